@@ -1,0 +1,127 @@
+#include "core/base/Alerts.h"
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QEvent>
+#include <memory>
+
+namespace {
+struct OpenSheet {
+    QPointer<QWidget> page;
+    QPointer<QMessageBox> box;
+    AlertSpec spec;
+    std::function<void(int)> completion;
+    bool done = false;
+};
+
+Alerts::Responder g_responder;
+QList<AlertSpec> g_history;
+QList<std::shared_ptr<OpenSheet>> g_sheets;
+
+QStringList buttonsOf(const AlertSpec &spec)
+{
+    return spec.buttons.isEmpty() ? QStringList{QStringLiteral("OK")} : spec.buttons;
+}
+
+int execBox(QMessageBox &box, const QStringList &buttons)
+{
+    QList<QAbstractButton *> made;
+    for (const QString &title : buttons)
+        made << box.addButton(title, made.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    box.setDefaultButton(qobject_cast<QPushButton *>(made.first()));
+    box.exec();
+    const int idx = made.indexOf(box.clickedButton());
+    return Alerts::FirstButton + (idx < 0 ? 0 : idx);
+}
+
+void finish(const std::shared_ptr<OpenSheet> &s, std::optional<int> answer)
+{
+    if (s->done) return;
+    s->done = true;
+    g_sheets.removeAll(s);
+    if (s->box) s->box->deleteLater();
+    // Only an answer given while the page still exists runs the completion.
+    if (answer && s->page && s->completion) s->completion(*answer);
+}
+
+// Watches the page so that a hidden or destroyed page ends its sheets silently.
+class PageWatcher : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *obj, QEvent *ev) override
+    {
+        if (ev->type() == QEvent::Hide) Alerts::endSheets(qobject_cast<QWidget *>(obj));
+        return false;
+    }
+};
+} // namespace
+
+int Alerts::runModal(const AlertSpec &spec)
+{
+    g_history.append(spec);
+    if (g_responder) {
+        if (auto a = g_responder(spec)) return *a;
+    }
+    QMessageBox box;
+    box.setText(spec.message);
+    box.setInformativeText(spec.informativeText);
+    return execBox(box, buttonsOf(spec));
+}
+
+void Alerts::beginSheet(QWidget *page, const AlertSpec &specIn, std::function<void(int)> completion)
+{
+    AlertSpec spec = specIn;
+    spec.sheet = true;
+    g_history.append(spec);
+    auto s = std::make_shared<OpenSheet>();
+    s->page = page;
+    s->spec = spec;
+    s->completion = std::move(completion);
+    g_sheets.append(s);
+    if (page) {
+        QObject::connect(page, &QObject::destroyed, [s] { finish(s, std::nullopt); });
+        if (!page->property("_corvaneSheetWatch").toBool()) {
+            page->setProperty("_corvaneSheetWatch", true);
+            page->installEventFilter(new PageWatcher(page));
+        }
+    }
+    if (g_responder) {
+        if (auto a = g_responder(spec)) {
+            const int answer = *a;
+            QTimer::singleShot(0, [s, answer] { finish(s, answer); });
+        }
+        return;
+    }
+    auto *box = new QMessageBox(page);
+    box->setWindowModality(Qt::WindowModal);
+    box->setText(spec.message);
+    box->setInformativeText(spec.informativeText);
+    QList<QAbstractButton *> made;
+    for (const QString &title : buttonsOf(spec))
+        made << box->addButton(title, made.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    s->box = box;
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [s, made](QAbstractButton *b) {
+        const int idx = made.indexOf(b);
+        finish(s, Alerts::FirstButton + (idx < 0 ? 0 : idx));
+    });
+    box->open();
+}
+
+void Alerts::endSheets(QWidget *page)
+{
+    const auto sheets = g_sheets;
+    for (const auto &s : sheets)
+        if (s->page == page || !s->page) finish(s, std::nullopt);
+}
+
+void Alerts::setResponder(Responder responder) { g_responder = std::move(responder); }
+QList<AlertSpec> Alerts::history() { return g_history; }
+void Alerts::clearHistory() { g_history.clear(); }
+int Alerts::openSheetCount() { return g_sheets.size(); }
+
+bool Alerts::answerOpenSheet(int answer)
+{
+    if (g_sheets.isEmpty()) return false;
+    finish(g_sheets.first(), answer);
+    return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// One presenter for every alert and sheet. Answers follow the platform's
+// numbering: the first button is 1000, the second 1001, the third 1002.
+// Tests install a responder that answers in place of the operator.
+#include <QString>
+#include <QStringList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+struct AlertSpec {
+    QString message;          // already localized text
+    QString informativeText;
+    QStringList buttons;      // empty: one "OK"
+    bool sheet = false;
+};
+
+namespace Alerts {
+constexpr int FirstButton = 1000;
+constexpr int SecondButton = 1001;
+
+// Blocks in a nested event loop until the operator answers.
+int runModal(const AlertSpec &spec);
+
+// Shows a window-modal sheet over page and returns at once. The completion runs
+// with the answer when the operator closes it; a sheet that ends because its
+// page was hidden or destroyed runs nothing.
+void beginSheet(QWidget *page, const AlertSpec &spec, std::function<void(int)> completion);
+// Ends the page's open sheets without running their completions.
+void endSheets(QWidget *page);
+
+using Responder = std::function<std::optional<int>(const AlertSpec &)>;
+// With a responder, alerts are not shown: a modal alert returns the answer,
+// a sheet's completion is queued with it (nullopt leaves the sheet open).
+void setResponder(Responder responder);
+// Every alert shown since the last clear, for tests.
+QList<AlertSpec> history();
+void clearHistory();
+// Open sheets (those without an answer yet), for tests.
+int openSheetCount();
+// Answers the oldest open sheet, as the operator would.
+bool answerOpenSheet(int answer);
+}

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what building and running Corvane needs on Debian 12, when missing.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-webengine-dev qt6-charts-dev qt6-multimedia-dev libqt6opengl6-dev libgl-dev
+  libkissfft-dev libzxing-dev libopencv-dev libgtest-dev libgmock-dev
+  python3 openssl xvfb xauth
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
