@@ -1,0 +1,281 @@
+// The stand-in services over real HTTPS: certificate checks, the record,
+// the default replies the client relies on, and scripted replies.
+#include "autotests/support/StandIn.h"
+#include "core/base/Settings.h"
+#include "core/base/Tls.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSslCertificate>
+#include <QTcpServer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Fetched {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    qint64 elapsedMs = 0;
+};
+
+// One request with the application's TLS configuration (verification on).
+Fetched fetch(const QString &url, const QByteArray &method = "GET", const QByteArray &body = {},
+              const QByteArray &contentType = {}, bool trustStandIn = true)
+{
+    QSslConfiguration tls = Tls::configuration();
+    if (!trustStandIn) tls.setCaCertificates(QSslConfiguration::systemCaCertificates());
+    QNetworkRequest request{QUrl(url)};
+    request.setSslConfiguration(tls);
+    request.setTransferTimeout(15000);
+    if (!contentType.isEmpty()) request.setRawHeader("Content-Type", contentType);
+
+    QNetworkAccessManager manager;
+    QElapsedTimer timer;
+    timer.start();
+    QNetworkReply *reply = manager.sendCustomRequest(request, method, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished()) loop.exec();
+    Fetched f;
+    f.elapsedMs = timer.elapsed();
+    f.error = reply->error();
+    f.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    f.body = reply->readAll();
+    f.contentType = reply->rawHeader("Content-Type");
+    delete reply;
+    return f;
+}
+
+QJsonObject jsonOf(const QByteArray &body) { return QJsonDocument::fromJson(body).object(); }
+
+class StandInTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        standIn = new StandIn;
+        ASSERT_TRUE(standIn->start());
+        standIn->applySettings();
+    }
+    static void TearDownTestSuite()
+    {
+        delete standIn;
+        standIn = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(standIn, nullptr);
+        standIn->applySettings();
+        standIn->reset();
+    }
+    static QString url(const QString &path) { return standIn->baseUrl() + path; }
+    static StandIn *standIn;
+};
+StandIn *StandInTest::standIn = nullptr;
+
+QByteArray loginForm(const QString &code, const QString &serial, const QString &model)
+{
+    const QByteArray info = QJsonDocument(QJsonObject{{"PRODUCT_TYPE", model}}).toJson(QJsonDocument::Compact);
+    return "BUNDLE_ID=app.corvane&DEVICE_INFO=" + QUrl::toPercentEncoding(QString::fromUtf8(info))
+        + "&ENTRANCE_CODE=" + QUrl::toPercentEncoding(code) + "&IMEI=" + QUrl::toPercentEncoding(serial)
+        + "&OS=OSX";
+}
+
+} // namespace
+
+TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
+{
+    EXPECT_TRUE(standIn->baseUrl().startsWith("https://127.0.0.1:"));
+    EXPECT_EQ(Settings::instance().extraCaFile, standIn->caPath());
+
+    // Nested values travel as their JSON text; "+" and "&" must survive the decoding.
+    const QByteArray items = R"([{"ITEM_ID":1002,"RESULT":1},{"ITEM_ID":1008,"RESULT":0}])";
+    const QByteArray form = "EXAM_ITEMS=" + QUrl::toPercentEncoding(QString::fromUtf8(items))
+        + "&EXAM_TOKEN=a%2Bb%26c&IMEI=C02XYZ&EMPTY=";
+    Fetched f = fetch(url("api/app/exam/update"), "POST", form, "application/x-www-form-urlencoded");
+    ASSERT_EQ(f.error, QNetworkReply::NoError);
+    EXPECT_EQ(jsonOf(f.body).value("RESULT").toInt(-99), 0);
+
+    f = fetch(url("logger/api/upload_log"), "POST", R"({"TYPE":"QMV","DATA":[{"LEVEL":1}]})", "application/json");
+    ASSERT_EQ(f.error, QNetworkReply::NoError);
+
+    ASSERT_TRUE(standIn->waitForRequests("/logger/api/upload_log", 1));
+    const QJsonArray all = standIn->requests();
+    ASSERT_EQ(all.size(), 2);
+    const QJsonObject update = all.at(0).toObject();
+    EXPECT_EQ(update.value("method").toString(), "POST");
+    EXPECT_EQ(update.value("path").toString(), "/api/app/exam/update");
+    EXPECT_EQ(update.value("body").toString().toUtf8(), form);
+    const QJsonObject fields = update.value("form").toObject();
+    EXPECT_EQ(fields.value("IMEI").toString(), "C02XYZ");
+    EXPECT_EQ(fields.value("EXAM_TOKEN").toString(), "a+b&c");
+    EXPECT_EQ(fields.value("EMPTY").toString("missing"), "");
+    const QJsonArray list = fields.value("EXAM_ITEMS").toArray();
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list.at(1).toObject().value("ITEM_ID").toInt(), 1008);
+
+    const QJsonObject log = all.at(1).toObject();
+    EXPECT_EQ(log.value("json").toObject().value("TYPE").toString(), "QMV");
+    EXPECT_EQ(log.value("headers").toObject().value("Content-Type").toString(), "application/json");
+
+    // The path filter leaves the other request out.
+    EXPECT_EQ(standIn->requests("/api/app/exam/update").size(), 1);
+}
+
+TEST_F(StandInTest, RefusedConnectionsFail)
+{
+    // A certificate from a CA nobody trusts: the handshake fails, nothing is answered.
+    Fetched f = fetch(url("site/"), "GET", {}, {}, /*trustStandIn=*/false);
+    EXPECT_EQ(f.error, QNetworkReply::SslHandshakeFailedError);
+    EXPECT_TRUE(f.body.isEmpty());
+
+    // A port nobody listens on.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closed = probe.serverPort();
+    probe.close();
+    f = fetch(QStringLiteral("https://127.0.0.1:%1/site/").arg(closed));
+    EXPECT_EQ(f.error, QNetworkReply::ConnectionRefusedError);
+}
+
+TEST_F(StandInTest, LoginAnswersByEntranceCodeSerialAndModel)
+{
+    struct Case {
+        const char *name;
+        QString code, serial, model;
+        int result;
+        int touchBar;  // -1: no machine description expected
+        bool hasFan;   // 1015 among the automatic items
+    };
+    const QString good = standIn->entranceCode();
+    const Case cases[] = {
+        {"pro16", good, "C02ZZ0ZZMD6M", "MacBookPro16,1", 0, 1, true},
+        {"air-m1", good, "FVFZZ0ZZQ6L4", "MacBookAir10,1", 0, 0, false},
+        {"unknown model", good, "C02ZZ0ZZZZZZ", "MacBook9,9", 0, 0, false},
+        {"wrong code", "zzzz00", "C02ZZ0ZZMD6M", "MacBookPro16,1", -20, -1, false},
+        {"no serial", good, "", "MacBookPro16,1", -1, -1, false},
+    };
+    QStringList tokens;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Fetched f = fetch(url("api/app/exam/start"), "POST", loginForm(c.code, c.serial, c.model),
+                                "application/x-www-form-urlencoded");
+        ASSERT_EQ(f.error, QNetworkReply::NoError);
+        EXPECT_TRUE(f.contentType.startsWith("application/json"));
+        const QJsonObject reply = jsonOf(f.body);
+        EXPECT_EQ(reply.value("RESULT").toInt(-99), c.result);
+        if (c.touchBar < 0) {
+            EXPECT_FALSE(reply.contains("MACBOOK_INFO"));
+            EXPECT_FALSE(reply.contains("EXAM_TOKEN"));
+            continue;
+        }
+        EXPECT_EQ(reply.value("MACBOOK_INFO").toObject().value("TOUCH_BAR").toInt(-1), c.touchBar);
+        const QJsonArray autoItems = reply.value("EXAM_RULE").toObject().value("EXAM_AUTO_ITEMS").toArray();
+        EXPECT_FALSE(autoItems.isEmpty());
+        EXPECT_EQ(autoItems.contains(1015), c.hasFan);
+        EXPECT_TRUE(reply.value("EXAM_CONFIG").toObject().contains("1015"));
+        tokens << reply.value("EXAM_TOKEN").toString();
+        EXPECT_FALSE(tokens.last().isEmpty());
+    }
+    tokens.removeDuplicates();
+    EXPECT_EQ(tokens.size(), 3) << "every login gets a fresh token";
+}
+
+TEST_F(StandInTest, VendorPartnerAndVersionDefaults)
+{
+    Fetched f = fetch(url("update/corvane/osx/version"));
+    EXPECT_EQ(f.body.trimmed(), "1.0.0");
+
+    // The product-name page: a known code carries the name between the tags;
+    // an unknown one answers at length without them.
+    f = fetch(Settings::instance().modelLookupUrl.arg("MD6M"), "GET", "{Page:0, Take:10}");
+    EXPECT_TRUE(f.body.contains("<configCode>MacBook Pro (16-inch, 2019)</configCode>")) << f.body.constData();
+    f = fetch(Settings::instance().modelLookupUrl.arg("0000"));
+    EXPECT_GE(f.body.size(), 11);
+    EXPECT_FALSE(f.body.contains("</configCode>"));
+
+    f = fetch(Settings::instance().quarrowBase + "/api/recycle/check", "POST",
+              R"({"device":"MacBookPro16,1","market_name":"MacBook Pro","device_type":"macbook"})",
+              "application/json");
+    EXPECT_EQ(jsonOf(f.body).value("result").toInt(-99), 0);
+    const QJsonArray checks = standIn->requests("/quarrow/api/recycle/check");
+    ASSERT_EQ(checks.size(), 1);
+    EXPECT_EQ(checks.at(0).toObject().value("json").toObject().value("device_type").toString(), "macbook");
+
+    f = fetch(url("no/such/route"));
+    EXPECT_EQ(f.status, 404);
+}
+
+TEST_F(StandInTest, ScriptedRepliesComeFirstInOrder)
+{
+    struct Case {
+        const char *name;
+        QJsonObject rule;
+        QNetworkReply::NetworkError error;
+        int status;
+        QByteArray body;
+        qint64 minElapsedMs;
+    };
+    const QString path = "/api/app/exam/end";
+    const Case cases[] = {
+        {"service error", {{"path", path}, {"json", QJsonObject{{"RESULT", -7}}}},
+         QNetworkReply::NoError, 200, R"({"RESULT": -7})", 0},
+        {"http error", {{"path", path}, {"status", 500}, {"json", QJsonObject{{"RESULT", -4}}}},
+         QNetworkReply::InternalServerError, 500, R"({"RESULT": -4})", 0},
+        {"not json", {{"path", path}, {"raw", "<html>maintenance</html>"}},
+         QNetworkReply::NoError, 200, "<html>maintenance</html>", 0},
+        {"empty", {{"path", path}, {"empty", true}}, QNetworkReply::NoError, 200, "", 0},
+        {"delay", {{"path", path}, {"delay", 0.4}}, QNetworkReply::NoError, 200, R"({"RESULT": 0})", 400},
+        // The client resends once the connection drops without a reply, so
+        // this rule keeps answering until reset.
+        {"close", {{"path", path}, {"close", true}}, QNetworkReply::RemoteHostClosedError, 0, "", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn->reset();
+        standIn->script(c.rule);
+        const Fetched f = fetch(url("api/app/exam/end"), "POST", "IMEI=X", "application/x-www-form-urlencoded");
+        EXPECT_EQ(f.error, c.error);
+        EXPECT_EQ(f.status, c.status);
+        EXPECT_EQ(f.body, c.body);
+        EXPECT_GE(f.elapsedMs, c.minElapsedMs);
+        EXPECT_GE(standIn->requests(path).size(), 1) << "scripted requests are recorded too";
+    }
+
+    // Rules for one path are used first in first out, each "times" often;
+    // rules for another path or method do not interfere; then the default is back.
+    standIn->reset();
+    standIn->script({{"path", path}, {"times", 2}, {"json", QJsonObject{{"RESULT", -1}}}});
+    standIn->script({{"path", path}, {"times", 1}, {"json", QJsonObject{{"RESULT", -2}}}});
+    standIn->script({{"path", path}, {"method", "GET"}, {"json", QJsonObject{{"RESULT", -3}}}});
+    standIn->script({{"path", "/api/app/exam/update"}, {"json", QJsonObject{{"RESULT", -3}}}});
+    QList<int> results;
+    for (int i = 0; i < 4; ++i)
+        results << jsonOf(fetch(url("api/app/exam/end"), "POST", "IMEI=X", "application/x-www-form-urlencoded").body)
+                       .value("RESULT").toInt(-99);
+    EXPECT_EQ(results, (QList<int>{-1, -1, -2, 0}));
+    EXPECT_EQ(standIn->requests(path).size(), 4);
+
+    // A rule the stand-in cannot follow is refused, not half-applied.
+    const QByteArray refused = standIn->control("POST", "_standin/script", R"({"status": 200})");
+    EXPECT_TRUE(refused.isEmpty());
+}
+
+TEST(StandInProcess, StopsWithItsFixture)
+{
+    int port = 0;
+    {
+        StandIn s;
+        ASSERT_TRUE(s.start());
+        port = s.port();
+        s.applySettings();
+        EXPECT_EQ(fetch(s.baseUrl() + "site/").error, QNetworkReply::NoError);
+    }
+    const Fetched f = fetch(QStringLiteral("https://127.0.0.1:%1/site/").arg(port));
+    EXPECT_EQ(f.error, QNetworkReply::ConnectionRefusedError);
+}

@@ -1,0 +1,578 @@
+#!/usr/bin/env python3
+"""Local stand-in for the maker's, the partners' and the platform vendor's
+services, on loopback over HTTPS with a throw-away certificate authority.
+
+    corvane_standin.py --state-dir DIR [--port N] [--entrance-code CODE]
+                       [--latest-version TEXT] [--parent-pid PID]
+    corvane_standin.py --print-env DIR
+
+Standard library only; certificates are made with the openssl tool.
+See docs/standin.md for the routes, the record and scripting.
+"""
+import argparse
+import copy
+import json
+import os
+import secrets
+import shlex
+import signal
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MODELS_FILE = os.path.join(HERE, "models.json")
+
+# Bounds for what one request may make us hold or wait for.
+MAX_BODY = 16 * 1024 * 1024
+MAX_DELAY = 120.0
+MAX_RECORD = 20000
+
+# Service error codes used by the login.
+RESULT_PARAMETERS = -1
+RESULT_ENTRANCE_EXPIRED = -20
+
+
+# --------------------------------------------------------------------------
+# Certificates
+
+def _openssl(*args):
+    subprocess.run(["openssl", *args], check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
+def make_certificates(state_dir):
+    """A CA and a server certificate for 127.0.0.1 / localhost signed by it."""
+    ca_key = os.path.join(state_dir, "ca.key")
+    ca_pem = os.path.join(state_dir, "ca.pem")
+    key = os.path.join(state_dir, "server.key")
+    csr = os.path.join(state_dir, "server.csr")
+    pem = os.path.join(state_dir, "server.pem")
+    ext = os.path.join(state_dir, "server.ext")
+    curve = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"]
+    _openssl("req", "-x509", *curve, "-nodes", "-keyout", ca_key, "-out", ca_pem,
+             "-days", "7", "-subj", "/O=Corvane stand-in/CN=Corvane stand-in CA",
+             "-addext", "basicConstraints=critical,CA:TRUE",
+             "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    _openssl("req", "-new", *curve, "-nodes", "-keyout", key, "-out", csr,
+             "-subj", "/O=Corvane stand-in/CN=localhost")
+    with open(ext, "w") as f:
+        f.write("basicConstraints=critical,CA:FALSE\n"
+                "keyUsage=critical,digitalSignature,keyEncipherment\n"
+                "extendedKeyUsage=serverAuth\n"
+                "subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    _openssl("x509", "-req", "-in", csr, "-CA", ca_pem, "-CAkey", ca_key,
+             "-CAcreateserial", "-out", pem, "-days", "7", "-sha256", "-extfile", ext)
+    os.chmod(ca_key, 0o600)
+    os.chmod(key, 0o600)
+    return ca_pem, pem, key
+
+
+# --------------------------------------------------------------------------
+# Request bodies
+
+def _maybe_json(value):
+    """Our client sends nested lists and dictionaries as their JSON text."""
+    v = value.strip()
+    if v[:1] in ("[", "{"):
+        try:
+            parsed = json.loads(v)
+        except ValueError:
+            return value
+        if isinstance(parsed, (list, dict)):
+            return parsed
+    return value
+
+
+def _split_name(name):
+    """'A[b][]' -> ['A', 'b', '']; None when the name is not bracketed."""
+    i = name.find("[")
+    if i <= 0 or not name.endswith("]"):
+        return None
+    parts = [name[:i]]
+    rest = name[i:]
+    while rest:
+        if not rest.startswith("["):
+            return None
+        j = rest.find("]")
+        if j < 0:
+            return None
+        parts.append(rest[1:j])
+        rest = rest[j + 1:]
+    return parts
+
+
+def _insert(container, keys, value):
+    """Bracket-style names (name[key], name[], name[][key]) as nested data."""
+    head, rest = keys[0], keys[1:]
+    if isinstance(container, list):
+        if not rest:
+            container.append(value)
+            return
+        nxt = rest[0]
+        if nxt == "" or not container or not isinstance(container[-1], dict) \
+                or (len(rest) == 1 and nxt in container[-1]):
+            container.append([] if nxt == "" else {})
+        _insert(container[-1], rest, value)
+        return
+    if not rest:
+        container[head] = value
+        return
+    want = list if rest[0] == "" else dict
+    if not isinstance(container.get(head), want):
+        container[head] = want()
+    _insert(container[head], rest, value)
+
+
+def decode_form(text):
+    form = {}
+    for name, value in urllib.parse.parse_qsl(text, keep_blank_values=True):
+        keys = _split_name(name)
+        if keys is not None:
+            _insert(form, keys, value)
+        else:
+            form[name] = _maybe_json(value)
+    return form
+
+
+# --------------------------------------------------------------------------
+# Shared state: the record, the scripts, the issued tokens
+
+class State:
+    def __init__(self, models, entrance_code, latest_version):
+        self.lock = threading.Lock()
+        self.requests = []
+        self.scripts = []
+        self.tokens = set()
+        self.models = models
+        self.entrance_code = entrance_code
+        self.latest_version = latest_version
+        self.base = ""
+
+    def record(self, entry):
+        with self.lock:
+            self.requests.append(entry)
+            del self.requests[:-MAX_RECORD]
+
+    def listed(self, path=None):
+        with self.lock:
+            return [r for r in self.requests if path is None or r["path"] == path]
+
+    def reset(self):
+        with self.lock:
+            self.requests.clear()
+            self.scripts.clear()
+
+    def add_script(self, rule):
+        with self.lock:
+            self.scripts.append(rule)
+
+    def take_script(self, method, path):
+        """First unused rule for the path (and method), first in first out."""
+        with self.lock:
+            for rule in self.scripts:
+                if rule["path"] != path:
+                    continue
+                if rule.get("method") and rule["method"].upper() != method:
+                    continue
+                left = rule.get("times")
+                if left is not None:
+                    if left <= 0:
+                        continue
+                    rule["times"] = left - 1
+                return dict(rule)
+        return None
+
+
+def validate_rule(rule):
+    if not isinstance(rule, dict) or not isinstance(rule.get("path"), str) \
+            or not rule["path"].startswith("/"):
+        return "a rule needs a \"path\" starting with /"
+    if "status" in rule and not (isinstance(rule["status"], int) and 100 <= rule["status"] <= 599):
+        return "\"status\" must be an HTTP status code"
+    if "times" in rule and not (isinstance(rule["times"], int) and rule["times"] >= 0):
+        return "\"times\" must be a whole number"
+    if "delay" in rule and not (isinstance(rule["delay"], (int, float))
+                                and 0 <= rule["delay"] <= MAX_DELAY):
+        return "\"delay\" must be 0 to %d seconds" % MAX_DELAY
+    if "raw" in rule and not isinstance(rule["raw"], str):
+        return "\"raw\" must be text"
+    if "headers" in rule and not isinstance(rule["headers"], dict):
+        return "\"headers\" must be an object"
+    if "method" in rule and not isinstance(rule["method"], str):
+        return "\"method\" must be text"
+    return None
+
+
+# --------------------------------------------------------------------------
+# Default replies
+
+def _html(title, body):
+    return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%s</title></head>"
+            "<body><h1>%s</h1>%s</body></html>" % (title, title, body))
+
+
+def login_reply(state, form):
+    if form.get("ENTRANCE_CODE") != state.entrance_code:
+        return {"RESULT": RESULT_ENTRANCE_EXPIRED}
+    if not isinstance(form.get("IMEI"), str) or not form["IMEI"].strip():
+        return {"RESULT": RESULT_PARAMETERS}
+    info = form.get("DEVICE_INFO")
+    model_id = info.get("PRODUCT_TYPE", "") if isinstance(info, dict) else ""
+    models = state.models["models"]
+    model = copy.deepcopy(models.get(model_id, models["default"]))
+    config = model.get("EXAM_CONFIG", copy.deepcopy(state.models["EXAM_CONFIG"]))
+    for rules in config.values():
+        for key, value in rules.items():
+            if isinstance(value, str):
+                rules[key] = value.replace("{base}", state.base)
+    token = secrets.token_hex(16)
+    with state.lock:
+        state.tokens.add(token)
+    return {
+        "RESULT": 0,
+        "EXAM_TOKEN": token,
+        "MACBOOK_INFO": model["MACBOOK_INFO"],
+        "EXAM_RULE": {"EXAM_AUTO_ITEMS": model["EXAM_AUTO_ITEMS"],
+                      "EXAM_MANUAL_ITEMS": model["EXAM_MANUAL_ITEMS"]},
+        "EXAM_CONFIG": config,
+    }
+
+
+def product_name_reply(state, query):
+    code = query.get("cc", [""])[-1]
+    name = state.models["productNames"].get(code)
+    if name is None:
+        return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><error>"
+                "no product for this code</error></root>")
+    return ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><root><name>%s</name>"
+            "<configCode>%s</configCode><locale>en_US</locale></root>" % (code, name))
+
+
+def default_reply(state, method, path, query, decoded):
+    """(status, content type, body text) for a request no script answered."""
+    ok = (200, "application/json", json.dumps({"RESULT": 0}))
+    form = decoded.get("form") or {}
+    if path == "/update/corvane/osx/version" and method == "GET":
+        return 200, "text/plain; charset=utf-8", state.latest_version
+    if path == "/api/app/exam/start" and method == "POST":
+        return 200, "application/json", json.dumps(login_reply(state, form))
+    if path in ("/api/app/exam/update", "/api/app/exam/log/upload", "/api/app/exam/end",
+                "/api/app/crash", "/api/tindrel/exam/rank/custom") and method == "POST":
+        return ok
+    if path == "/logger/api/upload_log" and method == "POST":
+        return ok
+    if path == "/quarrow/api/recycle/check" and method in ("GET", "POST"):
+        return 200, "application/json", json.dumps({"result": 0})
+    if path == "/quarrow/api/recycle/nb/pricing" and method == "POST":
+        order = secrets.token_hex(8)
+        return 200, "application/json", json.dumps({
+            "result": 0, "price": 12800, "order_id": order,
+            "callback_url": "%squarrow/recycle/order?order_id=%s" % (state.base, order)})
+    if path == "/quarrow/api/recycle/login" and method == "GET":
+        start = "%squarrow/api/recycle/start?action=start_exam&access_token=%s&refresh_token=%s" % (
+            state.base, secrets.token_hex(12), secrets.token_hex(12))
+        return 200, "text/html; charset=utf-8", _html(
+            "Quarrow sign-in", "<p><a id=\"start\" href=\"%s\">Start exam</a></p>" % start)
+    if path.startswith("/quarrow/") and method == "GET":
+        return 200, "text/html; charset=utf-8", _html("Quarrow", "<p>Trade-in page.</p>")
+    if path.startswith("/pelmora/"):
+        return 200, "application/json", json.dumps({"result": 0})
+    if path.startswith("/portal/") and method == "GET":
+        return 200, "text/html; charset=utf-8", _html("Exam result", "<p>Result page.</p>")
+    if path in ("/vendor/sp/product", "/vendor/product-name") and method in ("GET", "POST"):
+        return 200, "text/xml; charset=utf-8", product_name_reply(state, query)
+    if path.startswith("/vendor/coverage") and method in ("GET", "POST"):
+        return 200, "text/html; charset=utf-8", _html("Check coverage",
+                                                      "<form><input name=\"sn\"></form>")
+    if path.startswith("/site/") or path == "/site":
+        return 200, "text/html; charset=utf-8", _html("Corvane", "<p>Product site.</p>")
+    return 404, "application/json", json.dumps({"error": "no such route", "path": path})
+
+
+# --------------------------------------------------------------------------
+# HTTP
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "CorvaneStandIn/1.0"
+    state = None  # set by serve()
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def _send(self, status, content_type, body, headers=None):
+        data = body.encode("utf-8") if isinstance(body, str) else body
+        self.send_response(status)
+        if content_type:
+            self.send_header("Content-Type", content_type)
+        for k, v in (headers or {}).items():
+            self.send_header(str(k), str(v))
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(data)
+
+    def _read_body(self):
+        if "chunked" in self.headers.get("Transfer-Encoding", "").lower():
+            chunks, total = [], 0
+            while True:
+                size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                        pass
+                    break
+                total += size
+                if total > MAX_BODY:
+                    raise ValueError("body too large")
+                chunks.append(self.rfile.read(size))
+                self.rfile.readline()
+            return b"".join(chunks)
+        length = int(self.headers.get("Content-Length") or 0)
+        if length < 0 or length > MAX_BODY:
+            raise ValueError("body too large")
+        return self.rfile.read(length) if length else b""
+
+    def _handle(self):
+        url = urllib.parse.urlsplit(self.path)
+        path = urllib.parse.unquote(url.path) or "/"
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        try:
+            raw = self._read_body()
+        except ValueError as e:
+            self.close_connection = True
+            self._send(413, "application/json", json.dumps({"error": str(e)}))
+            return
+        text = raw.decode("utf-8", errors="replace")
+
+        if path.startswith("/_standin/"):
+            self._control(path, query, text)
+            return
+
+        decoded = {}
+        ctype = self.headers.get("Content-Type", "").lower()
+        if "application/x-www-form-urlencoded" in ctype:
+            decoded["form"] = decode_form(text)
+        elif text.strip():
+            try:
+                decoded["json"] = json.loads(text)
+            except ValueError:
+                if "json" not in ctype and "=" in text:
+                    decoded["form"] = decode_form(text)
+        self.state.record({
+            "time": time.time(),
+            "method": self.command,
+            "path": path,
+            "query": {k: v[-1] for k, v in query.items()},
+            "query_string": url.query,
+            "headers": {k: v for k, v in self.headers.items()},
+            "body": text,
+            **decoded,
+        })
+
+        rule = self.state.take_script(self.command, path)
+        if rule is not None:
+            self._scripted(rule)
+            return
+        status, content_type, body = default_reply(self.state, self.command, path, query, decoded)
+        self._send(status, content_type, body)
+
+    def _scripted(self, rule):
+        delay = float(rule.get("delay", 0))
+        if delay > 0:
+            time.sleep(delay)
+        if rule.get("close"):
+            self.close_connection = True
+            try:
+                self.connection.shutdown(2)
+            except OSError:
+                pass
+            return
+        status = rule.get("status", 200)
+        headers = rule.get("headers") or {}
+        if rule.get("empty"):
+            self._send(status, rule.get("content_type", "application/json"), b"", headers)
+        elif "raw" in rule:
+            self._send(status, rule.get("content_type", "text/plain; charset=utf-8"),
+                       rule["raw"], headers)
+        else:
+            self._send(status, rule.get("content_type", "application/json"),
+                       json.dumps(rule.get("json", {"RESULT": 0})), headers)
+
+    def _control(self, path, query, text):
+        if path == "/_standin/requests" and self.command == "GET":
+            wanted = query.get("path", [None])[-1]
+            self._send(200, "application/json", json.dumps(self.state.listed(wanted)))
+        elif path == "/_standin/reset" and self.command == "POST":
+            self.state.reset()
+            self._send(200, "application/json", json.dumps({"ok": True}))
+        elif path == "/_standin/script" and self.command == "POST":
+            try:
+                rule = json.loads(text)
+            except ValueError:
+                rule = None
+            error = validate_rule(rule)
+            if error:
+                self._send(400, "application/json", json.dumps({"ok": False, "error": error}))
+                return
+            self.state.add_script(rule)
+            self._send(200, "application/json", json.dumps({"ok": True}))
+        else:
+            self._send(404, "application/json", json.dumps({"error": "no such control"}))
+
+    def do_GET(self):
+        self._handle()
+
+    def do_POST(self):
+        self._handle()
+
+    def do_PUT(self):
+        self._handle()
+
+    def do_DELETE(self):
+        self._handle()
+
+    def do_HEAD(self):
+        self._handle()
+
+    def handle_one_request(self):
+        try:
+            super().handle_one_request()
+        except (ssl.SSLError, ConnectionError, TimeoutError):
+            # A client that rejects our certificate or hangs up mid-request.
+            self.close_connection = True
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, context):
+        self.context = context
+        super().__init__(address, Handler)
+
+    def get_request(self):
+        sock, addr = super().get_request()
+        # The handshake runs in the handler's thread, so a stalled client
+        # cannot hold up the accepting loop.
+        return self.context.wrap_socket(sock, server_side=True,
+                                        do_handshake_on_connect=False), addr
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+# --------------------------------------------------------------------------
+# Start-up
+
+def write_atomically(path, data):
+    fd, tmp = tempfile.mkstemp(dir=os.path.dirname(path), prefix=".ready-")
+    with os.fdopen(fd, "w") as f:
+        json.dump(data, f)
+    os.replace(tmp, path)
+
+
+def print_env(state_dir):
+    with open(os.path.join(state_dir, "ready.json")) as f:
+        ready = json.load(f)
+    base = ready["base"]
+    env = [
+        ("CORVANE_API_BASE", base),
+        ("CORVANE_LOGGER_URL", base + "logger/api/upload_log"),
+        ("CORVANE_QUARROW_BASE", base + "quarrow"),
+        ("CORVANE_PELMORA_BASE", base + "pelmora"),
+        ("CORVANE_PORTAL_BASE", base + "portal/"),
+        ("CORVANE_MODEL_LOOKUP_URL", base + "vendor/sp/product?cc=%1"),
+        ("CORVANE_WARRANTY_URL", base + "vendor/coverage"),
+        ("CORVANE_OFFICIAL_SITE", base + "site/"),
+        ("CORVANE_EXTRA_CA", ready["ca"]),
+        ("CORVANE_ENTRANCE_CODE", ready["entrance_code"]),
+    ]
+    for name, value in env:
+        print("export %s=%s" % (name, shlex.quote(value)))
+
+
+def _alive(pid):
+    try:
+        os.kill(pid, 0)
+    except ProcessLookupError:
+        return False
+    except PermissionError:
+        return True
+    return True
+
+
+def serve(args):
+    state_dir = os.path.abspath(args.state_dir)
+    os.makedirs(state_dir, exist_ok=True)
+    ready_path = os.path.join(state_dir, "ready.json")
+    if os.path.exists(ready_path):
+        os.unlink(ready_path)
+    with open(MODELS_FILE) as f:
+        models = json.load(f)
+
+    ca_pem, cert, key = make_certificates(state_dir)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.minimum_version = ssl.TLSVersion.TLSv1_2
+    context.load_cert_chain(cert, key)
+
+    state = State(models, args.entrance_code, args.latest_version)
+    Handler.state = state
+    server = Server(("127.0.0.1", args.port), context)
+    port = server.server_address[1]
+    state.base = "https://127.0.0.1:%d/" % port
+
+    stopping = threading.Event()
+
+    def stop(*_):
+        if not stopping.is_set():
+            stopping.set()
+            threading.Thread(target=server.shutdown, daemon=True).start()
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+
+    if args.parent_pid:
+        def watch_parent():
+            while not stopping.wait(0.5):
+                if not _alive(args.parent_pid) or os.getppid() == 1:
+                    stop()
+        threading.Thread(target=watch_parent, daemon=True).start()
+
+    write_atomically(ready_path, {"port": port, "base": state.base, "ca": ca_pem,
+                                  "pid": os.getpid(), "entrance_code": args.entrance_code})
+    try:
+        server.serve_forever(poll_interval=0.2)
+    finally:
+        server.server_close()
+        try:
+            os.unlink(ready_path)
+        except OSError:
+            pass
+    return 0
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser(description="Corvane stand-in services on loopback.")
+    p.add_argument("--state-dir", help="where the certificates and ready.json go")
+    p.add_argument("--port", type=int, default=0, help="port to listen on (0: any free port)")
+    p.add_argument("--entrance-code", default="qrwa26", help="the entrance code the login accepts")
+    p.add_argument("--latest-version", default="1.0.0", help="the version check's answer")
+    p.add_argument("--parent-pid", type=int, default=0, help="exit when this process is gone")
+    p.add_argument("--print-env", metavar="DIR", help="print export lines for a running stand-in")
+    args = p.parse_args(argv)
+    if args.print_env:
+        print_env(args.print_env)
+        return 0
+    if not args.state_dir:
+        p.error("--state-dir is required")
+    return serve(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
