@@ -93,6 +93,7 @@ bool MachineProfile::loadFrom(const QString &folder, QString *error)
     m_info = info;
     m_sections = sections;
     m_loaded = true;
+    ++m_generation;
     return true;
 }
 
@@ -119,6 +120,12 @@ bool MachineProfile::isLoaded() const
 {
     QMutexLocker lock(&m_mutex);
     return m_loaded;
+}
+
+quint64 MachineProfile::generation() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_generation;
 }
 
 QJsonObject MachineProfile::info() const

@@ -30,6 +30,8 @@ public:
     QString description() const;
     QString folder() const;
     bool isLoaded() const;
+    // Grows on every successful load; backends rebuild their caches when it changes.
+    quint64 generation() const;
 
     // profile.json as a whole, and one of its keys.
     QJsonObject info() const;
@@ -49,6 +51,7 @@ private:
     QJsonObject m_info;
     QHash<QString, QJsonValue> m_sections;
     bool m_loaded = false;
+    quint64 m_generation = 0;
 };
 
 // The profile timeline's clock. Runs in real time by default; tests switch it

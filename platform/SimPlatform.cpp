@@ -1,0 +1,356 @@
+#include "platform/SimPlatform.h"
+#include "platform/MachineProfile.h"
+#include "platform/OutputParsers.h"
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMutexLocker>
+#include <QTimer>
+
+namespace {
+
+QJsonObject sectionObject(const QString &name)
+{
+    return MachineProfile::current().section(name).toObject();
+}
+
+// ---------------------------------------------------------------- sysctl
+
+class SimSysctl : public Sysctl {
+public:
+    std::optional<QString> string(const QString &name) const override
+    {
+        QMutexLocker lock(&m_mutex);
+        refresh();
+        const auto it = m_values.constFind(name);
+        if (it == m_values.constEnd()) return std::nullopt;
+        return *it;
+    }
+    std::optional<qint64> number(const QString &name) const override
+    {
+        const auto s = string(name);
+        if (!s) return std::nullopt;
+        bool ok = false;
+        const qint64 v = s->trimmed().toLongLong(&ok);
+        if (!ok) return std::nullopt;
+        return v;
+    }
+
+private:
+    void refresh() const
+    {
+        const MachineProfile &p = MachineProfile::current();
+        if (m_generation == p.generation() && m_loaded) return;
+        m_generation = p.generation();
+        m_loaded = true;
+        m_values = OutputParsers::parseSysctl(p.file(QStringLiteral("sysctl.txt")));
+        // Values in sysctl.json adjust the captured output.
+        const QJsonObject o = p.section(QStringLiteral("sysctl")).toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (it.value().isNull()) m_values.remove(it.key());
+            else if (it.value().isDouble()) m_values.insert(it.key(), QString::number(qint64(it.value().toDouble())));
+            else m_values.insert(it.key(), it.value().toString());
+        }
+    }
+    mutable QMutex m_mutex;
+    mutable quint64 m_generation = 0;
+    mutable bool m_loaded = false;
+    mutable QMap<QString, QString> m_values;
+};
+
+// ---------------------------------------------------------------- S.M.A.R.T.
+
+class SimSmart : public SmartReader {
+public:
+    std::optional<QByteArray> readAtaSmartData(RegistryId device) const override
+    {
+        const QJsonObject s = source(device);
+        if (s.isEmpty() || s.value(QLatin1String("fail")).toBool()) return std::nullopt;
+        std::optional<int> status;
+        if (s.contains(QLatin1String("selfTestStatus"))) status = s.value(QLatin1String("selfTestStatus")).toInt();
+        else if (s.contains(QLatin1String("smartctl")))
+            status = OutputParsers::parseSmartctl(MachineProfile::current().file(s.value(QLatin1String("smartctl")).toString()))
+                         .selfTestExecutionStatus;
+        if (!status) return std::nullopt;
+        QByteArray block(512, '\0');
+        block[363] = char(*status & 0xff);
+        return block;
+    }
+    std::optional<QByteArray> readNvmeSmartLog(RegistryId device) const override
+    {
+        const QJsonObject s = source(device);
+        if (s.isEmpty() || s.value(QLatin1String("fail")).toBool()) return std::nullopt;
+        OutputParsers::SmartReport r;
+        if (s.contains(QLatin1String("smartctl")))
+            r = OutputParsers::parseSmartctl(MachineProfile::current().file(s.value(QLatin1String("smartctl")).toString()));
+        if (s.contains(QLatin1String("criticalWarning"))) r.criticalWarning = s.value(QLatin1String("criticalWarning")).toInt();
+        if (!r.criticalWarning) return std::nullopt;
+        QByteArray log(512, '\0');
+        log[0] = char(*r.criticalWarning & 0xff);
+        const int kelvin = r.temperatureCelsius.value_or(35) + 273;   // bytes 1-2, little-endian
+        log[1] = char(kelvin & 0xff);
+        log[2] = char((kelvin >> 8) & 0xff);
+        log[5] = char(r.percentageUsed.value_or(0) & 0xff);
+        return log;
+    }
+
+private:
+    static QJsonObject source(RegistryId device) { return Platform::simRegistry().smartSource(device); }
+};
+
+// ---------------------------------------------------------------- volumes
+
+class SimVolumes : public Volumes {
+public:
+    QList<MountedVolume> mountedVolumes() const override
+    {
+        QList<MountedVolume> out;
+        for (const QJsonValue &v : sectionObject(QStringLiteral("volumes")).value(QLatin1String("volumes")).toArray()) {
+            const QJsonObject o = v.toObject();
+            MountedVolume m;
+            QString path = o.value(QLatin1String("path")).toString();
+            if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+            m.url = QUrl::fromLocalFile(path);
+            m.hidden = o.value(QLatin1String("hidden")).toBool();
+            if (o.value(QLatin1String("total")).isDouble()) m.totalBytes = qint64(o.value(QLatin1String("total")).toDouble());
+            if (o.value(QLatin1String("available")).isDouble())
+                m.availableBytes = qint64(o.value(QLatin1String("available")).toDouble());
+            out.append(m);
+        }
+        return out;
+    }
+    QString applicationBundlePath() const override
+    {
+        return sectionObject(QStringLiteral("volumes")).value(QLatin1String("applicationBundle"))
+            .toString(QStringLiteral("/Applications/Corvane.app"));
+    }
+    std::optional<QVariantMap> diskDescription(const QString &mountPath) const override
+    {
+        const QJsonObject sec = sectionObject(QStringLiteral("volumes"));
+        if (sec.value(QLatin1String("diskArbitration")).toBool(true) == false) return std::nullopt;
+        const auto norm = [](QString p) {
+            while (p.size() > 1 && p.endsWith(QLatin1Char('/'))) p.chop(1);
+            return p;
+        };
+        for (const QJsonValue &v : sec.value(QLatin1String("volumes")).toArray()) {
+            const QJsonObject o = v.toObject();
+            if (norm(o.value(QLatin1String("path")).toString()) != norm(mountPath)) continue;
+            if (!o.contains(QLatin1String("description"))) return std::nullopt;
+            return OutputParsers::registryValueFromJson(o.value(QLatin1String("description"))).toMap();
+        }
+        return std::nullopt;
+    }
+};
+
+// ---------------------------------------------------------------- screens
+
+class SimScreens : public Screens {
+public:
+    QList<ScreenInfo> screens() const override
+    {
+        QList<ScreenInfo> out;
+        for (const QJsonValue &v : MachineProfile::current().section(QStringLiteral("screens")).toArray()) {
+            const QJsonObject o = v.toObject();
+            ScreenInfo s;
+            s.number = o.value(QLatin1String("number")).toInt();
+            s.pixels = QSize(o.value(QLatin1String("width")).toInt(), o.value(QLatin1String("height")).toInt());
+            s.physicalMm = QSizeF(o.value(QLatin1String("widthMm")).toDouble(), o.value(QLatin1String("heightMm")).toDouble());
+            s.backingScaleFactor = o.value(QLatin1String("scale")).toDouble(1);
+            s.vendorNumber = quint32(o.value(QLatin1String("vendor")).toDouble());
+            s.modelNumber = quint32(o.value(QLatin1String("model")).toDouble());
+            s.builtIn = o.value(QLatin1String("builtIn")).toBool();
+            out.append(s);
+        }
+        return out;
+    }
+};
+
+// ---------------------------------------------------------------- commands
+
+class SimCommands : public Commands {
+public:
+    CommandResult run(const QString &program, const QStringList &arguments) override
+    {
+        CommandResult r;
+        r.started = true;
+        const QJsonValue v = MachineProfile::current().section(QStringLiteral("commands")).toObject()
+                                 .value(Platform::commandKey(program, arguments));
+        if (v.isUndefined() || v.isNull()) {
+            r.exitStatus = 1;
+            return r;
+        }
+        const QJsonObject o = v.isObject() ? v.toObject() : QJsonObject{{QStringLiteral("file"), v.toString()}};
+        if (o.contains(QLatin1String("output"))) r.output = o.value(QLatin1String("output")).toString().toUtf8();
+        else r.output = MachineProfile::current().file(o.value(QLatin1String("file")).toString());
+        r.exitStatus = o.value(QLatin1String("status")).toInt(0);
+        if (o.value(QLatin1String("fail")).toBool()) {
+            r.started = false;
+            r.exitStatus = -1;
+            r.output.clear();
+        }
+        return r;
+    }
+    qint64 start(const QString &program, const QStringList &arguments) override
+    {
+        QMutexLocker lock(&m_mutex);
+        const qint64 pid = m_nextPid++;
+        m_running.insert(pid, QFileInfo(program).fileName());
+        lock.unlock();
+        QMetaObject::invokeMethod(this, &Commands::processesChanged, Qt::QueuedConnection);
+        return pid;
+    }
+    bool terminate(qint64 pid) override
+    {
+        QMutexLocker lock(&m_mutex);
+        const bool had = m_running.remove(pid) > 0;
+        lock.unlock();
+        if (had) QMetaObject::invokeMethod(this, &Commands::processesChanged, Qt::QueuedConnection);
+        return had;
+    }
+    QList<qint64> running() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_running.keys();
+    }
+    QString programOf(qint64 pid) const override
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_running.value(pid);
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QMap<qint64, QString> m_running;
+    qint64 m_nextPid = 40001;
+};
+
+// ---------------------------------------------------------------- system
+
+class SimSystem : public SystemInfo {
+public:
+    QString computerName() const override { return fact("computerName", "Mac"); }
+    QString userName() const override { return fact("userName", "operator"); }
+    QString fullUserName() const override { return fact("fullUserName", "Operator"); }
+    QString operatingSystemVersionString() const override { return fact("osVersionString", ""); }
+    quint64 physicalMemory() const override
+    {
+        return quint64(Platform::sysctl().number(QStringLiteral("hw.memsize")).value_or(0));
+    }
+
+private:
+    static QString fact(const char *key, const char *fallback)
+    {
+        return MachineProfile::current().fact(QLatin1String(key)).toString(QLatin1String(fallback));
+    }
+};
+
+// ---------------------------------------------------------------- network
+
+class SimNetwork : public Network {
+public:
+    bool wifiAvailable() const override { return wifi().value(QLatin1String("available")).toBool(true); }
+    bool wifiPoweredOn() const override { return wifi().value(QLatin1String("poweredOn")).toBool(true); }
+    QString currentSsid() const override { return wifi().value(QLatin1String("ssid")).toString(); }
+    QList<WifiNetworkInfo> scan() const override
+    {
+        QList<WifiNetworkInfo> out;
+        if (!wifiPoweredOn()) return out;
+        for (const QJsonValue &v : wifi().value(QLatin1String("networks")).toArray()) {
+            const QJsonObject o = v.toObject();
+            out.append({o.value(QLatin1String("ssid")).toString(), o.value(QLatin1String("rssi")).toInt(),
+                        o.value(QLatin1String("channel")).toInt()});
+        }
+        return out;
+    }
+    bool reachable(const QString &) const override { return wifi().value(QLatin1String("reachable")).toBool(true); }
+    QStringList interfaceAddresses() const override
+    {
+        QStringList out;
+        for (const QJsonValue &v : wifi().value(QLatin1String("addresses")).toArray()) out << v.toString();
+        return out;
+    }
+
+private:
+    static QJsonObject wifi() { return sectionObject(QStringLiteral("wifi")); }
+};
+
+class SimLocation : public Location {
+public:
+    bool servicesEnabled() const override { return sectionObject(QStringLiteral("location")).value(QLatin1String("enabled")).toBool(false); }
+    std::optional<QPointF> coordinate() const override
+    {
+        const QJsonObject o = sectionObject(QStringLiteral("location"));
+        if (!servicesEnabled() || !o.value(QLatin1String("latitude")).isDouble()) return std::nullopt;
+        return QPointF(o.value(QLatin1String("latitude")).toDouble(), o.value(QLatin1String("longitude")).toDouble());
+    }
+};
+
+class SimAuthentication : public Authentication {
+public:
+    bool canEvaluateBiometrics(int *error) const override
+    {
+        const QJsonObject o = sectionObject(QStringLiteral("auth"));
+        const bool can = o.value(QLatin1String("biometrics")).toBool(false);
+        if (error) *error = can ? 0 : o.value(QLatin1String("biometricsError")).toInt(-6);
+        return can;
+    }
+    void evaluateBiometrics(const QString &, QObject *context, std::function<void(bool, int)> reply) override
+    {
+        const QJsonObject o = sectionObject(QStringLiteral("auth"));
+        const bool ok = o.value(QLatin1String("evaluateResult")).toBool(true);
+        const int err = ok ? 0 : o.value(QLatin1String("evaluateError")).toInt(-1);
+        const double delay = o.value(QLatin1String("evaluateDelay")).toDouble(1.0);
+        SimClock::callAt(SimClock::elapsedSeconds() + delay, context, [reply, ok, err] { if (reply) reply(ok, err); });
+    }
+    bool loginPasswordSet() const override
+    {
+        return sectionObject(QStringLiteral("auth")).value(QLatin1String("loginPasswordSet")).toBool(true);
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- desktop
+
+bool SimDesktop::openUrl(const QUrl &url)
+{
+    // The simulated Mac has no browser: the request is recorded only.
+    if (!url.isValid()) return false;
+    openedUrls.append(url);
+    return true;
+}
+
+void SimDesktop::quit(int exitStatus)
+{
+    quitRequests.append(exitStatus);
+    if (quitHandler) quitHandler(exitStatus);
+    else QCoreApplication::exit(exitStatus);
+}
+
+// ---------------------------------------------------------------- accessor
+
+namespace Platform {
+
+QString commandKey(const QString &program, const QStringList &arguments)
+{
+    QStringList parts{QFileInfo(program).fileName()};
+    parts += arguments;
+    return parts.join(QLatin1Char(' '));
+}
+
+SimRegistry &simRegistry() { static SimRegistry r; return r; }
+SimDesktop &simDesktop() { static SimDesktop d; return d; }
+Registry &registry() { return simRegistry(); }
+Sysctl &sysctl() { static SimSysctl s; return s; }
+SmartReader &smart() { static SimSmart s; return s; }
+Volumes &volumes() { static SimVolumes v; return v; }
+Screens &screens() { static SimScreens s; return s; }
+Commands &commands() { static SimCommands c; return c; }
+SystemInfo &system() { static SimSystem s; return s; }
+Network &network() { static SimNetwork n; return n; }
+Location &location() { static SimLocation l; return l; }
+Authentication &authentication() { static SimAuthentication a; return a; }
+Desktop &desktop() { return simDesktop(); }
+
+} // namespace Platform
