@@ -301,6 +301,7 @@ def default_reply(state, method, path, query, decoded):
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "CorvaneStandIn/1.0"
+    timeout = 120  # an idle kept-alive connection frees its thread after this
     state = None  # set by serve()
 
     def log_message(self, fmt, *args):
