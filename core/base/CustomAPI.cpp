@@ -1,24 +1,223 @@
 #include "core/base/CustomAPI.h"
+#include "core/base/Settings.h"
+#include "core/base/Tls.h"
+#include "core/base/ZevLogSender.h"
+#include "core/base/ZevServerUtil.h"
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSysInfo>
+#include <QThread>
 #include <QTimer>
+#include <QUrl>
+#include <memory>
 
-// Placeholder transport until the service client lands: every request fails
-// as a transport failure would.
-void CustomAPI::postToServerWithType(int, const QVariantMap &, QObject *target, Reply onReply,
-                                     const QVariant &identifier)
+namespace {
+
+QVariantMap failureReply()
+{
+    return QVariantMap{{QStringLiteral("RESULT"), CustomAPI::TransportFailure}};
+}
+
+QString acceptLanguage()
+{
+    QStringList parts;
+    const QStringList langs = QLocale().uiLanguages();
+    for (int i = 0; i < langs.size() && i < 6; ++i) {
+        const double q = 1.0 - 0.1 * i;
+        parts << QStringLiteral("%1;q=%2").arg(langs[i]).arg(q, 0, 'g', 1);
+    }
+    return parts.join(QLatin1String(", "));
+}
+
+QNetworkRequest buildRequest(const QString &address, const QByteArray &contentType, int timeoutMs)
+{
+    QNetworkRequest request{QUrl(address)};
+    request.setSslConfiguration(Tls::configuration());
+    request.setTransferTimeout(timeoutMs);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    request.setRawHeader("Accept", "application/json");
+    request.setRawHeader("Accept-Language", acceptLanguage().toUtf8());
+    request.setRawHeader("User-Agent", CustomAPI::userAgent().toUtf8());
+    // Redirects would carry the body elsewhere; the service never redirects.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return request;
+}
+
+// The reply as the caller sees it, or the failure reply with the reason.
+QVariantMap interpret(QNetworkReply *reply, QString *why)
+{
+    if (reply->error() != QNetworkReply::NoError) {
+        *why = reply->errorString();
+        return failureReply();
+    }
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status < 200 || status > 299) {
+        *why = QStringLiteral("HTTP status %1").arg(status);
+        return failureReply();
+    }
+    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString()
+                             .section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (type != QLatin1String("application/json") && type != QLatin1String("text/json")
+        && type != QLatin1String("text/javascript")) {
+        *why = QStringLiteral("unacceptable content type \"%1\"").arg(type);
+        return failureReply();
+    }
+    const QByteArray body = reply->readAll();
+    if (body.trimmed().isEmpty()) {
+        *why = QStringLiteral("empty reply body");
+        return failureReply();
+    }
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        *why = error.error != QJsonParseError::NoError ? QStringLiteral("reply is not JSON: %1").arg(error.errorString())
+                                                      : QStringLiteral("reply is not a JSON object");
+        return failureReply();
+    }
+    const QVariantMap map = doc.object().toVariantMap();
+    bool ok = false;
+    if (map.contains(QStringLiteral("RESULT"))) map.value(QStringLiteral("RESULT")).toString().toInt(&ok);
+    if (!ok) {
+        *why = QStringLiteral("reply without an integer RESULT");
+        return failureReply();
+    }
+    return map;
+}
+
+void deliver(const QPointer<QObject> &target, bool hadTarget, const CustomAPI::Reply &onReply,
+             const QVariantMap &reply, const QVariant &identifier)
+{
+    if (!hadTarget || !onReply) return;
+    // One main-loop turn later, and only while the target still exists.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [target, onReply, reply, identifier] {
+            if (target) onReply(reply, identifier);
+        },
+        Qt::QueuedConnection);
+}
+
+bool onMainThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Sends one request on the main thread with a client of its own.
+void sendAsync(const QString &address, const QByteArray &body, const QByteArray &contentType, int timeoutMs,
+               const QString &logName, QObject *target, const CustomAPI::Reply &onReply,
+               const QVariant &identifier)
 {
     QPointer<QObject> guard(target);
-    QTimer::singleShot(0, [guard, onReply, identifier] {
-        if (guard && onReply) onReply(QVariantMap{{QStringLiteral("RESULT"), -100}}, identifier);
-    });
+    const bool hadTarget = target != nullptr;
+    auto send = [=] {
+        auto *manager = new QNetworkAccessManager();
+        QNetworkReply *reply = manager->post(buildRequest(address, contentType, timeoutMs), body);
+        QObject::connect(reply, &QNetworkReply::finished, manager, [=] {
+            QString why;
+            const QVariantMap result = interpret(reply, &why);
+            if (!why.isEmpty() && !logName.isEmpty())
+                ZevLogSender::sharedInstance().addLog(
+                    QStringLiteral("postToServerWithType %1 failureBlock error: %2").arg(logName, why),
+                    LogLevelError);
+            reply->deleteLater();
+            manager->deleteLater();
+            deliver(guard, hadTarget, onReply, result, identifier);
+        });
+    };
+    if (onMainThread()) send();
+    else QMetaObject::invokeMethod(QCoreApplication::instance(), send, Qt::QueuedConnection);
 }
 
-void CustomAPI::postJsonToUrl(const QString &, const QVariantMap &params, QObject *target, Reply onReply,
+QString textOf(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        return QString::fromUtf8(QJsonDocument::fromVariant(value.toList()).toJson(QJsonDocument::Compact));
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+        return QString::fromUtf8(QJsonDocument::fromVariant(value.toMap()).toJson(QJsonDocument::Compact));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 17);
+    default:
+        return value.toString();
+    }
+}
+} // namespace
+
+QByteArray CustomAPI::formEncode(const QVariantMap &params)
+{
+    // QVariantMap iterates its keys in ascending order.
+    QList<QByteArray> pairs;
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        QByteArray pair = QUrl::toPercentEncoding(it.key(), "/?");
+        if (!it.value().isNull()) pair += '=' + QUrl::toPercentEncoding(textOf(it.value()), "/?");
+        pairs << pair;
+    }
+    return pairs.join('&');
+}
+
+QString CustomAPI::userAgent()
+{
+    QString executable = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    if (executable.isEmpty()) executable = QCoreApplication::applicationName();
+    return QStringLiteral("%1/%2 (Mac OS X %3)")
+        .arg(executable, Settings::instance().appVersion, QSysInfo::productVersion());
+}
+
+void CustomAPI::postToServerWithType(int apiType, const QVariantMap &params, QObject *target, Reply onReply,
+                                     const QVariant &identifier)
+{
+    const QString path = ZevServerUtil::serverAPIURL(unsigned(apiType));
+    sendAsync(ZevServerUtil::apiBase() + path, formEncode(params), "application/x-www-form-urlencoded",
+              FormTimeoutMs, path.isEmpty() ? QStringLiteral("(base)") : path, target, onReply, identifier);
+}
+
+void CustomAPI::postToServerWithGeneralType(unsigned generalType, const QVariantMap &params, QObject *target,
+                                            Reply onReply, const QVariant &identifier)
+{
+    postJsonToUrl(ZevServerUtil::serverGeneralAPIURL(generalType, 1, 1), params, target, onReply, identifier);
+}
+
+void CustomAPI::postJsonToUrl(const QString &url, const QVariantMap &params, QObject *target, Reply onReply,
                               const QVariant &identifier)
 {
-    postToServerWithType(-1, params, target, onReply, identifier);
+    const QByteArray body = QJsonDocument::fromVariant(params).toJson(QJsonDocument::Compact);
+    sendAsync(url, body, "application/json", JsonTimeoutMs, QString(), target, onReply, identifier);
 }
 
-QVariantMap CustomAPI::postToServerWithTypeSync(int, const QVariantMap &, int)
+QVariantMap CustomAPI::postToServerWithTypeSync(int apiType, const QVariantMap &params, int timeoutMs)
 {
-    return QVariantMap{{QStringLiteral("RESULT"), -100}};
+    const QString path = ZevServerUtil::serverAPIURL(unsigned(apiType));
+    const QString address = ZevServerUtil::apiBase() + path;
+    const QByteArray body = formEncode(params);
+    QVariantMap result = failureReply();
+    QString why;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        QNetworkAccessManager manager;
+        QEventLoop loop;
+        QNetworkReply *reply = manager.post(buildRequest(address, "application/x-www-form-urlencoded", timeoutMs), body);
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        // The transfer time-out covers silence; this bounds the whole wait.
+        QTimer::singleShot(timeoutMs + 2000, &loop, [reply] { reply->abort(); });
+        if (!reply->isFinished()) loop.exec();
+        result = interpret(reply, &why);
+        delete reply;
+    }));
+    worker->start();
+    worker->wait();
+    if (!why.isEmpty())
+        ZevLogSender::sharedInstance().addLog(
+            QStringLiteral("postToServerWithType %1 failureBlock error: %2").arg(path, why), LogLevelError);
+    return result;
 }

@@ -2,6 +2,13 @@
 // Requests to the maker's exam service. Replies (or {"RESULT": -100} on any
 // transport failure) reach the caller on the main thread with its identifier,
 // and never reach a target that no longer exists.
+//
+// A reply counts only when its status is 2xx, its content type JSON and its
+// body a JSON object holding an integer "RESULT"; an empty body, a body that
+// does not parse or a reply without "RESULT" is delivered as {"RESULT": -100},
+// so that no caller mistakes it for success. Every connection verifies the
+// peer's certificate and host name (Tls::configuration()).
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -12,12 +19,32 @@ class CustomAPI {
 public:
     using Reply = std::function<void(const QVariantMap &reply, const QVariant &identifier)>;
 
+    static constexpr int TransportFailure = -100;
+    static constexpr int FormTimeoutMs = 10000;
+    static constexpr int JsonTimeoutMs = 60000;
+
     // Posts params form-encoded to the path of apiType below the API base.
+    // Returns at once; type 12 is the blocking form and should go through
+    // postToServerWithTypeSync. A null target gets no reply (the request is
+    // still sent).
     static void postToServerWithType(int apiType, const QVariantMap &params, QObject *target,
                                      Reply onReply, const QVariant &identifier = QVariantMap());
+    // Posts params as JSON to the address of a general type (1: the logger).
+    static void postToServerWithGeneralType(unsigned generalType, const QVariantMap &params, QObject *target,
+                                            Reply onReply, const QVariant &identifier = QVariantMap());
     // Posts params as a JSON body to an absolute address.
     static void postJsonToUrl(const QString &url, const QVariantMap &params, QObject *target,
                               Reply onReply, const QVariant &identifier = QVariantMap());
     // Blocking form post (crash reports that must leave before the process dies).
+    // Runs the transfer on a thread of its own, so the caller's thread handles
+    // no events meanwhile; callable from any thread.
     static QVariantMap postToServerWithTypeSync(int apiType, const QVariantMap &params, int timeoutMs = 10000);
+
+    // The form body the service reads: top-level keys in ascending order,
+    // name=value pairs joined by "&", percent-encoded; numbers in decimal,
+    // booleans as 1/0, a null value as the bare name; nested lists and
+    // dictionaries as their compact JSON text.
+    static QByteArray formEncode(const QVariantMap &params);
+    // "<executable>/<version> (Mac OS X <os version>)".
+    static QString userAgent();
 };

@@ -1,21 +1,202 @@
 #include "core/base/ZevLogSender.h"
+#include "core/base/Redaction.h"
+#include <QCoreApplication>
+#include <QThread>
+#include <QPointer>
+#include <QUuid>
 
 ZevLogSender &ZevLogSender::sharedInstance()
 {
-    static ZevLogSender *instance = new ZevLogSender();
+    static ZevLogSender *instance = new ZevLogSender();   // lives until the process ends
     return *instance;
+}
+
+ZevLogSender::ZevLogSender()
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &ZevLogSender::checkLogs);
 }
 
 void ZevLogSender::addLog(const QString &text, const QDateTime &date, unsigned level)
 {
+    // Masked before it is queued, outside the lock: the caller may be any thread.
+    const QString clean = Redaction::redact(text);
     QMutexLocker locker(&m_lock);
-    logs.append(text);
+    logs.append(clean);
     logDates.append(date);
     logLevels.append(level);
+    ++m_counters.added;
+    if (logs.size() > m_queueCap) {
+        const qsizetype drop = logs.size() - m_queueCap;
+        logs.remove(0, drop);
+        logDates.remove(0, drop);
+        logLevels.remove(0, drop);
+        m_overflowDropped += quint64(drop);
+        m_counters.abandoned += quint64(drop);
+    }
 }
 
 QStringList ZevLogSender::queuedLines() const
 {
     QMutexLocker locker(&m_lock);
     return logs;
+}
+
+int ZevLogSender::pendingBatchSize() const
+{
+    QMutexLocker locker(&m_lock);
+    return int(sendingData.size());
+}
+
+void ZevLogSender::start()
+{
+    stop();
+    m_timer.start();
+}
+
+void ZevLogSender::stop()
+{
+    m_timer.stop();
+}
+
+void ZevLogSender::removeAllLogs()
+{
+    QMutexLocker locker(&m_lock);
+    logs.clear();
+    logDates.clear();
+    logLevels.clear();
+}
+
+QString ZevLogSender::uuid()
+{
+    if (m_uuid.isEmpty()) m_uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    return m_uuid;
+}
+
+void ZevLogSender::checkLogs()
+{
+    if (m_isSending) return;
+    m_isSending = true;
+    uuid();
+
+    // Secrets that became known since these lines were queued are masked too.
+    Redaction::refreshKnownSecrets();
+
+    QMutexLocker locker(&m_lock);
+    if (logs.isEmpty() && sendingData.isEmpty()) {
+        m_isSending = false;
+        return;
+    }
+    if (!m_delegate || !m_delegate->lwLogSenderShouldStartSending(this)) {
+        m_isSending = false;
+        return;
+    }
+    for (qsizetype i = 0; i < logs.size(); ++i) {
+        sendingData.append(QVariantMap{
+            {QStringLiteral("TIME"), logDates[i].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))},
+            {QStringLiteral("MESSAGE"), Redaction::redact(logs[i])},
+            {QStringLiteral("LEVEL"), logLevels[i]},
+        });
+    }
+    removeAllLogs();
+
+    QVariantMap params = m_delegate->lwLogSenderGetParameterForAPI(this);
+    params.insert(QStringLiteral("DATA"), sendingData);
+    params.insert(QStringLiteral("UUID"), m_uuid);
+    m_sendingDate = QDateTime::currentDateTime();
+    const quint64 generation = m_generation;
+    QPointer<ZevLogSender> self(this);
+    m_delegate->lwLogSenderCallApiWithParam(this, params, [self, generation](const QVariantMap &reply) {
+        if (self && self->m_generation == generation) self->sendLogDidReply(reply);
+    });
+}
+
+void ZevLogSender::sendLogDidReply(const QVariantMap &reply)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        const double elapsed = m_sendingDate.isValid() ? m_sendingDate.msecsTo(QDateTime::currentDateTime()) / 1000.0 : 0;
+        ++m_counters.sendingTimes;
+        m_counters.consuming += elapsed;
+        bool ok = false;
+        const int result = reply.contains(QStringLiteral("RESULT"))
+                               ? reply.value(QStringLiteral("RESULT")).toString().toInt(&ok) : -1;
+        const quint64 lines = quint64(sendingData.size());
+        if (ok && result == 0) {
+            m_failureStreak = 0;
+            ++m_counters.succeeded;
+            m_counters.consumingSuccess += elapsed;
+            m_counters.sent += lines;
+            sendingData.clear();
+        } else {
+            const int before = m_failureStreak++;
+            ++m_counters.failed;
+            m_counters.consumingFailure += elapsed;
+            if (before >= 2) {
+                ++m_counters.abandonedTimes;
+                m_counters.abandoned += lines;
+                sendingData.clear();
+            }
+        }
+    }
+    m_isSending = false;
+}
+
+void ZevLogSender::setQueueCap(int lines)
+{
+    QMutexLocker locker(&m_lock);
+    m_queueCap = qMax(1, lines);
+}
+
+int ZevLogSender::queueCap() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_queueCap;
+}
+
+quint64 ZevLogSender::numberOfOverflowDroppedLogs() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_overflowDropped;
+}
+
+ZevLogSender::Counters ZevLogSender::counters() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_counters;
+}
+
+QString ZevLogSender::logStateMessage()
+{
+    const Counters c = counters();
+    auto avg = [](double sum, quint64 n) { return n ? sum / double(n) : 0.0; };
+    QString text = QString::asprintf("Log state: %llu/%llu/%llu, API: %llu/%llu/%llu/%llu, AT: %.1f/%.1f/%.1f",
+                                     (unsigned long long)c.added, (unsigned long long)c.sent,
+                                     (unsigned long long)c.abandoned, (unsigned long long)c.failed,
+                                     (unsigned long long)c.abandonedTimes, (unsigned long long)c.succeeded,
+                                     (unsigned long long)c.sendingTimes, avg(c.consumingFailure, c.failed),
+                                     avg(c.consumingSuccess, c.succeeded), avg(c.consuming, c.sendingTimes));
+    const bool imbalance = c.added < c.sent + c.abandoned;
+    if (imbalance) text += QLatin1String(" (ILB)");
+    else if (m_imbalanceSeen) text += QLatin1String(" (ILBx)");
+    m_imbalanceSeen = m_imbalanceSeen || imbalance;
+    return text;
+}
+
+void ZevLogSender::resetForTesting()
+{
+    stop();
+    QMutexLocker locker(&m_lock);
+    logs.clear();
+    logDates.clear();
+    logLevels.clear();
+    sendingData.clear();
+    m_isSending = false;
+    m_delegate = nullptr;
+    m_failureStreak = 0;
+    m_imbalanceSeen = false;
+    m_queueCap = DefaultQueueCap;
+    m_overflowDropped = 0;
+    m_counters = Counters();
+    ++m_generation;
 }
