@@ -125,6 +125,19 @@ TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
 
     // The path filter leaves the other request out.
     EXPECT_EQ(standIn->requests("/api/app/exam/update").size(), 1);
+
+    // Bracketed names (the service's other form style) are rebuilt as nested data.
+    f = fetch(url("api/app/exam/log/upload"), "POST",
+              "EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=30&EXAM_EXTRAS%5B%5D%5BRESULT%5D=1"
+              "&EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=31&EXAM_EXTRAS%5B%5D%5BRESULT%5D=0&D%5Ba%5D=x",
+              "application/x-www-form-urlencoded");
+    ASSERT_EQ(f.error, QNetworkReply::NoError);
+    const QJsonObject nested = standIn->requests("/api/app/exam/log/upload").at(0).toObject().value("form").toObject();
+    const QJsonArray extras = nested.value("EXAM_EXTRAS").toArray();
+    ASSERT_EQ(extras.size(), 2);
+    EXPECT_EQ(extras.at(1).toObject().value("EXTRA_ID").toString(), "31");
+    EXPECT_EQ(extras.at(1).toObject().value("RESULT").toString(), "0");
+    EXPECT_EQ(nested.value("D").toObject().value("a").toString(), "x");
 }
 
 TEST_F(StandInTest, RefusedConnectionsFail)
