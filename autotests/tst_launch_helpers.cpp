@@ -1,8 +1,7 @@
 // Pure helpers of start-up: version comparison, the volume's mount point and
 // the registry of CPU-load processes.
 #include <gtest/gtest.h>
-#include <QFileInfo>
-#include <signal.h>
+#include "platform/Platform.h"
 #include "core/base/LoadProcesses.h"
 #include "core/base/ModelFamily.h"
 #include "core/base/VersionCompare.h"
@@ -41,24 +40,23 @@ TEST(ModelFamily, MacCheckAndFamilies)
     EXPECT_TRUE(ModelFamily::isHeadlessDesktop("Macmini9,1"));
 }
 
-TEST(LoadProcesses, StopAllEndsOnlyItsOwnProcessesByPid)
+TEST(LoadProcesses, StopAllEndsOnlyItsOwnProcessesById)
 {
-    // A bystander of the same program must survive.
-    QProcess bystander;
-    bystander.setStandardOutputFile(QProcess::nullDevice());
-    bystander.start(QStringLiteral("/usr/bin/yes"), {});
-    ASSERT_TRUE(bystander.waitForStarted());
+    // A process of the same program that this registry did not start must survive.
+    const qint64 bystander = Platform::commands().start(QStringLiteral("yes"), {});
+    ASSERT_GT(bystander, 0);
 
     LoadProcesses &lp = LoadProcesses::shared();
     const qint64 a = lp.start(), b = lp.start();
     ASSERT_GT(a, 0);
     ASSERT_GT(b, 0);
-    EXPECT_EQ(lp.runningPids().size(), 2);
+    EXPECT_TRUE(lp.stop(a));
+    EXPECT_FALSE(lp.stop(bystander));
     lp.stopAll();
-    EXPECT_TRUE(lp.runningPids().isEmpty());
-    EXPECT_NE(::kill(pid_t(a), 0), 0);
-    EXPECT_NE(::kill(pid_t(b), 0), 0);
-    EXPECT_EQ(bystander.state(), QProcess::Running);
-    bystander.kill();
-    bystander.waitForFinished();
+    EXPECT_TRUE(lp.pids().isEmpty());
+    const QList<qint64> running = Platform::commands().running();
+    EXPECT_FALSE(running.contains(a));
+    EXPECT_FALSE(running.contains(b));
+    EXPECT_TRUE(running.contains(bystander));
+    Platform::commands().terminate(bystander);
 }

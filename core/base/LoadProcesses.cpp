@@ -1,5 +1,6 @@
 #include "core/base/LoadProcesses.h"
 #include "core/base/ZevLogSender.h"
+#include "platform/Platform.h"
 
 LoadProcesses &LoadProcesses::shared()
 {
@@ -9,42 +10,42 @@ LoadProcesses &LoadProcesses::shared()
 
 qint64 LoadProcesses::start(const QString &program, const QStringList &args)
 {
-    auto *p = new QProcess(this);
-    p->setStandardOutputFile(QProcess::nullDevice());
-    p->setStandardErrorFile(QProcess::nullDevice());
-    p->start(program, args, QIODevice::NotOpen);
-    if (!p->waitForStarted(3000)) {
-        ZevLogSender::sharedInstance().addLog(
-            QStringLiteral("CPU load process failed to start: %1").arg(p->errorString()), LogLevelError);
-        delete p;
-        return 0;
+    const qint64 pid = Platform::commands().start(program, args);
+    if (pid <= 0) {
+        ZevLogSender::sharedInstance().addLog(QStringLiteral("CPU load process did not start: %1").arg(program),
+                                              LogLevelError);
+        return -1;
     }
-    m_processes.removeAll(nullptr);
-    m_processes.append(p);
-    return p->processId();
+    QMutexLocker lock(&m_mutex);
+    m_pids.append(pid);
+    return pid;
+}
+
+bool LoadProcesses::stop(qint64 pid)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_pids.removeOne(pid)) return false;
+    }
+    Platform::commands().terminate(pid);
+    return true;
 }
 
 void LoadProcesses::stopAll()
 {
-    const auto processes = m_processes;
-    m_processes.clear();
-    for (const QPointer<QProcess> &p : processes) {
-        if (!p) continue;
-        if (p->state() != QProcess::NotRunning) {
-            p->terminate();   // SIGTERM to this pid only
-            if (!p->waitForFinished(2000)) {
-                p->kill();
-                p->waitForFinished(2000);
-            }
-        }
-        delete p.data();
+    QList<qint64> pids;
+    {
+        QMutexLocker lock(&m_mutex);
+        pids.swap(m_pids);
     }
+    for (qint64 pid : pids) Platform::commands().terminate(pid);
+    if (!pids.isEmpty())
+        ZevLogSender::sharedInstance().addLog(QStringLiteral("Ended %1 CPU load processes").arg(pids.size()),
+                                              LogLevelInfo);
 }
 
-QList<qint64> LoadProcesses::runningPids() const
+QList<qint64> LoadProcesses::pids() const
 {
-    QList<qint64> pids;
-    for (const QPointer<QProcess> &p : m_processes)
-        if (p && p->state() == QProcess::Running) pids << p->processId();
-    return pids;
+    QMutexLocker lock(&m_mutex);
+    return m_pids;
 }

@@ -1,0 +1,287 @@
+#include "core/app/AppLaunch.h"
+#include "core/app/LaunchInventory.h"
+#include "core/base/Alerts.h"
+#include "core/base/AppDelegate.h"
+#include "core/base/AppLogDelegate.h"
+#include "core/base/AutoRunControl.h"
+#include "core/base/CrashReporter.h"
+#include "core/base/CustomAPI.h"
+#include "core/base/DeviceFactsAccess.h"
+#include "core/base/LoadProcesses.h"
+#include "core/base/Localized.h"
+#include "core/base/ModelFamily.h"
+#include "core/base/NotificationCenter.h"
+#include "core/base/Settings.h"
+#include "core/base/Tls.h"
+#include "core/base/VersionCompare.h"
+#include "core/base/VolumePath.h"
+#include "core/base/ZevLogSender.h"
+#include "hardware/SMCSensors.h"
+#include "hardware/SmcKeyDescriptions.h"
+#include "hardware/getInfo.h"
+#include "platform/Platform.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLayout>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QWidget>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+
+namespace {
+void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, level); }
+QString L(const char *key) { return Localized::text(QString::fromLatin1(key)); }
+
+QString toneDirectory()
+{
+    const QString res = Settings::instance().resourceDir;
+    const QString tones = QDir(res).filePath(QStringLiteral("tones"));
+    return QDir(tones).exists() ? tones : res;
+}
+} // namespace
+
+AppLaunch &AppLaunch::shared()
+{
+    static AppLaunch *instance = new AppLaunch();
+    return *instance;
+}
+
+AppLaunch::AppLaunch()
+{
+    m_net = new QNetworkAccessManager(this);
+    // The window closing (or any ordinary exit of the event loop) still ends our load processes.
+    if (QCoreApplication::instance())
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { applicationWillTerminate(); });
+}
+
+void AppLaunch::resetForTesting()
+{
+    m_finished = false;
+    m_running = false;
+    m_terminated = false;
+    m_window = nullptr;
+}
+
+void AppLaunch::applicationDidFinishLaunching(QWidget *mainWindow)
+{
+    if (m_running || m_finished) return;
+    m_running = true;
+    m_window = mainWindow;
+    AppDelegate &d = AppDelegate::shared();
+    const Settings &s = Settings::instance();
+
+    // Steps 1-4: no Touch Bar customisation menu here; fresh exam tables; fixed addresses.
+    d.TestDictionary.clear();
+    d.OfficialWebSiteURL = QUrl(s.officialWebSite);
+    const QString bundlePath = Platform::volumes().applicationBundlePath();
+    log(QStringLiteral("App Bundle URL: %1").arg(bundlePath), LogLevelInfo);
+    log(QStringLiteral("ApiUrlString: %1").arg(s.apiBase), LogLevelInfo);
+    log(QStringLiteral("PortalUrlString: %1").arg(s.portalBase), LogLevelInfo);
+
+    // Step 5: where we run from.
+    const QString mount = VolumePath::mountPointFor(bundlePath);
+    log(QStringLiteral("URL for VolumeInfo: %1").arg(mount), LogLevelInfo);
+    VolumeInfo(mount);
+
+    // Step 6: no cookies survive from an earlier run.
+    QWebEngineProfile::defaultProfile()->cookieStore()->deleteAllCookies();
+
+    // Steps 7-8: crash handler, trace log.
+    static bool crashHandlerInstalled = false;
+    if (!crashHandlerInstalled) {
+        crashHandlerInstalled = true;
+        UncaughtExceptionHandler::installUncaughtExceptionHandler();
+    }
+    AppLogDelegate::install();
+    log(QStringLiteral("applicationDidFinishLaunching"), LogLevelTrace);
+
+    // Step 9: the device facts; the core reaches them through providers.
+    d.deviceInfo = std::make_shared<getInfo>();
+    std::weak_ptr<getInfo> facts = d.deviceInfo;
+    DeviceFactsAccess::setProvider([facts] {
+        DeviceFactsAccess::Facts f;
+        if (auto info = facts.lock()) {
+            f.serialNumber = info->sysSerialNumber();
+            f.modelID = info->sysModelID();
+            f.processorName = info->sysProcessorName();
+        }
+        return f;
+    });
+    AppLogDelegate::setFactsProvider([facts] {
+        ReportFacts f;
+        if (auto info = facts.lock()) {
+            f.serialNumber = info->sysSerialNumber();
+            f.modelName = info->sysModelName();
+            f.modelNameFromWeb = info->ModelNameFromWeb();
+        }
+        return f;
+    });
+
+    // Step 10: the version check answers asynchronously; the window stays live.
+    CheckNewVersion([this] { continueAfterVersionCheck(); });
+}
+
+void AppLaunch::continueAfterVersionCheck()
+{
+    AppDelegate &d = AppDelegate::shared();
+    log(QStringLiteral("Factory Version || Debug Mode"), LogLevelInfo);
+
+    // Step 12.
+    if (!checkMac(d.deviceInfo ? d.deviceInfo->sysModelID() : QString(),
+                  d.deviceInfo ? d.deviceInfo->sysSerialNumber() : QString())) {
+        m_running = false;
+        return;
+    }
+
+    // Steps 13-14.
+    d.MacBookInfoDict.clear();
+    d.ExamConfigDict.clear();
+    AutoRunControl &autoRun = AutoRunControl::AutoRun();
+    autoRun.setRunning(false);
+    autoRun.setComplete(false);
+    autoRun.setStartSecond(15);
+
+    // Steps 15-16.
+    d.DiskSMART.clear();
+    d.KeyboardType = 0;
+    d.LockPanel = 0;
+
+    // Steps 18-19.
+    d.smcSensors = std::make_shared<SMCSensors>();
+    d.USBdeviceArray.clear();
+    d.ThunderboltdeviceArray.clear();
+
+    // Steps 21-24.
+    d.TemperatureKeys.clear();
+    d.VoltageKeys.clear();
+    d.CurrentKeys.clear();
+    d.TestTonesKey.clear();
+    d.QuarrowCosmeticArray.clear();
+    LaunchInventory::collectTestTones(toneDirectory());
+    d.KeyDescriptions = std::make_shared<SmcKeyDescriptions>();
+
+    // Steps 25-27.
+    d.FanDict.clear();
+    d.ExteriorResult.clear();
+    d.ExamResult.clear();
+    if (m_window && m_window->layout()) m_window->layout()->activate();
+    d.allKeys.clear();
+    d.checkKeys.clear();
+
+    // Steps 28-30.
+    LaunchInventory::collectSmcKeys();
+    LaunchInventory::BluetoothInfo();
+    LaunchInventory::getDisplayInfo();
+
+    // Step 31.
+    m_running = false;
+    m_finished = true;
+    log(QStringLiteral("QuarrowCheckRecycleAvailability"), LogLevelTrace);
+    NotificationCenter::defaultCenter().post(QStringLiteral("QuarrowCheckRecycleAvailability"));
+    emit launchFinished();
+}
+
+void AppLaunch::CheckNewVersion(std::function<void()> done)
+{
+    const QUrl url(Settings::instance().apiBase + QStringLiteral("update/corvane/osx/version"));
+    QNetworkRequest request(url);
+    request.setSslConfiguration(Tls::configuration());
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setTransferTimeout(5000);
+    QNetworkReply *reply = m_net->get(request);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, done] { versionReplied(reply, done); });
+}
+
+void AppLaunch::versionReplied(QNetworkReply *reply, std::function<void()> done)
+{
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QString latest = QString::fromUtf8(reply->readAll()).trimmed();
+    const QString current = Settings::instance().appVersion;
+    AppDelegate::shared().LastestVersion = latest;
+    log(QStringLiteral("Current Version: %1\nLastest Version: %2").arg(current, latest), LogLevelInfo);
+
+    // Only a successful reply with a version text counts as an answer.
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || latest.isEmpty()) {
+        log(QStringLiteral("Version check failed: HTTP %1, %2").arg(status).arg(reply->errorString()), LogLevelError);
+        Alerts::runModal({L("ALERT_Check_New_Version_Error"), QString(), {L("Retry")}});
+        CheckNewVersion(done);
+        return;
+    }
+    if (VersionCompare::isNewer(latest, current)) {
+        log(QStringLiteral("Old Version: %1").arg(current), LogLevelWarning);
+        Alerts::runModal({L("ALERT_New_Version"),
+                          QStringLiteral("%1: %2\n%3: %4").arg(L("Current_Version"), current, L("Lastest_Version"), latest),
+                          {}});
+    }
+    if (done) done();
+}
+
+void AppLaunch::VolumeInfo(const QString &mountPath)
+{
+    AppDelegate &d = AppDelegate::shared();
+    const std::optional<QVariantMap> desc = Platform::volumes().diskDescription(mountPath);
+    if (!desc) {
+        d.isInUSB = false;
+        log(QStringLiteral("No disk description for %1").arg(mountPath), LogLevelWarning);
+        return;
+    }
+    log(QStringLiteral("DADiskCopyDescription: %1")
+            .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(*desc)).toJson(QJsonDocument::Compact))),
+        LogLevelInfo);
+    const QString protocol = desc->value(QStringLiteral("DADeviceProtocol")).toString();
+    d.isInUSB = protocol == QLatin1String("USB");
+    if (d.isInUSB) log(QStringLiteral("Corvane is in USB device"), LogLevelInfo);
+    else log(QStringLiteral("Corvane is in %1 device").arg(protocol), LogLevelInfo);
+}
+
+bool AppLaunch::checkMac(const QString &modelID, const QString &serialNumber)
+{
+    if (ModelFamily::isMac(modelID)) return true;
+
+    const QJsonArray records{QJsonObject{
+        {QStringLiteral("EXAM"), QStringLiteral("Not A Mac")},
+        {QStringLiteral("RESULT"), 1},
+        {QStringLiteral("REASON"), QStringLiteral("")},
+        {QStringLiteral("DATA"), QJsonArray{QJsonObject{{QStringLiteral("Model ID"), modelID}}}},
+    }};
+    const QString json = QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Indented));
+    const QVariantMap params{
+        {QStringLiteral("EXAM"), modelID},
+        {QStringLiteral("IMEI"), serialNumber.isNull() ? QStringLiteral("") : serialNumber},
+        {QStringLiteral("EXAM_TOKEN"), AppDelegate::shared().ExamToken.isNull() ? QStringLiteral("")
+                                                                                : AppDelegate::shared().ExamToken},
+        {QStringLiteral("EXAM_LOG_JSON"), json},
+    };
+    // Fire and forget: the alert and the quit follow whatever the reply says.
+    CustomAPI::postToServerWithType(15, params, this, [](const QVariantMap &, const QVariant &) {});
+    log(json, LogLevelError);
+    log(QStringLiteral("Not a Mac (%1): quitting").arg(modelID), LogLevelError);
+    Alerts::runModal({L("ALERT_Not_Mac"), QString(), {}});
+    terminate(0);
+    return false;
+}
+
+void AppLaunch::applicationWillTerminate()
+{
+    if (m_terminated) return;
+    m_terminated = true;
+    LoadProcesses::shared().stopAll();
+}
+
+void AppLaunch::terminate(int exitStatus)
+{
+    applicationWillTerminate();
+    Platform::desktop().quit(exitStatus);
+}
+
+QString AppLaunch::runCommand(const QString &program, const QStringList &arguments)
+{
+    return QString::fromUtf8(Platform::commands().run(program, arguments).output);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The application delegate's side of start-up and shutdown: the launch
+// sequence, the version check, the volume check, the Mac check and the
+// termination that ends the CPU-load processes.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QWidget;
+
+class AppLaunch : public QObject {
+    Q_OBJECT
+public:
+    static AppLaunch &shared();
+
+    // Runs the launch sequence. The version check answers asynchronously, so
+    // this returns early; launchFinished() follows once
+    // "QuarrowCheckRecycleAvailability" has been posted (or never, when the
+    // machine is not a Mac). mainWindow may be null.
+    void applicationDidFinishLaunching(QWidget *mainWindow);
+    // True once "QuarrowCheckRecycleAvailability" has been posted in this run;
+    // a login page that comes up later starts at once.
+    bool hasFinishedLaunching() const { return m_finished; }
+
+    // Checks for a newer version, repeating on the operator's "Retry" until
+    // the service answers; done() runs once it has.
+    void CheckNewVersion(std::function<void()> done);
+    // Sets isInUSB from the disk description of the volume at mountPath.
+    static void VolumeInfo(const QString &mountPath);
+    // True on a Mac; otherwise uploads the "Not A Mac" exam log, shows the
+    // alert and quits.
+    bool checkMac(const QString &modelID, const QString &serialNumber);
+
+    // Ends the CPU-load processes this run started (by id). Safe to call twice.
+    void applicationWillTerminate();
+    // An ordinary quit: termination work, then the platform's quit.
+    void terminate(int exitStatus = 0);
+
+    // Runs a tool with an argument list (never through a shell) and returns
+    // its standard output as UTF-8.
+    static QString runCommand(const QString &program, const QStringList &arguments);
+
+    // Tests: forget this run's launch.
+    void resetForTesting();
+
+signals:
+    void launchFinished();
+
+private:
+    AppLaunch();
+    void continueAfterVersionCheck();
+    void versionReplied(QNetworkReply *reply, std::function<void()> done);
+
+    QNetworkAccessManager *m_net = nullptr;
+    QPointer<QWidget> m_window;
+    bool m_finished = false;
+    bool m_running = false;
+    bool m_terminated = false;
+};

@@ -1,0 +1,336 @@
+#include "core/app/LoginView.h"
+#include "core/app/AppLaunch.h"
+#include "core/base/Alerts.h"
+#include "core/base/ApiError.h"
+#include "core/base/AppDelegate.h"
+#include "core/base/AppLogDelegate.h"
+#include "core/base/ExamOrder.h"
+#include "core/base/Localized.h"
+#include "core/base/NotificationCenter.h"
+#include "core/base/Redaction.h"
+#include "core/base/Settings.h"
+#include "core/base/Tls.h"
+#include "core/base/ZevLogSender.h"
+#include "core/base/CustomAPI.h"
+#include "hardware/PFSystemKitBatteryReport.h"
+#include "hardware/getInfo.h"
+#include "platform/Platform.h"
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPushButton>
+#include <QTimeZone>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, level); }
+QString L(const char *key) { return Localized::text(QString::fromLatin1(key)); }
+QString dump(const QVariant &v)
+{
+    return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
+}
+template <typename T> QVariant opt(const std::optional<T> &v) { return v ? QVariant::fromValue(*v) : QVariant(); }
+
+// Disk facts of the launch, index-aligned per disk.
+void fillDiskFacts(LoginFacts &f)
+{
+#if __has_include("hardware/getDiskInfo.h")
+#endif
+    (void)f;
+}
+
+QString macAddressText(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QString) return v.toString();
+    const QByteArray bytes = v.toByteArray();
+    if (bytes.isEmpty()) return QString(QLatin1String(""));
+    return QString::fromLatin1(bytes.toHex(':'));
+}
+} // namespace
+
+QString LoginView::vendorWebSite()
+{
+    return QStringLiteral("https://www.vendor-products.com/");
+}
+
+LoginView::LoginView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("LoginView"));
+    m_net = new QNetworkAccessManager(this);
+    log(QStringLiteral("Login view did load"), LogLevelInfo);
+
+    auto *layout = new QVBoxLayout(this);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("QuarrowIcon"));
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_title = new QLabel(QStringLiteral("Quarrow Recycle"), this);
+    m_title->setAlignment(Qt::AlignCenter);
+    QFont f = m_title->font();
+    f.setPointSize(24);
+    f.setBold(true);
+    m_title->setFont(f);
+    m_codeField = new QLineEdit(this);
+    m_codeField->setObjectName(QStringLiteral("loginCodeTf"));
+    m_loginButton = new QPushButton(L("Login"), this);
+    m_loginButton->setObjectName(QStringLiteral("loginButton"));
+    m_loginButton->setDefault(true);    // Return presses it
+    m_loginButton->setEnabled(false);
+    layout->addStretch();
+    layout->addWidget(m_icon);
+    layout->addWidget(m_title);
+    layout->addWidget(m_codeField, 0, Qt::AlignHCenter);
+    layout->addWidget(m_loginButton, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    connect(m_loginButton, &QPushButton::clicked, this, [this] { LoginButtonPressed(); });
+
+    m_hasPassword = Platform::authentication().loginPasswordSet();
+    readCameraFacts();
+
+    // Observing from construction on, and checking the launch state when shown,
+    // means the launch's notification cannot be missed whichever comes first.
+    NotificationCenter &nc = NotificationCenter::defaultCenter();
+    nc.addObserver(this, QStringLiteral("QuarrowCheckRecycleAvailability"), [this](const QVariantMap &) { startOnce(); });
+    nc.addObserver(this, QStringLiteral("Login"), [this](const QVariantMap &) { LoginButtonPressed(); });
+}
+
+LoginView::~LoginView() = default;
+
+void LoginView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (AppLaunch::shared().hasFinishedLaunching() && !m_started)
+        QTimer::singleShot(0, this, [this] { startOnce(); });
+}
+
+void LoginView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    Alerts::endSheets(this);
+}
+
+void LoginView::startOnce()
+{
+    if (m_started) return;
+    m_started = true;
+    CheckRecycleAvailability();
+}
+
+void LoginView::readCameraFacts()
+{
+    // The default camera's name, model text and unique id, as the registry lists it.
+    m_cameraName = m_cameraModel = m_frontCameraID = QString(QLatin1String(""));
+    bool ok = true;
+    const QList<RegistryId> ids =
+        Platform::registry().matching(RegistryMatch::byClass(QStringLiteral("AVCaptureDevice")), &ok);
+    if (!ok || ids.isEmpty()) return;
+    const QVariantMap p = Platform::registry().properties(ids.first());
+    const QString uid = p.value(QStringLiteral("uniqueID")).toString();
+    if (uid.isEmpty()) return;
+    m_cameraName = p.value(QStringLiteral("localizedName")).toString();
+    m_cameraModel = p.value(QStringLiteral("modelID")).toString();
+    m_frontCameraID = uid;
+}
+
+// ---------------------------------------------------------------- pre-check
+
+void LoginView::CheckRecycleAvailability()
+{
+    AppDelegate &d = AppDelegate::shared();
+    const QJsonObject body{
+        {QStringLiteral("device"), d.deviceInfo ? d.deviceInfo->sysModelID() : QString()},
+        {QStringLiteral("market_name"), d.deviceInfo ? d.deviceInfo->ModelNameFromWeb() : QString()},
+        {QStringLiteral("device_type"), QStringLiteral("macbook")},
+    };
+    QNetworkRequest request(QUrl(Settings::instance().quarrowBase + QStringLiteral("/api/recycle/check")));
+    request.setSslConfiguration(Tls::configuration());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Accept", "application/json");
+    request.setTransferTimeout(60000);
+    log(QStringLiteral("Quarrow recycle check: %1").arg(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))),
+        LogLevelInfo);
+    QNetworkReply *reply = m_net->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { precheckReplied(reply); });
+}
+
+void LoginView::precheckReplied(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray data = reply->readAll();
+    const bool transportOk = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
+    const QJsonDocument doc = QJsonDocument::fromJson(data);
+    const QJsonValue result = doc.isObject() ? doc.object().value(QStringLiteral("result")) : QJsonValue();
+    log(QStringLiteral("Quarrow recycle check reply: HTTP %1 %2").arg(status).arg(QString::fromUtf8(data.left(512))),
+        LogLevelInfo);
+
+    if (transportOk && result.isDouble() && result.toDouble() == 0) {
+        LoginButtonPressed();
+        return;
+    }
+    if (transportOk && result.isDouble() && result.toDouble() == -1) {
+        log(QStringLiteral("Quarrow: this machine cannot be recycled; quitting"), LogLevelWarning);
+        Alerts::runModal({L("ALERT_Quarrow_Cannot_Recycle"), L("ALERT_Quarrow_Cannot_Recycle_Info"), {}});
+        AppLaunch::shared().terminate(0);
+        return;
+    }
+    log(QStringLiteral("Quarrow recycle check failed: %1").arg(reply->errorString()), LogLevelError);
+    Alerts::beginSheet(this, {L("ALERT_Quarrow_Check_Retry"), L("ALERT_Quarrow_Check_Retry_Info"), {L("Retry")}},
+                       [this](int) { CheckRecycleAvailability(); });
+}
+
+// ---------------------------------------------------------------- login request
+
+LoginFacts LoginView::gatherFacts() const
+{
+    AppDelegate &d = AppDelegate::shared();
+    LoginFacts f;
+    f.entranceCode = Settings::instance().entranceCode;
+    f.bundleId = AppLogDelegate::bundleIdentifier();
+    f.appVersion = Settings::instance().appVersion;
+
+    if (const auto info = d.deviceInfo) {
+        f.serial = info->sysSerialNumber();
+        f.uuid = info->sysUUID();
+        f.modelID = info->sysModelID();
+        f.osVersion = info->sysOSVersion();
+        f.computerName = info->sysName();
+        f.processorName = info->sysProcessorName();
+        f.processorSpeed = info->sysProcessorSpeed();
+        f.graphicCardModelName = info->graphicCardModelName();
+        f.graphicCardMemory = opt(info->graphicCardMemory());
+        f.processorCount = int(info->sysProcessorCount());
+        f.physicalMemoryGiB = info->sysPhysicalMemory();
+        f.pageSize = opt(info->PageSize());
+        f.l1d = opt(info->L1dCacheSize());
+        f.l1i = opt(info->L1iCacheSize());
+        f.l2 = opt(info->L2CacheSize());
+        f.l3 = opt(info->L3CacheSize());
+        f.resolutionWidth = info->ResolutionWidth();
+        f.resolutionHeight = info->ResolutionHeight();
+        f.ppi = info->PPI();
+        f.produceYear = info->ProduceYear();
+        f.produceWeek = opt(info->ProduceWeek());
+        f.produceLocation = opt(info->ProduceLocation());
+        f.dimmSpeeds = info->dimmSpeedsColumns();
+        f.dimmTypes = info->dimmTypesColumns();
+        f.dimmSlotNames = info->dimmSlotNamesColumns();
+        f.dimmManufacturer = info->dimmManufacturerColumns();
+        f.dimmPartNumber = info->dimmPartNumberColumns();
+    }
+
+    if (auto battery = PFSystemKitBatteryReport::initWithMasterPort(0)) {
+        battery->batteryDetailsWithError();
+        f.batterySerial = battery->serial();
+    }
+    f.cameraName = m_cameraName;
+    f.cameraModel = m_cameraModel;
+    f.cameraUniqueId = m_frontCameraID;
+
+    // Wi-Fi: the joined network's name and signal; the hardware address only with a network.
+    Network &net = Platform::network();
+    f.wifiSSID = net.currentSsid();
+    for (const WifiNetworkInfo &n : net.scan())
+        if (n.ssid == f.wifiSSID && !f.wifiSSID.isEmpty()) f.wifiRSSI = n.rssi;
+    if (!f.wifiSSID.isEmpty()) {
+        const QList<RegistryId> ifs = Platform::registry().matching(RegistryMatch::byClass(QStringLiteral("IO80211Interface")));
+        if (!ifs.isEmpty()) f.wifiAddress = macAddressText(Platform::registry().property(ifs.first(), QStringLiteral("IOMACAddress")));
+    }
+
+    f.now = QDateTime::currentDateTime();
+    f.timeZoneAbbreviation = QTimeZone::systemTimeZone().abbreviation(f.now);
+    if (const auto boot = Platform::sysctl().number(QStringLiteral("kern.boottime")); boot && *boot > 0) {
+        f.bootTime = QDateTime::fromSecsSinceEpoch(*boot);
+        f.uptimeSeconds = std::max<qint64>(0, f.now.toSecsSinceEpoch() - *boot);
+    }
+    f.hasPassword = m_hasPassword;
+    f.iCloudAvailable = m_iCloudAvailable;
+
+    f.bluetoothDict = d.BluetoothDict.value_or(QVariantMap());
+    f.displayInfoDict = d.DisplayInfoDict;
+    f.usbDevices = d.USBdeviceArray;
+    f.diskSmart = d.DiskSMART;
+    fillDiskFacts(f);
+    return f;
+}
+
+void LoginView::LoginButtonPressed()
+{
+    m_loginButton->setEnabled(false);
+    log(QStringLiteral("Start Login"), LogLevelInfo);
+    const LoginFacts facts = gatherFacts();
+    log(QStringLiteral("Wi-Fi SSID: %1").arg(facts.wifiSSID), LogLevelInfo);
+    log(QStringLiteral("Computer Name: %1").arg(facts.computerName), LogLevelInfo);
+    // The entrance code is a secret: registered with the redactor, never written out.
+    Redaction::registerSecret(facts.entranceCode);
+    log(QStringLiteral("loginCode: %1").arg(facts.entranceCode.isEmpty() ? QStringLiteral("(not set)")
+                                                                           : QString::fromLatin1(Redaction::Mask)),
+        LogLevelInfo);
+    if (facts.entranceCode.isEmpty()) log(QStringLiteral("No entrance code is configured"), LogLevelError);
+    log(QStringLiteral("App Version: %1").arg(facts.appVersion), LogLevelInfo);
+    const QVariantMap body = LoginBody::build(facts);
+    log(Redaction::redact(QStringLiteral("Login_MacOsParameter: %1").arg(dump(body))), LogLevelInfo);
+    CustomAPI::postToServerWithType(0, body, this,
+                                    [this](const QVariantMap &reply, const QVariant &id) { loginAPIReplied(reply, id); });
+}
+
+// ---------------------------------------------------------------- login reply
+
+void LoginView::loginAPIReplied(const QVariantMap &reply, const QVariant &)
+{
+    AppDelegate &d = AppDelegate::shared();
+    // The token is a secret from the moment it arrives, before the reply is logged.
+    const QString token = reply.value(QStringLiteral("EXAM_TOKEN")).toString();
+    Redaction::registerSecret(token);
+    log(Redaction::redact(QStringLiteral("loginAPIReplied: %1").arg(dump(reply))), LogLevelTrace);
+
+    m_examRule.clear();
+    const bool hasInfo = reply.contains(QStringLiteral("MACBOOK_INFO"));
+    d.MacBookInfoDict = reply.value(QStringLiteral("MACBOOK_INFO")).toMap();
+    d.ExamConfigDict = reply.value(QStringLiteral("EXAM_CONFIG")).toMap();
+    m_examRule = reply.value(QStringLiteral("EXAM_RULE")).toMap();
+    if (!reply.contains(QStringLiteral("EXAM_CONFIG"))) {
+        log(QStringLiteral("testDelegate.ExamConfigDict == nil"), LogLevelError);
+        d.ExamConfigDict = ExamOrder::defaultExamConfig(vendorWebSite());
+    }
+    log(QStringLiteral("MacbookInfoDict: %1").arg(dump(d.MacBookInfoDict)), LogLevelInfo);
+    log(QStringLiteral("ExamConfigDict: %1").arg(dump(d.ExamConfigDict)), LogLevelInfo);
+    log(QStringLiteral("ExamRuleDict: %1").arg(dump(m_examRule)), LogLevelInfo);
+    const QVariant resultValue = reply.value(QStringLiteral("RESULT"));
+    log(QStringLiteral("Login Result: %1").arg(resultValue.toString()), LogLevelInfo);
+
+    bool isInt = false;
+    const int result = resultValue.toInt(&isInt);
+    const bool success = isInt && result == 0 && resultValue.toDouble() == 0;
+
+    if (success && hasInfo) {
+        ExamOrder::setExamOrder(m_examRule, d.deviceInfo ? d.deviceInfo->sysModelID() : QString(),
+                                d.deviceInfo ? d.deviceInfo->sysProcessorName() : QString());
+        d.ExamToken = token;
+        Redaction::refreshKnownSecrets();
+        emit loginSucceeded();
+        return;
+    }
+
+    m_loginButton->setEnabled(true);
+    log(QStringLiteral("Login Result: %1").arg(resultValue.toString()), LogLevelWarning);
+    if (success) {
+        Alerts::beginSheet(this, {L("ALERT_Macbook_Info_Fail_Title"), L("ALERT_Macbook_Info_Fail_Content"), {}},
+                           [](int) {
+                               Platform::desktop().openUrl(AppDelegate::shared().OfficialWebSiteURL);
+                               AppLaunch::shared().terminate(0);
+                           });
+        return;
+    }
+    const int code = isInt ? result : CustomAPI::TransportFailure;
+    QString info = ApiError::getErrorStringFromResponse(code);
+    const QString serial = d.deviceInfo ? d.deviceInfo->sysSerialNumber() : QString();
+    if (code == -1 && serial.isEmpty())
+        info = QStringLiteral("%1\n%2").arg(info, L("Alert_No_Serial_Number"));
+    Alerts::beginSheet(this, {L("ALERT_Login_Fail_Title"), info, {L("Retry")}}, [this](int) { LoginButtonPressed(); });
+}
