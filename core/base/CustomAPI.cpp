@@ -16,9 +16,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <memory>
 
 namespace {
+
+std::atomic<int> g_formTimeoutMs{CustomAPI::FormTimeoutMs};
+std::atomic<int> g_jsonTimeoutMs{CustomAPI::JsonTimeoutMs};
 
 QVariantMap failureReply()
 {
@@ -180,7 +184,7 @@ void CustomAPI::postToServerWithType(int apiType, const QVariantMap &params, QOb
 {
     const QString path = ZevServerUtil::serverAPIURL(unsigned(apiType));
     sendAsync(ZevServerUtil::apiBase() + path, formEncode(params), "application/x-www-form-urlencoded",
-              FormTimeoutMs, path.isEmpty() ? QStringLiteral("(base)") : path, target, onReply, identifier);
+              formTimeoutMs(), path.isEmpty() ? QStringLiteral("(base)") : path, target, onReply, identifier);
 }
 
 void CustomAPI::postToServerWithGeneralType(unsigned generalType, const QVariantMap &params, QObject *target,
@@ -193,8 +197,17 @@ void CustomAPI::postJsonToUrl(const QString &url, const QVariantMap &params, QOb
                               const QVariant &identifier)
 {
     const QByteArray body = QJsonDocument::fromVariant(params).toJson(QJsonDocument::Compact);
-    sendAsync(url, body, "application/json", JsonTimeoutMs, QString(), target, onReply, identifier);
+    sendAsync(url, body, "application/json", jsonTimeoutMs(), QString(), target, onReply, identifier);
 }
+
+void CustomAPI::setTimeoutsForTesting(int formMs, int jsonMs)
+{
+    g_formTimeoutMs = formMs > 0 ? formMs : FormTimeoutMs;
+    g_jsonTimeoutMs = jsonMs > 0 ? jsonMs : JsonTimeoutMs;
+}
+
+int CustomAPI::formTimeoutMs() { return g_formTimeoutMs; }
+int CustomAPI::jsonTimeoutMs() { return g_jsonTimeoutMs; }
 
 QVariantMap CustomAPI::postToServerWithTypeSync(int apiType, const QVariantMap &params, int timeoutMs)
 {

@@ -47,4 +47,9 @@ public:
     static QByteArray formEncode(const QVariantMap &params);
     // "<executable>/<version> (Mac OS X <os version>)".
     static QString userAgent();
+
+    // Shorter time-outs for tests; 0 restores the defaults.
+    static void setTimeoutsForTesting(int formMs, int jsonMs);
+    static int formTimeoutMs();
+    static int jsonTimeoutMs();
 };

@@ -1,0 +1,351 @@
+#include <gtest/gtest.h>
+#include "autotests/support/StandIn.h"
+#include "core/base/ApiError.h"
+#include "core/base/CustomAPI.h"
+#include "core/base/Localized.h"
+#include "core/base/Settings.h"
+#include "core/base/ZevLogSender.h"
+#include "core/base/ZevServerUtil.h"
+#include <QHostInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QtTest/QTest>
+#include <optional>
+
+// ---- tables -------------------------------------------------------------
+
+TEST(ZevServerUtil, ApiPathsAndDescriptions)
+{
+    struct Row { unsigned type; const char *path; const char *info; };
+    const Row rows[] = {
+        {0, "api/app/exam/start", "(Exam) Start"},
+        {11, "api/app/crash", "Sending crash log"},
+        {12, "api/app/crash", "Sending crash log"},
+        {14, "api/app/exam/update", "Update test result"},
+        {15, "api/app/exam/log/upload", "Uploading exam log"},
+        {17, "api/app/exam/end", "Exam End"},
+        {30, "", ""},
+        {1000, "", ""},
+    };
+    for (const Row &r : rows) {
+        QString info = QStringLiteral("stale");
+        EXPECT_EQ(ZevServerUtil::serverAPIURL(r.type, 6, 1, 1, &info), QLatin1String(r.path)) << r.type;
+        EXPECT_EQ(info, QLatin1String(r.info)) << r.type;
+    }
+    EXPECT_EQ(ZevServerUtil::serverAPIURL(14), "api/app/exam/update");   // no out-parameter
+}
+
+TEST(ZevServerUtil, GeneralTypes)
+{
+    const QString saved = Settings::instance().loggerUrl;
+    Settings::instance().loggerUrl = QStringLiteral("https://log.example.test/api/upload_log");
+    QString info;
+    EXPECT_EQ(ZevServerUtil::serverGeneralAPIURL(1, 1, 1, &info), "https://log.example.test/api/upload_log");
+    EXPECT_EQ(info, "Logger.");
+    EXPECT_EQ(ZevServerUtil::serverGeneralAPIURL(1, 1, 0x41), "https://test-log.example.test/api/upload_log");
+    EXPECT_EQ(ZevServerUtil::serverGeneralAPIURL(2, 1, 1, &info), "");
+    EXPECT_EQ(info, "");
+    Settings::instance().loggerUrl = saved;
+}
+
+TEST(ZevServerUtil, ReplyTextsAndExtraIds)
+{
+    EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(0), "API succeeded.");
+    EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(-19), "The exam hasn been executed too many times.");
+    EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(-23), "No price.");
+    for (int code : {-24, 1, -100}) EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(code), "Unknown.") << code;
+
+    EXPECT_EQ(ZevServerUtil::extraInfoKeyArray().size(), 76);
+    EXPECT_EQ(ZevServerUtil::getIDOfExtraInfoWithKey("ExtraInfoPhoneName"), 1);
+    EXPECT_EQ(ZevServerUtil::getIDOfExtraInfoWithKey("ExtraInfoTouchID"), 30);
+    EXPECT_EQ(ZevServerUtil::getIDOfExtraInfoWithKey("kExtraInfoComputerName"), 64);
+    EXPECT_EQ(ZevServerUtil::getIDOfExtraInfoWithKey("ExtraInfoWifiSSID"), 47);
+    EXPECT_EQ(ZevServerUtil::getIDOfExtraInfoWithKey("ExtraInfoUSBDebuggingMode"), 76);
+    EXPECT_EQ(ZevServerUtil::getIDOfExtraInfoWithKey("NoSuchKey"), 0);
+}
+
+TEST(ApiError, LocalizedTextOrGenericTitle)
+{
+    const QString title = Localized::text("ALERT_API_Fail_Title");
+    ASSERT_NE(title, "ALERT_API_Fail_Title");
+    // Every code the service defines has its own text.
+    for (int code = -1; code >= -23; --code) {
+        EXPECT_TRUE(Localized::has(QStringLiteral("API_ERROR_%1").arg(code))) << code;
+        EXPECT_EQ(ApiError::getErrorStringFromResponse(code), Localized::text(QStringLiteral("API_ERROR_%1").arg(code)));
+    }
+    EXPECT_EQ(ApiError::getErrorStringFromResponse(-100), Localized::text("API_ERROR_-100"));
+    EXPECT_EQ(ApiError::getErrorStringFromResponse(-77), title);
+    EXPECT_EQ(ApiError::getErrorStringFromResponse(5), title);
+}
+
+TEST(FormEncoding, OrderEscapesAndNestedValues)
+{
+    const QVariantMap params{
+        {"IMEI", "C02XK0AAJG5J"},
+        {"EXAM_TOKEN", "a b&c=d"},
+        {"EXAM_EXTRAS", QVariantList{QVariantMap{{"EXTRA_ID", 30}, {"RESULT", true}}}},
+        {"FLAG", false},
+        {"NAME[]", "x:y#z@!$'()*+,;"},
+        {"RATE", 0.5},
+        {"EMPTY", QVariant()},
+    };
+    EXPECT_EQ(CustomAPI::formEncode(params),
+              "EMPTY"
+              "&EXAM_EXTRAS=%5B%7B%22EXTRA_ID%22%3A30%2C%22RESULT%22%3Atrue%7D%5D"
+              "&EXAM_TOKEN=a%20b%26c%3Dd"
+              "&FLAG=0"
+              "&IMEI=C02XK0AAJG5J"
+              "&NAME%5B%5D=x%3Ay%23z%40%21%24%27%28%29%2A%2B%2C%3B"
+              "&RATE=0.5");
+    EXPECT_EQ(CustomAPI::formEncode({}), "");
+}
+
+// ---- against the stand-in --------------------------------------------------
+
+namespace {
+struct Delivery {
+    QVariantMap reply;
+    QVariant identifier;
+};
+
+class ServiceClient : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_standIn = new StandIn();
+        ASSERT_TRUE(s_standIn->start());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_standIn;
+        s_standIn = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_standIn);
+        s_standIn->applySettings();
+        s_standIn->reset();
+        CustomAPI::setTimeoutsForTesting(0, 0);
+    }
+    void TearDown() override { CustomAPI::setTimeoutsForTesting(0, 0); }
+
+    static std::optional<Delivery> post(int apiType, const QVariantMap &params, int waitMs = 8000,
+                                        const QVariant &identifier = QVariantMap())
+    {
+        QObject target;
+        std::optional<Delivery> got;
+        CustomAPI::postToServerWithType(
+            apiType, params, &target,
+            [&](const QVariantMap &reply, const QVariant &id) { got = Delivery{reply, id}; }, identifier);
+        QTest::qWaitFor([&] { return got.has_value(); }, waitMs);
+        return got;
+    }
+    static QJsonObject lastRequest(const QString &path)
+    {
+        const QJsonArray all = s_standIn->requests(path);
+        return all.isEmpty() ? QJsonObject() : all.last().toObject();
+    }
+
+    static StandIn *s_standIn;
+};
+StandIn *ServiceClient::s_standIn = nullptr;
+} // namespace
+
+TEST_F(ServiceClient, EveryApiTypeSendsItsBodyAndDeliversTheReply)
+{
+    const QVariantMap extras{
+        {"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"},
+        {"EXAM_EXTRAS", QVariantList{QVariantMap{{"EXTRA_ID", 30}, {"RESULT", true}}}}};
+    const QVariantMap items{
+        {"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"},
+        {"EXAM_ITEMS", QVariantList{QVariantMap{{"EXAM_TIME", 0}, {"ITEM_ID", 1002}, {"REASON", ""}, {"RESULT", 1}}}}};
+    const QVariantMap log{
+        {"EXAM", "Keyboard"}, {"RESULT", 1}, {"IMEI", "C02SERIAL01"}, {"EXAM_TOKEN", "tok-1"},
+        {"EXAM_LOG_JSON", "[\n    {\n        \"EXAM\": \"Keyboard\"\n    }\n]\n"}};
+    const QVariantMap end{{"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"}};
+    const QVariantMap crash{{"CRASH_LOG", "Feedback"}, {"CRASH_MSG", "hello"}, {"OS", "OSX"}, {"TYPE", "QMV"}};
+
+    struct Case { int type; QString path; QVariantMap params; QJsonObject expectedForm; };
+    const Case cases[] = {
+        {14, "/api/app/exam/update", extras,
+         QJsonObject{{"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"},
+                     {"EXAM_EXTRAS", QJsonArray{QJsonObject{{"EXTRA_ID", 30}, {"RESULT", true}}}}}},
+        {14, "/api/app/exam/update", items,
+         QJsonObject{{"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"},
+                     {"EXAM_ITEMS", QJsonArray{QJsonObject{{"EXAM_TIME", 0}, {"ITEM_ID", 1002}, {"REASON", ""}, {"RESULT", 1}}}}}},
+        // The stand-in reads any JSON-looking field as JSON, the log text too.
+        {15, "/api/app/exam/log/upload", log,
+         QJsonObject{{"EXAM", "Keyboard"}, {"RESULT", 1}, {"IMEI", "C02SERIAL01"}, {"EXAM_TOKEN", "tok-1"},
+                     {"EXAM_LOG_JSON", QJsonArray{QJsonObject{{"EXAM", "Keyboard"}}}}}},
+        {17, "/api/app/exam/end", end, QJsonObject::fromVariantMap(end)},
+        {11, "/api/app/crash", crash, QJsonObject::fromVariantMap(crash)},
+    };
+    for (const Case &c : cases) {
+        s_standIn->reset();
+        const auto got = post(c.type, c.params, 8000, QVariantMap{{"tag", c.type}});
+        ASSERT_TRUE(got) << c.type;
+        EXPECT_EQ(got->reply.value("RESULT").toInt(), 0) << c.type;
+        EXPECT_EQ(got->identifier.toMap().value("tag").toInt(), c.type);
+        const QJsonObject request = lastRequest(c.path);
+        EXPECT_EQ(request.value("method").toString(), "POST");
+        EXPECT_EQ(request.value("headers").toObject().value("Content-Type").toString(),
+                  "application/x-www-form-urlencoded") << c.type;
+        // Numbers travel as text in a form; compare through their text.
+        QJsonObject form = request.value("form").toObject();
+        QJsonObject expected = c.expectedForm;
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            if (it->isDouble()) *it = QString::number(it->toInt());
+        EXPECT_EQ(form, expected) << c.type << " " << QJsonDocument(form).toJson().constData();
+        EXPECT_EQ(request.value("body").toString().toUtf8(), CustomAPI::formEncode(c.params));
+        EXPECT_TRUE(request.value("headers").toObject().value("User-Agent").toString().contains("(Mac OS X "));
+    }
+}
+
+TEST_F(ServiceClient, LoginReplyReachesTheCaller)
+{
+    const auto got = post(0, {{"ENTRANCE_CODE", s_standIn->entranceCode()}, {"IMEI", "C02SERIAL01"},
+                              {"DEVICE_INFO", QVariantMap{{"PRODUCT_TYPE", "MacBookPro16,2"}}}});
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->reply.value("RESULT").toInt(), 0);
+    EXPECT_FALSE(got->reply.value("EXAM_TOKEN").toString().isEmpty());
+    EXPECT_EQ(lastRequest("/api/app/exam/start").value("form").toObject().value("DEVICE_INFO").toObject()
+                  .value("PRODUCT_TYPE").toString(), "MacBookPro16,2");
+}
+
+TEST_F(ServiceClient, BlockingPostAndJsonPost)
+{
+    const QVariantMap reply = CustomAPI::postToServerWithTypeSync(12, {{"CRASH_LOG", "x"}, {"TOKEN", ""}});
+    EXPECT_EQ(reply.value("RESULT").toInt(), 0);
+    EXPECT_EQ(lastRequest("/api/app/crash").value("form").toObject().value("CRASH_LOG").toString(), "x");
+
+    QObject target;
+    std::optional<QVariantMap> got;
+    CustomAPI::postToServerWithGeneralType(1, {{"DATA", QVariantList{QVariantMap{{"LEVEL", 2}}}}, {"UUID", "U"}},
+                                           &target, [&](const QVariantMap &r, const QVariant &) { got = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return got.has_value(); }, 8000));
+    EXPECT_EQ(got->value("RESULT").toInt(), 0);
+    const QJsonObject request = lastRequest("/logger/api/upload_log");
+    EXPECT_EQ(request.value("headers").toObject().value("Content-Type").toString(), "application/json");
+    EXPECT_EQ(request.value("json").toObject().value("DATA").toArray().at(0).toObject().value("LEVEL").toInt(), 2);
+}
+
+TEST_F(ServiceClient, RepliesThatAreNotSuccessBecomeMinus100)
+{
+    struct Case { const char *name; QJsonObject rule; int expected; };
+    const Case cases[] = {
+        {"service error passes through", {{"json", QJsonObject{{"RESULT", -20}}}}, -20},
+        {"result as text", {{"json", QJsonObject{{"RESULT", "0"}}}}, 0},
+        {"empty body", {{"empty", true}}, -100},
+        {"empty object", {{"json", QJsonObject{}}}, -100},
+        {"no RESULT", {{"json", QJsonObject{{"EXAM_TOKEN", "x"}}}}, -100},
+        {"RESULT not a number", {{"json", QJsonObject{{"RESULT", "ok"}}}}, -100},
+        {"not JSON", {{"raw", "<html>oops</html>"}, {"content_type", "application/json"}}, -100},
+        {"wrong content type", {{"raw", "{\"RESULT\": 0}"}, {"content_type", "text/html"}}, -100},
+        {"server error", {{"status", 500}, {"json", QJsonObject{{"RESULT", 0}}}}, -100},
+        {"connection closed", {{"close", true}}, -100},
+    };
+    for (const Case &c : cases) {
+        s_standIn->reset();
+        QJsonObject rule = c.rule;
+        rule.insert("path", "/api/app/exam/end");
+        s_standIn->script(rule);
+        const auto got = post(17, {{"EXAM_TOKEN", "t"}, {"IMEI", "s"}});
+        ASSERT_TRUE(got) << c.name;
+        EXPECT_EQ(got->reply.value("RESULT").toString().toInt(), c.expected) << c.name;
+    }
+}
+
+TEST_F(ServiceClient, TransportFailuresGiveMinus100AndALogLine)
+{
+    ZevLogSender::sharedInstance().resetForTesting();
+    // A closed port: bind one, then release it.
+    quint16 closedPort;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    Settings::instance().apiBase = QStringLiteral("https://127.0.0.1:%1/").arg(closedPort);
+    auto got = post(17, {{"IMEI", "s"}});
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->reply, (QVariantMap{{"RESULT", -100}}));
+    const QStringList lines = ZevLogSender::sharedInstance().queuedLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().startsWith("postToServerWithType api/app/exam/end failureBlock error: ")) << lines.last().toStdString();
+
+    // The stand-in's certificate without its authority: refused.
+    s_standIn->applySettings();
+    Settings::instance().extraCaFile.clear();
+    got = post(17, {{"IMEI", "s"}});
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->reply.value("RESULT").toInt(), -100);
+    EXPECT_TRUE(s_standIn->requests("/api/app/exam/end").isEmpty());
+    EXPECT_EQ(CustomAPI::postToServerWithTypeSync(12, {{"CRASH_LOG", "x"}}).value("RESULT").toInt(), -100);
+    EXPECT_TRUE(s_standIn->requests("/api/app/crash").isEmpty());
+
+    // A trusted certificate for another host name: refused too.
+    s_standIn->applySettings();
+    const QString otherName = QStringLiteral("vm");
+    const QHostInfo info = QHostInfo::fromName(otherName);
+    if (!info.addresses().contains(QHostAddress(QHostAddress::LocalHost))) {
+        GTEST_SKIP() << "no second name for 127.0.0.1 on this machine";
+    }
+    Settings::instance().apiBase = QStringLiteral("https://%1:%2/").arg(otherName).arg(s_standIn->port());
+    got = post(17, {{"IMEI", "s"}});
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->reply.value("RESULT").toInt(), -100);
+    EXPECT_TRUE(s_standIn->requests("/api/app/exam/end").isEmpty());
+}
+
+TEST_F(ServiceClient, TimeOutGivesMinus100)
+{
+    CustomAPI::setTimeoutsForTesting(400, 400);
+    s_standIn->script({{"path", "/api/app/exam/end"}, {"delay", 2}, {"json", QJsonObject{{"RESULT", 0}}}});
+    auto got = post(17, {{"IMEI", "s"}}, 5000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->reply.value("RESULT").toInt(), -100);
+
+    s_standIn->script({{"path", "/logger/api/upload_log"}, {"delay", 2}, {"json", QJsonObject{{"RESULT", 0}}}});
+    QObject target;
+    std::optional<QVariantMap> json;
+    CustomAPI::postToServerWithGeneralType(1, {{"DATA", QVariantList()}}, &target,
+                                           [&](const QVariantMap &r, const QVariant &) { json = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return json.has_value(); }, 5000));
+    EXPECT_EQ(json->value("RESULT").toInt(), -100);
+
+    s_standIn->script({{"path", "/api/app/crash"}, {"delay", 2}, {"json", QJsonObject{{"RESULT", 0}}}});
+    EXPECT_EQ(CustomAPI::postToServerWithTypeSync(12, {{"CRASH_LOG", "x"}}, 400).value("RESULT").toInt(), -100);
+}
+
+TEST_F(ServiceClient, NoDeliveryToAGoneOrMissingTarget)
+{
+    s_standIn->script({{"path", "/api/app/exam/end"}, {"delay", 0.3}, {"json", QJsonObject{{"RESULT", 0}}}});
+    int calls = 0;
+    {
+        QObject target;
+        CustomAPI::postToServerWithType(17, {{"IMEI", "gone"}}, &target,
+                                        [&](const QVariantMap &, const QVariant &) { ++calls; });
+    }   // target destroyed before the reply
+    CustomAPI::postToServerWithType(17, {{"IMEI", "none"}}, nullptr,
+                                    [&](const QVariantMap &, const QVariant &) { ++calls; });
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/end", 2, 5000));
+    QTest::qWait(800);
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(ServiceClient, DeliveryIsOnTheMainThreadEvenWhenPostedFromAnother)
+{
+    QObject target;
+    std::optional<bool> onMain;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        CustomAPI::postToServerWithType(17, {{"IMEI", "t"}}, &target, [&](const QVariantMap &, const QVariant &) {
+            onMain = QThread::currentThread() == qApp->thread();
+        });
+    }));
+    worker->start();
+    worker->wait();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onMain.has_value(); }, 8000));
+    EXPECT_TRUE(*onMain);
+}
