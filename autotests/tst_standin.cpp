@@ -6,11 +6,14 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -291,4 +294,29 @@ TEST(StandInProcess, StopsWithItsFixture)
     }
     const Fetched f = fetch(QStringLiteral("https://127.0.0.1:%1/site/").arg(port));
     EXPECT_EQ(f.error, QNetworkReply::ConnectionRefusedError);
+}
+
+TEST(StandInProcess, LeavesWhenItsParentIsGone)
+{
+    // A parent that has already ended: the stand-in must not outlive it.
+    QProcess parent;
+    parent.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("pass")});
+    ASSERT_TRUE(parent.waitForStarted(5000));
+    const qint64 gonePid = parent.processId();
+    ASSERT_GT(gonePid, 0);
+    ASSERT_TRUE(parent.waitForFinished(10000));
+    QTemporaryDir dir;
+    QProcess standIn;
+    standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    standIn.start(QStringLiteral("python3"), {QStringLiteral(CORVANE_STANDIN_SCRIPT), QStringLiteral("--state-dir"),
+                                              dir.path(), QStringLiteral("--parent-pid"), QString::number(gonePid)});
+    ASSERT_TRUE(standIn.waitForStarted(5000));
+    const bool ended = standIn.waitForFinished(20000);
+    if (!ended) {
+        standIn.kill();
+        standIn.waitForFinished(2000);
+    }
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(standIn.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("ready.json")));
 }
