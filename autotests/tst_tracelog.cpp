@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+#include "autotests/support/StandIn.h"
+#include "core/base/AppLogDelegate.h"
+#include "core/base/CustomAPI.h"
+#include "core/base/Redaction.h"
+#include "core/base/Settings.h"
+#include "core/base/ZevLogSender.h"
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThread>
+#include <QtTest/QTest>
+#include <thread>
+#include <vector>
+
+namespace {
+// Records each upload; the test answers it.
+class FakeDelegate : public ZevLogSenderDelegate {
+public:
+    bool allow = true;
+    QList<QVariantMap> uploads;
+    std::function<void(const QVariantMap &)> pending;
+
+    bool lwLogSenderShouldStartSending(ZevLogSender *) override { return allow; }
+    QVariantMap lwLogSenderGetParameterForAPI(ZevLogSender *) override
+    {
+        return {{"TYPE", "QMV"}, {"OS", "OSX"}, {"IMEI", "C02FAKE"}};
+    }
+    void lwLogSenderCallApiWithParam(ZevLogSender *, const QVariantMap &params,
+                                     std::function<void(const QVariantMap &)> reply) override
+    {
+        uploads << params;
+        pending = std::move(reply);
+    }
+    void answer(const QVariantMap &reply)
+    {
+        auto r = std::move(pending);
+        pending = nullptr;
+        ASSERT_TRUE(r);
+        r(reply);
+    }
+    QStringList messages(int upload) const
+    {
+        QStringList out;
+        for (const QVariant &line : uploads.at(upload).value("DATA").toList())
+            out << line.toMap().value("MESSAGE").toString();
+        return out;
+    }
+};
+
+class TraceLog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sender().resetForTesting();
+        sender().setDelegate(&delegate);
+    }
+    void TearDown() override { sender().resetForTesting(); }
+    static ZevLogSender &sender() { return ZevLogSender::sharedInstance(); }
+    FakeDelegate delegate;
+};
+} // namespace
+
+TEST_F(TraceLog, NothingQueuedSendsNothing)
+{
+    sender().checkLogs();
+    EXPECT_TRUE(delegate.uploads.isEmpty());
+    EXPECT_FALSE(sender().isSending());
+}
+
+TEST_F(TraceLog, RefusedUntilFactsKnownThenOldestFirstWithOwnTimes)
+{
+    delegate.allow = false;
+    const QDateTime t1 = QDateTime::fromString("2024-03-01T10:00:00.125", Qt::ISODateWithMs);
+    sender().addLog("first", t1, LogLevelInfo);
+    sender().addLog("second", t1.addSecs(2), LogLevelError);
+    sender().checkLogs();
+    EXPECT_TRUE(delegate.uploads.isEmpty());
+    EXPECT_FALSE(sender().isSending());
+    EXPECT_EQ(sender().queuedLines(), (QStringList{"first", "second"}));
+
+    delegate.allow = true;
+    sender().checkLogs();
+    ASSERT_EQ(delegate.uploads.size(), 1);
+    const QVariantMap upload = delegate.uploads[0];
+    EXPECT_EQ(upload.value("IMEI").toString(), "C02FAKE");
+    EXPECT_EQ(upload.value("UUID").toString(), sender().uuid());
+    const QVariantList data = upload.value("DATA").toList();
+    ASSERT_EQ(data.size(), 2);
+    EXPECT_EQ(data[0].toMap(), (QVariantMap{{"TIME", "2024-03-01 10:00:00.125"}, {"MESSAGE", "first"}, {"LEVEL", 1u}}));
+    EXPECT_EQ(data[1].toMap().value("TIME").toString(), "2024-03-01 10:00:02.125");
+    EXPECT_EQ(data[1].toMap().value("LEVEL").toUInt(), 3u);
+    EXPECT_TRUE(sender().queuedLines().isEmpty());
+
+    // One upload at a time: a tick while it is out does nothing.
+    sender().addLog("third");
+    sender().checkLogs();
+    EXPECT_EQ(delegate.uploads.size(), 1);
+    delegate.answer({{"RESULT", 0}});
+    sender().checkLogs();
+    ASSERT_EQ(delegate.uploads.size(), 2);
+    EXPECT_EQ(delegate.messages(1), QStringList{"third"});
+}
+
+TEST_F(TraceLog, RetryThenDropFromTheThirdFailureInARow)
+{
+    sender().addLog("a");
+    sender().checkLogs();
+    delegate.answer({{"RESULT", -100}});          // failure 1: kept
+    sender().addLog("b");
+    sender().checkLogs();
+    EXPECT_EQ(delegate.messages(1), (QStringList{"a", "b"}));
+    delegate.answer({{"OTHER", 1}});              // failure 2 (no RESULT): kept
+    sender().addLog("c");
+    sender().checkLogs();
+    EXPECT_EQ(delegate.messages(2), (QStringList{"a", "b", "c"}));
+    delegate.answer({{"RESULT", -4}});            // failure 3: dropped
+    EXPECT_EQ(sender().pendingBatchSize(), 0);
+    sender().addLog("d");
+    sender().checkLogs();
+    EXPECT_EQ(delegate.messages(3), QStringList{"d"});
+    delegate.answer({});                          // failure 4: dropped at once
+    EXPECT_EQ(sender().pendingBatchSize(), 0);
+
+    sender().addLog("e");
+    sender().checkLogs();
+    delegate.answer({{"RESULT", "0"}});           // text "0" is success; streak resets
+    sender().addLog("f");
+    sender().checkLogs();
+    delegate.answer({{"RESULT", -100}});          // failure 1 again: kept
+    EXPECT_EQ(sender().pendingBatchSize(), 1);
+
+    const ZevLogSender::Counters c = sender().counters();
+    EXPECT_EQ(c.added, 6u);
+    EXPECT_EQ(c.sent, 1u);
+    EXPECT_EQ(c.abandoned, 4u);
+    EXPECT_EQ(c.failed, 5u);
+    EXPECT_EQ(c.succeeded, 1u);
+    EXPECT_EQ(c.abandonedTimes, 2u);
+    EXPECT_EQ(c.sendingTimes, 6u);
+    EXPECT_TRUE(sender().logStateMessage().startsWith("Log state: 6/1/4, API: 5/2/1/6, AT: "));
+}
+
+TEST_F(TraceLog, QueueIsBoundedWhileNothingCanLeave)
+{
+    delegate.allow = false;
+    sender().setQueueCap(100);
+    for (int i = 0; i < 250; ++i) sender().addLog(QString::number(i));
+    sender().checkLogs();
+    const QStringList lines = sender().queuedLines();
+    ASSERT_EQ(lines.size(), 100);
+    EXPECT_EQ(lines.first(), "150");   // the newest are kept
+    EXPECT_EQ(lines.last(), "249");
+    EXPECT_EQ(sender().numberOfOverflowDroppedLogs(), 150u);
+    EXPECT_EQ(sender().counters().abandoned, 150u);
+    EXPECT_FALSE(sender().logStateMessage().contains("ILB"));
+}
+
+TEST_F(TraceLog, LinesFromManyThreadsAllArrive)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 500; ++i) ZevLogSender::sharedInstance().addLog(QStringLiteral("%1-%2").arg(t).arg(i), 2u);
+        });
+    for (auto &th : threads) th.join();
+    const QStringList lines = sender().queuedLines();
+    EXPECT_EQ(lines.size(), 4000);
+    // Each thread's lines keep their order.
+    for (int t = 0; t < 8; ++t) {
+        int last = -1;
+        for (const QString &line : lines) {
+            if (!line.startsWith(QStringLiteral("%1-").arg(t))) continue;
+            const int i = line.section('-', 1).toInt();
+            EXPECT_EQ(i, last + 1);
+            last = i;
+        }
+    }
+}
+
+TEST_F(TraceLog, SecretsAreMaskedBeforeQueueingAndBeforeLeaving)
+{
+    sender().addLog("login params: ENTRANCE_CODE=abcd12&IMEI=C02X");
+    sender().addLog("token is 0f0f0f0f0f0f later registered");
+    Redaction::registerSecret("0f0f0f0f0f0f");
+    sender().checkLogs();
+    ASSERT_EQ(delegate.uploads.size(), 1);
+    const QStringList sent = delegate.messages(0);
+    EXPECT_EQ(sent[0], "login params: ENTRANCE_CODE=***&IMEI=C02X");
+    EXPECT_EQ(sent[1], "token is *** later registered");
+    Redaction::clearSecrets();
+}
+
+TEST_F(TraceLog, StopKeepsTheQueueAndStartSendsIt)
+{
+    sender().start();
+    EXPECT_TRUE(sender().isChecking());
+    sender().stop();
+    EXPECT_FALSE(sender().isChecking());
+    sender().addLog("kept");
+    QTest::qWait(1200);
+    EXPECT_TRUE(delegate.uploads.isEmpty());
+    sender().start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate.uploads.isEmpty(); }, 2500));
+    EXPECT_EQ(delegate.messages(0), QStringList{"kept"});
+}
+
+// ---- the application's delegate against the stand-in's logger ----------------
+
+TEST(TraceLogUpload, BatchesReachTheLoggerOnceASecondWithTheFixedFields)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    ZevLogSender &sender = ZevLogSender::sharedInstance();
+    sender.resetForTesting();
+
+    QString serial;   // unknown at first
+    AppLogDelegate::setFactsProvider([&serial] { return ReportFacts{serial, QStringLiteral("MacBook Pro"), std::nullopt}; });
+    AppLogDelegate::install();
+    sender.addLog("before the serial", LogLevelInfo);
+    QTest::qWait(1300);
+    EXPECT_TRUE(standIn.requests("/logger/api/upload_log").isEmpty());
+
+    serial = QStringLiteral("C02TRACE01");
+    ASSERT_TRUE(standIn.waitForRequests("/logger/api/upload_log", 1, 3000));
+    sender.addLog("second batch", LogLevelWarning);
+    ASSERT_TRUE(standIn.waitForRequests("/logger/api/upload_log", 2, 3000));
+
+    const QJsonArray uploads = standIn.requests("/logger/api/upload_log");
+    const QJsonObject first = uploads.at(0).toObject().value("json").toObject();
+    EXPECT_EQ(first.value("TYPE").toString(), "QMV");
+    EXPECT_EQ(first.value("OS").toString(), "OSX");
+    EXPECT_EQ(first.value("IMEI").toString(), "C02TRACE01");
+    EXPECT_EQ(first.value("SERIAL").toString(), "C02TRACE01");
+    EXPECT_EQ(first.value("MODEL").toString(), "MacBook Pro");
+    EXPECT_EQ(first.value("BUNDLE_ID").toString(), AppLogDelegate::bundleIdentifier());
+    EXPECT_EQ(first.value("UUID").toString(), sender.uuid());
+    EXPECT_EQ(first.value("DATA").toArray().at(0).toObject().value("MESSAGE").toString(), "before the serial");
+    const QJsonObject second = uploads.at(1).toObject().value("json").toObject();
+    EXPECT_EQ(second.value("UUID").toString(), sender.uuid());
+    EXPECT_EQ(second.value("DATA").toArray().at(0).toObject().value("MESSAGE").toString(), "second batch");
+
+    // Lines every 100 ms leave in batches, one a second.
+    standIn.reset();
+    for (int i = 0; i < 30; ++i) {
+        sender.addLog(QStringLiteral("steady %1").arg(i));
+        QTest::qWait(100);
+    }
+    QTest::qWait(1200);
+    const QJsonArray steady = standIn.requests("/logger/api/upload_log");
+    EXPECT_GE(steady.size(), 2);
+    EXPECT_LE(steady.size(), 5);
+    int lines = 0;
+    for (int i = 0; i < steady.size(); ++i) {
+        lines += steady.at(i).toObject().value("json").toObject().value("DATA").toArray().size();
+        if (i > 0)
+            EXPECT_GE(steady.at(i).toObject().value("time").toDouble() - steady.at(i - 1).toObject().value("time").toDouble(), 0.7);
+    }
+    EXPECT_EQ(lines, 30);
+
+    // A failing logger: the batch comes again with the new lines.
+    standIn.reset();
+    standIn.script({{"path", "/logger/api/upload_log"}, {"status", 503}});
+    sender.addLog("retried");
+    ASSERT_TRUE(standIn.waitForRequests("/logger/api/upload_log", 1, 3000));
+    sender.addLog("appended");
+    ASSERT_TRUE(standIn.waitForRequests("/logger/api/upload_log", 2, 3000));
+    QStringList messages;
+    for (const QJsonValue &line : standIn.requests("/logger/api/upload_log").at(1).toObject()
+                                      .value("json").toObject().value("DATA").toArray())
+        messages << line.toObject().value("MESSAGE").toString();
+    EXPECT_EQ(messages, (QStringList{"retried", "appended"}));
+
+    sender.resetForTesting();
+    AppLogDelegate::setFactsProvider({});
+}
