@@ -479,8 +479,12 @@ def write_atomically(path, data):
 
 
 def print_env(state_dir):
-    with open(os.path.join(state_dir, "ready.json")) as f:
-        ready = json.load(f)
+    try:
+        with open(os.path.join(state_dir, "ready.json")) as f:
+            ready = json.load(f)
+    except (OSError, ValueError) as e:
+        print("no running stand-in in %s: %s" % (state_dir, e), file=sys.stderr)
+        return 1
     base = ready["base"]
     env = [
         ("CORVANE_API_BASE", base),
@@ -496,6 +500,7 @@ def print_env(state_dir):
     ]
     for name, value in env:
         print("export %s=%s" % (name, shlex.quote(value)))
+    return 0
 
 
 def _alive(pid):
@@ -568,8 +573,7 @@ def main(argv=None):
     p.add_argument("--print-env", metavar="DIR", help="print export lines for a running stand-in")
     args = p.parse_args(argv)
     if args.print_env:
-        print_env(args.print_env)
-        return 0
+        return print_env(args.print_env)
     if not args.state_dir:
         p.error("--state-dir is required")
     return serve(args)
