@@ -8,7 +8,7 @@ namespace {
 struct State {
     QMutex mutex;
     bool loaded = false;
-    QString folder;
+    quint64 generation = 0;
     QList<QVariantMap> controllers;
     bool matchingFails = false;
     bool powered = true;
@@ -25,9 +25,9 @@ State &state()
 void ensureLoaded(State &s)
 {
     const MachineProfile &p = MachineProfile::current();
-    if (s.loaded && s.folder == p.folder()) return;
+    if (s.loaded && s.generation == p.generation()) return;
     s.loaded = true;
-    s.folder = p.folder();
+    s.generation = p.generation();
     s.controllers.clear();
     s.devices.clear();
     s.en0.clear();

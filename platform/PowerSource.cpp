@@ -17,7 +17,7 @@ struct Step {
 struct State {
     QMutex mutex;
     bool loaded = false;
-    QString folder;
+    quint64 generation = 0;
     std::optional<QVariantMap> base;
     QList<Step> timeline;
     bool overridden = false;
@@ -35,7 +35,7 @@ State &state()
 void ensureLoaded(State &s)
 {
     const MachineProfile &p = MachineProfile::current();
-    if (s.loaded && s.folder == p.folder()) return;
+    if (s.loaded && s.generation == p.generation()) return;
     s.base.reset();
     s.timeline.clear();
     s.overridden = false;
@@ -43,7 +43,7 @@ void ensureLoaded(State &s)
     s.portFailure = false;
     s.readFailure = false;
     s.loaded = true;
-    s.folder = p.folder();
+    s.generation = p.generation();
     const QJsonValue section = p.section(QStringLiteral("battery"));
     if (!section.isObject()) return;
     const QJsonObject o = section.toObject();

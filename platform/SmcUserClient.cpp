@@ -39,7 +39,7 @@ quint32 codeOf(const QString &text)
 struct State {
     QMutex mutex;
     bool loaded = false;
-    QString folder;
+    quint64 generation = 0;
     bool present = false;
     QList<Key> keys;          // index order for the public ones, hidden ones last
     QList<Timed> timeline;
@@ -94,10 +94,9 @@ Key keyFromEntry(const QJsonArray &e, bool hidden)
 void ensureLoaded(State &s)
 {
     const MachineProfile &p = MachineProfile::current();
-    const QString folder = p.folder();
-    if (s.loaded && folder == s.folder) return;
+    if (s.loaded && p.generation() == s.generation) return;
     s.loaded = true;
-    s.folder = folder;
+    s.generation = p.generation();
     s.present = false;
     s.keys.clear();
     s.timeline.clear();
