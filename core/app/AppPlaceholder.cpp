@@ -1,1 +1,0 @@
-// Start-up and the main window live here.

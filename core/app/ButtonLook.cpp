@@ -1,0 +1,19 @@
+#include "core/app/ButtonLook.h"
+#include "core/base/Localized.h"
+#include <QPushButton>
+
+void ButtonLook::apply(QPushButton *button, const QString &titleKey, const QColor &background)
+{
+    if (!button) return;
+    button->setText(Localized::text(titleKey));
+    setBackground(button, background);
+}
+
+void ButtonLook::setBackground(QPushButton *button, const QColor &background)
+{
+    if (!button) return;
+    button->setProperty("background", background.name());
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold;"
+                                         " font-size: 20pt; border: none; border-radius: 3px; padding: 4px; }")
+                              .arg(background.name()));
+}

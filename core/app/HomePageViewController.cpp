@@ -1,0 +1,73 @@
+#include "core/app/HomePageViewController.h"
+#include "core/base/Localized.h"
+#include "core/base/Settings.h"
+#include "core/base/ZevLogSender.h"
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLabel>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+std::function<void(const QUrl &)> g_opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+}
+
+void HomePageViewController::setUrlOpener(std::function<void(const QUrl &)> opener) { g_opener = std::move(opener); }
+
+HomePageViewController::HomePageViewController(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("HomePageViewController"));
+    auto *layout = new QVBoxLayout(this);
+    m_title = new QLabel(Localized::text(QStringLiteral("News_Page_Title")), this);
+    QFont f = m_title->font();
+    f.setPointSize(22);
+    f.setBold(true);
+    m_title->setFont(f);
+    m_table = new QTableWidget(0, 2, this);
+    m_table->setHorizontalHeaderLabels({Localized::text(QStringLiteral("Date")), Localized::text(QStringLiteral("Title"))});
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->verticalHeader()->hide();
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_title);
+    layout->addWidget(m_table, 1);
+    connect(m_table, &QTableWidget::cellClicked, this, [this](int r, int c) { tableItemClicked(r, c); });
+
+    const QDateTime when(QDate(2019, 9, 23), QTime(21, 0), Qt::LocalTime);
+    m_articles << ArticleObject(double(when.toSecsSinceEpoch()), Localized::text(QStringLiteral("Official_Website")),
+                                Settings::instance().officialWebSite);
+    reload();
+}
+
+void HomePageViewController::reload()
+{
+    m_table->setRowCount(int(m_articles.size()));
+    for (int r = 0; r < m_articles.size(); ++r) {
+        const ArticleObject &a = m_articles.at(r);
+        const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(a.dateWithTimeInterval()));
+        m_table->setItem(r, 0, new QTableWidgetItem(when.toString(QStringLiteral("MM/dd HH:mm"))));
+        auto *title = new QTableWidgetItem(a.title());
+        QFont f = title->font();
+        f.setUnderline(true);
+        title->setFont(f);
+        title->setForeground(palette().color(QPalette::Link));
+        title->setToolTip(a.link());
+        m_table->setItem(r, 1, title);
+    }
+}
+
+void HomePageViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) ZevLogSender::sharedInstance().addLog(QStringLiteral("Home View Did Appear"), 1);
+}
+
+void HomePageViewController::tableItemClicked(int row, int column)
+{
+    ZevLogSender::sharedInstance().addLog(
+        QStringLiteral("Home View Table Clicked Row: %1 ,Cokumn: %2").arg(row).arg(column), 1);
+    if (column != 1 || row < 0 || row >= m_articles.size()) return;
+    const QUrl url(m_articles.at(row).link());
+    if (url.isValid() && !url.isEmpty() && g_opener) g_opener(url);
+}

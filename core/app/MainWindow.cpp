@@ -1,0 +1,70 @@
+#include "core/app/MainWindow.h"
+#include "core/app/DeviceFactsProvider.h"
+#include "core/app/HomePageViewController.h"
+#include "core/app/SplitViewController.h"
+#include "core/base/Localized.h"
+#include "core/base/Settings.h"
+#include <QDesktopServices>
+#include <QEvent>
+#include <QMenuBar>
+#include <QScreen>
+#include <QUrl>
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Quarrow Recycle"));
+    installDeviceFactsProvider();
+    QMenu *help = menuBar()->addMenu(Localized::text(QStringLiteral("Help")));
+    help->addAction(Localized::text(QStringLiteral("News_Page_Title")), this, [this] { showHomePage(); });
+    help->addAction(Localized::text(QStringLiteral("Corvane_Help")), this, [this] { showHelp(); });
+    resize(1280, 800);
+}
+
+void MainWindow::setLoginPage(QWidget *page) { replaceContent(page); }
+
+void MainWindow::replaceContent(QWidget *page)
+{
+    if (!page) return;
+    QWidget *old = takeCentralWidget();
+    setCentralWidget(page);
+    if (old && old != page) old->deleteLater();
+    if (old == m_split) m_split = nullptr;
+    sizeToScreen();
+}
+
+SplitViewController *MainWindow::showSplitView()
+{
+    if (!m_split) {
+        m_split = new SplitViewController();
+        replaceContent(m_split);
+    }
+    return m_split;
+}
+
+void MainWindow::sizeToScreen()
+{
+    if (windowState() & Qt::WindowFullScreen) return;
+    if (QScreen *s = screen()) setGeometry(s->availableGeometry());
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) sizeToScreen();
+}
+
+void MainWindow::showHelp()
+{
+    const QUrl url(Settings::instance().officialWebSite);
+    if (url.isValid() && !url.isEmpty()) QDesktopServices::openUrl(url);
+}
+
+void MainWindow::showHomePage()
+{
+    auto *home = new HomePageViewController();
+    home->setAttribute(Qt::WA_DeleteOnClose);
+    home->setWindowTitle(Localized::text(QStringLiteral("News_Page_Title")));
+    home->resize(520, 320);
+    home->show();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The one main window ("Quarrow Recycle").
+//
+// Start-up use:
+//   MainWindow w;
+//   w.setLoginPage(loginPage);   // first content: the login page (any widget)
+//   w.show();
+//   ... after a successful login (allKeys, checkKeys, TestOrderArray,
+//   TestCount and ExamToken set), possibly after other pages shown with
+//   replaceContent():
+//   w.showSplitView();           // test list + item pages; tab set-up runs now
+//
+// The window is sized to the screen's available area whenever content is
+// replaced and when it becomes active (unless full screen).
+#include <QMainWindow>
+
+class SplitViewController;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    void setLoginPage(QWidget *page);
+    // Replaces the whole content (the previous page is dropped).
+    void replaceContent(QWidget *page);
+    // Builds the split view (once) and makes it the content.
+    SplitViewController *showSplitView();
+    SplitViewController *splitView() const { return m_split; }
+
+    void sizeToScreen();
+    void showHelp();
+    void showHomePage();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    SplitViewController *m_split = nullptr;
+};

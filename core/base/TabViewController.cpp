@@ -1,0 +1,200 @@
+#include "core/base/TabViewController.h"
+#include "core/base/AppDelegate.h"
+#include "core/base/DeviceFactsAccess.h"
+#include "core/base/NotificationCenter.h"
+#include "core/base/TableRowToTabNum.h"
+#include "core/base/TableViewController.h"
+#include "core/base/ZevLogSender.h"
+#include <QPointer>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+const QString TabViewController::RecycleTabIdentifier = QStringLiteral("QuarrowRecycle");
+QStringList TabViewController::s_tabList;
+
+namespace {
+void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, level); }
+}
+
+TabViewController::TabViewController(bool isMainTabView, QWidget *parent) : QWidget(parent), m_main(isMainTabView)
+{
+    setObjectName(isMainTabView ? QStringLiteral("TabViewController") : QStringLiteral("TabContainer"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("TablessTabView"));
+    layout->addWidget(m_stack);
+}
+
+void TabViewController::addTabItem(const QString &identifier, QWidget *page)
+{
+    if (!page) return;
+    page->setProperty("tabIdentifier", identifier);
+    // Pages are shown by selection only; keep them hidden until then.
+    if (m_stack->count() > 0) page->hide();
+    m_stack->addWidget(page);
+    m_ids << identifier;
+}
+
+int TabViewController::count() const { return m_stack->count(); }
+int TabViewController::selectedIndex() const { return m_stack->currentIndex(); }
+QString TabViewController::identifierAt(int index) const { return m_ids.value(index); }
+QWidget *TabViewController::pageAt(int index) const { return m_stack->widget(index); }
+
+QWidget *TabViewController::pageWithIdentifier(const QString &identifier) const
+{
+    const int i = m_ids.indexOf(identifier);
+    return i < 0 ? nullptr : m_stack->widget(i);
+}
+
+void TabViewController::removeTab(int index, bool deletePage)
+{
+    if (index < 0 || index >= m_stack->count()) return;
+    QWidget *page = m_stack->widget(index);
+    m_stack->removeWidget(page);
+    m_ids.removeAt(index);
+    if (deletePage) page->deleteLater();
+}
+
+void TabViewController::viewDidLoad()
+{
+    if (m_loaded) return;
+    m_loaded = true;
+    if (!m_main) return;   // the set-up belongs to the main tab view only
+
+    AppDelegate &d = AppDelegate::shared();
+    // Other editions' pages and the Thunderbolt page are never shown here.
+    for (const char *id : {"EvaluateWebView", "ExteriorAndAccessory", "ResultPage", "TindrelCosmetics", "Thunderbolt"})
+        removeTab(m_ids.indexOf(QString::fromLatin1(id)), true);
+
+    for (int code : d.TestOrderArray.value_or(QList<int>{})) d.ExamResult[QString::number(code)] = -1;
+
+    QWidget *recycle = pageWithIdentifier(RecycleTabIdentifier);
+    for (int i = m_ids.size() - 1; i >= 0; --i) {
+        const QString id = m_ids.at(i);
+        bool keep;
+        if (id == QLatin1String("MicrophoneAndSpeaker"))
+            keep = d.allKeys.contains(QStringLiteral("Microphone")) || d.allKeys.contains(QStringLiteral("LeftSpeaker")) ||
+                   d.allKeys.contains(QStringLiteral("RightSpeaker"));
+        else
+            keep = d.allKeys.contains(id);
+        if (!keep) removeTab(i, m_stack->widget(i) != recycle);
+    }
+    if (recycle) addTabItem(RecycleTabIdentifier, recycle);
+
+    s_tabList = m_ids;
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("tabUpdated"),
+                                                    [this](const QVariantMap &) { updateTab(); });
+    log(QStringLiteral("TabView Item Count = %1").arg(m_stack->count()), LogLevelWarning);
+    d.tabCount = m_stack->count();
+}
+
+void TabViewController::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;
+    viewWillAppear();
+    viewDidAppear();
+}
+
+void TabViewController::viewWillAppear()
+{
+    if (!m_main) return;
+    AppDelegate::shared().setTabNumberAndPost(getTabNumWithTableRowNew(0));
+}
+
+void TabViewController::viewDidAppear()
+{
+    if (!m_main) return;
+    AppDelegate &d = AppDelegate::shared();
+    if (d.initialed) return;
+    markMissingItemsNotAvailable();
+    d.initialed = true;
+}
+
+void TabViewController::markMissingItemsNotAvailable()
+{
+    const QString model = DeviceFactsAccess::modelID();
+    const QString cpu = DeviceFactsAccess::processorName();
+    const QStringList listA{"Microphone", "LeftSpeaker", "RightSpeaker", "BatteryHealth", "TouchPad",
+                            "FiveFingerTouch", "LeftClick", "RightClick", "ForceTouch", "Keyboard",
+                            "TouchID", "LightSensor", "KeyboardLed", "Display", "Headphone", "Camera"};
+    const QStringList listB{"BatteryHealth", "TouchPad", "FiveFingerTouch", "LeftClick", "RightClick",
+                            "ForceTouch", "Keyboard", "TouchID", "KeyboardLed"};
+    const QStringList listC{"ChargePort", "BatteryTest", "BatteryManual", "TouchBar"};
+
+    QStringList keys;
+    if (model == QLatin1String("MacBookPro17,1") || model == QLatin1String("MacBookAir10,1") ||
+        cpu.contains(QLatin1String("Apple M1")))
+        keys << QStringLiteral("LightSensor");
+    if (model.contains(QLatin1String("Macmini"))) keys << listA << listC;
+    else if (model.contains(QLatin1String("iMac"))) keys << listB << listC;
+    else if (model.contains(QLatin1String("MacPro"))) keys << listA << listC;
+    for (const QString &k : keys) TableViewController::NotAvailableBox(k);
+}
+
+void TabViewController::selectTab(int index)
+{
+    if (index < 0 || index >= m_stack->count()) return;
+    const int previous = m_stack->currentIndex();
+    if (index != previous) {
+        log(QStringLiteral("did select TabViewItem Index: %1").arg(index), LogLevelError);
+        // The old page disappears before the new one appears.
+        if (QWidget *old = m_stack->currentWidget()) old->hide();
+        m_stack->setCurrentIndex(index);
+        m_stack->currentWidget()->show();
+        log(QStringLiteral("after [super tabView:%1 didSelectTabViewItem:%2]").arg(objectName(), m_ids.value(index)),
+            LogLevelError);
+    }
+    if (m_main) AppDelegate::shared().TabNumber = index;
+}
+
+void TabViewController::updateTab()
+{
+    AppDelegate &d = AppDelegate::shared();
+    if (!d.TabNumber || *d.TabNumber < 0) return;
+    const int t = *d.TabNumber;
+    log(QStringLiteral("TabNumber Updated %1").arg(t), LogLevelWarning);
+    if (t >= m_stack->count()) {
+        log(QStringLiteral("testDelegate.TabNumber %1 >= self.tabViewItems.count").arg(t), LogLevelError);
+        d.TabNumber = m_stack->currentIndex();
+        return;
+    }
+    // Queued: the page that asked finishes its work first; the last request wins.
+    QPointer<TabViewController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (!self) return;
+        const AppDelegate &dd = AppDelegate::shared();
+        if (dd.TabNumber) self->selectTab(*dd.TabNumber);
+    });
+}
+
+int TabViewController::getTabNumWithTableRowNew(int row)
+{
+    const AppDelegate &d = AppDelegate::shared();
+    if (row < 0 || row >= d.allKeys.size()) return -1;
+    const QString id = ItemCodes::tabIdentifierForKey(d.allKeys.at(row));
+    const int index = s_tabList.indexOf(id);
+    if (index >= 0) {
+        log(QStringLiteral("rowTitle: %1, rowNum: %2, TabNum: %3").arg(id).arg(row).arg(index), LogLevelInfo);
+        return index;
+    }
+    log(QStringLiteral("rowTitle (%1: %2) Not Found In TabItemArray").arg(row).arg(id), LogLevelError);
+    return -1;
+}
+
+int TabViewController::getTabNumWithIdentifier(const QString &identifier)
+{
+    const int index = s_tabList.indexOf(identifier);
+    if (index >= 0) log(QStringLiteral("Identifier: %1, TabNum: %2").arg(identifier).arg(index), LogLevelInfo);
+    return index;
+}
+
+int TabViewController::getTableRowWithIdentifier(const QString &key)
+{
+    return AppDelegate::shared().allKeys.indexOf(key);
+}
+
+QStringList TabViewController::tabList() { return s_tabList; }

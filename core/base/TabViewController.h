@@ -1,0 +1,61 @@
+#pragma once
+// The tab view without visible tabs (right side of the main split view): one
+// page per tab item, shown by tab number. Lookups from rows and identifiers to
+// tab indices are class-wide so that any page can use them.
+//
+// Use: create, addTabItem() for every page (identifier = its row key), then
+// viewDidLoad() once after login (allKeys known). The main tab view drops the
+// pages the exam does not list and keeps the partner recycle tab last.
+// Lives in core/base because the partner recycle container (flows/) derives
+// from it.
+#include <QWidget>
+#include <QStringList>
+
+class QStackedWidget;
+
+class TabViewController : public QWidget {
+    Q_OBJECT
+public:
+    // The identifier of the partner recycle tab (always the last tab).
+    static const QString RecycleTabIdentifier;
+
+    explicit TabViewController(bool isMainTabView = true, QWidget *parent = nullptr);
+
+    void addTabItem(const QString &identifier, QWidget *page);
+    // Runs the tab set-up once (main tab view only; a container just loads).
+    virtual void viewDidLoad();
+    bool isLoaded() const { return m_loaded; }
+
+    int count() const;
+    int selectedIndex() const;
+    QString identifierAt(int index) const;
+    QWidget *pageAt(int index) const;
+    QWidget *pageWithIdentifier(const QString &identifier) const;
+    QStringList identifiers() const { return m_ids; }
+
+    // Shows a tab now (the queued part of updateTab ends here).
+    void selectTab(int index);
+
+    static int getTabNumWithTableRowNew(int row);
+    static int getTabNumWithIdentifier(const QString &identifier);
+    static int getTableRowWithIdentifier(const QString &key);
+    // The class-wide tab list (identifiers of the main tab view's tabs).
+    static QStringList tabList();
+
+    void updateTab();
+
+protected:
+    virtual void viewWillAppear();
+    virtual void viewDidAppear();
+    void showEvent(QShowEvent *event) override;
+    void removeTab(int index, bool deletePage);
+
+private:
+    void markMissingItemsNotAvailable();
+
+    QStackedWidget *m_stack = nullptr;
+    QStringList m_ids;
+    bool m_main = true;
+    bool m_loaded = false;
+    static QStringList s_tabList;
+};

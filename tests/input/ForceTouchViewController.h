@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "ForceTouch": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class ForceTouchViewController : public SimpleItemViewController {
+public:
+    explicit ForceTouchViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("ForceTouch"), QStringLiteral("ForceTouch"), QStringLiteral("ForceTouch"), parent)
+    {
+    }
+};

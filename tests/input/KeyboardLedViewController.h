@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "KeyboardLed": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class KeyboardLedViewController : public SimpleItemViewController {
+public:
+    explicit KeyboardLedViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("KeyboardLed"), QStringLiteral("KeyboardLed"), QStringLiteral("KeyboardLed"), parent)
+    {
+    }
+};

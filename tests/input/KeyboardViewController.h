@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "Keyboard": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class KeyboardViewController : public SimpleItemViewController {
+public:
+    explicit KeyboardViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("Keyboard"), QStringLiteral("Keyboard"), QStringLiteral("Keyboard"), parent)
+    {
+    }
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "LeftClick": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class LeftClickViewController : public SimpleItemViewController {
+public:
+    explicit LeftClickViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("LeftClick"), QStringLiteral("LeftClick"), QStringLiteral("LeftClick"), parent)
+    {
+    }
+};

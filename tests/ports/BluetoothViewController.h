@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "Bluetooth": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class BluetoothViewController : public SimpleItemViewController {
+public:
+    explicit BluetoothViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("Bluetooth"), QStringLiteral("Bluetooth"), QStringLiteral("Bluetooth"), parent)
+    {
+    }
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "ChargePort": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class ChargePortViewController : public SimpleItemViewController {
+public:
+    explicit ChargePortViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("ChargePort"), QStringLiteral("Charge Port"), QStringLiteral("Charge Port"), parent)
+    {
+    }
+};

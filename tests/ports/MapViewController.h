@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "LocationTest": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class MapViewController : public SimpleItemViewController {
+public:
+    explicit MapViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("LocationTest"), QStringLiteral("Location"), QStringLiteral("LocationTest"), parent)
+    {
+    }
+};

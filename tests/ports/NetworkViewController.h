@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "WiFi": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class NetworkViewController : public SimpleItemViewController {
+public:
+    explicit NetworkViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("WiFi"), QStringLiteral("WiFi"), QStringLiteral("WiFi"), parent)
+    {
+    }
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "Thunderbolt": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class ThunderboltViewController : public SimpleItemViewController {
+public:
+    explicit ThunderboltViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("Thunderbolt"), QStringLiteral("Thunderbolt"), QStringLiteral("Thunderbolt"), parent)
+    {
+    }
+};

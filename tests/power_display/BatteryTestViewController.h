@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "BatteryTest": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class BatteryTestViewController : public SimpleItemViewController {
+public:
+    explicit BatteryTestViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("BatteryTest"), QStringLiteral("Battery Test"), QStringLiteral("BatteryTest"), parent)
+    {
+    }
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "DiskSMART": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class DiskSmartViewController : public SimpleItemViewController {
+public:
+    explicit DiskSmartViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("DiskSMART"), QStringLiteral("DiskSMART"), QStringLiteral("DiskSMART"), parent)
+    {
+    }
+};

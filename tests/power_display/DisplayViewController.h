@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "Display": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class DisplayViewController : public SimpleItemViewController {
+public:
+    explicit DisplayViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("Display"), QStringLiteral("Display"), QStringLiteral("Display"), parent)
+    {
+    }
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "SystemInfo": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class SystemInfoViewController : public SimpleItemViewController {
+public:
+    explicit SystemInfoViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("SystemInfo"), QStringLiteral("System Info"), QStringLiteral("SystemInfo"), parent)
+    {
+    }
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Stand-in page of the item "Temperature": judged by the operator until its
+// measurement is built.
+#include "tests/common/SimpleItemViewController.h"
+
+class TemperatureViewController : public SimpleItemViewController {
+public:
+    explicit TemperatureViewController(QWidget *parent = nullptr)
+        : SimpleItemViewController(QStringLiteral("Temperature"), QStringLiteral("Temperature"), QStringLiteral("Temperature"), parent)
+    {
+    }
+};
