@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+#include "autotests/support/StandIn.h"
+#include "core/base/AppDelegate.h"
+#include "core/base/AppLogDelegate.h"
+#include "core/base/CustomAPI.h"
+#include "core/base/Redaction.h"
+#include "core/base/Settings.h"
+#include "core/base/ZevLogSender.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest/QTest>
+#include <optional>
+
+TEST(Redaction, SecretsByKeyInEveryDumpStyle)
+{
+    Redaction::clearSecrets();
+    struct Case { const char *in; const char *out; };
+    const Case cases[] = {
+        {"ENTRANCE_CODE=qrwa26&IMEI=C02X", "ENTRANCE_CODE=***&IMEI=C02X"},
+        {"EXAM_TOKEN=ab%2Fcd&RESULT=1", "EXAM_TOKEN=***&RESULT=1"},
+        {R"({"EXAM_TOKEN":"f00d","RESULT":0})", R"({"EXAM_TOKEN":"***","RESULT":0})"},
+        {R"({ "access_token" : "xyz", "store_code": "S1" })", R"({ "access_token" : "***", "store_code": "S1" })"},
+        {"{\n    EXAM_TOKEN = 9a8b7c;\n    IMEI = C02X;\n}", "{\n    EXAM_TOKEN = ***;\n    IMEI = C02X;\n}"},
+        {R"("refresh_token" = "r-1";)", R"("refresh_token" = "***";)"},
+        {"start?action=start_exam&access_token=AAA&refresh_token=BBB",
+         "start?action=start_exam&access_token=***&refresh_token=***"},
+        {R"({"actionCode":"verify_code","sms_code":"4321"})", R"({"actionCode":"verify_code","sms_code":"***"})"},
+        {"password: hunter2, user: op", "password: ***, user: op"},
+        {R"(QMap(("EXAM_TOKEN", QVariant(QString, "abc123"))("IMEI", QVariant(QString, "C02X"))))",
+         R"(QMap(("EXAM_TOKEN", QVariant(QString, "***"))("IMEI", QVariant(QString, "C02X"))))"},
+        {R"(EXAM_LOG_JSON={\"EXAM_TOKEN\":\"zz99\"})", R"(EXAM_LOG_JSON={\"EXAM_TOKEN\":\"***\"})"},
+        {"TOKEN=abc&SERIAL=C02X", "TOKEN=***&SERIAL=C02X"},
+        // Not secrets: left alone.
+        {"store_code=S1&print_code=P2&actionCode=profile", "store_code=S1&print_code=P2&actionCode=profile"},
+        {"Keyboard Done", "Keyboard Done"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Redaction::redact(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(Redaction, SecretsByKnownValueAnywhere)
+{
+    Redaction::clearSecrets();
+    Redaction::registerSecret("s3cr3t/t0ken+1");
+    Redaction::registerSecret("ab");   // too short to mask safely
+    EXPECT_EQ(Redaction::redact("reply was s3cr3t/t0ken+1 ok"), "reply was *** ok");
+    EXPECT_EQ(Redaction::redact("body X=s3cr3t%2Ft0ken%2B1"), "body X=***");
+    EXPECT_EQ(Redaction::redact("about"), "about");
+
+    // The shared exam state's tokens and the entrance code, as they become known.
+    AppDelegate::shared().ExamToken = "e7e7e7e7";
+    AppDelegate::shared().QuarrowAccessToken = "qa-qa-qa";
+    const QString savedCode = Settings::instance().entranceCode;
+    Settings::instance().entranceCode = "zyxw98";
+    Redaction::refreshKnownSecrets();
+    EXPECT_EQ(Redaction::redact("e7e7e7e7 qa-qa-qa zyxw98"), "*** *** ***");
+    AppDelegate::shared().ExamToken = QString();
+    AppDelegate::shared().QuarrowAccessToken = QString();
+    Settings::instance().entranceCode = savedCode;
+    Redaction::clearSecrets();
+}
+
+// A login and an exam update whose bodies and replies are logged whole, as
+// several pages do: the logger's record holds none of the secrets.
+TEST(Redaction, NoSecretReachesTheLoggerService)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    Redaction::clearSecrets();
+    ZevLogSender &sender = ZevLogSender::sharedInstance();
+    sender.resetForTesting();
+    AppLogDelegate::setFactsProvider([] { return ReportFacts{"C02REDACT1", "MacBook Pro", std::nullopt}; });
+    AppLogDelegate::install();
+    auto log = [&](const QString &text) { sender.addLog(text, LogLevelInfo); };
+
+    QObject target;
+    std::optional<QVariantMap> login;
+    const QVariantMap loginParams{{"ENTRANCE_CODE", standIn.entranceCode()}, {"IMEI", "C02REDACT1"},
+                                  {"DEVICE_INFO", QVariantMap{{"PRODUCT_TYPE", "MacBookPro16,2"}}}};
+    log(QStringLiteral("login request: %1").arg(QString::fromUtf8(CustomAPI::formEncode(loginParams))));
+    CustomAPI::postToServerWithType(0, loginParams, &target, [&](const QVariantMap &r, const QVariant &) { login = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login.has_value(); }, 8000));
+    const QString token = login->value("EXAM_TOKEN").toString();
+    ASSERT_FALSE(token.isEmpty());
+    // Logged before anyone registers the token.
+    log(QStringLiteral("login reply: %1").arg(QString::fromUtf8(QJsonDocument::fromVariant(*login).toJson())));
+    AppDelegate::shared().ExamToken = token;
+    log(QStringLiteral("token now %1").arg(token));
+
+    std::optional<QVariantMap> update;
+    const QVariantMap updateParams{{"EXAM_TOKEN", token}, {"IMEI", "C02REDACT1"},
+                                   {"EXAM_ITEMS", QVariantList{QVariantMap{{"ITEM_ID", 1002}, {"RESULT", 1}}}}};
+    QString dump;
+    for (auto it = updateParams.cbegin(); it != updateParams.cend(); ++it)
+        dump += QStringLiteral("    %1 = %2;\n").arg(it.key(), it.value().toString());
+    log(QStringLiteral("update params: {\n%1}").arg(dump));
+    CustomAPI::postToServerWithType(14, updateParams, &target, [&](const QVariantMap &r, const QVariant &) { update = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return update.has_value(); }, 8000));
+    log(QStringLiteral("partner start: https://x/start?action=start_exam&access_token=%1&refresh_token=%2")
+            .arg("acc-123456", "ref-654321"));
+    qWarning("console: EXAM_TOKEN=%s", qPrintable(token));
+
+    ASSERT_TRUE(standIn.waitForRequests("/logger/api/upload_log", 1, 4000));
+    QTest::qWait(1500);
+    const QByteArray record = QJsonDocument(standIn.requests("/logger/api/upload_log")).toJson();
+    EXPECT_TRUE(record.contains("login request")) << record.constData();
+    EXPECT_TRUE(record.contains("update params"));
+    for (const QString &secret : {token, standIn.entranceCode(), QStringLiteral("acc-123456"), QStringLiteral("ref-654321")})
+        EXPECT_FALSE(record.contains(secret.toUtf8())) << secret.toStdString();
+
+    sender.resetForTesting();
+    AppLogDelegate::setFactsProvider({});
+    AppDelegate::shared().ExamToken = QString();
+    Redaction::clearSecrets();
+}
