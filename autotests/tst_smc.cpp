@@ -12,6 +12,8 @@
 #include "platform/SmcUserClient.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
@@ -396,4 +398,43 @@ TEST_F(SmcTest, ShippedProfiles)
         }
         EXPECT_TRUE(SMCReadAllTemperatures().contains(c.namedTemperature));
     }
+}
+
+// The dump converter reads every real SMC dump, and the shipped default
+// machine is its output for the MacBookPro16,1 dump.
+TEST(SmcDumpConverter, ReadsEveryRealDump)
+{
+    const QString samples = qEnvironmentVariable("CORVANE_REAL_SAMPLES", "/work/shared/real-samples") + "/smc";
+    const QString source = QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR "/..");
+    const QStringList dumps = QDir(samples).entryList(QDir::Files, QDir::Name);
+    if (dumps.isEmpty()) GTEST_SKIP() << "no real SMC dumps at " << qPrintable(samples);
+
+    const auto convert = [&](const QStringList &args, QJsonObject *out) {
+        QProcess p;
+        p.start("python3", QStringList{source + "/tools/smc_dump_to_json.py"} + args);
+        if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return false;
+        QJsonParseError e;
+        *out = QJsonDocument::fromJson(p.readAllStandardOutput(), &e).object();
+        return e.error == QJsonParseError::NoError;
+    };
+    for (const QString &name : dumps) {
+        SCOPED_TRACE(name.toStdString());
+        QJsonObject o;
+        ASSERT_TRUE(convert({samples + "/" + name}, &o));
+        EXPECT_FALSE(o.value("keys").toArray().isEmpty());
+        QFile f(samples + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const auto header = QRegularExpression(R"(Public keys \((\d+)\))").match(QString::fromLatin1(f.readAll()));
+        if (header.hasMatch()) EXPECT_EQ(o.value("keys").toArray().size(), header.captured(1).toInt());
+        for (const QJsonValue &k : o.value("keys").toArray()) {
+            const QJsonArray e = k.toArray();
+            EXPECT_EQ(e.at(0).toString().size(), 4);
+            if (e.at(3).isString()) EXPECT_EQ(e.at(3).toString().size(), 2 * std::min(e.at(2).toInt(), 32));
+        }
+    }
+
+    QJsonObject converted;
+    ASSERT_TRUE(convert({samples + "/smcread-MacBookPro16-1-intel-t2-2019.txt"}, &converted));
+    ASSERT_TRUE(MachineProfile::load("macbookpro-intel-touchbar"));
+    EXPECT_EQ(MachineProfile::current().section("smc").toObject().value("keys"), converted.value("keys"));
 }
