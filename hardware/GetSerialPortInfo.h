@@ -18,7 +18,6 @@ public:
 };
 
 class GetSerialPortInfo : public QObject {
-    Q_OBJECT
 public:
     explicit GetSerialPortInfo(QObject *parent = nullptr);
 
