@@ -1,0 +1,228 @@
+// The item-page life cycle on a stand-in page: countdown, key restart,
+// timers only while shown, the toggle, results and hand-over.
+#include "autotests/support/UiExam.h"
+#include "core/base/NotificationCenter.h"
+#include "core/base/TabViewController.h"
+#include "tests/ports/UsbViewController.h"
+#include "tests/power_display/DiskSmartViewController.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class ItemPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UiExam::reset();
+        UiExam::setUpExam({1008, 1017});   // rows: USB, separator, DiskSMART, ...
+    }
+    void TearDown() override
+    {
+        page.reset();
+        UiExam::reset();
+    }
+    UsbViewController &shownPage()
+    {
+        page = std::make_unique<UsbViewController>();
+        page->show();
+        return *page;
+    }
+    int row(const char *key) const { return AppDelegate::shared().rowOfKey(QString::fromLatin1(key)); }
+    std::unique_ptr<UsbViewController> page;
+};
+
+TEST_F(ItemPageTest, CountdownShowsFifteenToZeroAndFailsOnTheSixteenthTick)
+{
+    UsbViewController &p = shownPage();
+    p.StartButtonPressed();
+    EXPECT_TRUE(p.testing());
+    EXPECT_TRUE(p.timerActive());
+    EXPECT_EQ(p.CountDownLabel()->text(), "15");
+    for (int i = 0; i < 15; ++i) p.timerFired();
+    EXPECT_EQ(p.CountDownLabel()->text(), "0");
+    EXPECT_EQ(AppDelegate::shared().rowStatus(row("USB")), -1);   // still testing
+    p.timerFired();                                               // the time-out
+    EXPECT_EQ(AppDelegate::shared().rowStatus(row("USB")), 0);
+    EXPECT_EQ(AppDelegate::shared().ExamResult.value("1008"), 0);
+    EXPECT_EQ(p.status(), "Failed");
+    EXPECT_EQ(p.CountDownLabel()->text(), "15");
+    EXPECT_FALSE(p.timerActive());
+    EXPECT_FALSE(p.testing());
+}
+
+TEST_F(ItemPageTest, KeyPressRestartsTheCountWithoutRedrawing)
+{
+    UsbViewController &p = shownPage();
+    p.StartButtonPressed();
+    for (int i = 0; i < 12; ++i) p.timerFired();
+    EXPECT_EQ(p.currSecond(), 3);
+    QTest::keyClick(p.StartButton(), Qt::Key_A);
+    EXPECT_EQ(p.currSecond(), 15);
+    EXPECT_EQ(p.CountDownLabel()->text(), "3");
+    p.timerFired();
+    EXPECT_EQ(p.CountDownLabel()->text(), "14");
+    // A modifier alone counts too, and an idle page only resets its count.
+    for (int i = 0; i < 5; ++i) p.timerFired();
+    QTest::keyClick(p.StartButton(), Qt::Key_Shift);
+    EXPECT_EQ(p.currSecond(), 15);
+}
+
+TEST_F(ItemPageTest, TimerRunsOnlyWhileShown)
+{
+    UsbViewController &p = shownPage();
+    p.StartButtonPressed();
+    EXPECT_TRUE(p.timerActive());
+    EXPECT_TRUE(p.monitorInstalled());
+    p.hide();
+    EXPECT_FALSE(p.timerActive());
+    EXPECT_FALSE(p.monitorInstalled());
+    EXPECT_FALSE(p.observingRunning());
+    EXPECT_TRUE(p.testing());                          // frozen, not reset
+    EXPECT_EQ(AppDelegate::shared().rowStatus(row("USB")), -1);
+    p.StartButtonPressed();                            // stop while hidden
+    p.StartButtonPressed();                            // start while hidden
+    EXPECT_FALSE(p.timerActive());
+    p.show();                                          // appearing resets to idle
+    EXPECT_FALSE(p.testing());
+    EXPECT_EQ(p.status(), "Start");
+}
+
+TEST_F(ItemPageTest, PressingAgainStopsWithoutAResult)
+{
+    UsbViewController &p = shownPage();
+    p.StartButtonPressed();
+    p.StartButtonPressed();
+    EXPECT_FALSE(p.testing());
+    EXPECT_FALSE(p.timerActive());
+    EXPECT_EQ(p.status(), "Start");
+    EXPECT_EQ(AppDelegate::shared().rowStatus(row("USB")), -1);
+    EXPECT_FALSE(AppDelegate::shared().ExamResult.contains("1008"));
+}
+
+TEST_F(ItemPageTest, RunStartingWhileTheItemTestsKeepsItTesting)
+{
+    UsbViewController &p = shownPage();
+    p.StartButtonPressed();
+    for (int i = 0; i < 4; ++i) p.timerFired();
+    AutoRunControl::AutoRun().setRunning(true);
+    EXPECT_TRUE(p.testing());
+    EXPECT_TRUE(p.timerActive());
+    EXPECT_EQ(p.status(), "Testing");
+    // It then finishes and hands over as any page in a run does.
+    p.DoneButtonPressed();
+    QTest::qWait(0);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), row("USB") + 2);
+}
+
+TEST_F(ItemPageTest, ShownWhileRunningStartsAtOnce)
+{
+    AutoRunControl::AutoRun().setRunning(true);
+    UsbViewController &p = shownPage();
+    EXPECT_TRUE(p.testing());
+    EXPECT_EQ(p.status(), "Testing");
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), row("USB"));
+}
+
+TEST_F(ItemPageTest, HandOverFollowsPassAndFailOnlyDuringARun)
+{
+    struct Case {
+        bool running;
+        bool pass;
+        bool handsOver;
+    } cases[] = {{true, true, true}, {true, false, true}, {false, true, false}, {false, false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "running " << c.running << " pass " << c.pass);
+        UsbViewController &p = shownPage();
+        AutoRunControl::AutoRun().setRunning(c.running);
+        if (!c.running) p.StartButtonPressed();
+        AppDelegate::shared().SelectedRow = 99;
+        c.pass ? p.DoneButtonPressed() : p.FailButtonPressed();
+        EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), 99);   // queued, not inside the report
+        QTest::qWait(0);
+        EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), c.handsOver ? row("USB") + 2 : 99);
+        EXPECT_EQ(AppDelegate::shared().rowStatus(row("USB")), c.pass ? 1 : 0);
+        EXPECT_EQ(p.status(), c.pass ? "Passed" : "Failed");
+        AutoRunControl::AutoRun().setRunning(false);
+    }
+}
+
+TEST_F(ItemPageTest, PageMadeBeforeLoginFindsItsRowWhenNeeded)
+{
+    UiExam::reset();   // no test order yet
+    auto early = std::make_unique<DiskSmartViewController>();
+    EXPECT_EQ(early->CheckKey(), -1);
+    UiExam::setUpExam({1008, 1017});
+    EXPECT_EQ(early->CheckKey(), row("DiskSMART"));
+    early->show();
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), row("DiskSMART"));
+    early->StartButtonPressed();
+    early->DoneButtonPressed();
+    EXPECT_EQ(AppDelegate::shared().rowStatus(row("DiskSMART")), 1);
+    EXPECT_EQ(early->status(), "Passed");
+}
+
+TEST_F(ItemPageTest, PageWithoutARowTouchesNoRowAndDoesNotHandOver)
+{
+    UiExam::reset();
+    UiExam::setUpExam({1017});   // no USB row
+    const QList<int> before = AppDelegate::shared().checkKeys;
+    UsbViewController &p = shownPage();
+    AutoRunControl::AutoRun().setRunning(true);
+    AppDelegate::shared().SelectedRow = 42;
+    p.DoneButtonPressed();
+    p.FailButtonPressed();
+    QTest::qWait(0);
+    EXPECT_EQ(AppDelegate::shared().checkKeys, before);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), 42);
+    EXPECT_EQ(AppDelegate::shared().ExamResult.value("1008"), 0);   // the service still hears it
+}
+
+TEST_F(ItemPageTest, SwipesMoveNextOrBackWithoutResults)
+{
+    UsbViewController &p = shownPage();
+    // Next: queued hand-over, whatever the state.
+    AppDelegate::shared().SelectedRow = 7;
+    p.touchesBegan();
+    p.scrollWheel(-300);
+    p.scrollWheel(-300);
+    p.touchesEnded();
+    QTest::qWait(0);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), row("USB") + 2);
+    // Within +-500: nothing.
+    AppDelegate::shared().TabNumber = 5;
+    p.scrollWheel(500);
+    p.touchesEnded();
+    EXPECT_EQ(AppDelegate::shared().TabNumber.value_or(-9), 5);
+    // Back from the first item: the tab of row -2, which is none.
+    p.scrollWheel(501);
+    p.touchesEnded();
+    EXPECT_EQ(AppDelegate::shared().TabNumber.value_or(-9), -1);
+    EXPECT_EQ(AppDelegate::shared().rowStatus(row("USB")), -1);
+}
+
+TEST_F(ItemPageTest, StatusButtonTable)
+{
+    UsbViewController &p = shownPage();
+    const struct {
+        const char *status;
+        const char *colour;
+    } looks[] = {{"Start", "#f98172"}, {"Testing", "#45a5e0"}, {"Passed", "#8fe295"},
+                 {"Failed", "#f98172"}, {"NotAvailable", "#45a5e0"}, {"Complete", "#45a5e0"}};
+    for (const auto &l : looks) {
+        p.SetStatusForButton(p.StartButton(), QString::fromLatin1(l.status));
+        EXPECT_EQ(p.status(), l.status);
+        EXPECT_TRUE(p.StartButton()->styleSheet().contains(QLatin1String(l.colour))) << l.status;
+    }
+    EXPECT_EQ(p.StartButton()->text(), "Complete");
+    p.SetStatusForButton(p.StartButton(), QStringLiteral("Bogus"));
+    EXPECT_EQ(p.status(), "Complete");
+    p.SetStatusForButton(p.StartButton(), QStringLiteral("NotAvailable"));
+    EXPECT_EQ(p.StartButton()->text(), "Not Available");
+}
+
+} // namespace
