@@ -438,3 +438,17 @@ TEST(SmcDumpConverter, ReadsEveryRealDump)
     ASSERT_TRUE(MachineProfile::load("macbookpro-intel-touchbar"));
     EXPECT_EQ(MachineProfile::current().section("smc").toObject().value("keys"), converted.value("keys"));
 }
+
+TEST_F(SmcTest, TimelineChangesAKeyFromItsSecond)
+{
+    QJsonObject smc = smcSection({smcKey("TC0P", "sp78", "2880")});
+    smc.insert("timeline", QJsonArray{QJsonObject{{"at", 5}, {"key", "TC0P"}, {"hex", "3200"}}});
+    SimClock::setManual(true);
+    SimClock::reset();
+    FixtureProfile machine({{"smc", smc}});
+    ASSERT_TRUE(machine.ok());
+    EXPECT_DOUBLE_EQ(SMCReadTemperatureOfKey("TC0P"), 40.5);
+    SimClock::advance(5);
+    EXPECT_DOUBLE_EQ(SMCReadTemperatureOfKey("TC0P"), 50.0);
+    SimClock::setManual(false);
+}

@@ -51,18 +51,31 @@ struct State {
     quint32 nextConnection = 0x3003;
     int requests = 0;
 
+    // Lookup tables over keys, rebuilt after any change to the key list.
+    mutable bool dirty = true;
+    mutable QHash<quint32, int> byCode;
+    mutable QList<int> publicKeys;
+
+    void rebuild() const
+    {
+        if (!dirty) return;
+        byCode.clear();
+        publicKeys.clear();
+        for (int i = 0; i < keys.size(); ++i) {
+            if (!byCode.contains(keys[i].code)) byCode.insert(keys[i].code, i);
+            if (!keys[i].hidden) publicKeys.append(i);
+        }
+        dirty = false;
+    }
     int find(quint32 code) const
     {
-        for (int i = 0; i < keys.size(); ++i)
-            if (keys[i].code == code) return i;
-        return -1;
+        rebuild();
+        return byCode.value(code, -1);
     }
-    QList<int> publicIndexes() const
+    const QList<int> &publicIndexes() const
     {
-        QList<int> out;
-        for (int i = 0; i < keys.size(); ++i)
-            if (!keys[i].hidden) out.append(i);
-        return out;
+        rebuild();
+        return publicKeys;
     }
 };
 
@@ -98,6 +111,7 @@ void ensureLoaded(State &s)
     s.loaded = true;
     s.generation = p.generation();
     s.present = false;
+    s.dirty = true;
     s.keys.clear();
     s.timeline.clear();
     s.indexFailures.clear();
@@ -217,7 +231,7 @@ void serve(State &s, const SMCParamBlock &in, SMCParamBlock &out)
         return;
     }
     case SmcCmdReadIndex: {
-        const QList<int> pub = s.publicIndexes();
+        const QList<int> &pub = s.publicIndexes();
         if (in.index >= quint32(pub.size()) || s.indexFailures.contains(int(in.index))) {
             out.key = 0;
             out.result = SmcResultKeyNotFound;
@@ -333,6 +347,7 @@ void setKey(const QString &key, const QString &type, const QByteArray &bytes, bo
     const int i = s.find(k.code);
     if (i >= 0) s.keys[i] = k;
     else s.keys.append(k);
+    s.dirty = true;
 }
 
 void removeKey(const QString &key)
@@ -342,6 +357,7 @@ void removeKey(const QString &key)
     ensureLoaded(s);
     const int i = s.find(codeOf(key));
     if (i >= 0) s.keys.removeAt(i);
+    s.dirty = true;
 }
 
 void setReadResult(const QString &key, quint8 result)

@@ -3,6 +3,15 @@
 // the machine profile has an smc.json; it answers the 80-byte parameter block
 // (key info, read bytes, key at index) from the profile's key table, with
 // temperatures and fan speeds following the CPU-load level and the timeline.
+//
+// smc.json (tools/smc_dump_to_json.py builds it from a key dump):
+//   {"keys":   [[key, type, size, hex], [key, type, size, null, "85"], ...],  // index order
+//    "hidden": [...same, readable by name only...],
+//    "thermal": {"temperatureRise": 30, "fanLoadFraction": 0.8, "riseSeconds": 20, "fallSeconds": 40},
+//    "timeline": [{"at": seconds, "key": "F0Ac", "hex": "..."}]}
+// A null hex marks a key whose bytes cannot be read (the SMC answers the given
+// result). Under load, "T" keys of type sp78/flt between 5 and 105 degrees rise
+// by temperatureRise x level; F?Ac/F?Tg move towards fanLoadFraction x F?Mx.
 #include "platform/SmcParamBlock.h"
 #include <QByteArray>
 #include <QList>
