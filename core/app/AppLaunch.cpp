@@ -1,4 +1,5 @@
 #include "core/app/AppLaunch.h"
+#include "core/app/DeviceFactsProvider.h"
 #include "core/app/LaunchInventory.h"
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
@@ -6,7 +7,6 @@
 #include "core/base/AutoRunControl.h"
 #include "core/base/CrashReporter.h"
 #include "core/base/CustomAPI.h"
-#include "core/base/DeviceFactsAccess.h"
 #include "core/base/LoadProcesses.h"
 #include "core/base/Localized.h"
 #include "core/base/ModelFamily.h"
@@ -18,10 +18,14 @@
 #include "core/base/ZevLogSender.h"
 #include "hardware/SMCSensors.h"
 #include "hardware/SmcKeyDescriptions.h"
+#include "hardware/GetSerialPortInfo.h"
+#include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
 #include "platform/Platform.h"
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,8 +34,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QWidget>
-#include <QWebEngineCookieStore>
-#include <QWebEngineProfile>
 
 namespace {
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, level); }
@@ -89,8 +91,8 @@ void AppLaunch::applicationDidFinishLaunching(QWidget *mainWindow)
     log(QStringLiteral("URL for VolumeInfo: %1").arg(mount), LogLevelInfo);
     VolumeInfo(mount);
 
-    // Step 6: no cookies survive from an earlier run.
-    QWebEngineProfile::defaultProfile()->cookieStore()->deleteAllCookies();
+    // Step 6 needs no work: the web views' default profile and the network
+    // managers keep cookies in memory only, so none survive an earlier run.
 
     // Steps 7-8: crash handler, trace log.
     static bool crashHandlerInstalled = false;
@@ -103,19 +105,10 @@ void AppLaunch::applicationDidFinishLaunching(QWidget *mainWindow)
 
     // Step 9: the device facts; the core reaches them through providers.
     d.deviceInfo = std::make_shared<getInfo>();
-    std::weak_ptr<getInfo> facts = d.deviceInfo;
-    DeviceFactsAccess::setProvider([facts] {
-        DeviceFactsAccess::Facts f;
-        if (auto info = facts.lock()) {
-            f.serialNumber = info->sysSerialNumber();
-            f.modelID = info->sysModelID();
-            f.processorName = info->sysProcessorName();
-        }
-        return f;
-    });
-    AppLogDelegate::setFactsProvider([facts] {
+    installDeviceFactsProvider();
+    AppLogDelegate::setFactsProvider([] {
         ReportFacts f;
-        if (auto info = facts.lock()) {
+        if (const auto info = AppDelegate::shared().deviceInfo) {
             f.serialNumber = info->sysSerialNumber();
             f.modelName = info->sysModelName();
             f.modelNameFromWeb = info->ModelNameFromWeb();
@@ -149,6 +142,11 @@ void AppLaunch::continueAfterVersionCheck()
 
     // Steps 15-16.
     d.DiskSMART.clear();
+    {
+        GetSMART smart;
+        smart.GetSMARTstatus();
+        smart.GetNVMESMARTstatus();
+    }
     d.KeyboardType = 0;
     d.LockPanel = 0;
 
@@ -157,14 +155,26 @@ void AppLaunch::continueAfterVersionCheck()
     d.USBdeviceArray.clear();
     d.ThunderboltdeviceArray.clear();
 
+    // Step 20: the Thunderbolt monitor scans once right away and keeps watching.
+    if (!m_thunderboltProbe) m_thunderboltProbe = new GetSerialPortInfo(this);
+    m_thunderboltProbe->monitorThunderboltConnection();
+
     // Steps 21-24.
     d.TemperatureKeys.clear();
     d.VoltageKeys.clear();
     d.CurrentKeys.clear();
     d.TestTonesKey.clear();
     d.QuarrowCosmeticArray.clear();
+
+    // Step 22: USB devices (host controllers, then devices) and the built-in keyboard.
+    if (!m_usbProbe) m_usbProbe = new GetSerialPortInfo(this);
+    m_usbProbe->detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("AppleUSBHostController")));
+    m_usbProbe->detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("IOUSBDevice")));
+    GetSerialPortInfo::getHSSPIControllerKeyboard();
+
     LaunchInventory::collectTestTones(toneDirectory());
     d.KeyDescriptions = std::make_shared<SmcKeyDescriptions>();
+    d.diskInfo = std::make_shared<getDiskInfo>();
 
     // Steps 25-27.
     d.FanDict.clear();
@@ -259,11 +269,20 @@ bool AppLaunch::checkMac(const QString &modelID, const QString &serialNumber)
                                                                                 : AppDelegate::shared().ExamToken},
         {QStringLiteral("EXAM_LOG_JSON"), json},
     };
-    // Fire and forget: the alert and the quit follow whatever the reply says.
-    CustomAPI::postToServerWithType(15, params, this, [](const QVariantMap &, const QVariant &) {});
+    // The reply's content does not matter, but the log must leave before we quit.
+    auto replied = std::make_shared<bool>(false);
+    auto wait = std::make_shared<QEventLoop>();
+    CustomAPI::postToServerWithType(15, params, this, [replied, wait](const QVariantMap &, const QVariant &) {
+        *replied = true;
+        wait->quit();
+    });
     log(json, LogLevelError);
     log(QStringLiteral("Not a Mac (%1): quitting").arg(modelID), LogLevelError);
     Alerts::runModal({L("ALERT_Not_Mac"), QString(), {}});
+    if (!*replied) {
+        QTimer::singleShot(CustomAPI::FormTimeoutMs + 1000, wait.get(), &QEventLoop::quit);
+        wait->exec();
+    }
     terminate(0);
     return false;
 }

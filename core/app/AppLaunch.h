@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+class GetSerialPortInfo;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QWidget;
@@ -57,6 +58,8 @@ private:
 
     QNetworkAccessManager *m_net = nullptr;
     QPointer<QWidget> m_window;
+    GetSerialPortInfo *m_thunderboltProbe = nullptr;
+    GetSerialPortInfo *m_usbProbe = nullptr;
     bool m_finished = false;
     bool m_running = false;
     bool m_terminated = false;

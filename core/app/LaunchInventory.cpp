@@ -3,6 +3,7 @@
 #include "core/base/ZevLogSender.h"
 #include "hardware/SMCSensors.h"
 #include "hardware/SmcKeyDescriptions.h"
+#include "platform/Bluetooth.h"
 #include "platform/Platform.h"
 #include <QDir>
 #include <QFileInfo>
@@ -88,19 +89,13 @@ void LaunchInventory::collectSmcKeys()
 void LaunchInventory::BluetoothInfo()
 {
     log(QStringLiteral("BluetoothInfo"), LogLevelTrace);
-    bool ok = true;
-    const QList<RegistryId> ids =
-        Platform::registry().matching(RegistryMatch::byClass(QStringLiteral("IOBluetoothHCIController")), &ok);
-    if (!ok) {
+    QList<QVariantMap> controllers;
+    if (!BluetoothHost::controllerProperties(&controllers)) {
         // Without the controller's facts the login sends an empty address; the exam goes on.
-        log(QStringLiteral("BluetoothInfo: registry matching failed"), LogLevelError);
+        log(QStringLiteral("BluetoothInfo: IOBluetoothHCIController matching failed"), LogLevelError);
         return;
     }
-    for (RegistryId id : ids) {
-        bool read = true;
-        const QVariantMap props = Platform::registry().properties(id, &read);
-        if (read) AppDelegate::shared().BluetoothDict = props;
-    }
+    if (!controllers.isEmpty()) AppDelegate::shared().BluetoothDict = controllers.last();
 }
 
 void LaunchInventory::getDisplayInfo()

@@ -13,7 +13,9 @@
 #include "core/base/ZevLogSender.h"
 #include "core/base/CustomAPI.h"
 #include "hardware/PFSystemKitBatteryReport.h"
+#include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
+#include "platform/Bluetooth.h"
 #include "platform/Platform.h"
 #include <QDateTime>
 #include <QJsonDocument>
@@ -40,9 +42,15 @@ template <typename T> QVariant opt(const std::optional<T> &v) { return v ? QVari
 // Disk facts of the launch, index-aligned per disk.
 void fillDiskFacts(LoginFacts &f)
 {
-#if __has_include("hardware/getDiskInfo.h")
-#endif
-    (void)f;
+    const auto disks = AppDelegate::shared().diskInfo;
+    if (!disks) return;
+    f.hardDriveModel = disks->hardDriveModel;
+    f.hardDriveSerialNumber = disks->hardDriveSerialNumber;
+    f.hardDriveMediumType = disks->hardDriveMediumType;
+    f.hardDriveBsdName = disks->hardDriveBsdName;
+    f.diskUtilityCapacity = disks->DiskUtilityCapacity;
+    f.modelCapacity = disks->ModelCapacity;
+    f.hardDriveCapacity = disks->hardDriveCapacity;
 }
 
 QString macAddressText(const QVariant &v)
@@ -237,10 +245,7 @@ LoginFacts LoginView::gatherFacts() const
     f.wifiSSID = net.currentSsid();
     for (const WifiNetworkInfo &n : net.scan())
         if (n.ssid == f.wifiSSID && !f.wifiSSID.isEmpty()) f.wifiRSSI = n.rssi;
-    if (!f.wifiSSID.isEmpty()) {
-        const QList<RegistryId> ifs = Platform::registry().matching(RegistryMatch::byClass(QStringLiteral("IO80211Interface")));
-        if (!ifs.isEmpty()) f.wifiAddress = macAddressText(Platform::registry().property(ifs.first(), QStringLiteral("IOMACAddress")));
-    }
+    if (!f.wifiSSID.isEmpty()) f.wifiAddress = macAddressText(BluetoothHost::en0HardwareAddress());
 
     f.now = QDateTime::currentDateTime();
     f.timeZoneAbbreviation = QTimeZone::systemTimeZone().abbreviation(f.now);

@@ -1,8 +1,8 @@
 #include <QApplication>
 #include "core/app/AppLaunch.h"
 #include "core/app/LoginView.h"
+#include "core/app/MainWindow.h"
 #include "core/base/Settings.h"
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
@@ -11,11 +11,11 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     Settings::instance().load(app.arguments());
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quarrow Recycle"));
-    window.resize(1200, 800);
-    auto *login = new LoginView(&window);
-    window.setCentralWidget(login);
+    MainWindow window;
+    auto *login = new LoginView;
+    window.setLoginPage(login);
+    // Until the partner's login page and device overview exist, the login leads straight to the exam.
+    QObject::connect(login, &LoginView::loginSucceeded, &window, [&window] { window.showSplitView(); });
     window.show();
 
     AppLaunch::shared().applicationDidFinishLaunching(&window);

@@ -1,0 +1,365 @@
+// Start-up against the stand-in services on the simulated Macs: the launch
+// sequence, the partner pre-check, the login and their failure paths.
+#include <gtest/gtest.h>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include "autotests/support/StandIn.h"
+#include "core/app/AppLaunch.h"
+#include "core/app/LoginView.h"
+#include "core/base/Alerts.h"
+#include "core/base/AppDelegate.h"
+#include "core/base/AutoRunControl.h"
+#include "core/base/LoadProcesses.h"
+#include "core/base/Localized.h"
+#include "core/base/Settings.h"
+#include "core/base/ZevLogSender.h"
+#include "platform/MachineProfile.h"
+#include "platform/SimPlatform.h"
+
+namespace {
+StandIn *g_standIn = nullptr;
+
+QString L(const char *key) { return Localized::text(QString::fromLatin1(key)); }
+
+class Launch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        g_standIn = new StandIn();
+        ASSERT_TRUE(g_standIn->start());
+        g_standIn->applySettings();
+    }
+    static void TearDownTestSuite()
+    {
+        delete g_standIn;
+        g_standIn = nullptr;
+    }
+
+    void SetUp() override
+    {
+        g_standIn->reset();
+        Settings::instance().appVersion = QStringLiteral("1.0.0");
+        AppDelegate::shared().resetForTesting();
+        AppLaunch::shared().resetForTesting();
+        Alerts::clearHistory();
+        Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
+        quits.clear();
+        Platform::simDesktop().openedUrls.clear();
+        Platform::simDesktop().quitHandler = [this](int status) { quits << status; };
+    }
+    void TearDown() override
+    {
+        Alerts::setResponder(nullptr);
+        Platform::simDesktop().quitHandler = nullptr;
+    }
+
+    void useProfile(const char *name)
+    {
+        QString error;
+        ASSERT_TRUE(MachineProfile::load(QString::fromLatin1(name), &error)) << qPrintable(error);
+    }
+
+    // Launches with a login page and waits for the login to succeed or the app to quit.
+    bool launchUntilDone(LoginView &page, int timeoutMs = 20000)
+    {
+        QSignalSpy ok(&page, &LoginView::loginSucceeded);
+        AppLaunch::shared().applicationDidFinishLaunching(nullptr);
+        return QTest::qWaitFor([&] { return ok.count() > 0 || !quits.isEmpty(); }, timeoutMs) && ok.count() > 0;
+    }
+
+    QList<AlertSpec> alertsWithMessage(const QString &message) const
+    {
+        QList<AlertSpec> out;
+        for (const AlertSpec &a : Alerts::history())
+            if (a.message == message) out << a;
+        return out;
+    }
+
+    QList<int> quits;
+};
+
+QJsonObject loginForm(int index = 0)
+{
+    return g_standIn->requests(QStringLiteral("/api/app/exam/start")).at(index).toObject().value("form").toObject();
+}
+} // namespace
+
+// ------------------------------------------------------------ profiles
+
+struct ProfileCase {
+    const char *profile;
+};
+
+class LaunchProfile : public Launch, public ::testing::WithParamInterface<const char *> {};
+
+// Every Mac profile reaches the test list; the login body matches the
+// profile's golden body field by field, and the rows follow the model's rules.
+TEST_P(LaunchProfile, ReachesTestListWithGoldenBody)
+{
+    const char *profile = GetParam();
+    useProfile(profile);
+    LoginView page;
+    page.show();
+    ASSERT_TRUE(launchUntilDone(page)) << profile;
+    EXPECT_TRUE(quits.isEmpty());
+
+    ASSERT_EQ(g_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 1);
+    const QJsonObject check = g_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).at(0).toObject();
+    EXPECT_EQ(check.value("json").toObject().value("device_type").toString(), "macbook");
+
+    ASSERT_EQ(g_standIn->requests(QStringLiteral("/api/app/exam/start")).size(), 1);
+    QJsonObject form = loginForm();
+    EXPECT_EQ(form.value("ENTRANCE_CODE").toString(), g_standIn->entranceCode());
+
+    QFile goldenFile(QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR "/../autotests/golden/login-%1.json").arg(profile));
+
+    // Facts that change from run to run: the clock, the time since boot, the code.
+    QJsonArray extras = form.value("EXTRA_INFO").toArray();
+    for (qsizetype i = 0; i < extras.size(); ++i) {
+        QJsonObject e = extras[i].toObject();
+        const int id = e.value("EXTRA_ID").toVariant().toInt();
+        if (id == 5 || id == 6 || id == 42 || id == 43) e["RESULT"] = QStringLiteral("<varies>");
+        extras[i] = e;
+    }
+    form["EXTRA_INFO"] = extras;
+    form["ENTRANCE_CODE"] = QStringLiteral("<code>");
+    if (qEnvironmentVariableIsSet("CORVANE_UPDATE_GOLDEN")) {
+        // Writes the golden file from this run; review it before committing.
+        QJsonArray keys;
+        for (const QString &k : AppDelegate::shared().allKeys) keys << k;
+        ASSERT_TRUE(goldenFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        goldenFile.write(QJsonDocument(QJsonObject{{"body", form}, {"allKeys", keys}}).toJson());
+        goldenFile.close();
+    }
+    ASSERT_TRUE(goldenFile.open(QIODevice::ReadOnly)) << qPrintable(goldenFile.fileName());
+    const QJsonObject golden = QJsonDocument::fromJson(goldenFile.readAll()).object();
+    const QJsonObject goldenBody = golden.value("body").toObject();
+    for (auto it = goldenBody.begin(); it != goldenBody.end(); ++it)
+        EXPECT_EQ(form.value(it.key()), it.value()) << profile << " field " << qPrintable(it.key()) << ": "
+                                                    << QJsonDocument(QJsonObject{{"got", form.value(it.key())}}).toJson().constData();
+    EXPECT_EQ(form.keys(), goldenBody.keys()) << profile;
+
+    const AppDelegate &d = AppDelegate::shared();
+    QStringList rows;
+    for (const QJsonValue &v : golden.value("allKeys").toArray()) rows << v.toString();
+    EXPECT_EQ(d.allKeys, rows) << profile;
+    ASSERT_EQ(d.checkKeys.size(), d.allKeys.size());
+    for (qsizetype i = 0; i < d.allKeys.size(); ++i)
+        EXPECT_EQ(d.checkKeys[i], d.allKeys[i] == "separator" ? -3 : -1);
+    EXPECT_FALSE(d.ExamToken.isEmpty());
+    EXPECT_FALSE(d.MacBookInfoDict.isEmpty());
+    EXPECT_EQ(d.TestCount.value_or(-1), d.TestOrderArray.value_or(QList<int>{}).size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Macs, LaunchProfile,
+                         ::testing::Values("macbookpro-intel-touchbar", "macbookair-m1", "imac-intel", "macmini-intel"));
+
+// ------------------------------------------------------------ launch state
+
+TEST_F(Launch, AutoRunStateIsResetAndNotificationPosted)
+{
+    useProfile("macbookpro-intel-touchbar");
+    AutoRunControl::AutoRun().setRunning(true);
+    AutoRunControl::AutoRun().setStartSecond(3);
+    QSignalSpy finished(&AppLaunch::shared(), &AppLaunch::launchFinished);
+    AppLaunch::shared().applicationDidFinishLaunching(nullptr);
+    ASSERT_TRUE(finished.wait(20000));
+    EXPECT_FALSE(AutoRunControl::AutoRun().Running());
+    EXPECT_FALSE(AutoRunControl::AutoRun().Complete());
+    EXPECT_EQ(AutoRunControl::AutoRun().startSecond(), 15);
+    EXPECT_TRUE(AppDelegate::shared().allKeys.isEmpty());
+    EXPECT_TRUE(AppLaunch::shared().hasFinishedLaunching());
+}
+
+// A login page made after launch has posted still starts.
+TEST_F(Launch, LoginPageShownAfterLaunchStillStarts)
+{
+    useProfile("macbookpro-intel-touchbar");
+    QSignalSpy finished(&AppLaunch::shared(), &AppLaunch::launchFinished);
+    AppLaunch::shared().applicationDidFinishLaunching(nullptr);
+    ASSERT_TRUE(finished.wait(20000));
+    LoginView page;
+    QSignalSpy ok(&page, &LoginView::loginSucceeded);
+    page.show();
+    EXPECT_TRUE(ok.wait(20000));
+    EXPECT_EQ(g_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 1);
+}
+
+// ------------------------------------------------------------ version check
+
+TEST_F(Launch, VersionCheckIsAsynchronousAndRetriesFailures)
+{
+    useProfile("macbookpro-intel-touchbar");
+    g_standIn->script({{"path", "/update/corvane/osx/version"}, {"status", 500}, {"raw", "9.9"}, {"times", 1}});
+    g_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", "  \n"}, {"times", 1}});
+    g_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", "1.0.0"}, {"delay", 0.5}, {"times", 1}});
+    bool ticked = false;
+    QTimer::singleShot(100, [&] { ticked = true; });
+    LoginView page;
+    page.show();
+    AppLaunch::shared().applicationDidFinishLaunching(nullptr);
+    EXPECT_FALSE(AppLaunch::shared().hasFinishedLaunching());   // returned before the answer
+    QSignalSpy ok(&page, &LoginView::loginSucceeded);
+    ASSERT_TRUE(ok.wait(20000));
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(g_standIn->requests(QStringLiteral("/update/corvane/osx/version")).size(), 3);
+    EXPECT_EQ(alertsWithMessage(L("ALERT_Check_New_Version_Error")).size(), 2);
+    EXPECT_TRUE(alertsWithMessage(L("ALERT_New_Version")).isEmpty());
+}
+
+TEST_F(Launch, NewerVersionIsAnnouncedComponentWise)
+{
+    useProfile("macbookpro-intel-touchbar");
+    struct Case { const char *current, *latest; bool announced; };
+    for (const Case &c : {Case{"1.9", "1.10", true}, Case{"10.0", "2.0", false}, Case{"1.9.9", "2.0", true},
+                          Case{"1.0.0", "1.0.0", false}}) {
+        g_standIn->reset();
+        Alerts::clearHistory();
+        Settings::instance().appVersion = QString::fromLatin1(c.current);
+        g_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", c.latest}});
+        bool done = false;
+        AppLaunch::shared().CheckNewVersion([&] { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
+        const auto shown = alertsWithMessage(L("ALERT_New_Version"));
+        EXPECT_EQ(shown.size(), c.announced ? 1 : 0) << c.current << " -> " << c.latest;
+        if (c.announced) EXPECT_TRUE(shown.first().informativeText.contains(QString::fromLatin1(c.latest)));
+    }
+}
+
+// ------------------------------------------------------------ quit paths
+
+TEST_F(Launch, NotAMacUploadsLogShowsAlertAndQuits)
+{
+    useProfile("not-a-mac");
+    LoginView page;
+    page.show();
+    EXPECT_FALSE(launchUntilDone(page, 20000));
+    EXPECT_EQ(quits, QList<int>{0});
+    const QJsonArray uploads = g_standIn->requests(QStringLiteral("/api/app/exam/log/upload"));
+    ASSERT_EQ(uploads.size(), 1);
+    const QJsonObject form = uploads.at(0).toObject().value("form").toObject();
+    EXPECT_EQ(form.value("EXAM_TOKEN").toString(), "");
+    // The stand-in records JSON text of a list already parsed.
+    const QJsonValue logJson = form.value("EXAM_LOG_JSON");
+    const QJsonArray records =
+        logJson.isArray() ? logJson.toArray() : QJsonDocument::fromJson(logJson.toString().toUtf8()).array();
+    ASSERT_EQ(records.size(), 1);
+    EXPECT_EQ(records[0].toObject().value("EXAM").toString(), "Not A Mac");
+    EXPECT_EQ(records[0].toObject().value("DATA").toArray()[0].toObject().value("Model ID").toString(),
+              form.value("EXAM").toString());
+    EXPECT_EQ(alertsWithMessage(L("ALERT_Not_Mac")).size(), 1);
+    EXPECT_TRUE(g_standIn->requests(QStringLiteral("/api/app/exam/start")).isEmpty());
+    EXPECT_FALSE(AppLaunch::shared().hasFinishedLaunching());
+}
+
+TEST_F(Launch, PrecheckRefusalQuitsAndOtherAnswersRetry)
+{
+    useProfile("macbookpro-intel-touchbar");
+    // Anything but 0 or -1 (and a broken reply) asks to retry; -1 ends the application.
+    g_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"json", QJsonObject{{"result", 1}}}, {"times", 1}});
+    g_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"raw", "not json"}, {"times", 1}});
+    g_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"status", 503}, {"json", QJsonObject{{"result", 0}}}, {"times", 1}});
+    g_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"json", QJsonObject{{"result", -1}}}});
+    LoginView page;
+    page.show();
+    EXPECT_FALSE(launchUntilDone(page));
+    EXPECT_EQ(quits, QList<int>{0});
+    EXPECT_EQ(g_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 4);
+    EXPECT_EQ(alertsWithMessage(L("ALERT_Quarrow_Check_Retry")).size(), 3);
+    EXPECT_EQ(alertsWithMessage(L("ALERT_Quarrow_Cannot_Recycle")).size(), 1);
+    EXPECT_TRUE(g_standIn->requests(QStringLiteral("/api/app/exam/start")).isEmpty());
+}
+
+TEST_F(Launch, LoginErrorOffersRetryThatLogsInAgain)
+{
+    useProfile("macbookpro-intel-touchbar");
+    g_standIn->script({{"path", "/api/app/exam/start"}, {"json", QJsonObject{{"RESULT", -20}}}, {"times", 1}});
+    g_standIn->script({{"path", "/api/app/exam/start"}, {"status", 502}, {"raw", ""}, {"times", 1}});
+    LoginView page;
+    page.show();
+    ASSERT_TRUE(launchUntilDone(page));
+    EXPECT_EQ(g_standIn->requests(QStringLiteral("/api/app/exam/start")).size(), 3);
+    const auto sheets = alertsWithMessage(L("ALERT_Login_Fail_Title"));
+    ASSERT_EQ(sheets.size(), 2);
+    EXPECT_TRUE(sheets[0].sheet);
+    EXPECT_EQ(sheets[0].informativeText, L("API_ERROR_-20"));
+    EXPECT_EQ(sheets[1].informativeText, L("API_ERROR_-100"));
+    EXPECT_EQ(sheets[0].buttons, QStringList{L("Retry")});
+}
+
+TEST_F(Launch, LoginWithoutMachineDescriptionOpensSiteAndQuits)
+{
+    useProfile("macbookpro-intel-touchbar");
+    g_standIn->script({{"path", "/api/app/exam/start"},
+                       {"json", QJsonObject{{"RESULT", 0}, {"EXAM_TOKEN", "abcdef0123456789"}}}});
+    LoginView page;
+    page.show();
+    EXPECT_FALSE(launchUntilDone(page));
+    EXPECT_EQ(quits, QList<int>{0});
+    EXPECT_EQ(Platform::simDesktop().openedUrls, QList<QUrl>{QUrl(Settings::instance().officialWebSite)});
+    EXPECT_EQ(alertsWithMessage(L("ALERT_Macbook_Info_Fail_Title")).size(), 1);
+    EXPECT_TRUE(AppDelegate::shared().ExamToken.isEmpty());
+    EXPECT_TRUE(AppDelegate::shared().allKeys.isEmpty());
+}
+
+TEST_F(Launch, MissingSerialAddsLineToParameterError)
+{
+    useProfile("macbookpro-intel-touchbar");
+    LoginView page;
+    AppDelegate::shared().deviceInfo.reset();   // no facts: empty serial number
+    page.loginAPIReplied({{"RESULT", -1}});
+    const auto sheets = alertsWithMessage(L("ALERT_Login_Fail_Title"));
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets[0].informativeText, L("API_ERROR_-1") + "\n" + L("Alert_No_Serial_Number"));
+    EXPECT_TRUE(page.loginButton()->isEnabled());
+}
+
+TEST_F(Launch, ReplyWithoutConfigUsesDefault)
+{
+    useProfile("macbookpro-intel-touchbar");
+    LoginView page;
+    QSignalSpy ok(&page, &LoginView::loginSucceeded);
+    page.loginAPIReplied({{"RESULT", 0}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", QVariantMap{{"TOUCH_BAR", 1}}}});
+    EXPECT_EQ(ok.count(), 1);
+    EXPECT_EQ(AppDelegate::shared().ExamConfigDict.size(), 11);
+    EXPECT_EQ(AppDelegate::shared().TestCount.value_or(-1), 0);
+    EXPECT_EQ(AppDelegate::shared().ExamToken, "tok-123456");
+}
+
+// ------------------------------------------------------------ secrets and shutdown
+
+TEST_F(Launch, TraceLogHoldsNeitherEntranceCodeNorExamToken)
+{
+    useProfile("macbookpro-intel-touchbar");
+    ZevLogSender::sharedInstance().stop();   // keep every line in the queue
+    ZevLogSender::sharedInstance().removeAllLogs();
+    LoginView page;
+    page.show();
+    ASSERT_TRUE(launchUntilDone(page));
+    ZevLogSender::sharedInstance().stop();
+    const QString all = ZevLogSender::sharedInstance().queuedLines().join('\n');
+    EXPECT_TRUE(all.contains("Login_MacOsParameter"));
+    EXPECT_TRUE(all.contains("loginAPIReplied"));
+    EXPECT_FALSE(all.contains(g_standIn->entranceCode()));
+    EXPECT_FALSE(all.contains(AppDelegate::shared().ExamToken));
+}
+
+TEST_F(Launch, TerminationEndsOwnLoadProcessesOnly)
+{
+    const qint64 other = Platform::commands().start(QStringLiteral("yes"), {});
+    const qint64 a = LoadProcesses::shared().start();
+    const qint64 b = LoadProcesses::shared().start();
+    AppLaunch::shared().terminate(0);
+    EXPECT_EQ(quits, QList<int>{0});
+    const QList<qint64> running = Platform::commands().running();
+    EXPECT_FALSE(running.contains(a));
+    EXPECT_FALSE(running.contains(b));
+    EXPECT_TRUE(running.contains(other));
+    Platform::commands().terminate(other);
+}
