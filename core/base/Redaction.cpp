@@ -66,6 +66,15 @@ QString replaceAll(const QRegularExpression &re, const QString &text)
     return out;
 }
 
+// Cheap test before the patterns run: most trace lines name no secret key.
+bool mayHoldSecretKey(const QString &text)
+{
+    static const char *const hints[] = {"token", "code", "pass", "pwd", "secret", "authorization"};
+    for (const char *hint : hints)
+        if (text.contains(QLatin1String(hint), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
 QtMessageHandler g_previousHandler = nullptr;
 
 void redactingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -84,6 +93,7 @@ QString Redaction::redact(const QString &text)
         for (const QString &secret : std::as_const(g_secrets))
             if (out.contains(secret)) out.replace(secret, QLatin1String(Mask));
     }
+    if (!mayHoldSecretKey(out)) return out;
     out = replaceAll(keyValuePattern(), out);
     out = replaceAll(debugDumpPattern(), out);
     return out;
