@@ -1,0 +1,151 @@
+// The trackpad item: 25 cells of a 5 x 5 grid, the hint sheet, the lock and
+// the time-out.
+#include "autotests/support/UiExam.h"
+#include "tests/input/TouchPadViewController.h"
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class TrackpadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UiExam::reset();
+        UiExam::setUpExam({1002, 1008});   // TouchPad, separator, USB, ...
+        page = std::make_unique<TouchPadViewController>();
+        page->show();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        UiExam::reset();
+    }
+    int row() const { return AppDelegate::shared().rowOfKey(QStringLiteral("TouchPad")); }
+    // Starts the item and closes the hint sheet, as the operator does.
+    void startCollecting()
+    {
+        page->StartButtonPressed();
+        QTest::qWait(0);   // the responder answers the sheet
+        ASSERT_TRUE(page->testing());
+    }
+    // A left press at the centre of a cell (row 0 at the bottom).
+    void pressCell(int column, int r)
+    {
+        const QPoint at(column * 72 + 36, (4 - r) * 48 + 24);
+        QTest::mousePress(page->trackingView(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(page->trackingView(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+    std::unique_ptr<TouchPadViewController> page;
+};
+
+TEST(TrackpadGrid, NormalizedPositionToCell)
+{
+    const struct {
+        double x, y;
+        int cell;
+    } cases[] = {
+        {0.1, 0.1, 1}, {0.9, 0.1, 5}, {0.1, 0.9, 21}, {0.9, 0.9, 25},
+        {0.2, 0.0, 2}, {0.19999999999999998, 0.0, 1}, {0.9999999999999999, 0.0, 5},
+        {1.0, 0.5, -1}, {0.5, 1.0, -1}, {-0.01, 0.5, -1}, {0.5, -0.3, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TouchPadViewController::cellNumberAt({c.x, c.y}), c.cell) << c.x << "," << c.y;
+}
+
+TEST_F(TrackpadTest, TwentyFiveCellsPassOnceAndReleaseTheLock)
+{
+    startCollecting();
+    EXPECT_EQ(AppDelegate::shared().LockPanel, 1);
+    EXPECT_TRUE(page->NextButton()->isVisible());
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) {
+            pressCell(c, r);
+            pressCell(c, r);   // a cell touched again counts once
+        }
+    EXPECT_EQ(AppDelegate::shared().rowStatus(row()), 1);
+    EXPECT_EQ(AppDelegate::shared().ExamResult.value("1002"), 1);
+    EXPECT_EQ(page->status(), "Passed");
+    EXPECT_EQ(AppDelegate::shared().LockPanel, 0);
+    EXPECT_FALSE(page->testing());
+    EXPECT_FALSE(page->timerActive());
+    EXPECT_TRUE(page->cellTouched(4, 4));   // cells keep their colour until the next run
+    // Touches after the pass change nothing.
+    page->touchesAtNormalizedPositions({{0.5, 0.5}});
+    EXPECT_TRUE(page->areaArray().isEmpty());
+}
+
+TEST_F(TrackpadTest, ManyFingersInOneEventPassAtTheTwentyFifthCell)
+{
+    startCollecting();
+    QList<QPointF> all;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) all << QPointF(0.1 + 0.2 * c, 0.1 + 0.2 * r);
+    all << QPointF(0.5, 0.5);   // after the 25th: ignored
+    page->touchesAtNormalizedPositions(all);
+    EXPECT_EQ(AppDelegate::shared().rowStatus(row()), 1);
+    EXPECT_EQ(page->status(), "Passed");
+}
+
+TEST_F(TrackpadTest, TouchesBeforeTheHintSheetClosesAndSwipeBeginsDoNotCount)
+{
+    Alerts::setResponder([](const AlertSpec &a) { return a.sheet ? std::optional<int>() : std::optional<int>(1000); });   // the operator waits
+    page->StartButtonPressed();
+    QTest::qWait(0);
+    EXPECT_TRUE(page->hintOpen());
+    pressCell(0, 0);
+    EXPECT_TRUE(page->areaArray().isEmpty());
+    ASSERT_TRUE(Alerts::answerOpenSheet(Alerts::FirstButton));
+    EXPECT_TRUE(page->testing());
+    page->touchesAtNormalizedPositions({{0.1, 0.1}}, true, 31);
+    EXPECT_TRUE(page->areaArray().isEmpty());
+    page->touchesAtNormalizedPositions({{0.1, 0.1}}, false, 31);   // a moved event is never ignored for its type
+    EXPECT_EQ(page->areaArray(), QList<int>{1});
+}
+
+TEST_F(TrackpadTest, TimeOutOutsideARunFailsAndStays)
+{
+    startCollecting();
+    AppDelegate::shared().SelectedRow = 50;
+    for (int i = 0; i < 16; ++i) page->timerFired();
+    QTest::qWait(0);
+    EXPECT_EQ(AppDelegate::shared().rowStatus(row()), 0);
+    EXPECT_EQ(page->status(), "Failed");
+    EXPECT_EQ(AppDelegate::shared().LockPanel, 0);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), 50);
+}
+
+TEST_F(TrackpadTest, TimeOutInARunWithTheHintOpenFreesTheListAndMovesOn)
+{
+    Alerts::setResponder([](const AlertSpec &a) { return a.sheet ? std::optional<int>() : std::optional<int>(1000); });   // nobody closes the hint
+    AutoRunControl::AutoRun().setRunning(true);   // the shown page starts
+    QTest::qWait(0);
+    ASSERT_TRUE(page->hintOpen());
+    EXPECT_EQ(AppDelegate::shared().LockPanel, 1);
+    for (int i = 0; i < 16; ++i) page->timerFired();
+    EXPECT_EQ(AppDelegate::shared().rowStatus(row()), 0);
+    // The list must be able to follow the hand-over.
+    EXPECT_EQ(AppDelegate::shared().LockPanel, 0);
+    QTest::qWait(0);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), row() + 2);
+}
+
+TEST_F(TrackpadTest, PointerMovementRestartsTheCountdownAndStartStopsTheRun)
+{
+    startCollecting();
+    for (int i = 0; i < 10; ++i) page->timerFired();
+    QTest::mouseMove(page->trackingView(), QPoint(10, 10));
+    QTest::mousePress(page.get(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_EQ(page->currSecond(), 15);
+    pressCell(2, 2);
+    page->StartButtonPressed();   // stop: lock released, cells kept, no result
+    EXPECT_EQ(AppDelegate::shared().LockPanel, 0);
+    EXPECT_TRUE(page->areaArray().isEmpty());
+    EXPECT_TRUE(page->cellTouched(2, 2));
+    EXPECT_EQ(page->status(), "Start");
+    EXPECT_EQ(AppDelegate::shared().rowStatus(row()), -1);
+}
+
+} // namespace
