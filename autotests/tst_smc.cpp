@@ -17,6 +17,8 @@
 #include <QJsonArray>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -451,4 +453,27 @@ TEST_F(SmcTest, TimelineChangesAKeyFromItsSecond)
     SimClock::advance(5);
     EXPECT_DOUBLE_EQ(SMCReadTemperatureOfKey("TC0P"), 50.0);
     SimClock::setManual(false);
+}
+
+TEST_F(SmcTest, PerRequestReadsFromSeveralThreadsAlongsidePlainReaders)
+{
+    FixtureProfile machine({{"smc", smcSection({smcKey("TC0P", "sp78", "2880"), smcKey("TC1C", "sp78", "3000")})}});
+    ASSERT_TRUE(machine.ok());
+    std::atomic<int> wrong{0};
+    QList<QThread *> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads << QThread::create([&wrong] {
+            const auto smc = SMCInterface::create();
+            for (int i = 0; i < 300; ++i)
+                if (!smc || smc->readValue(smcFourCC("TC0P")).toFloat() != 40.5f) ++wrong;
+        });
+        threads.last()->start();
+    }
+    for (int i = 0; i < 300; ++i)
+        if (SMCReadTemperatureOfKey("TC1C") != 48.0) ++wrong;
+    for (QThread *t : threads) {
+        t->wait();
+        delete t;
+    }
+    EXPECT_EQ(wrong.load(), 0);
 }

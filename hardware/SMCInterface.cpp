@@ -5,6 +5,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/ZevLogSender.h"
 
+#include <QRecursiveMutex>
 #include <QtEndian>
 #include <cmath>
 #include <cstdio>
@@ -160,6 +161,9 @@ quint32 SMCInterface::keyAtIndex(int index) const
 // ---- process-wide path ----
 
 namespace {
+// One reader at a time on the shared connection: a reader's close would
+// otherwise cut another thread's requests.
+QRecursiveMutex g_sharedLock;
 quint32 g_conn = 0;
 bool g_fanCountAnnounced = false;
 bool g_fanCountFromFailedRead = false;
@@ -298,6 +302,7 @@ void SMCStoreFanInfo(int fan)
 
 void SMCUpdateFanInfo()
 {
+    QMutexLocker lock(&g_sharedLock);
     SMCOpenSharedConnection();
     SMCKeyValue v;
     const SmcReturn rc = SMCReadKeyValue(QStringLiteral("FNum"), &v);
@@ -323,6 +328,7 @@ QVariantMap SMCReadAllTemperatures()
 {
     SmcKeyDescriptions descriptions;
     QVariantMap out;
+    QMutexLocker lock(&g_sharedLock);
     SMCOpenSharedConnection();
     for (const QString &key : SmcKeyDescriptions::temperatureKeyOrder()) {
         const double t = SMCReadTemperature(key);
@@ -334,6 +340,7 @@ QVariantMap SMCReadAllTemperatures()
 
 double SMCReadTemperatureOfKey(const QString &key)
 {
+    QMutexLocker lock(&g_sharedLock);
     SMCOpenSharedConnection();
     const double t = SMCReadTemperature(key);
     SMCCloseSharedConnection();
