@@ -1,0 +1,89 @@
+// The whole road on a simulated MacBook Pro against the stand-in: launch,
+// partner pre-check, login, auto-run over every page of the exam, each result
+// at the service, "AutoRunComplete", and a quit that leaves no load process.
+#include <gtest/gtest.h>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTest>
+#include "autotests/support/StandIn.h"
+#include "core/app/AppLaunch.h"
+#include "core/app/LoginView.h"
+#include "core/app/MainWindow.h"
+#include "core/app/SplitViewController.h"
+#include "core/app/TopViewController.h"
+#include "core/base/Alerts.h"
+#include "core/base/AppDelegate.h"
+#include "core/base/AutoRunControl.h"
+#include "core/base/LoadProcesses.h"
+#include "core/base/NotificationCenter.h"
+#include "platform/MachineProfile.h"
+#include "platform/SimPlatform.h"
+#include "tests/common/TestItemViewController.h"
+
+TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    QString error;
+    ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), &error)) << qPrintable(error);
+    AppDelegate::shared().resetForTesting();
+    AppLaunch::shared().resetForTesting();
+
+    QList<int> quits;
+    Platform::simDesktop().quitHandler = [&quits](int status) { quits << status; };
+    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
+    // Every page passes as soon as it starts; a page that cannot pass on its own
+    // would stall the run and fail the wait below.
+    TestItemViewController::setTickIntervalForTesting(20);
+    TestItemViewController::setStartHookForTesting([](TestItemViewController &page) { page.DoneButtonPressed(); });
+
+    QStringList posted;
+    QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
+                     [&posted](const QString &name, const QVariantMap &) { posted << name; });
+
+    MainWindow window;
+    auto *login = new LoginView;
+    window.setLoginPage(login);
+    QObject::connect(login, &LoginView::loginSucceeded, &window, [&window] { window.showSplitView(); });
+    window.show();
+    AppLaunch::shared().applicationDidFinishLaunching(&window);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.splitView() != nullptr; }, 30000));
+    EXPECT_EQ(standIn.requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 1);
+    EXPECT_EQ(standIn.requests(QStringLiteral("/api/app/exam/start")).size(), 1);
+    const QList<int> order = AppDelegate::shared().TestOrderArray.value_or(QList<int>{});
+    ASSERT_FALSE(order.isEmpty());
+
+    window.splitView()->left()->top()->AutoRunButtonPressed();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains(QStringLiteral("AutoRunComplete")); }, 180000))
+        << "auto-run stalled; rows: " << qPrintable(AppDelegate::shared().allKeys.join(','));
+    EXPECT_FALSE(AutoRunControl::AutoRun().Running());
+
+    // Every exam item's result reached the service.
+    ASSERT_TRUE(standIn.waitForRequests(QStringLiteral("/api/app/exam/end"), int(order.size()), 20000));
+    QSet<int> reported;
+    const QJsonArray updates = standIn.requests(QStringLiteral("/api/app/exam/update"));
+    for (const QJsonValue &u : updates) {
+        const QJsonObject form = u.toObject().value("form").toObject();
+        for (const QJsonValue &item : form.value("EXAM_ITEMS").toArray())
+            reported << item.toObject().value("ITEM_ID").toVariant().toInt();
+        EXPECT_EQ(form.value("EXAM_TOKEN").toString(), AppDelegate::shared().ExamToken);
+    }
+    for (int code : order) EXPECT_TRUE(reported.contains(code)) << "no result for " << code;
+
+    // An ordinary quit ends every load process the exam started (one still
+    // runs here, as a CPU-load item would leave it when the window closes).
+    ASSERT_GT(LoadProcesses::shared().start(), 0);
+    AppLaunch::shared().terminate(0);
+    EXPECT_EQ(quits, QList<int>{0});
+    EXPECT_TRUE(LoadProcesses::shared().pids().isEmpty());
+    EXPECT_TRUE(Platform::commands().running().isEmpty());
+
+    TestItemViewController::setStartHookForTesting(nullptr);
+    TestItemViewController::setTickIntervalForTesting(0);
+    Alerts::setResponder(nullptr);
+    Platform::simDesktop().quitHandler = nullptr;
+}
