@@ -278,10 +278,17 @@ void TableViewController::report(const QString &key, int value)
     const int code = codes.value(key, -1);
     if (code != -1) {
         const QVariantMap update = examUpdateBody(code, value);
-        CustomAPI::postToServerWithType(14, update, replyTarget(), &TableViewController::updateAPIReplied, update);
-        d.ExamResult[QString::number(code)] = value;
         const QVariantMap end = examEndBody();
-        CustomAPI::postToServerWithType(17, end, replyTarget(), &TableViewController::examEndAPIReplied, end);
+        // The exam end leaves once the update is answered (or has failed), so
+        // the service never sees an item's end before its result.
+        CustomAPI::postToServerWithType(14, update, replyTarget(),
+                                        [end](const QVariantMap &reply, const QVariant &identifier) {
+                                            CustomAPI::postToServerWithType(17, end, replyTarget(),
+                                                                            &TableViewController::examEndAPIReplied, end);
+                                            updateAPIReplied(reply, identifier);
+                                        },
+                                        update);
+        d.ExamResult[QString::number(code)] = value;
     }
     if (value == -2) nc.post(QStringLiteral("arrayUpdated"));
 }

@@ -1,0 +1,188 @@
+// Auto-run over the main window: a whole exam on the simulated MacBook Pro
+// against the stand-in service, and the top bar's start, stop and end.
+#include "autotests/support/StandIn.h"
+#include "autotests/support/UiExam.h"
+#include "core/app/MainWindow.h"
+#include "core/app/SplitViewController.h"
+#include "core/app/TopViewController.h"
+#include "core/base/NotificationCenter.h"
+#include "core/base/TabViewController.h"
+#include "core/base/TableViewController.h"
+#include "tests/common/SimpleItemViewController.h"
+#include "tests/input/TouchPadViewController.h"
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+int countPosts(const QSignalSpy &spy, const char *name)
+{
+    int n = 0;
+    for (const QList<QVariant> &args : spy)
+        if (args.at(0).toString() == QLatin1String(name)) ++n;
+    return n;
+}
+
+class AutoRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UiExam::reset();
+        ASSERT_TRUE(UiExam::loadMachine());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UiExam::reset();
+    }
+    SplitViewController *openSplitView()
+    {
+        window = std::make_unique<MainWindow>();
+        SplitViewController *split = window->showSplitView();
+        window->show();
+        QTest::qWait(0);
+        return split;
+    }
+    std::unique_ptr<MainWindow> window;
+};
+
+// Every page passes as soon as it starts: stand-in pages by their verdict,
+// the trackpad by touching all of its cells.
+void passEveryItem()
+{
+    TestItemViewController::setStartHookForTesting([](TestItemViewController &page) {
+        QTimer::singleShot(5, &page, [p = &page] {
+            if (auto *tp = qobject_cast<TouchPadViewController *>(p)) {
+                QList<QPointF> all;
+                for (int r = 0; r < 5; ++r)
+                    for (int c = 0; c < 5; ++c) all << QPointF(0.1 + 0.2 * c, 0.1 + 0.2 * r);
+                tp->touchesAtNormalizedPositions(all);
+            } else {
+                p->DoneButtonPressed();
+            }
+        });
+    });
+}
+
+TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    UiExam::setUpExam(UiExam::macBookProItems());
+    AppDelegate &d = AppDelegate::shared();
+    const QList<int> order = d.TestOrderArray.value();
+    ASSERT_GT(order.size(), 15);
+
+    SplitViewController *split = openSplitView();
+    passEveryItem();
+    QSignalSpy posts(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    split->left()->top()->AutoRunButton()->click();
+    ASSERT_TRUE(AutoRunControl::AutoRun().Running());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!AutoRunControl::AutoRun().Running(), 60000);
+    EXPECT_EQ(countPosts(posts, "AutoRunComplete"), 1);
+    EXPECT_EQ(split->left()->top()->buttonStatus(), "AutoRun");
+
+    // Every item row passed; the questionnaire waits for its answers.
+    for (int row = 0; row < d.allKeys.size(); ++row) {
+        const QString key = d.allKeys.at(row);
+        if (key == "separator" || key == "QuarrowCosmetics" || key == "ContactPage" || key == "WarrantyPage") continue;
+        EXPECT_EQ(d.checkKeys.value(row), 1) << key.toStdString();
+    }
+    for (int code : order) EXPECT_EQ(d.ExamResult.value(QString::number(code)), 1) << code;
+    // The run ended on the questionnaire's page.
+    EXPECT_EQ(split->tabView()->identifierAt(split->tabView()->selectedIndex()), "QuarrowCosmetics");
+
+    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/end", int(order.size()), 20000));
+    QTest::qWait(200);
+    const QJsonArray all = standIn.requests();
+    QList<int> updates;
+    int ends = 0;
+    for (const QJsonValue &v : all) {
+        const QJsonObject r = v.toObject();
+        const QString path = r.value("path").toString();
+        const QJsonObject form = r.value("form").toObject();
+        if (path == "/api/app/exam/update") {
+            updates << UiExam::itemIdOf(form);
+            EXPECT_EQ(form.value("EXAM_TOKEN").toString(), "ui-exam-token");
+            EXPECT_EQ(form.value("IMEI").toString(), d.deviceInfo->sysSerialNumber());
+        } else if (path == "/api/app/exam/end") {
+            ++ends;
+            // Each exam end follows its item's update.
+            EXPECT_LE(ends, updates.size());
+            EXPECT_EQ(form.value("EXAM_TOKEN").toString(), "ui-exam-token");
+        }
+    }
+    // One update per exam item; items reported at the same moment (the three
+    // audio rows) may reach the service in either order.
+    QList<int> sortedUpdates = updates, sortedOrder = order;
+    std::sort(sortedUpdates.begin(), sortedUpdates.end());
+    std::sort(sortedOrder.begin(), sortedOrder.end());
+    EXPECT_EQ(sortedUpdates, sortedOrder);
+    EXPECT_EQ(ends, order.size());
+    for (const AlertSpec &a : Alerts::history())   // no service error on the way
+        EXPECT_TRUE(a.sheet) << a.message.toStdString();
+}
+
+TEST_F(AutoRunTest, CompleteWithoutARunStartsNothing)
+{
+    UiExam::setUpExam({1008, 1017});
+    SplitViewController *split = openSplitView();
+    NotificationCenter::defaultCenter().post(QStringLiteral("AutoRunComplete"));
+    QTest::qWait(0);
+    EXPECT_FALSE(AutoRunControl::AutoRun().Running());
+    EXPECT_EQ(split->left()->top()->buttonStatus(), "AutoRun");
+}
+
+TEST_F(AutoRunTest, StartingWhileTheFirstItemTestsDoesNotStallTheRun)
+{
+    UiExam::setUpExam({1008, 1017});
+    SplitViewController *split = openSplitView();
+    QTRY_COMPARE(split->tabView()->identifierAt(split->tabView()->selectedIndex()), QStringLiteral("USB"));
+    auto *usb = qobject_cast<SimpleItemViewController *>(split->tabView()->pageWithIdentifier("USB"));
+    ASSERT_TRUE(usb);
+    usb->StartButtonPressed();
+    ASSERT_TRUE(usb->testing());
+
+    split->left()->top()->AutoRunButton()->click();
+    EXPECT_TRUE(usb->testing());   // not stopped by the start of the run
+    usb->passButton()->click();
+    auto &d = AppDelegate::shared();
+    QTRY_COMPARE(split->tabView()->identifierAt(split->tabView()->selectedIndex()), QStringLiteral("DiskSMART"));
+    auto *disk = qobject_cast<SimpleItemViewController *>(split->tabView()->pageAt(split->tabView()->selectedIndex()));
+    ASSERT_TRUE(disk);
+    EXPECT_TRUE(disk->testing());   // the next item started by itself
+    disk->failButton()->click();
+    QTRY_VERIFY(!AutoRunControl::AutoRun().Running());
+    EXPECT_EQ(d.rowStatus(d.rowOfKey("USB")), 1);
+    EXPECT_EQ(d.rowStatus(d.rowOfKey("DiskSMART")), 0);
+}
+
+TEST_F(AutoRunTest, StartResetsRowsAndStopSelectsTheFirstRow)
+{
+    UiExam::setUpExam({1008, 1017});
+    SplitViewController *split = openSplitView();
+    AppDelegate &d = AppDelegate::shared();
+    TableViewController::checkbox("USB");
+    TableViewController::checkbox("QuarrowCosmetics");
+    QPushButton *button = split->left()->top()->AutoRunButton();
+    button->click();
+    EXPECT_EQ(split->left()->top()->buttonStatus(), "Running");
+    for (int row = 0; row < d.allKeys.size(); ++row)
+        EXPECT_EQ(d.checkKeys.at(row), d.allKeys.at(row) == "separator" ? -3 : -1);
+    EXPECT_EQ(d.ExamResult.value("1008"), 1);   // kept until the item reports again
+    d.SelectedRow = 2;
+    button->click();   // the operator stops the run
+    EXPECT_FALSE(AutoRunControl::AutoRun().Running());
+    EXPECT_EQ(d.SelectedRow.value_or(-9), 0);
+    NotificationCenter::defaultCenter().post("EnableAutoRunButton", {{"bool", false}});
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(AutoRunControl::AutoRun().Running());
+}
+
+} // namespace
