@@ -19,7 +19,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_standIn = new StandIn();
-        ASSERT_TRUE(s_standIn->start());
+        s_ready = s_standIn->start();
     }
     static void TearDownTestSuite()
     {
@@ -28,7 +28,8 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_TRUE(s_standIn);
+        // A stand-in that did not come up fails each test rather than skipping it.
+        ASSERT_TRUE(s_ready) << "the stand-in did not start";
         s_standIn->applySettings();
         s_standIn->reset();
     }
@@ -64,8 +65,10 @@ protected:
     }
 
     static StandIn *s_standIn;
+    static bool s_ready;
 };
 StandIn *CrashReports::s_standIn = nullptr;
+bool CrashReports::s_ready = false;
 
 const QRegularExpression kTimeLine(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\n"));
 } // namespace

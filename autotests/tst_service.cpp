@@ -115,7 +115,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_standIn = new StandIn();
-        ASSERT_TRUE(s_standIn->start());
+        s_ready = s_standIn->start();
     }
     static void TearDownTestSuite()
     {
@@ -124,7 +124,8 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_TRUE(s_standIn);
+        // A stand-in that did not come up fails each test rather than skipping it.
+        ASSERT_TRUE(s_ready) << "the stand-in did not start";
         s_standIn->applySettings();
         s_standIn->reset();
         CustomAPI::setTimeoutsForTesting(0, 0);
@@ -149,8 +150,10 @@ protected:
     }
 
     static StandIn *s_standIn;
+    static bool s_ready;
 };
 StandIn *ServiceClient::s_standIn = nullptr;
+bool ServiceClient::s_ready = false;
 } // namespace
 
 TEST_F(ServiceClient, EveryApiTypeSendsItsBodyAndDeliversTheReply)

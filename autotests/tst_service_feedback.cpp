@@ -21,7 +21,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_standIn = new StandIn();
-        ASSERT_TRUE(s_standIn->start());
+        s_ready = s_standIn->start();
     }
     static void TearDownTestSuite()
     {
@@ -30,7 +30,8 @@ protected:
     }
     void SetUp() override
     {
-        ASSERT_TRUE(s_standIn);
+        // A stand-in that did not come up fails each test rather than skipping it.
+        ASSERT_TRUE(s_ready) << "the stand-in did not start";
         s_standIn->applySettings();
         s_standIn->reset();
         AppDelegate::shared().resetForTesting();
@@ -59,10 +60,12 @@ protected:
     }
 
     static StandIn *s_standIn;
+    static bool s_ready;
     QStringList posted;
     QMetaObject::Connection connection;
 };
 StandIn *FeedbackPage::s_standIn = nullptr;
+bool FeedbackPage::s_ready = false;
 } // namespace
 
 TEST_F(FeedbackPage, SendsTheFeedbackAndClearsTheFieldsOnSuccess)
