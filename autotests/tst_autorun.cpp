@@ -84,7 +84,7 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
     split->left()->top()->AutoRunButton()->click();
     ASSERT_TRUE(AutoRunControl::AutoRun().Running());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!AutoRunControl::AutoRun().Running(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!AutoRunControl::AutoRun().Running()); }, 60000));
     EXPECT_EQ(countPosts(posts, "AutoRunComplete"), 1);
     EXPECT_EQ(split->left()->top()->buttonStatus(), "AutoRun");
 
@@ -143,7 +143,7 @@ TEST_F(AutoRunTest, StartingWhileTheFirstItemTestsDoesNotStallTheRun)
 {
     UiExam::setUpExam({1008, 1017});
     SplitViewController *split = openSplitView();
-    QTRY_COMPARE(split->tabView()->identifierAt(split->tabView()->selectedIndex()), QStringLiteral("USB"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("USB")); }));
     auto *usb = qobject_cast<SimpleItemViewController *>(split->tabView()->pageWithIdentifier("USB"));
     ASSERT_TRUE(usb);
     usb->StartButtonPressed();
@@ -153,12 +153,12 @@ TEST_F(AutoRunTest, StartingWhileTheFirstItemTestsDoesNotStallTheRun)
     EXPECT_TRUE(usb->testing());   // not stopped by the start of the run
     usb->passButton()->click();
     auto &d = AppDelegate::shared();
-    QTRY_COMPARE(split->tabView()->identifierAt(split->tabView()->selectedIndex()), QStringLiteral("DiskSMART"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("DiskSMART")); }));
     auto *disk = qobject_cast<SimpleItemViewController *>(split->tabView()->pageAt(split->tabView()->selectedIndex()));
     ASSERT_TRUE(disk);
     EXPECT_TRUE(disk->testing());   // the next item started by itself
     disk->failButton()->click();
-    QTRY_VERIFY(!AutoRunControl::AutoRun().Running());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!AutoRunControl::AutoRun().Running()); }));
     EXPECT_EQ(d.rowStatus(d.rowOfKey("USB")), 1);
     EXPECT_EQ(d.rowStatus(d.rowOfKey("DiskSMART")), 0);
 }

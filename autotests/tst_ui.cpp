@@ -1,0 +1,282 @@
+// The test list and its reporters, tab lookups, the progress pane, the left
+// pane and the main window's layout (with a screenshot for the record).
+#include "autotests/support/StandIn.h"
+#include "autotests/support/UiExam.h"
+#include "core/app/HomePageViewController.h"
+#include "core/app/LeftBottomViewController.h"
+#include "core/app/MainWindow.h"
+#include "core/app/ProgressViewController.h"
+#include "core/app/SplitViewController.h"
+#include "core/base/ApiError.h"
+#include "core/base/Localized.h"
+#include "core/base/NotificationCenter.h"
+#include "core/base/TabViewController.h"
+#include "core/base/TableViewController.h"
+#include "flows/WarrantyPageViewController.h"
+#include <QJsonDocument>
+#include <QLabel>
+#include <QUrlQuery>
+#include <QListView>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+int countPosts(const QSignalSpy &spy, const char *name)
+{
+    int n = 0;
+    for (const QList<QVariant> &args : spy)
+        if (args.at(0).toString() == QLatin1String(name)) ++n;
+    return n;
+}
+
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UiExam::reset();
+        ASSERT_TRUE(UiExam::loadMachine());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        UiExam::reset();
+    }
+    SplitViewController *openSplitView()
+    {
+        window = std::make_unique<MainWindow>();
+        SplitViewController *split = window->showSplitView();
+        window->show();
+        QTest::qWait(0);
+        return split;
+    }
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(UiTest, ReportersWriteRowsResultsAndRequests)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    UiExam::setUpExam({1002, 1008});
+    AppDelegate &d = AppDelegate::shared();
+    QSignalSpy posts(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+
+    TableViewController::checkbox("QuarrowCosmetics");    // a row, never the service
+    TableViewController::NotAvailableBox("BatteryHealth"); // not a row, still the service
+    TableViewController::NotTestedBox("Fan");              // not a row: nothing at all
+    TableViewController::failbox("USB");
+    TableViewController::failbox("USB");                   // twice: sent twice
+    EXPECT_EQ(d.rowStatus(d.rowOfKey("QuarrowCosmetics")), 1);
+    EXPECT_EQ(d.rowStatus(d.rowOfKey("USB")), 0);
+    EXPECT_FALSE(d.ExamResult.contains("1000"));
+    EXPECT_EQ(d.ExamResult.value("1014"), -2);
+    EXPECT_EQ(d.ExamResult.value("1008"), 0);
+    EXPECT_EQ(countPosts(posts, "arrayUpdated"), 4);
+
+    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/end", 3, 10000));
+    const QJsonArray updates = standIn.requests("/api/app/exam/update");
+    ASSERT_EQ(updates.size(), 3);
+    QList<int> ids;
+    for (const QJsonValue &u : updates) {
+        const QJsonObject form = u.toObject().value("form").toObject();
+        ids << UiExam::itemIdOf(form);
+        EXPECT_EQ(form.value("EXAM_TOKEN").toString(), "ui-exam-token");
+        EXPECT_EQ(form.value("IMEI").toString(), d.deviceInfo->sysSerialNumber());
+        const QByteArray text = QJsonDocument(form).toJson(QJsonDocument::Compact);
+        const QByteArray result = ids.last() == 1014 ? "\"RESULT\":\"-2\"" : "\"RESULT\":\"0\"";
+        EXPECT_TRUE(text.contains(result) || text.contains(QByteArray(result).replace("\"-2\"", "-2").replace("\"0\"", "0")))
+            << text.constData();
+    }
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (QList<int>{1008, 1008, 1014}));
+    EXPECT_FALSE(d.deviceInfo->sysSerialNumber().isEmpty());
+}
+
+TEST_F(UiTest, FailedRepliesShowOneAlertPerRequest)
+{
+    UiExam::setUpExam({1008});   // the service address is a closed port: transport failures
+    TableViewController::checkbox("USB");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (Alerts::history().size()) == (2); }));
+    for (const AlertSpec &a : Alerts::history()) {
+        EXPECT_EQ(a.message, Localized::text("ALERT_API_Fail_Title"));
+        EXPECT_EQ(a.informativeText, ApiError::getErrorStringFromResponse(-100));
+    }
+    EXPECT_EQ(AppDelegate::shared().rowStatus(0), 1);   // nothing undone
+}
+
+TEST_F(UiTest, ListModelReadsWithoutSideEffects)
+{
+    UiExam::setUpExam({});
+    TableViewController list;
+    EXPECT_EQ(list.model()->rowCount(), 2);   // separator and the questionnaire
+    AppDelegate &d = AppDelegate::shared();
+    const QStringList keys = d.allKeys;
+    const QList<int> states = d.checkKeys;
+    // Reading every cell in every role changes nothing.
+    for (int r = 0; r < list.model()->rowCount(); ++r)
+        for (int role : {Qt::DisplayRole, Qt::DecorationRole, Qt::SizeHintRole, Qt::UserRole})
+            list.model()->data(list.model()->index(r), role);
+    EXPECT_EQ(d.allKeys, keys);
+    EXPECT_EQ(d.checkKeys, states);
+    EXPECT_EQ(list.model()->flags(list.model()->index(0)) & Qt::ItemIsSelectable, 0);
+
+    // The shared rows shrink under the view: the count stays until the list
+    // is told, and reading stale rows is safe.
+    d.allKeys.clear();
+    d.checkKeys.clear();
+    EXPECT_EQ(list.model()->rowCount(), 2);
+    EXPECT_FALSE(list.model()->data(list.model()->index(1), Qt::DisplayRole).isValid());
+    NotificationCenter::defaultCenter().post("arrayUpdated");
+    EXPECT_EQ(list.model()->rowCount(), 0);
+    UiExam::setUpExam({1002, 1008});
+    NotificationCenter::defaultCenter().post("arrayUpdated");
+    EXPECT_EQ(list.model()->rowCount(), 5);
+    EXPECT_EQ(list.model()->data(list.model()->index(0), Qt::DisplayRole).toString(), Localized::text("TouchPad"));
+}
+
+TEST_F(UiTest, TabSetUpAndLookups)
+{
+    UiExam::setUpExam({1002, 1004, 1005, 1006, 1008, 1009});
+    SplitViewController *split = openSplitView();
+    TabViewController *tabs = split->tabView();
+    const QStringList ids = tabs->identifiers();
+    EXPECT_EQ(ids, (QStringList{"TouchPad", "MicrophoneAndSpeaker", "USB", "QuarrowCosmetics", "ContactPage",
+                                "WarrantyPage", TabViewController::RecycleTabIdentifier}));
+    AppDelegate &d = AppDelegate::shared();
+    EXPECT_EQ(d.tabCount.value_or(-1), ids.size());
+    EXPECT_EQ(d.ExamResult.value("1002"), -1);
+    const int mic = TabViewController::getTabNumWithIdentifier("MicrophoneAndSpeaker");
+    for (const char *k : {"Microphone", "LeftSpeaker", "RightSpeaker"})
+        EXPECT_EQ(TabViewController::getTabNumWithTableRowNew(d.rowOfKey(k)), mic) << k;
+    for (int r : {-1, 1, int(d.allKeys.size()), 999}) EXPECT_EQ(TabViewController::getTabNumWithTableRowNew(r), -1) << r;
+    EXPECT_EQ(TabViewController::getTabNumWithIdentifier("Thunderbolt"), -1);
+
+    // The first row's page is shown; a list selection switches the tab, unless locked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (tabs->selectedIndex()) == (0); }));
+    d.setSelectedRowAndPost(d.rowOfKey("USB"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (tabs->identifierAt(tabs->selectedIndex())) == (QStringLiteral("USB")); }));
+    d.LockPanel = 1;
+    d.setSelectedRowAndPost(d.rowOfKey("Microphone"));
+    QTest::qWait(10);
+    EXPECT_EQ(tabs->identifierAt(tabs->selectedIndex()), "USB");
+    d.LockPanel = 0;
+    // Out-of-range numbers change nothing.
+    d.setSelectedRowAndPost(500);
+    d.setTabNumberAndPost(ids.size());
+    QTest::qWait(10);
+    EXPECT_EQ(tabs->identifierAt(tabs->selectedIndex()), "USB");
+    EXPECT_EQ(d.TabNumber.value_or(-9), tabs->selectedIndex());
+}
+
+TEST_F(UiTest, NotAvailableMarkingForModelsWithoutParts)
+{
+    ASSERT_TRUE(UiExam::loadMachine("imac-intel"));
+    UiExam::setUpExam({1008});
+    openSplitView();
+    AppDelegate &d = AppDelegate::shared();
+    for (const char *k : {"1014", "1002", "1001", "1021", "1028", "1031", "1034", "1038"})
+        EXPECT_EQ(d.ExamResult.value(k), -2) << k;
+    EXPECT_FALSE(d.ExamResult.contains("1003"));   // the camera stays on an iMac
+    EXPECT_TRUE(d.initialed);
+}
+
+TEST_F(UiTest, ProgressAndTheSellButton)
+{
+    UiExam::setUpExam({1008, 1010, 1011, 1012, 1013, 1015, 1017, 1018, 1023, 1027});
+    SplitViewController *split = openSplitView();
+    ProgressViewController *progress = split->left()->progress();
+    LeftBottomViewController *bottom = split->left()->leftBottom();
+    EXPECT_EQ(progress->ProgressLabel()->text(), "0.00 %");
+    for (const char *k : {"USB", "HDMI", "SDcard", "Bluetooth", "Display"}) TableViewController::checkbox(k);
+    EXPECT_EQ(progress->ProgressLabel()->text(), "45.45 %");
+    for (const char *k : {"Fan", "DiskSMART", "WiFi", "SystemInfo"}) TableViewController::failbox(k);
+    TableViewController::NotAvailableBox("HeadphoneJack");
+    EXPECT_FALSE(bottom->RecycleButton()->isEnabled());
+    TableViewController::checkbox("QuarrowCosmetics");
+    EXPECT_EQ(progress->ProgressLabel()->text(), "100.00 %");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(bottom->RecycleButton()->isEnabled()); }));
+
+    // Sell mode: the partner tab, the list dimmed, AutoRun off; leaving gives the list back.
+    bottom->RecycleButton()->click();
+    TabViewController *tabs = split->tabView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (tabs->selectedIndex()) == (tabs->count() - 1); }));
+    EXPECT_FALSE(split->left()->table()->canEnable());
+    EXPECT_FALSE(bottom->WarrantyButton()->isEnabled());
+    NotificationCenter::defaultCenter().post("RecycleComplete");
+    EXPECT_TRUE(split->left()->table()->canEnable());
+    EXPECT_TRUE(bottom->WarrantyButton()->isEnabled());
+    TableViewController::NotTestedBox("USB");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!bottom->RecycleButton()->isEnabled()); }));
+}
+
+TEST_F(UiTest, WarrantyAndContactButtonsRespectTheLock)
+{
+    UiExam::setUpExam({1008});
+    SplitViewController *split = openSplitView();
+    LeftBottomViewController *bottom = split->left()->leftBottom();
+    AppDelegate &d = AppDelegate::shared();
+    d.LockPanel = 1;
+    d.TabNumber = 0;
+    bottom->ContactButton()->click();
+    EXPECT_EQ(bottom->statusOf(bottom->ContactButton()), "Off");
+    EXPECT_EQ(d.TabNumber.value_or(-9), 0);
+    d.LockPanel = 0;
+    bottom->ContactButton()->click();
+    EXPECT_EQ(bottom->statusOf(bottom->ContactButton()), "On");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("ContactPage")); }));
+    d.setTabNumberAndPost(TabViewController::getTabNumWithIdentifier("USB"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (bottom->statusOf(bottom->ContactButton())) == (QStringLiteral("Off")); }));
+}
+
+TEST(WarrantyAddress, RegionAndEncodedSerial)
+{
+    EXPECT_EQ(WarrantyPageViewController::regionPath("zh_TW"), "tw/zh/");
+    EXPECT_EQ(WarrantyPageViewController::regionPath("zh-Hans_TW"), "cn/zh/");
+    EXPECT_EQ(WarrantyPageViewController::regionPath("de_DE"), "us/en/");
+    const QUrl url = WarrantyPageViewController::coverageUrl("https://127.0.0.1:1/vendor/coverage/", "en_US",
+                                                             "C02X&sn=evil#x");
+    EXPECT_EQ(url.path(), "/vendor/coverage/us/en/");
+    EXPECT_EQ(QUrlQuery(url).queryItemValue("sn", QUrl::FullyDecoded), "C02X&sn=evil#x");
+    EXPECT_TRUE(url.fragment().isEmpty());
+}
+
+TEST_F(UiTest, HomePageOpensOnlyTitleClicks)
+{
+    QList<QUrl> opened;
+    HomePageViewController::setUrlOpener([&](const QUrl &u) { opened << u; });
+    Settings::instance().officialWebSite = "https://127.0.0.1:1/site";
+    HomePageViewController home;
+    ASSERT_EQ(home.ArticleTableView()->rowCount(), 1);
+    EXPECT_EQ(home.ArticleTableView()->item(0, 0)->text(), "09/23 21:00");
+    home.tableItemClicked(0, 0);   // date column
+    home.tableItemClicked(-1, 1);  // below the last row
+    EXPECT_TRUE(opened.isEmpty());
+    home.tableItemClicked(0, 1);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QUrl("https://127.0.0.1:1/site"));
+    HomePageViewController::setUrlOpener({});
+}
+
+TEST_F(UiTest, MainWindowScreenshot)
+{
+    UiExam::setUpExam(UiExam::macBookProItems());
+    SplitViewController *split = openSplitView();
+    window->resize(1280, 800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("Keyboard")); }));
+    TableViewController::checkbox("Keyboard");
+    TableViewController::failbox("KeyboardLed");
+    AppDelegate::shared().setSelectedRowAndPost(AppDelegate::shared().rowOfKey("TouchPad"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("TouchPad")); }));
+    EXPECT_EQ(window->windowTitle(), "Quarrow Recycle");
+    const QImage shot = window->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    shot.save(QStringLiteral("/tmp/corvane-main-window.png"));
+}
+
+} // namespace
