@@ -44,6 +44,9 @@ protected:
     void SetUp() override
     {
         g_standIn->reset();
+        // The profiles' timelines (a USB stick plugged in at 5 s) stand still at 0.
+        SimClock::setManual(true);
+        SimClock::reset();
         Settings::instance().appVersion = QStringLiteral("1.0.0");
         AppDelegate::shared().resetForTesting();
         AppLaunch::shared().resetForTesting();
@@ -57,6 +60,7 @@ protected:
     {
         Alerts::setResponder(nullptr);
         Platform::simDesktop().quitHandler = nullptr;
+        SimClock::setManual(false);
     }
 
     void useProfile(const char *name)
