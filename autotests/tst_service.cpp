@@ -223,7 +223,16 @@ TEST_F(ServiceClient, BlockingPostAndJsonPost)
     EXPECT_EQ(reply.value("RESULT").toInt(), 0);
     EXPECT_EQ(lastRequest("/api/app/crash").value("form").toObject().value("CRASH_LOG").toString(), "x");
 
+    // Type 12 through the common entry blocks too: sent before the call returns.
     QObject target;
+    std::optional<QVariantMap> blocking;
+    CustomAPI::postToServerWithType(12, {{"CRASH_LOG", "y"}}, &target,
+                                    [&](const QVariantMap &r, const QVariant &) { blocking = r; });
+    EXPECT_FALSE(blocking.has_value());   // delivered one main-loop turn later
+    EXPECT_EQ(s_standIn->requests("/api/app/crash").size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocking.has_value(); }, 1000));
+    EXPECT_EQ(blocking->value("RESULT").toInt(), 0);
+
     std::optional<QVariantMap> got;
     CustomAPI::postToServerWithGeneralType(1, {{"DATA", QVariantList{QVariantMap{{"LEVEL", 2}}}}, {"UUID", "U"}},
                                            &target, [&](const QVariantMap &r, const QVariant &) { got = r; });

@@ -182,6 +182,12 @@ QString CustomAPI::userAgent()
 void CustomAPI::postToServerWithType(int apiType, const QVariantMap &params, QObject *target, Reply onReply,
                                      const QVariant &identifier)
 {
+    if (apiType == 12) {
+        // Type 12 is the blocking form: the reply is in before this returns.
+        const QVariantMap reply = postToServerWithTypeSync(apiType, params, formTimeoutMs());
+        deliver(QPointer<QObject>(target), target != nullptr, onReply, reply, identifier);
+        return;
+    }
     const QString path = ZevServerUtil::serverAPIURL(unsigned(apiType));
     sendAsync(ZevServerUtil::apiBase() + path, formEncode(params), "application/x-www-form-urlencoded",
               formTimeoutMs(), path.isEmpty() ? QStringLiteral("(base)") : path, target, onReply, identifier);

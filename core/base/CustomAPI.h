@@ -24,9 +24,9 @@ public:
     static constexpr int JsonTimeoutMs = 60000;
 
     // Posts params form-encoded to the path of apiType below the API base.
-    // Returns at once; type 12 is the blocking form and should go through
-    // postToServerWithTypeSync. A null target gets no reply (the request is
-    // still sent).
+    // Returns at once, except for type 12 (the blocking form, as
+    // postToServerWithTypeSync; its reply is still queued to the target).
+    // A null target gets no reply (the request is still sent).
     static void postToServerWithType(int apiType, const QVariantMap &params, QObject *target,
                                      Reply onReply, const QVariant &identifier = QVariantMap());
     // Posts params as JSON to the address of a general type (1: the logger).
