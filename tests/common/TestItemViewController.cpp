@@ -74,6 +74,7 @@ TestItemViewController::TestItemViewController(const QString &itemKey, const QSt
     cf.setBold(true);
     m_countDownLabel->setFont(cf);
     m_countDownLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_countDownLabel->setMinimumWidth(110);
     titleRow->addWidget(m_titleLabel, 1);
     titleRow->addWidget(m_countDownLabel);
     layout->addWidget(m_viewForTitle);
@@ -90,7 +91,7 @@ TestItemViewController::TestItemViewController(const QString &itemKey, const QSt
     connect(m_startButton, &QPushButton::clicked, this, [this] { StartButtonPressed(); });
 
     applyCountdownColour();
-    m_currSecond = AutoRunControl::AutoRun().startSecond();
+    setCurrSecond(AutoRunControl::AutoRun().startSecond());
     m_timer.setInterval(g_tickMs > 0 ? g_tickMs : 1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { timerFired(); });
     setAttribute(Qt::WA_AcceptTouchEvents);
