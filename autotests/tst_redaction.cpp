@@ -31,6 +31,7 @@ TEST(Redaction, SecretsByKeyInEveryDumpStyle)
          R"(QMap(("EXAM_TOKEN", QVariant(QString, "***"))("IMEI", QVariant(QString, "C02X"))))"},
         {R"(EXAM_LOG_JSON={\"EXAM_TOKEN\":\"zz99\"})", R"(EXAM_LOG_JSON={\"EXAM_TOKEN\":\"***\"})"},
         {"TOKEN=abc&SERIAL=C02X", "TOKEN=***&SERIAL=C02X"},
+        {"ExamToken = 12ab34; QuarrowAccessToken: q9", "ExamToken = ***; QuarrowAccessToken: ***"},
         // Not secrets: left alone.
         {"store_code=S1&print_code=P2&actionCode=profile", "store_code=S1&print_code=P2&actionCode=profile"},
         {"Keyboard Done", "Keyboard Done"},

@@ -12,11 +12,12 @@ namespace {
 QMutex g_lock;
 QStringList g_secrets;
 
-// Secret key names, matched as whole keys: "store_code", "actionCode" and
-// "print_code" are not secrets.
+// Secret key names, matched as whole keys. Any key ending in "token" or
+// "password" counts ("EXAM_TOKEN", "ExamToken", "QuarrowAccessToken");
+// "store_code", "actionCode" and "print_code" are not secrets.
 const char kKeys[] =
-    "(?:exam_token|entrance_code|access_token|refresh_token|token|sms_code|smscode|verify_code|"
-    "verification_code|auth_code|password|passwd|pwd|secret|authorization)";
+    "(?:[a-z0-9_]*token|[a-z0-9_]*password|entrance_code|sms_code|smscode|verify_code|"
+    "verification_code|auth_code|passwd|pwd|secret|authorization)";
 
 const QRegularExpression &keyValuePattern()
 {
