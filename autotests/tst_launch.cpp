@@ -18,7 +18,9 @@
 #include "core/base/LoadProcesses.h"
 #include "core/base/Localized.h"
 #include "core/base/Settings.h"
+#include "core/base/VolumePath.h"
 #include "core/base/ZevLogSender.h"
+#include "platform/Bluetooth.h"
 #include "platform/MachineProfile.h"
 #include "platform/SimPlatform.h"
 
@@ -87,6 +89,15 @@ protected:
 
     QList<int> quits;
 };
+
+// Every trace line of this test: those still queued and those already at the logger.
+QString traceText()
+{
+    QString all = ZevLogSender::sharedInstance().queuedLines().join('\n');
+    for (const QJsonValue &r : g_standIn->requests(QStringLiteral("/logger/api/upload_log")))
+        all += '\n' + r.toObject().value("body").toString();
+    return all;
+}
 
 QJsonObject loginForm(int index = 0)
 {
@@ -179,6 +190,33 @@ TEST_F(Launch, AutoRunStateIsResetAndNotificationPosted)
     EXPECT_EQ(AutoRunControl::AutoRun().startSecond(), 15);
     EXPECT_TRUE(AppDelegate::shared().allKeys.isEmpty());
     EXPECT_TRUE(AppLaunch::shared().hasFinishedLaunching());
+}
+
+// Where the application runs from: a USB stick or the start-up disk.
+TEST_F(Launch, VolumeOfTheBundleDecidesUsb)
+{
+    struct Case { const char *profile; bool usb; };
+    for (const Case &c : {Case{"macmini-intel", true}, Case{"macbookpro-intel-touchbar", false}}) {
+        useProfile(c.profile);
+        AppDelegate::shared().isInUSB = !c.usb;
+        AppLaunch::VolumeInfo(VolumePath::mountPointFor(Platform::volumes().applicationBundlePath()));
+        EXPECT_EQ(AppDelegate::shared().isInUSB, c.usb) << c.profile;
+    }
+}
+
+// A failed Bluetooth controller match is logged; launch and login go on.
+TEST_F(Launch, BluetoothMatchFailureIsLoggedAndLaunchGoesOn)
+{
+    useProfile("macbookpro-intel-touchbar");
+    BluetoothHost::setMatchingFailsForTesting(true);
+    LoginView page;
+    page.show();
+    const bool ok = launchUntilDone(page);
+    BluetoothHost::clearOverrides();
+    ASSERT_TRUE(ok);
+    EXPECT_FALSE(AppDelegate::shared().BluetoothDict.has_value());
+    EXPECT_EQ(loginForm().value("DEVICE_INFO").toObject().value("BLUETOOTH_ADDRESS").toString(), "");
+    EXPECT_TRUE(traceText().contains("IOBluetoothHCIController matching failed"));
 }
 
 // A login page made after launch has posted still starts.
@@ -341,13 +379,12 @@ TEST_F(Launch, ReplyWithoutConfigUsesDefault)
 TEST_F(Launch, TraceLogHoldsNeitherEntranceCodeNorExamToken)
 {
     useProfile("macbookpro-intel-touchbar");
-    ZevLogSender::sharedInstance().stop();   // keep every line in the queue
     ZevLogSender::sharedInstance().removeAllLogs();
     LoginView page;
     page.show();
     ASSERT_TRUE(launchUntilDone(page));
-    ZevLogSender::sharedInstance().stop();
-    const QString all = ZevLogSender::sharedInstance().queuedLines().join('\n');
+    QTest::qWait(1500);   // let a batch leave for the logger too
+    const QString all = traceText();
     EXPECT_TRUE(all.contains("Login_MacOsParameter"));
     EXPECT_TRUE(all.contains("loginAPIReplied"));
     EXPECT_FALSE(all.contains(g_standIn->entranceCode()));
