@@ -158,7 +158,7 @@ TEST_F(SmcTest, DecodingOnBothPaths)
         {"sp78", QByteArray::fromHex("F380"), -12.5f, -12.5},
         {"sp78", QByteArray::fromHex("8200"), -126, -126.0},
         {"sp78", QByteArray::fromHex("7FE7"), 127.9f, 127.90234375},
-        {"flt ", fltTempBytes, QVariant(fltTempBytes), 42.0},
+        {"flt ", fltTempBytes, 41.6f, 42.0},
         {"fpe2", QByteArray::fromHex("1F41"), 2000.0f, 0.0},
         {"si16", QByteArray::fromHex("FFFE"), -2, 0.0},
         {"si8 ", QByteArray::fromHex("FF"), -1, 0.0},
@@ -166,6 +166,7 @@ TEST_F(SmcTest, DecodingOnBothPaths)
         {"ui32", QByteArray::fromHex("0102030405"), 0x02030405u, 0.0},
         {"flag", QByteArray::fromHex("02"), true, 0.0},
         {"flag", QByteArray::fromHex("0102"), QVariant(QByteArray::fromHex("0102")), 0.0},
+        {"ioft", QByteArray::fromHex("99191D0000000000"), 1907097.0 / 65536.0, 0.0},
         {"ch8*", QByteArray("abc"), QVariant(QByteArray("abc")), 0.0},
     };
     const auto smc = SMCInterface::create();
@@ -358,7 +359,7 @@ TEST_F(SmcTest, ShippedProfiles)
         const char *namedTemperature;   // in SMCReadAllTemperatures
         const char *firstTemperatureKey;
     } cases[] = {
-        {"macbookpro-intel-touchbar", 2, {"Fan #0", "Fan #1"}, 1836, 5297, "TC0P", 38.1875, 27, 3, 5, "CPU 1 Proximity", "TB0T"},
+        {"macbookpro-intel-touchbar", 2, {"Fan #0", "Fan #1"}, 1836, 5297, "VP0R", 11.3649, 27, 3, 5, "CPU 1 Proximity", "TB0T"},
         {"imac-intel", 1, {"Main "}, 1200, 2700, "TC0P", 40.125, 21, 4, 4, "CPU 1 Proximity", "TA0P"},
         {"macmini-intel", 1, {"Fan #0"}, 1700, 4409, "TC0P", 46.0625, 16, 1, 3, "CPU 1 Proximity", "TC0F"},
         {"macbookair-m1", 0, {}, 0, 0, "TB0T", 0, 12, 2, 2, "Battery TS_MAX", "TB0T"},
@@ -387,6 +388,12 @@ TEST_F(SmcTest, ShippedProfiles)
 
         const SmcKeyDescriptions names;
         const auto lists = LaunchInventory::sortSmcKeys(all.keys(), names.smcKeyHumanReadableNames);
+        // Every listed voltage, current and temperature key reads as a number.
+        for (const QVariantList *l : {&lists.temperature, &lists.voltage, &lists.current})
+            for (const QVariant &v : *l) {
+                const QVariant value = smc->readValue(quint32(v.toMap().value("intKey").toLongLong()));
+                EXPECT_NE(value.typeId(), QMetaType::QByteArray) << qPrintable(v.toMap().value("key").toString());
+            }
         EXPECT_EQ(lists.temperature.size(), c.temperatureKeys);
         EXPECT_EQ(lists.voltage.size(), c.voltageKeys);
         EXPECT_EQ(lists.current.size(), c.currentKeys);

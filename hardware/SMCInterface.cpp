@@ -14,7 +14,8 @@
 namespace {
 const quint32 kFlag = smcFourCC("flag"), kFpe2 = smcFourCC("fpe2"), kSi16 = smcFourCC("si16"),
               kSi8 = smcFourCC("si8 "), kSp78 = smcFourCC("sp78"), kUi8 = smcFourCC("ui8 "),
-              kUi16 = smcFourCC("ui16"), kUi32 = smcFourCC("ui32"), kFlt = smcFourCC("flt ");
+              kUi16 = smcFourCC("ui16"), kUi32 = smcFourCC("ui32"), kFlt = smcFourCC("flt "),
+              kIoft = smcFourCC("ioft");
 
 SmcReturn errorForResult(quint8 result)
 {
@@ -109,6 +110,19 @@ QVariant SMCInterface::decodeValue(quint32 type, const quint8 *b, int n)
         return QVariant(float(raw >> 2) / 64.0f);
     }
     if (type == kUi8 || type == kUi16 || type == kUi32) return QVariant(uintValueFromSMC(b, n));
+    if (type == kFlt && n == 4) {
+        // Newer SMCs keep most sensors as floats (host byte order); as raw bytes
+        // the readers' number conversion would show them as 0.
+        float f;
+        std::memcpy(&f, b, 4);
+        return QVariant(f);
+    }
+    if (type == kIoft && n == 8) {
+        // Apple-silicon fixed point: 64-bit little-endian, 16 fraction bits.
+        qint64 raw = 0;
+        for (int i = 7; i >= 0; --i) raw = (raw << 8) | b[i];
+        return QVariant(double(raw) / 65536.0);
+    }
     return QVariant(QByteArray(reinterpret_cast<const char *>(b), n));
 }
 

@@ -3,6 +3,8 @@
 // paths that keep their own decodings:
 //  - SMCInterface: every request opens and closes a connection of its own;
 //    values decoded into numbers (QVariant) or raw bytes. Safe on any thread.
+//    Besides the classic integer and fixed-point types it decodes "flt " and
+//    "ioft", which newer SMCs use for most sensors.
 //  - Plain functions over one process-wide connection: temperatures, fan speeds
 //    and the fan summary in AppDelegate::FanDict. Main thread only.
 #include "platform/SmcParamBlock.h"
