@@ -6,7 +6,8 @@
 //    Besides the classic integer and fixed-point types it decodes "flt " and
 //    "ioft", which newer SMCs use for most sensors.
 //  - Plain functions over one process-wide connection: temperatures, fan speeds
-//    and the fan summary in AppDelegate::FanDict. Main thread only.
+//    and the fan summary in AppDelegate::FanDict. Called on the main thread;
+//    the public readers take turns on the shared connection.
 #include "platform/SmcParamBlock.h"
 #include <QByteArray>
 #include <QString>
