@@ -78,7 +78,7 @@ void AppLaunch::applicationDidFinishLaunching(QWidget *mainWindow)
     AppDelegate &d = AppDelegate::shared();
     const Settings &s = Settings::instance();
 
-    // Steps 1-4: no Touch Bar customisation menu here; fresh exam tables; fixed addresses.
+    // No Touch Bar customisation menu here; fresh exam tables; fixed addresses.
     d.TestDictionary.clear();
     d.OfficialWebSiteURL = QUrl(s.officialWebSite);
     const QString bundlePath = Platform::volumes().applicationBundlePath();
@@ -86,15 +86,15 @@ void AppLaunch::applicationDidFinishLaunching(QWidget *mainWindow)
     log(QStringLiteral("ApiUrlString: %1").arg(s.apiBase), LogLevelInfo);
     log(QStringLiteral("PortalUrlString: %1").arg(s.portalBase), LogLevelInfo);
 
-    // Step 5: where we run from.
+    // Where we run from (a USB stick or the start-up disk).
     const QString mount = VolumePath::mountPointFor(bundlePath);
     log(QStringLiteral("URL for VolumeInfo: %1").arg(mount), LogLevelInfo);
     VolumeInfo(mount);
 
-    // Step 6 needs no work: the web views' default profile and the network
+    // Stored cookies need no deleting: the web views' default profile and the network
     // managers keep cookies in memory only, so none survive an earlier run.
 
-    // Steps 7-8: crash handler, trace log.
+    // Crash handler, then the trace log with its uploader.
     static bool crashHandlerInstalled = false;
     if (!crashHandlerInstalled) {
         crashHandlerInstalled = true;
@@ -103,7 +103,7 @@ void AppLaunch::applicationDidFinishLaunching(QWidget *mainWindow)
     AppLogDelegate::install();
     log(QStringLiteral("applicationDidFinishLaunching"), LogLevelTrace);
 
-    // Step 9: the device facts; the core reaches them through providers.
+    // The device facts; the core reaches them through providers.
     d.deviceInfo = std::make_shared<getInfo>();
     installDeviceFactsProvider();
     AppLogDelegate::setFactsProvider([] {
@@ -116,7 +116,7 @@ void AppLaunch::applicationDidFinishLaunching(QWidget *mainWindow)
         return f;
     });
 
-    // Step 10: the version check answers asynchronously; the window stays live.
+    // The version check answers asynchronously; the window stays live meanwhile.
     CheckNewVersion([this] { continueAfterVersionCheck(); });
 }
 
@@ -125,14 +125,14 @@ void AppLaunch::continueAfterVersionCheck()
     AppDelegate &d = AppDelegate::shared();
     log(QStringLiteral("Factory Version || Debug Mode"), LogLevelInfo);
 
-    // Step 12.
+    // Nothing below runs on a machine that is not a Mac.
     if (!checkMac(d.deviceInfo ? d.deviceInfo->sysModelID() : QString(),
                   d.deviceInfo ? d.deviceInfo->sysSerialNumber() : QString())) {
         m_running = false;
         return;
     }
 
-    // Steps 13-14.
+    // Empty exam data until the login; auto-run off, 15 s countdowns.
     d.MacBookInfoDict.clear();
     d.ExamConfigDict.clear();
     AutoRunControl &autoRun = AutoRunControl::AutoRun();
@@ -140,7 +140,7 @@ void AppLaunch::continueAfterVersionCheck()
     autoRun.setComplete(false);
     autoRun.setStartSecond(15);
 
-    // Steps 15-16.
+    // Disks' S.M.A.R.T. status, keyboard and panel state.
     d.DiskSMART.clear();
     {
         GetSMART smart;
@@ -150,23 +150,23 @@ void AppLaunch::continueAfterVersionCheck()
     d.KeyboardType = 0;
     d.LockPanel = 0;
 
-    // Steps 18-19.
+    // SMC key catalogue; empty device lists.
     d.smcSensors = std::make_shared<SMCSensors>();
     d.USBdeviceArray.clear();
     d.ThunderboltdeviceArray.clear();
 
-    // Step 20: the Thunderbolt monitor scans once right away and keeps watching.
+    // The Thunderbolt monitor scans once right away and keeps watching.
     if (!m_thunderboltProbe) m_thunderboltProbe = new GetSerialPortInfo(this);
     m_thunderboltProbe->monitorThunderboltConnection();
 
-    // Steps 21-24.
+    // Inventory lists filled further down.
     d.TemperatureKeys.clear();
     d.VoltageKeys.clear();
     d.CurrentKeys.clear();
     d.TestTonesKey.clear();
     d.QuarrowCosmeticArray.clear();
 
-    // Step 22: USB devices (host controllers, then devices) and the built-in keyboard.
+    // USB devices (host controllers, then devices) and the built-in keyboard.
     if (!m_usbProbe) m_usbProbe = new GetSerialPortInfo(this);
     m_usbProbe->detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("AppleUSBHostController")));
     m_usbProbe->detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("IOUSBDevice")));
@@ -176,7 +176,7 @@ void AppLaunch::continueAfterVersionCheck()
     d.KeyDescriptions = std::make_shared<SmcKeyDescriptions>();
     d.diskInfo = std::make_shared<getDiskInfo>();
 
-    // Steps 25-27.
+    // Result tables; a layout pass so the login page is in place before the notification.
     d.FanDict.clear();
     d.ExteriorResult.clear();
     d.ExamResult.clear();
@@ -184,12 +184,12 @@ void AppLaunch::continueAfterVersionCheck()
     d.allKeys.clear();
     d.checkKeys.clear();
 
-    // Steps 28-30.
+    // What later pages read: SMC key lists, Bluetooth controller, built-in display.
     LaunchInventory::collectSmcKeys();
     LaunchInventory::BluetoothInfo();
     LaunchInventory::getDisplayInfo();
 
-    // Step 31.
+    // The login page takes over from here.
     m_running = false;
     m_finished = true;
     log(QStringLiteral("QuarrowCheckRecycleAvailability"), LogLevelTrace);
