@@ -131,18 +131,9 @@ void LoginView::startOnce()
 
 void LoginView::readCameraFacts()
 {
-    // The default camera's name, model text and unique id, as the registry lists it.
+    // The platform layer offers no camera facts yet: the login then sends an
+    // empty camera id and no camera entry, as for a machine without a camera.
     m_cameraName = m_cameraModel = m_frontCameraID = QString(QLatin1String(""));
-    bool ok = true;
-    const QList<RegistryId> ids =
-        Platform::registry().matching(RegistryMatch::byClass(QStringLiteral("AVCaptureDevice")), &ok);
-    if (!ok || ids.isEmpty()) return;
-    const QVariantMap p = Platform::registry().properties(ids.first());
-    const QString uid = p.value(QStringLiteral("uniqueID")).toString();
-    if (uid.isEmpty()) return;
-    m_cameraName = p.value(QStringLiteral("localizedName")).toString();
-    m_cameraModel = p.value(QStringLiteral("modelID")).toString();
-    m_frontCameraID = uid;
 }
 
 // ---------------------------------------------------------------- pre-check
