@@ -48,7 +48,7 @@ bool StandIn::start()
     }
 
     const QString readyPath = m_dir->filePath(QStringLiteral("ready.json"));
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(60000);   // python start-up is slow on a loaded machine
     while (!deadline.hasExpired()) {
         QFile f(readyPath);
         if (f.open(QIODevice::ReadOnly)) {

@@ -6,6 +6,20 @@
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No test may reach past loopback: every service address defaults to a closed
+    // local port unless a test points it at the stand-in.
+    const char *addressSettings[][2] = {
+        {"CORVANE_API_BASE", "https://127.0.0.1:9/"},
+        {"CORVANE_LOGGER_URL", "https://127.0.0.1:9/logger/api/upload_log"},
+        {"CORVANE_PORTAL_BASE", "https://127.0.0.1:9/portal/"},
+        {"CORVANE_QUARROW_BASE", "https://127.0.0.1:9/quarrow"},
+        {"CORVANE_PELMORA_BASE", "https://127.0.0.1:9/pelmora"},
+        {"CORVANE_OFFICIAL_SITE", "https://127.0.0.1:9/site/"},
+        {"CORVANE_MODEL_LOOKUP_URL", "https://127.0.0.1:9/vendor/sp/product?cc=%1"},
+        {"CORVANE_WARRANTY_URL", "https://127.0.0.1:9/vendor/coverage"},
+    };
+    for (const auto &s : addressSettings)
+        if (qEnvironmentVariableIsEmpty(s[0])) qputenv(s[0], s[1]);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     Settings::instance().load(app.arguments());

@@ -121,7 +121,9 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
     QPointer<QObject> guard(target);
     const bool hadTarget = target != nullptr;
     auto send = [=] {
-        auto *manager = new QNetworkAccessManager();
+        // Owned by the application, so a request still in flight at exit is torn down
+        // with it rather than racing the process exit on its network thread.
+        auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
         QNetworkReply *reply = manager->post(buildRequest(address, contentType, timeoutMs), body);
         QObject::connect(reply, &QNetworkReply::finished, manager, [=] {
             QString why;
