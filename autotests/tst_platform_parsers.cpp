@@ -8,7 +8,7 @@
 #include "platform/OutputParsers.h"
 
 namespace {
-const QString kSamples = QStringLiteral("/work/shared/real-samples");
+const QString kSamples = qEnvironmentVariable("CORVANE_REAL_SAMPLES", QStringLiteral(CORVANE_REAL_SAMPLES_DIR));
 
 QByteArray read(const QString &path)
 {

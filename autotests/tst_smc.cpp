@@ -413,7 +413,7 @@ TEST_F(SmcTest, ShippedProfiles)
 // machine is its output for the MacBookPro16,1 dump.
 TEST(SmcDumpConverter, ReadsEveryRealDump)
 {
-    const QString samples = qEnvironmentVariable("CORVANE_REAL_SAMPLES", "/work/shared/real-samples") + "/smc";
+    const QString samples = qEnvironmentVariable("CORVANE_REAL_SAMPLES", QStringLiteral(CORVANE_REAL_SAMPLES_DIR)) + "/smc";
     const QString source = QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR "/..");
     const QStringList dumps = QDir(samples).entryList(QDir::Files, QDir::Name);
     if (dumps.isEmpty()) GTEST_SKIP() << "no real SMC dumps at " << qPrintable(samples);

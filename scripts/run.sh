@@ -10,7 +10,7 @@ state=$(mktemp -d)
 python3 standin/corvane_standin.py --state-dir "$state" &
 standin=$!
 trap 'kill $standin 2>/dev/null || true; rm -rf "$state"' EXIT
-for _ in $(seq 100); do [ -f "$state/ready.json" ] && break; sleep 0.1; done
+for _ in $(seq 300); do [ -f "$state/ready.json" ] && break; sleep 0.1; done
 [ -f "$state/ready.json" ] || { echo "stand-in services did not start" >&2; exit 1; }
 eval "$(python3 standin/corvane_standin.py --print-env "$state")"
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
