@@ -97,19 +97,50 @@ TEST(LoginBody, DevicesFromUsbAndCamera)
         QVariantMap{{"deviceName", "Hub"}, {"productID", 1}, {"vendorID", 2}},
         QVariantMap{{"deviceName", "Hub"}, {"productID", 3}, {"vendorID", 4}},
         QVariantMap{{"deviceName", "NoIds"}, {"productID", 5}},
+        QVariantMap{{"deviceName", "FaceTime HD Camera"}, {"productID", 9}, {"vendorID", 9}},
     };
+    // The camera comes after the USB devices: under the same name it wins.
     f.cameraName = QStringLiteral("FaceTime HD Camera");
-    f.cameraModel = QStringLiteral("FaceTime HD Camera VendorID_ 1452 ProductID_ 34068 ");
+    f.cameraModel = QStringLiteral("FaceTime HD Camera VendorID_1452 ProductID_34068");
     const QVariantMap devs = LoginBody::devices(f);
     EXPECT_EQ(devs.size(), 2);
     EXPECT_EQ(devs.value("Hub").toMap().value("PRODUCT_ID").toInt(), 3);
     EXPECT_EQ(devs.value("FaceTime HD Camera").toMap().value("VENDOR_ID").toString(), "1452");
-    EXPECT_EQ(devs.value("FaceTime HD Camera").toMap().value("PRODUCT_ID").toString(), "34068");
+}
 
-    struct Case { const char *model; bool ok; };
-    for (const Case &c : {Case{"Cam ProductID_1 VendorID_2", false}, Case{"Cam VendorID_2", false},
-                          Case{"", false}, Case{"VendorID_0x5ac ProductID_0x8514", true}})
-        EXPECT_EQ(LoginBody::parseCameraIds(QString::fromLatin1(c.model), nullptr, nullptr), c.ok) << c.model;
+// The camera's "DEVICES" entry needs "VendorID_" and, after it, "ProductID_";
+// both numbers are cut between the markers and trimmed.
+TEST(LoginBody, CameraEntryFromModelText)
+{
+    struct Case {
+        const char *model;
+        const char *vendor;    // nullptr: no entry
+        const char *product;
+    };
+    const Case cases[] = {
+        {"UVC Camera VendorID_1452 ProductID_34065", "1452", "34065"},
+        {"FaceTime HD Camera VendorID_ 1452 ProductID_ 34068 ", "1452", "34068"},
+        {"VendorID_\t0x5ac\n ProductID_0x8514\n", "0x5ac", "0x8514"},
+        {"Cam ProductID_1 VendorID_2", nullptr, nullptr},
+        {"Cam VendorID_2", nullptr, nullptr},
+        {"Cam ProductID_1", nullptr, nullptr},
+        {"FaceTime HD Camera", nullptr, nullptr},
+        {"", nullptr, nullptr},
+    };
+    for (const Case &c : cases) {
+        LoginFacts f;
+        f.cameraName = QStringLiteral("Cam");
+        f.cameraModel = QString::fromLatin1(c.model);
+        const QVariantMap devs = LoginBody::devices(f);
+        if (!c.vendor) {
+            EXPECT_TRUE(devs.isEmpty()) << c.model;
+            continue;
+        }
+        ASSERT_EQ(devs.keys(), QStringList{"Cam"}) << c.model;
+        const QVariantMap cam = devs.value("Cam").toMap();
+        EXPECT_EQ(cam.value("VENDOR_ID").toString(), QString::fromLatin1(c.vendor)) << c.model;
+        EXPECT_EQ(cam.value("PRODUCT_ID").toString(), QString::fromLatin1(c.product)) << c.model;
+    }
 }
 
 TEST(LoginBody, DiskInfoFollowsSmartEntries)

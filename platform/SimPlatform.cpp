@@ -309,6 +309,84 @@ public:
     }
 };
 
+// ---------------------------------------------------------------- camera
+
+class SimCamera : public Camera {
+public:
+    std::optional<VideoDevice> defaultVideoDevice() const override
+    {
+        const QList<VideoDevice> all = videoDevices();
+        if (all.isEmpty()) return std::nullopt;
+        // "default" names a device by its unique id; otherwise the first one.
+        const QString wanted = section().value(QLatin1String("default")).toString();
+        for (const VideoDevice &d : all)
+            if (!wanted.isEmpty() && d.uniqueID == wanted) return d;
+        return all.first();
+    }
+    QList<VideoDevice> videoDevices() const override
+    {
+        QList<VideoDevice> out;
+        for (const QJsonValue &v : section().value(QLatin1String("devices")).toArray()) {
+            const QJsonObject o = v.toObject();
+            VideoDevice d;
+            d.localizedName = o.value(QLatin1String("localizedName")).toString();
+            d.modelID = o.value(QLatin1String("modelID")).toString();
+            d.uniqueID = o.value(QLatin1String("uniqueID")).toString();
+            d.builtIn = o.value(QLatin1String("builtIn")).toBool(false);
+            if (o.contains(QLatin1String("presets"))) {
+                for (const QJsonValue &p : o.value(QLatin1String("presets")).toArray()) d.presets << p.toString();
+            } else {
+                d.presets = {QStringLiteral("1280x720"), QStringLiteral("640x480")};
+            }
+            d.inputError = o.value(QLatin1String("inputError")).toString();
+            out.append(d);
+        }
+        return out;
+    }
+    int authorizationStatus() const override
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_answered && m_generation == MachineProfile::current().generation())
+            return int(m_granted ? CameraAuthorization::Authorized : CameraAuthorization::Denied);
+        lock.unlock();
+        return section().value(QLatin1String("authorization")).toInt(int(CameraAuthorization::Authorized));
+    }
+    void requestAccess(QObject *context, std::function<void(bool)> granted) override
+    {
+        const QJsonObject o = section();
+        const bool yes = o.value(QLatin1String("accessGranted")).toBool(true);
+        const double delay = o.value(QLatin1String("accessDelay")).toDouble(0.5);
+        const quint64 generation = MachineProfile::current().generation();
+        SimClock::callAt(SimClock::elapsedSeconds() + delay, context, [this, granted, yes, generation] {
+            {
+                // The owner's answer sticks for this machine, as the system remembers it.
+                QMutexLocker lock(&m_mutex);
+                m_answered = true;
+                m_granted = yes;
+                m_generation = generation;
+            }
+            if (granted) granted(yes);
+        });
+    }
+
+private:
+    static QJsonObject section() { return sectionObject(QStringLiteral("camera")); }
+    mutable QMutex m_mutex;
+    bool m_answered = false;
+    bool m_granted = false;
+    quint64 m_generation = 0;
+};
+
+class SimCloudIdentity : public CloudIdentity {
+public:
+    std::optional<QByteArray> ubiquityIdentityToken() const override
+    {
+        const QString token = sectionObject(QStringLiteral("auth")).value(QLatin1String("cloudIdentityToken")).toString();
+        if (token.isEmpty()) return std::nullopt;
+        return token.toUtf8();
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- desktop
@@ -351,6 +429,8 @@ SystemInfo &system() { static SimSystem s; return s; }
 Network &network() { static SimNetwork n; return n; }
 Location &location() { static SimLocation l; return l; }
 Authentication &authentication() { static SimAuthentication a; return a; }
+Camera &camera() { static SimCamera c; return c; }
+CloudIdentity &cloudIdentity() { static SimCloudIdentity c; return c; }
 Desktop &desktop() { return simDesktop(); }
 
 } // namespace Platform

@@ -99,6 +99,8 @@ LoginView::LoginView(QWidget *parent) : QWidget(parent)
 
     m_hasPassword = Platform::authentication().loginPasswordSet();
     readCameraFacts();
+    const std::optional<QByteArray> cloudToken = Platform::cloudIdentity().ubiquityIdentityToken();
+    m_iCloudAvailable = cloudToken && !cloudToken->isEmpty();
 
     // Observing from construction on, and checking the launch state when shown,
     // means the launch's notification cannot be missed whichever comes first.
@@ -131,9 +133,13 @@ void LoginView::startOnce()
 
 void LoginView::readCameraFacts()
 {
-    // The platform layer offers no camera facts yet: the login then sends an
-    // empty camera id and no camera entry, as for a machine without a camera.
+    // A camera without a unique id counts as none: all three facts stay empty.
     m_cameraName = m_cameraModel = m_frontCameraID = QString(QLatin1String(""));
+    const std::optional<VideoDevice> device = Platform::camera().defaultVideoDevice();
+    if (!device || device->uniqueID.isEmpty()) return;
+    m_cameraName = device->localizedName;
+    m_cameraModel = device->modelID;
+    m_frontCameraID = device->uniqueID;
 }
 
 // ---------------------------------------------------------------- pre-check
