@@ -2,6 +2,7 @@
 // against the stand-in service, and the top bar's start, stop and end.
 #include "autotests/support/StandIn.h"
 #include "autotests/support/UiExam.h"
+#include "autotests/support/UiWindowTest.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SplitViewController.h"
 #include "core/app/TopViewController.h"
@@ -19,36 +20,7 @@
 
 namespace {
 
-int countPosts(const QSignalSpy &spy, const char *name)
-{
-    int n = 0;
-    for (const QList<QVariant> &args : spy)
-        if (args.at(0).toString() == QLatin1String(name)) ++n;
-    return n;
-}
-
-class AutoRunTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        UiExam::reset();
-        ASSERT_TRUE(UiExam::loadMachine());
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UiExam::reset();
-    }
-    SplitViewController *openSplitView()
-    {
-        window = std::make_unique<MainWindow>();
-        SplitViewController *split = window->showSplitView();
-        window->show();
-        QTest::qWait(0);
-        return split;
-    }
-    std::unique_ptr<MainWindow> window;
-};
+using AutoRunTest = UiWindowTest;
 
 // Every page passes as soon as it starts: stand-in pages by their verdict,
 // the trackpad by touching all of its cells.
@@ -85,7 +57,7 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
     ASSERT_TRUE(AutoRunControl::AutoRun().Running());
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!AutoRunControl::AutoRun().Running()); }, 60000));
-    EXPECT_EQ(countPosts(posts, "AutoRunComplete"), 1);
+    EXPECT_EQ(UiExam::countPosts(posts, "AutoRunComplete"), 1);
     EXPECT_EQ(split->left()->top()->buttonStatus(), "AutoRun");
 
     // Every item row passed; the questionnaire waits for its answers.

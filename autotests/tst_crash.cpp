@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "autotests/support/StandIn.h"
+#include "autotests/support/StandInSuite.h"
 #include "core/base/AppLogDelegate.h"
 #include "core/base/CrashReporter.h"
 #include "core/base/Settings.h"
@@ -14,26 +14,8 @@
 #include <optional>
 
 namespace {
-class CrashReports : public ::testing::Test {
+class CrashReports : public StandInSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_standIn = new StandIn();
-        s_ready = s_standIn->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_standIn;
-        s_standIn = nullptr;
-    }
-    void SetUp() override
-    {
-        // A stand-in that did not come up fails each test rather than skipping it.
-        ASSERT_TRUE(s_ready) << "the stand-in did not start";
-        s_standIn->applySettings();
-        s_standIn->reset();
-    }
-
     struct Run {
         QProcess::ExitStatus status;
         qint64 ms;
@@ -63,12 +45,7 @@ protected:
         EXPECT_EQ(reports.size(), 1);
         return reports.isEmpty() ? QJsonObject() : reports.first().toObject().value("form").toObject();
     }
-
-    static StandIn *s_standIn;
-    static bool s_ready;
 };
-StandIn *CrashReports::s_standIn = nullptr;
-bool CrashReports::s_ready = false;
 
 const QRegularExpression kTimeLine(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\n"));
 } // namespace

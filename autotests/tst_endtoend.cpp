@@ -9,9 +9,9 @@
 #include <QTest>
 #include "autotests/support/StandIn.h"
 #include "core/app/AppLaunch.h"
-#include "core/app/LoginView.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SplitViewController.h"
+#include "core/app/StartUp.h"
 #include "core/app/TopViewController.h"
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
@@ -45,11 +45,7 @@ TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
                      [&posted](const QString &name, const QVariantMap &) { posted << name; });
 
     MainWindow window;
-    auto *login = new LoginView;
-    window.setLoginPage(login);
-    QObject::connect(login, &LoginView::loginSucceeded, &window, [&window] { window.showSplitView(); });
-    window.show();
-    AppLaunch::shared().applicationDidFinishLaunching(&window);
+    startInWindow(window);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.splitView() != nullptr; }, 30000));
     EXPECT_EQ(standIn.requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 1);

@@ -9,7 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include "autotests/support/StandIn.h"
+#include "autotests/support/StandInSuite.h"
 #include "core/app/AppLaunch.h"
 #include "core/app/LoginView.h"
 #include "core/base/Alerts.h"
@@ -25,27 +25,14 @@
 #include "platform/SimPlatform.h"
 
 namespace {
-StandIn *g_standIn = nullptr;
-
 QString L(const char *key) { return Localized::text(QString::fromLatin1(key)); }
 
-class Launch : public ::testing::Test {
+class Launch : public StandInSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        g_standIn = new StandIn();
-        ASSERT_TRUE(g_standIn->start());
-        g_standIn->applySettings();
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_standIn;
-        g_standIn = nullptr;
-    }
-
     void SetUp() override
     {
-        g_standIn->reset();
+        StandInSuite::SetUp();
+        if (HasFatalFailure()) return;
         // The profiles' timelines (a USB stick plugged in at 5 s) stand still at 0.
         SimClock::setManual(true);
         SimClock::reset();
@@ -87,22 +74,22 @@ protected:
         return out;
     }
 
+    // Every trace line of this test: those still queued and those already at the logger.
+    static QString traceText()
+    {
+        QString all = ZevLogSender::sharedInstance().queuedLines().join('\n');
+        for (const QJsonValue &r : s_standIn->requests(QStringLiteral("/logger/api/upload_log")))
+            all += '\n' + r.toObject().value("body").toString();
+        return all;
+    }
+
+    static QJsonObject loginForm(int index = 0)
+    {
+        return s_standIn->requests(QStringLiteral("/api/app/exam/start")).at(index).toObject().value("form").toObject();
+    }
+
     QList<int> quits;
 };
-
-// Every trace line of this test: those still queued and those already at the logger.
-QString traceText()
-{
-    QString all = ZevLogSender::sharedInstance().queuedLines().join('\n');
-    for (const QJsonValue &r : g_standIn->requests(QStringLiteral("/logger/api/upload_log")))
-        all += '\n' + r.toObject().value("body").toString();
-    return all;
-}
-
-QJsonObject loginForm(int index = 0)
-{
-    return g_standIn->requests(QStringLiteral("/api/app/exam/start")).at(index).toObject().value("form").toObject();
-}
 } // namespace
 
 // ------------------------------------------------------------ profiles
@@ -124,13 +111,13 @@ TEST_P(LaunchProfile, ReachesTestListWithGoldenBody)
     ASSERT_TRUE(launchUntilDone(page)) << profile;
     EXPECT_TRUE(quits.isEmpty());
 
-    ASSERT_EQ(g_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 1);
-    const QJsonObject check = g_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).at(0).toObject();
+    ASSERT_EQ(s_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 1);
+    const QJsonObject check = s_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).at(0).toObject();
     EXPECT_EQ(check.value("json").toObject().value("device_type").toString(), "macbook");
 
-    ASSERT_EQ(g_standIn->requests(QStringLiteral("/api/app/exam/start")).size(), 1);
+    ASSERT_EQ(s_standIn->requests(QStringLiteral("/api/app/exam/start")).size(), 1);
     QJsonObject form = loginForm();
-    EXPECT_EQ(form.value("ENTRANCE_CODE").toString(), g_standIn->entranceCode());
+    EXPECT_EQ(form.value("ENTRANCE_CODE").toString(), s_standIn->entranceCode());
 
     QFile goldenFile(QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR "/../autotests/golden/login-%1.json").arg(profile));
 
@@ -230,7 +217,7 @@ TEST_F(Launch, LoginPageShownAfterLaunchStillStarts)
     QSignalSpy ok(&page, &LoginView::loginSucceeded);
     page.show();
     EXPECT_TRUE(ok.wait(20000));
-    EXPECT_EQ(g_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 1);
+    EXPECT_EQ(s_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 1);
 }
 
 // ------------------------------------------------------------ version check
@@ -238,9 +225,9 @@ TEST_F(Launch, LoginPageShownAfterLaunchStillStarts)
 TEST_F(Launch, VersionCheckIsAsynchronousAndRetriesFailures)
 {
     useProfile("macbookpro-intel-touchbar");
-    g_standIn->script({{"path", "/update/corvane/osx/version"}, {"status", 500}, {"raw", "9.9"}, {"times", 1}});
-    g_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", "  \n"}, {"times", 1}});
-    g_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", "1.0.0"}, {"delay", 0.5}, {"times", 1}});
+    s_standIn->script({{"path", "/update/corvane/osx/version"}, {"status", 500}, {"raw", "9.9"}, {"times", 1}});
+    s_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", "  \n"}, {"times", 1}});
+    s_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", "1.0.0"}, {"delay", 0.5}, {"times", 1}});
     bool ticked = false;
     QTimer::singleShot(100, [&] { ticked = true; });
     LoginView page;
@@ -250,7 +237,7 @@ TEST_F(Launch, VersionCheckIsAsynchronousAndRetriesFailures)
     QSignalSpy ok(&page, &LoginView::loginSucceeded);
     ASSERT_TRUE(ok.wait(20000));
     EXPECT_TRUE(ticked);
-    EXPECT_EQ(g_standIn->requests(QStringLiteral("/update/corvane/osx/version")).size(), 3);
+    EXPECT_EQ(s_standIn->requests(QStringLiteral("/update/corvane/osx/version")).size(), 3);
     EXPECT_EQ(alertsWithMessage(L("ALERT_Check_New_Version_Error")).size(), 2);
     EXPECT_TRUE(alertsWithMessage(L("ALERT_New_Version")).isEmpty());
 }
@@ -261,10 +248,10 @@ TEST_F(Launch, NewerVersionIsAnnouncedComponentWise)
     struct Case { const char *current, *latest; bool announced; };
     for (const Case &c : {Case{"1.9", "1.10", true}, Case{"10.0", "2.0", false}, Case{"1.9.9", "2.0", true},
                           Case{"1.0.0", "1.0.0", false}}) {
-        g_standIn->reset();
+        s_standIn->reset();
         Alerts::clearHistory();
         Settings::instance().appVersion = QString::fromLatin1(c.current);
-        g_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", c.latest}});
+        s_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", c.latest}});
         bool done = false;
         AppLaunch::shared().CheckNewVersion([&] { done = true; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
@@ -283,7 +270,7 @@ TEST_F(Launch, NotAMacUploadsLogShowsAlertAndQuits)
     page.show();
     EXPECT_FALSE(launchUntilDone(page, 20000));
     EXPECT_EQ(quits, QList<int>{0});
-    const QJsonArray uploads = g_standIn->requests(QStringLiteral("/api/app/exam/log/upload"));
+    const QJsonArray uploads = s_standIn->requests(QStringLiteral("/api/app/exam/log/upload"));
     ASSERT_EQ(uploads.size(), 1);
     const QJsonObject form = uploads.at(0).toObject().value("form").toObject();
     EXPECT_EQ(form.value("EXAM_TOKEN").toString(), "");
@@ -296,7 +283,7 @@ TEST_F(Launch, NotAMacUploadsLogShowsAlertAndQuits)
     EXPECT_EQ(records[0].toObject().value("DATA").toArray()[0].toObject().value("Model ID").toString(),
               form.value("EXAM").toString());
     EXPECT_EQ(alertsWithMessage(L("ALERT_Not_Mac")).size(), 1);
-    EXPECT_TRUE(g_standIn->requests(QStringLiteral("/api/app/exam/start")).isEmpty());
+    EXPECT_TRUE(s_standIn->requests(QStringLiteral("/api/app/exam/start")).isEmpty());
     EXPECT_FALSE(AppLaunch::shared().hasFinishedLaunching());
 }
 
@@ -304,29 +291,29 @@ TEST_F(Launch, PrecheckRefusalQuitsAndOtherAnswersRetry)
 {
     useProfile("macbookpro-intel-touchbar");
     // Anything but 0 or -1 (and a broken reply) asks to retry; -1 ends the application.
-    g_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"json", QJsonObject{{"result", 1}}}, {"times", 1}});
-    g_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"raw", "not json"}, {"times", 1}});
-    g_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"status", 503}, {"json", QJsonObject{{"result", 0}}}, {"times", 1}});
-    g_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"json", QJsonObject{{"result", -1}}}});
+    s_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"json", QJsonObject{{"result", 1}}}, {"times", 1}});
+    s_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"raw", "not json"}, {"times", 1}});
+    s_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"status", 503}, {"json", QJsonObject{{"result", 0}}}, {"times", 1}});
+    s_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"json", QJsonObject{{"result", -1}}}});
     LoginView page;
     page.show();
     EXPECT_FALSE(launchUntilDone(page));
     EXPECT_EQ(quits, QList<int>{0});
-    EXPECT_EQ(g_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 4);
+    EXPECT_EQ(s_standIn->requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 4);
     EXPECT_EQ(alertsWithMessage(L("ALERT_Quarrow_Check_Retry")).size(), 3);
     EXPECT_EQ(alertsWithMessage(L("ALERT_Quarrow_Cannot_Recycle")).size(), 1);
-    EXPECT_TRUE(g_standIn->requests(QStringLiteral("/api/app/exam/start")).isEmpty());
+    EXPECT_TRUE(s_standIn->requests(QStringLiteral("/api/app/exam/start")).isEmpty());
 }
 
 TEST_F(Launch, LoginErrorOffersRetryThatLogsInAgain)
 {
     useProfile("macbookpro-intel-touchbar");
-    g_standIn->script({{"path", "/api/app/exam/start"}, {"json", QJsonObject{{"RESULT", -20}}}, {"times", 1}});
-    g_standIn->script({{"path", "/api/app/exam/start"}, {"status", 502}, {"raw", ""}, {"times", 1}});
+    s_standIn->script({{"path", "/api/app/exam/start"}, {"json", QJsonObject{{"RESULT", -20}}}, {"times", 1}});
+    s_standIn->script({{"path", "/api/app/exam/start"}, {"status", 502}, {"raw", ""}, {"times", 1}});
     LoginView page;
     page.show();
     ASSERT_TRUE(launchUntilDone(page));
-    EXPECT_EQ(g_standIn->requests(QStringLiteral("/api/app/exam/start")).size(), 3);
+    EXPECT_EQ(s_standIn->requests(QStringLiteral("/api/app/exam/start")).size(), 3);
     const auto sheets = alertsWithMessage(L("ALERT_Login_Fail_Title"));
     ASSERT_EQ(sheets.size(), 2);
     EXPECT_TRUE(sheets[0].sheet);
@@ -338,7 +325,7 @@ TEST_F(Launch, LoginErrorOffersRetryThatLogsInAgain)
 TEST_F(Launch, LoginWithoutMachineDescriptionOpensSiteAndQuits)
 {
     useProfile("macbookpro-intel-touchbar");
-    g_standIn->script({{"path", "/api/app/exam/start"},
+    s_standIn->script({{"path", "/api/app/exam/start"},
                        {"json", QJsonObject{{"RESULT", 0}, {"EXAM_TOKEN", "abcdef0123456789"}}}});
     LoginView page;
     page.show();
@@ -387,7 +374,7 @@ TEST_F(Launch, TraceLogHoldsNeitherEntranceCodeNorExamToken)
     const QString all = traceText();
     EXPECT_TRUE(all.contains("Login_MacOsParameter"));
     EXPECT_TRUE(all.contains("loginAPIReplied"));
-    EXPECT_FALSE(all.contains(g_standIn->entranceCode()));
+    EXPECT_FALSE(all.contains(s_standIn->entranceCode()));
     EXPECT_FALSE(all.contains(AppDelegate::shared().ExamToken));
 }
 

@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "autotests/support/StandIn.h"
+#include "autotests/support/StandInSuite.h"
 #include "core/base/ApiError.h"
 #include "core/base/CustomAPI.h"
 #include "core/base/Localized.h"
@@ -110,24 +110,12 @@ struct Delivery {
     QVariant identifier;
 };
 
-class ServiceClient : public ::testing::Test {
+class ServiceClient : public StandInSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_standIn = new StandIn();
-        s_ready = s_standIn->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_standIn;
-        s_standIn = nullptr;
-    }
     void SetUp() override
     {
-        // A stand-in that did not come up fails each test rather than skipping it.
-        ASSERT_TRUE(s_ready) << "the stand-in did not start";
-        s_standIn->applySettings();
-        s_standIn->reset();
+        StandInSuite::SetUp();
+        if (HasFatalFailure()) return;
         CustomAPI::setTimeoutsForTesting(0, 0);
     }
     void TearDown() override { CustomAPI::setTimeoutsForTesting(0, 0); }
@@ -148,12 +136,7 @@ protected:
         const QJsonArray all = s_standIn->requests(path);
         return all.isEmpty() ? QJsonObject() : all.last().toObject();
     }
-
-    static StandIn *s_standIn;
-    static bool s_ready;
 };
-StandIn *ServiceClient::s_standIn = nullptr;
-bool ServiceClient::s_ready = false;
 } // namespace
 
 TEST_F(ServiceClient, EveryApiTypeSendsItsBodyAndDeliversTheReply)

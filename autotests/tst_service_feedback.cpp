@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include "autotests/support/StandIn.h"
+#include "autotests/support/StandInSuite.h"
 #include "core/app/FeedbackViewController.h"
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
@@ -16,24 +16,12 @@
 #include <QtTest/QTest>
 
 namespace {
-class FeedbackPage : public ::testing::Test {
+class FeedbackPage : public StandInSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_standIn = new StandIn();
-        s_ready = s_standIn->start();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_standIn;
-        s_standIn = nullptr;
-    }
     void SetUp() override
     {
-        // A stand-in that did not come up fails each test rather than skipping it.
-        ASSERT_TRUE(s_ready) << "the stand-in did not start";
-        s_standIn->applySettings();
-        s_standIn->reset();
+        StandInSuite::SetUp();
+        if (HasFatalFailure()) return;
         AppDelegate::shared().resetForTesting();
         ZevLogSender::sharedInstance().resetForTesting();
         AppLogDelegate::setFactsProvider([] { return ReportFacts{"C02FEED001", "MacBook Pro", std::nullopt}; });
@@ -59,13 +47,9 @@ protected:
         return all.isEmpty() ? QJsonObject() : all.last().toObject().value("form").toObject();
     }
 
-    static StandIn *s_standIn;
-    static bool s_ready;
     QStringList posted;
     QMetaObject::Connection connection;
 };
-StandIn *FeedbackPage::s_standIn = nullptr;
-bool FeedbackPage::s_ready = false;
 } // namespace
 
 TEST_F(FeedbackPage, SendsTheFeedbackAndClearsTheFieldsOnSuccess)

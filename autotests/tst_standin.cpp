@@ -1,6 +1,6 @@
 // The stand-in services over real HTTPS: certificate checks, the record,
 // the default replies the client relies on, and scripted replies.
-#include "autotests/support/StandIn.h"
+#include "autotests/support/StandInSuite.h"
 #include "core/base/Settings.h"
 #include "core/base/Tls.h"
 
@@ -57,29 +57,10 @@ Fetched fetch(const QString &url, const QByteArray &method = "GET", const QByteA
 
 QJsonObject jsonOf(const QByteArray &body) { return QJsonDocument::fromJson(body).object(); }
 
-class StandInTest : public ::testing::Test {
+class StandInTest : public StandInSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        standIn = new StandIn;
-        ASSERT_TRUE(standIn->start());
-        standIn->applySettings();
-    }
-    static void TearDownTestSuite()
-    {
-        delete standIn;
-        standIn = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(standIn, nullptr);
-        standIn->applySettings();
-        standIn->reset();
-    }
-    static QString url(const QString &path) { return standIn->baseUrl() + path; }
-    static StandIn *standIn;
+    static QString url(const QString &path) { return s_standIn->baseUrl() + path; }
 };
-StandIn *StandInTest::standIn = nullptr;
 
 QByteArray loginForm(const QString &code, const QString &serial, const QString &model)
 {
@@ -93,8 +74,8 @@ QByteArray loginForm(const QString &code, const QString &serial, const QString &
 
 TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
 {
-    EXPECT_TRUE(standIn->baseUrl().startsWith("https://127.0.0.1:"));
-    EXPECT_EQ(Settings::instance().extraCaFile, standIn->caPath());
+    EXPECT_TRUE(s_standIn->baseUrl().startsWith("https://127.0.0.1:"));
+    EXPECT_EQ(Settings::instance().extraCaFile, s_standIn->caPath());
 
     // Nested values travel as their JSON text; "+" and "&" must survive the decoding.
     const QByteArray items = R"([{"ITEM_ID":1002,"RESULT":1},{"ITEM_ID":1008,"RESULT":0}])";
@@ -107,8 +88,8 @@ TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
     f = fetch(url("logger/api/upload_log"), "POST", R"({"TYPE":"QMV","DATA":[{"LEVEL":1}]})", "application/json");
     ASSERT_EQ(f.error, QNetworkReply::NoError);
 
-    ASSERT_TRUE(standIn->waitForRequests("/logger/api/upload_log", 1));
-    const QJsonArray all = standIn->requests();
+    ASSERT_TRUE(s_standIn->waitForRequests("/logger/api/upload_log", 1));
+    const QJsonArray all = s_standIn->requests();
     ASSERT_EQ(all.size(), 2);
     const QJsonObject update = all.at(0).toObject();
     EXPECT_EQ(update.value("method").toString(), "POST");
@@ -127,7 +108,7 @@ TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
     EXPECT_EQ(log.value("headers").toObject().value("Content-Type").toString(), "application/json");
 
     // The path filter leaves the other request out.
-    EXPECT_EQ(standIn->requests("/api/app/exam/update").size(), 1);
+    EXPECT_EQ(s_standIn->requests("/api/app/exam/update").size(), 1);
 
     // Bracketed names (the service's other form style) are rebuilt as nested data.
     f = fetch(url("api/app/exam/log/upload"), "POST",
@@ -135,7 +116,7 @@ TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
               "&EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=31&EXAM_EXTRAS%5B%5D%5BRESULT%5D=0&D%5Ba%5D=x",
               "application/x-www-form-urlencoded");
     ASSERT_EQ(f.error, QNetworkReply::NoError);
-    const QJsonObject nested = standIn->requests("/api/app/exam/log/upload").at(0).toObject().value("form").toObject();
+    const QJsonObject nested = s_standIn->requests("/api/app/exam/log/upload").at(0).toObject().value("form").toObject();
     const QJsonArray extras = nested.value("EXAM_EXTRAS").toArray();
     ASSERT_EQ(extras.size(), 2);
     EXPECT_EQ(extras.at(1).toObject().value("EXTRA_ID").toString(), "31");
@@ -168,7 +149,7 @@ TEST_F(StandInTest, LoginAnswersByEntranceCodeSerialAndModel)
         int touchBar;  // -1: no machine description expected
         bool hasFan;   // 1015 among the automatic items
     };
-    const QString good = standIn->entranceCode();
+    const QString good = s_standIn->entranceCode();
     const Case cases[] = {
         {"pro16", good, "C02ZZ0ZZMD6M", "MacBookPro16,1", 0, 1, true},
         {"air-m1", good, "FVFZZ0ZZQ6L4", "MacBookAir10,1", 0, 0, false},
@@ -219,7 +200,7 @@ TEST_F(StandInTest, VendorPartnerAndVersionDefaults)
               R"({"device":"MacBookPro16,1","market_name":"MacBook Pro","device_type":"macbook"})",
               "application/json");
     EXPECT_EQ(jsonOf(f.body).value("result").toInt(-99), 0);
-    const QJsonArray checks = standIn->requests("/quarrow/api/recycle/check");
+    const QJsonArray checks = s_standIn->requests("/quarrow/api/recycle/check");
     ASSERT_EQ(checks.size(), 1);
     EXPECT_EQ(checks.at(0).toObject().value("json").toObject().value("device_type").toString(), "macbook");
 
@@ -253,32 +234,32 @@ TEST_F(StandInTest, ScriptedRepliesComeFirstInOrder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        standIn->reset();
-        standIn->script(c.rule);
+        s_standIn->reset();
+        s_standIn->script(c.rule);
         const Fetched f = fetch(url("api/app/exam/end"), "POST", "IMEI=X", "application/x-www-form-urlencoded");
         EXPECT_EQ(f.error, c.error);
         EXPECT_EQ(f.status, c.status);
         EXPECT_EQ(f.body, c.body);
         EXPECT_GE(f.elapsedMs, c.minElapsedMs);
-        EXPECT_GE(standIn->requests(path).size(), 1) << "scripted requests are recorded too";
+        EXPECT_GE(s_standIn->requests(path).size(), 1) << "scripted requests are recorded too";
     }
 
     // Rules for one path are used first in first out, each "times" often;
     // rules for another path or method do not interfere; then the default is back.
-    standIn->reset();
-    standIn->script({{"path", path}, {"times", 2}, {"json", QJsonObject{{"RESULT", -1}}}});
-    standIn->script({{"path", path}, {"times", 1}, {"json", QJsonObject{{"RESULT", -2}}}});
-    standIn->script({{"path", path}, {"method", "GET"}, {"json", QJsonObject{{"RESULT", -3}}}});
-    standIn->script({{"path", "/api/app/exam/update"}, {"json", QJsonObject{{"RESULT", -3}}}});
+    s_standIn->reset();
+    s_standIn->script({{"path", path}, {"times", 2}, {"json", QJsonObject{{"RESULT", -1}}}});
+    s_standIn->script({{"path", path}, {"times", 1}, {"json", QJsonObject{{"RESULT", -2}}}});
+    s_standIn->script({{"path", path}, {"method", "GET"}, {"json", QJsonObject{{"RESULT", -3}}}});
+    s_standIn->script({{"path", "/api/app/exam/update"}, {"json", QJsonObject{{"RESULT", -3}}}});
     QList<int> results;
     for (int i = 0; i < 4; ++i)
         results << jsonOf(fetch(url("api/app/exam/end"), "POST", "IMEI=X", "application/x-www-form-urlencoded").body)
                        .value("RESULT").toInt(-99);
     EXPECT_EQ(results, (QList<int>{-1, -1, -2, 0}));
-    EXPECT_EQ(standIn->requests(path).size(), 4);
+    EXPECT_EQ(s_standIn->requests(path).size(), 4);
 
     // A rule the stand-in cannot follow is refused, not half-applied.
-    const QByteArray refused = standIn->control("POST", "_standin/script", R"({"status": 200})");
+    const QByteArray refused = s_standIn->control("POST", "_standin/script", R"({"status": 200})");
     EXPECT_TRUE(refused.isEmpty());
 }
 

@@ -2,6 +2,7 @@
 // pane and the main window's layout (with a screenshot for the record).
 #include "autotests/support/StandIn.h"
 #include "autotests/support/UiExam.h"
+#include "autotests/support/UiWindowTest.h"
 #include "core/app/HomePageViewController.h"
 #include "core/app/LeftBottomViewController.h"
 #include "core/app/MainWindow.h"
@@ -27,36 +28,7 @@
 
 namespace {
 
-int countPosts(const QSignalSpy &spy, const char *name)
-{
-    int n = 0;
-    for (const QList<QVariant> &args : spy)
-        if (args.at(0).toString() == QLatin1String(name)) ++n;
-    return n;
-}
-
-class UiTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        UiExam::reset();
-        ASSERT_TRUE(UiExam::loadMachine());
-    }
-    void TearDown() override
-    {
-        window.reset();
-        UiExam::reset();
-    }
-    SplitViewController *openSplitView()
-    {
-        window = std::make_unique<MainWindow>();
-        SplitViewController *split = window->showSplitView();
-        window->show();
-        QTest::qWait(0);
-        return split;
-    }
-    std::unique_ptr<MainWindow> window;
-};
+using UiTest = UiWindowTest;
 
 TEST_F(UiTest, ReportersWriteRowsResultsAndRequests)
 {
@@ -77,7 +49,7 @@ TEST_F(UiTest, ReportersWriteRowsResultsAndRequests)
     EXPECT_FALSE(d.ExamResult.contains("1000"));
     EXPECT_EQ(d.ExamResult.value("1014"), -2);
     EXPECT_EQ(d.ExamResult.value("1008"), 0);
-    EXPECT_EQ(countPosts(posts, "arrayUpdated"), 4);
+    EXPECT_EQ(UiExam::countPosts(posts, "arrayUpdated"), 4);
 
     ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/end", 3, 10000));
     const QJsonArray updates = standIn.requests("/api/app/exam/update");

@@ -1,0 +1,7 @@
+#pragma once
+class MainWindow;
+
+// What the application does once its settings are loaded: gives window the
+// login page, leads a successful login straight to the exam, shows the window
+// and starts the launch sequence. Shared by main() and the end-to-end test.
+void startInWindow(MainWindow &window);
