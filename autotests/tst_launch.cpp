@@ -257,7 +257,9 @@ TEST_F(Launch, NewerVersionIsAnnouncedComponentWise)
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
         const auto shown = alertsWithMessage(L("ALERT_New_Version"));
         EXPECT_EQ(shown.size(), c.announced ? 1 : 0) << c.current << " -> " << c.latest;
-        if (c.announced) EXPECT_TRUE(shown.first().informativeText.contains(QString::fromLatin1(c.latest)));
+        if (c.announced && !shown.isEmpty()) {
+            EXPECT_TRUE(shown.first().informativeText.contains(QString::fromLatin1(c.latest)));
+        }
     }
 }
 

@@ -128,7 +128,8 @@ protected:
         CustomAPI::postToServerWithType(
             apiType, params, &target,
             [&](const QVariantMap &reply, const QVariant &id) { got = Delivery{reply, id}; }, identifier);
-        QTest::qWaitFor([&] { return got.has_value(); }, waitMs);
+        // A reply that never comes shows up as an empty result in the caller.
+        (void)QTest::qWaitFor([&] { return got.has_value(); }, waitMs);
         return got;
     }
     static QJsonObject lastRequest(const QString &path)

@@ -384,7 +384,9 @@ TEST_F(SmcTest, ShippedProfiles)
         const QVariantMap all = sensors.allValues();
         EXPECT_FALSE(all.contains(SMCSensors::dictKeyFromInt(0)));
         const auto smc = SMCInterface::create();
-        if (c.temp) EXPECT_NEAR(smc->readValue(smcFourCC(c.tempKey)).toDouble(), c.temp, 0.02);
+        if (c.temp) {
+            EXPECT_NEAR(smc->readValue(smcFourCC(c.tempKey)).toDouble(), c.temp, 0.02);
+        }
 
         const SmcKeyDescriptions names;
         const auto lists = LaunchInventory::sortSmcKeys(all.keys(), names.smcKeyHumanReadableNames);
@@ -434,11 +436,15 @@ TEST(SmcDumpConverter, ReadsEveryRealDump)
         QFile f(samples + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const auto header = QRegularExpression(R"(Public keys \((\d+)\))").match(QString::fromLatin1(f.readAll()));
-        if (header.hasMatch()) EXPECT_EQ(o.value("keys").toArray().size(), header.captured(1).toInt());
+        if (header.hasMatch()) {
+            EXPECT_EQ(o.value("keys").toArray().size(), header.captured(1).toInt());
+        }
         for (const QJsonValue &k : o.value("keys").toArray()) {
             const QJsonArray e = k.toArray();
             EXPECT_EQ(e.at(0).toString().size(), 4);
-            if (e.at(3).isString()) EXPECT_EQ(e.at(3).toString().size(), 2 * std::min(e.at(2).toInt(), 32));
+            if (e.at(3).isString()) {
+                EXPECT_EQ(e.at(3).toString().size(), 2 * std::min(e.at(2).toInt(), 32));
+            }
         }
     }
 

@@ -254,8 +254,9 @@ TEST(TraceLogUpload, BatchesReachTheLoggerOnceASecondWithTheFixedFields)
     int lines = 0;
     for (int i = 0; i < steady.size(); ++i) {
         lines += steady.at(i).toObject().value("json").toObject().value("DATA").toArray().size();
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(steady.at(i).toObject().value("time").toDouble() - steady.at(i - 1).toObject().value("time").toDouble(), 0.7);
+        }
     }
     EXPECT_EQ(lines, 30);
 

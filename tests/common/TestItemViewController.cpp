@@ -348,10 +348,10 @@ bool TestItemViewController::eventFilter(QObject *watched, QEvent *event)
             bit = isModifierKey(static_cast<QKeyEvent *>(event)->key()) ? FlagsChangedMask : KeyDownMask;
             break;
         case QEvent::KeyRelease:
-            bit = isModifierKey(static_cast<QKeyEvent *>(event)->key()) ? FlagsChangedMask : 0;
+            bit = isModifierKey(static_cast<QKeyEvent *>(event)->key()) ? unsigned(FlagsChangedMask) : 0u;
             break;
         case QEvent::MouseButtonPress:
-            bit = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton ? LeftMouseDownMask : 0;
+            bit = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton ? unsigned(LeftMouseDownMask) : 0u;
             break;
         case QEvent::MouseMove:
         case QEvent::HoverMove:
