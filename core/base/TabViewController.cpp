@@ -1,6 +1,7 @@
 #include "core/base/TabViewController.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/DeviceFactsAccess.h"
+#include "core/base/ModelFamily.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/TableRowToTabNum.h"
 #include "core/base/TableViewController.h"
@@ -126,9 +127,7 @@ void TabViewController::markMissingItemsNotAvailable()
     const QStringList listC{"ChargePort", "BatteryTest", "BatteryManual", "TouchBar"};
 
     QStringList keys;
-    if (model == QLatin1String("MacBookPro17,1") || model == QLatin1String("MacBookAir10,1") ||
-        cpu.contains(QLatin1String("Apple M1")))
-        keys << QStringLiteral("LightSensor");
+    if (ModelFamily::isEarlyAppleSilicon(model, cpu)) keys << QStringLiteral("LightSensor");
     if (model.contains(QLatin1String("Macmini"))) keys << listA << listC;
     else if (model.contains(QLatin1String("iMac"))) keys << listB << listC;
     else if (model.contains(QLatin1String("MacPro"))) keys << listA << listC;
