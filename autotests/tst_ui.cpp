@@ -14,6 +14,7 @@
 #include "core/base/TabViewController.h"
 #include "core/base/TableViewController.h"
 #include "flows/WarrantyPageViewController.h"
+#include "platform/SimPlatform.h"
 #include <QJsonDocument>
 #include <QLabel>
 #include <QUrlQuery>
@@ -233,6 +234,14 @@ TEST_F(UiTest, HomePageOpensOnlyTitleClicks)
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first(), QUrl("https://127.0.0.1:1/site"));
     HomePageViewController::setUrlOpener({});
+
+    // Without a test opener, links (and Help) go to the platform's browser.
+    Platform::simDesktop().openedUrls.clear();
+    home.tableItemClicked(0, 1);
+    MainWindow window;
+    window.showHelp();
+    EXPECT_EQ(Platform::simDesktop().openedUrls,
+              (QList<QUrl>{QUrl("https://127.0.0.1:1/site"), QUrl("https://127.0.0.1:1/site")}));
 }
 
 TEST_F(UiTest, MainWindowScreenshot)

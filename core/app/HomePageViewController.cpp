@@ -2,8 +2,8 @@
 #include "core/base/Localized.h"
 #include "core/base/Settings.h"
 #include "core/base/ZevLogSender.h"
+#include "platform/Platform.h"
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
 #include <QShowEvent>
@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
-std::function<void(const QUrl &)> g_opener = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+std::function<void(const QUrl &)> g_opener;   // empty: the platform's browser
 }
 
 void HomePageViewController::setUrlOpener(std::function<void(const QUrl &)> opener) { g_opener = std::move(opener); }
@@ -69,5 +69,7 @@ void HomePageViewController::tableItemClicked(int row, int column)
         QStringLiteral("Home View Table Clicked Row: %1 ,Cokumn: %2").arg(row).arg(column), 1);
     if (column != 1 || row < 0 || row >= m_articles.size()) return;
     const QUrl url(m_articles.at(row).link());
-    if (url.isValid() && !url.isEmpty() && g_opener) g_opener(url);
+    if (!url.isValid() || url.isEmpty()) return;
+    if (g_opener) g_opener(url);
+    else Platform::desktop().openUrl(url);
 }

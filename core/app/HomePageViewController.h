@@ -34,7 +34,8 @@ public:
     // The row and column the operator clicked (row -1: below the last row).
     void tableItemClicked(int row, int column);
 
-    // Opens a link in the default browser (replaceable for tests).
+    // Replaces how a link opens (tests); an empty opener restores the
+    // platform's default browser.
     static void setUrlOpener(std::function<void(const QUrl &)> opener);
 
 protected:

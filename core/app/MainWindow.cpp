@@ -4,7 +4,7 @@
 #include "core/app/SplitViewController.h"
 #include "core/base/Localized.h"
 #include "core/base/Settings.h"
-#include <QDesktopServices>
+#include "platform/Platform.h"
 #include <QEvent>
 #include <QMenuBar>
 #include <QScreen>
@@ -57,7 +57,7 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::showHelp()
 {
     const QUrl url(Settings::instance().officialWebSite);
-    if (url.isValid() && !url.isEmpty()) QDesktopServices::openUrl(url);
+    if (url.isValid() && !url.isEmpty()) Platform::desktop().openUrl(url);
 }
 
 void MainWindow::showHomePage()
