@@ -14,12 +14,15 @@
 #include "core/app/LoginView.h"
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
+#include "core/base/AppLogDelegate.h"
+#include "core/base/CrashReporter.h"
 #include "core/base/AutoRunControl.h"
 #include "core/base/LoadProcesses.h"
 #include "core/base/Localized.h"
 #include "core/base/Settings.h"
 #include "core/base/VolumePath.h"
 #include "core/base/ZevLogSender.h"
+#include "hardware/getInfo.h"
 #include "platform/Bluetooth.h"
 #include "platform/MachineProfile.h"
 #include "platform/SimPlatform.h"
@@ -177,6 +180,24 @@ TEST_F(Launch, AutoRunStateIsResetAndNotificationPosted)
     EXPECT_EQ(AutoRunControl::AutoRun().startSecond(), 15);
     EXPECT_TRUE(AppDelegate::shared().allKeys.isEmpty());
     EXPECT_TRUE(AppLaunch::shared().hasFinishedLaunching());
+}
+
+// The reports' machine facts come from the launch's device facts; an unknown
+// web model name stays unset, so crash reports carry no empty "Product" line.
+TEST_F(Launch, ReportFactsFollowDeviceFacts)
+{
+    useProfile("macbookpro-intel-touchbar");
+    QSignalSpy finished(&AppLaunch::shared(), &AppLaunch::launchFinished);
+    AppLaunch::shared().applicationDidFinishLaunching(nullptr);
+    ASSERT_TRUE(finished.wait(20000));
+    const auto info = AppDelegate::shared().deviceInfo;
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(info->waitForBackgroundWork(20000));
+    EXPECT_EQ(AppLogDelegate::facts().serialNumber, info->sysSerialNumber());
+    EXPECT_EQ(AppLogDelegate::facts().modelNameFromWeb, std::optional<QString>(info->ModelNameFromWeb()));
+    info->setModelNameFromWeb(QString());
+    EXPECT_FALSE(AppLogDelegate::facts().modelNameFromWeb.has_value());
+    EXPECT_TRUE(UncaughtExceptionHandler::crashMessage("t", "d").startsWith("BundleID: "));
 }
 
 // Where the application runs from: a USB stick or the start-up disk.

@@ -111,7 +111,8 @@ void AppLaunch::applicationDidFinishLaunching(QWidget *mainWindow)
         if (const auto info = AppDelegate::shared().deviceInfo) {
             f.serialNumber = info->sysSerialNumber();
             f.modelName = info->sysModelName();
-            f.modelNameFromWeb = info->ModelNameFromWeb();
+            // A null name (none known) leaves the reports' "Product" line out.
+            if (const QString web = info->ModelNameFromWeb(); !web.isNull()) f.modelNameFromWeb = web;
         }
         return f;
     });
