@@ -77,7 +77,8 @@ TEST(ExamOrder, ModelRules)
 TEST(ExamOrder, ManualItemsFollowAutoItemsAndNonNumbersAreDropped)
 {
     const QList<int> codes = ExamOrder::filterCodes(
-        rule({1008, QStringLiteral("x"), 1012.5, 1017}, {1013.0, 1008}), QStringLiteral("MacBookPro16,1"), kIntel);
+        rule({1008, QStringLiteral("x"), 1012.5, 1017, 4294968304.0, -1e300, qInf(), qQNaN()}, {1013.0, 1008}),
+        QStringLiteral("MacBookPro16,1"), kIntel);
     EXPECT_EQ(codes, (QList<int>{1008, 1017, 1013, 1008}));
 }
 

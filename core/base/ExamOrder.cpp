@@ -3,6 +3,8 @@
 #include "core/base/ModelFamily.h"
 #include "core/base/TableRowToTabNum.h"
 #include "core/base/ZevLogSender.h"
+#include <cmath>
+#include <limits>
 
 namespace {
 const QString kSeparator = QStringLiteral("separator");
@@ -13,7 +15,9 @@ void appendCodes(QList<int> &out, const QVariant &list)
     for (const QVariant &v : items) {
         bool ok = false;
         const double d = v.toDouble(&ok);
-        if (!ok || d != double(int(d))) {
+        // Range first: converting a double beyond int's range is undefined.
+        const bool inRange = d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max());
+        if (!ok || !inRange || d != std::trunc(d)) {
             ZevLogSender::sharedInstance().addLog(
                 QStringLiteral("Exam item code ignored: %1").arg(v.toString()), LogLevelWarning);
             continue;
