@@ -3,6 +3,7 @@
 #include "autotests/support/UiExam.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/TabViewController.h"
+#include "tests/audio_camera/MicrophoneAndSpeakerViewController.h"
 #include "tests/ports/UsbViewController.h"
 #include "tests/power_display/DiskSmartViewController.h"
 #include <QLabel>
@@ -223,6 +224,31 @@ TEST_F(ItemPageTest, StatusButtonTable)
     EXPECT_EQ(p.status(), "Complete");
     p.SetStatusForButton(p.StartButton(), QStringLiteral("NotAvailable"));
     EXPECT_EQ(p.StartButton()->text(), "Not Available");
+}
+
+TEST_F(ItemPageTest, AudioGroupButtonFollowsItsRows)
+{
+    UiExam::reset();
+    UiExam::setUpExam({1004, 1006, 1008});   // Microphone and RightSpeaker; LeftSpeaker absent
+    using Press = void (MicrophoneAndSpeakerViewController::*)();
+    const struct {
+        Press press;
+        int row;
+        const char *status;
+    } cases[] = {{&MicrophoneAndSpeakerViewController::DoneButtonPressed, 1, "Passed"},
+                 {&MicrophoneAndSpeakerViewController::FailButtonPressed, 0, "Failed"},
+                 {&MicrophoneAndSpeakerViewController::NotAvailableButtonPressed, -2, "NotAvailable"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        MicrophoneAndSpeakerViewController p;
+        p.show();
+        p.StartButtonPressed();
+        (p.*c.press)();
+        for (const char *k : {"Microphone", "RightSpeaker"})
+            EXPECT_EQ(AppDelegate::shared().rowStatus(row(k)), c.row) << k;
+        EXPECT_FALSE(p.testing());
+        EXPECT_EQ(p.status(), c.status);
+    }
 }
 
 } // namespace

@@ -45,14 +45,16 @@ QString MicrophoneAndSpeakerViewController::stopStatus() const
     const AppDelegate &d = AppDelegate::shared();
     const QStringList keys = presentKeys();
     if (keys.isEmpty()) return QStringLiteral("Start");
-    bool allPassed = true, anyFailed = false;
+    bool allPassed = true, anyFailed = false, allNotAvailable = true;
     for (const QString &k : keys) {
         const int s = d.rowStatus(d.rowOfKey(k));
         allPassed = allPassed && s == 1;
         anyFailed = anyFailed || s == 0;
+        allNotAvailable = allNotAvailable && s == -2;
     }
     if (allPassed) return QStringLiteral("Passed");
     if (anyFailed) return QStringLiteral("Failed");
+    if (allNotAvailable) return QStringLiteral("NotAvailable");
     return QStringLiteral("Start");
 }
 
