@@ -493,7 +493,7 @@ def print_env(state_dir):
         ("CORVANE_PELMORA_BASE", base + "pelmora"),
         ("CORVANE_PORTAL_BASE", base + "portal/"),
         ("CORVANE_MODEL_LOOKUP_URL", base + "vendor/sp/product?cc=%1"),
-        ("CORVANE_WARRANTY_URL", base + "vendor/coverage"),
+        ("CORVANE_WARRANTY_URL", base + "vendor/coverage/"),
         ("CORVANE_OFFICIAL_SITE", base + "site/"),
         ("CORVANE_EXTRA_CA", ready["ca"]),
         ("CORVANE_ENTRANCE_CODE", ready["entrance_code"]),

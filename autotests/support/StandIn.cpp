@@ -84,7 +84,7 @@ void StandIn::applySettings()
     s.pelmoraBase = m_base + QStringLiteral("pelmora");
     s.portalBase = m_base + QStringLiteral("portal/");
     s.modelLookupUrl = m_base + QStringLiteral("vendor/sp/product?cc=%1");
-    s.warrantyUrl = m_base + QStringLiteral("vendor/coverage");
+    s.warrantyUrl = m_base + QStringLiteral("vendor/coverage/");
     s.officialWebSite = m_base + QStringLiteral("site/");
     s.extraCaFile = m_ca;
     s.entranceCode = m_code;
