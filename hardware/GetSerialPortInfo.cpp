@@ -82,10 +82,10 @@ void GetSerialPortInfo::USBDeviceMatched(const QList<RegistryId> &entries)
 void GetSerialPortInfo::detectUSBwithMatchingDict(const RegistryMatch &match)
 {
     Registry &reg = Platform::registry();
-    // Register first, then drain what is there now: nothing slips between.
-    const QList<RegistryId> present = reg.matching(match);
+    // Register first, then drain what is there now: nothing slips between
+    // (a device seen by both is recorded once).
     reg.addFirstMatchNotification(match, this, [](const QList<RegistryId> &fresh) { USBDeviceMatched(fresh); });
-    USBDeviceMatched(present);
+    USBDeviceMatched(reg.matching(match));
 }
 
 void GetSerialPortInfo::ThunderboltDetectionCtoObjectC()
