@@ -101,6 +101,13 @@ TEST_F(BatteryTest, PropertyEdgeCases)
     EXPECT_EQ(b->voltage(), 0);
     EXPECT_DOUBLE_EQ(b->power(), 0.0);
     EXPECT_EQ(b->serial(), "S1");
+
+    // Numbers no 64-bit integer holds read as missing.
+    PowerSource::setPropertiesForTesting(QVariantMap{{"Amperage", -1e30}, {"Voltage", 1e30}, {"CycleCount", 4e19}});
+    b = PFSystemKitBatteryReport::initWithMasterPort(0);
+    EXPECT_EQ(b->amperage(), 0);
+    EXPECT_EQ(b->voltage(), 0);
+    EXPECT_EQ(b->cycleCount(), -1);
 }
 
 TEST_F(BatteryTest, FirstReadFixesIdentityLaterReadsFollowTheState)

@@ -15,8 +15,9 @@ std::optional<qint64> number(const QVariantMap &d, const char *key)
     if (v.typeId() == QMetaType::ULongLong) return qint64(v.toULongLong());
     if (v.typeId() == QMetaType::Double) {
         const double x = v.toDouble();
-        if (!std::isfinite(x)) return std::nullopt;
-        if (x >= 9223372036854775808.0 && x < 18446744073709551616.0) return qint64(quint64(x));
+        // No 64-bit integer holds it: converting would be undefined, so it counts as missing.
+        if (!std::isfinite(x) || x < -9223372036854775808.0 || x >= 18446744073709551616.0) return std::nullopt;
+        if (x >= 9223372036854775808.0) return qint64(quint64(x));
         return qint64(x);
     }
     bool ok = false;
