@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 state=$(mktemp -d)
-python3 standin/corvane_standin.py --state-dir "$state" &
+python3 standin/corvane_standin.py --state-dir "$state" --parent-pid $$ &
 standin=$!
 trap 'kill $standin 2>/dev/null || true; rm -rf "$state"' EXIT
 for _ in $(seq 300); do [ -f "$state/ready.json" ] && break; sleep 0.1; done
