@@ -68,6 +68,9 @@ inline void setUpExam(const QList<int> &autoItems, const QString &token = QStrin
     }
     ExamOrder::setExamOrder(rule, model, cpu);
     d.ExamToken = token;
+    // The model information the stand-in service gives these models.
+    const bool pro = model == QLatin1String("MacBookPro16,1"), book = model.startsWith(QLatin1String("MacBook"));
+    d.MacBookInfoDict = {{QStringLiteral("TOUCH_BAR"), pro ? 1 : 0}, {QStringLiteral("FORCE_TOUCH"), book ? 1 : 0}};
 }
 
 // The ITEM_ID of a recorded exam update, whatever the form nesting.

@@ -1,12 +1,13 @@
 #pragma once
-// Stand-in page of the item "LeftClick": judged by the operator until its
-// measurement is built.
-#include "tests/common/SimpleItemViewController.h"
+// The left click item: the trackpad's primary click on the page passes it.
+#include "tests/input/ClickViewController.h"
 
-class LeftClickViewController : public SimpleItemViewController {
+class LeftClickViewController : public ClickViewController {
+    Q_OBJECT
 public:
     explicit LeftClickViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("LeftClick"), QStringLiteral("LeftClick"), QStringLiteral("LeftClick"), parent)
+        : ClickViewController(MouseButton::Left, QStringLiteral("LeftClick"), QStringLiteral("Left Click"),
+                              QStringLiteral("Left Click"), QStringLiteral("leftMouseLabel"), parent)
     {
     }
 };

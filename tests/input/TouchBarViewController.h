@@ -1,12 +1,45 @@
 #pragma once
-// Stand-in page of the item "TouchBar": judged by the operator until its
-// measurement is built.
-#include "tests/common/SimpleItemViewController.h"
+// The Touch Bar item: a test bar with one slider goes on the Touch Bar and
+// the Control Strip is emptied for the run; dragging the slider to 100 passes
+// (TouchBarRules). The settings are put back when the run ends or the page is
+// left, and the test bar leaves with the page. On the simulated Mac a strip on
+// the page stands for the bar.
+#include "tests/common/TestItemViewController.h"
+#include "tests/input/InputRules.h"
+#include <optional>
 
-class TouchBarViewController : public SimpleItemViewController {
+class QProgressBar;
+class QSlider;
+
+class TouchBarViewController : public TestItemViewController {
+    Q_OBJECT
 public:
-    explicit TouchBarViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("TouchBar"), QStringLiteral("TouchBar"), QStringLiteral("TouchBar"), parent)
-    {
-    }
+    static const char *const ControlStripDomain;
+    explicit TouchBarViewController(QWidget *parent = nullptr);
+
+    QProgressBar *Indicator() const { return m_indicator; }
+    QSlider *strip() const { return m_strip; }
+    bool controlStripChanged() const { return m_changedStrip; }
+
+    void StartButtonPressed() override;
+    void touchBarSliderTouched(double value);
+
+protected:
+    Swipe swipeMode() const override { return Swipe::NextOnly; }
+    bool handOverAfterFail() const override { return false; }
+    void itemStop() override;
+    void timeOut() override;
+    void cleanUpOnDisappear() override;
+
+private:
+    void showTestBar();
+    void removeTestBar();
+    void restoreControlStrip();
+
+    TouchBarRules m_rules;
+    std::optional<QVariantMap> m_savedStrip;
+    bool m_changedStrip = false;
+    QProgressBar *m_indicator = nullptr;
+    QWidget *m_stripFrame = nullptr;
+    QSlider *m_strip = nullptr;
 };

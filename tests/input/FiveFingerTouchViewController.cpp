@@ -1,0 +1,80 @@
+#include "tests/input/FiveFingerTouchViewController.h"
+#include "core/base/Alerts.h"
+#include "core/base/AppDelegate.h"
+#include "core/base/AutoRunControl.h"
+#include "core/base/Localized.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+FiveFingerTouchViewController::FiveFingerTouchViewController(QWidget *parent)
+    : TestItemViewController(QStringLiteral("FiveFingerTouch"), QStringLiteral("Five Finger Touch"),
+                             QStringLiteral("Five Finger Touch"), parent)
+{
+    auto *layout = new QVBoxLayout(contentArea());
+    auto *pictures = new QHBoxLayout();
+    for (const char *key : {"Five_Finger_Hint_Hand", "TouchPad_Hint_Trackpad"}) {
+        auto *pic = new QLabel(Localized::text(QString::fromLatin1(key)), contentArea());
+        pic->setAlignment(Qt::AlignCenter);
+        pic->setStyleSheet(QStringLiteral("border: 1px dashed #999; padding: 8px;"));
+        pic->hide();
+        pictures->addWidget(pic);
+        m_pictures << pic;
+    }
+    layout->addLayout(pictures);
+    m_label = new QLabel(Localized::text(QStringLiteral("Five_Finger_Label")), contentArea());
+    m_label->setObjectName(QStringLiteral("fiveFingerTouchLabel"));
+    m_label->setAlignment(Qt::AlignCenter);
+    QFont f = m_label->font();
+    f.setPointSize(30);
+    m_label->setFont(f);
+    layout->addWidget(m_label, 1);
+    connect(&Platform::inputEvents(), &InputEvents::touches, this, [this](TouchPhase phase, const QList<QPointF> &touching) {
+        if (phase == TouchPhase::Began && isVisible()) touchesBeganWithEvent(touching);
+    });
+}
+
+bool FiveFingerTouchViewController::picturesShown() const { return !m_pictures.first()->isHidden(); }
+
+void FiveFingerTouchViewController::showPictures(bool on)
+{
+    for (QLabel *p : m_pictures) p->setVisible(on);
+}
+
+void FiveFingerTouchViewController::paintLabel()
+{
+    m_label->setStyleSheet(m_rule.passed() ? QStringLiteral("color: #ff9500;") : QString());
+}
+
+void FiveFingerTouchViewController::resetOnAppear()
+{
+    showPictures(false);
+    m_rule.startRun();
+    paintLabel();
+}
+
+void FiveFingerTouchViewController::touchesBeganWithEvent(const QList<QPointF> &touching)
+{
+    if (!m_rule.touchBegan(int(touching.size()), testing())) return;
+    paintLabel();
+    DoneButtonPressed();
+}
+
+void FiveFingerTouchViewController::itemStart()
+{
+    m_rule.startRun();
+    paintLabel();
+    showPictures(true);
+    Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_Five_Finger")), QString(), {}, true},
+                       [this](int) { showPictures(false); });
+    Platform::inputEvents().operatorStarts(itemKey());
+}
+
+void FiveFingerTouchViewController::itemStop() { Platform::inputEvents().operatorStops(itemKey()); }
+void FiveFingerTouchViewController::cleanUpOnDisappear() { Platform::inputEvents().operatorStops(itemKey()); }
+
+void FiveFingerTouchViewController::timeOut()
+{
+    FailButtonPressed();
+    if (AppDelegate::shared().rowStatus(CheckKey()) != -1 && AutoRunControl::AutoRun().Running()) queueHandOver();
+}
