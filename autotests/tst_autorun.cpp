@@ -79,7 +79,9 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
         const QJsonObject r = v.toObject();
         const QString path = r.value("path").toString();
         const QJsonObject form = r.value("form").toObject();
-        if (path == "/api/app/exam/update") {
+        if (path == "/api/app/exam/update" && form.contains("EXAM_EXTRAS")) {
+            continue;   // an item's extra result (Touch ID), not a result update
+        } else if (path == "/api/app/exam/update") {
             updates << UiExam::itemIdOf(form);
             EXPECT_EQ(form.value("EXAM_TOKEN").toString(), "ui-exam-token");
             EXPECT_EQ(form.value("IMEI").toString(), d.deviceInfo->sysSerialNumber());

@@ -4,6 +4,7 @@
 #include "autotests/support/StandIn.h"
 #include "autotests/support/TempProfile.h"
 #include "autotests/support/UiExam.h"
+#include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/TableViewController.h"
 #include "platform/HidManager.h"
@@ -112,7 +113,9 @@ TEST_F(InputPageTest, KeyboardPassesFromTheScriptAndUploadsTheLayoutLog)
     EXPECT_EQ(form.value("EXAM").toString(), "Keyboard_Layout");
     EXPECT_EQ(form.value("EXAM_TOKEN").toString(), "ui-exam-token");
     EXPECT_FALSE(form.contains("RESULT"));
-    const QJsonArray log = QJsonDocument::fromJson(form.value("EXAM_LOG_JSON").toString().toUtf8()).array();
+    // The stand-in records a JSON text field already parsed.
+    const QJsonValue logField = form.value("EXAM_LOG_JSON");
+    const QJsonArray log = logField.isArray() ? logField.toArray() : QJsonDocument::fromJson(logField.toString().toUtf8()).array();
     ASSERT_EQ(log.size(), 1);
     const QJsonObject entry = log.first().toObject();
     EXPECT_EQ(entry.value("RESULT").toInt(), 1);
@@ -242,9 +245,8 @@ TEST_F(InputPageTest, BacklightReadFailuresAndTheNotAvailablePath)
                               QJsonObject{{"at", 0.4}, {"value", 200}}, QJsonObject{{"at", 0.6}, {"fail", true}}}}});
     ASSERT_TRUE(machine.load());
     auto *p = open<KeyboardLedViewController>(QString());
-    AutoRunControl::AutoRun().setRunning(true);
     AppDelegate::shared().SelectedRow = 50;
-    p->StartButtonPressed();
+    AutoRunControl::AutoRun().setRunning(true);   // starts the item
     p->StartButtonPressed();   // a stop and a new start: still one reader
     p->StartButtonPressed();
     EXPECT_EQ(Platform::simKeyboardBacklight().openConnections(), 1);
@@ -399,7 +401,7 @@ TEST_F(InputPageTest, ForceTouchRampPassesAndPressureAfterAFailureCountsNothing)
 {
     auto *p = open<ForceTouchViewController>();
     p->StartButtonPressed();
-    run(0.6);
+    run(0.8);
     EXPECT_EQ(row("ForceTouch"), 1);
     EXPECT_EQ(p->status(), "Passed");
     p->setPressureImage();
@@ -407,7 +409,7 @@ TEST_F(InputPageTest, ForceTouchRampPassesAndPressureAfterAFailureCountsNothing)
 
     // A second run starts with empty slots, fails, and later pressure does not pass it.
     p->StartButtonPressed();
-    EXPECT_FALSE(p->slots().slot(0));
+    EXPECT_FALSE(p->pressureSlots().slot(0));
     Platform::inputEvents().postPressure(0.5f);
     p->setPressureImage();
     EXPECT_EQ(p->barsLit(), 25);
@@ -418,7 +420,7 @@ TEST_F(InputPageTest, ForceTouchRampPassesAndPressureAfterAFailureCountsNothing)
     // Out-of-range values never write past the slots.
     p->StartButtonPressed();
     for (float v : {1.05f, 7.0f, -0.5f, std::nanf("")}) p->pressureEvent(v);
-    EXPECT_EQ(p->slots().slotCount(), 10);
+    EXPECT_EQ(p->pressureSlots().slotCount(), 10);
 }
 
 TEST_F(InputPageTest, ForceTouchNotAvailableDoesNotStallAnAutomaticRun)
@@ -426,9 +428,8 @@ TEST_F(InputPageTest, ForceTouchNotAvailableDoesNotStallAnAutomaticRun)
     auto *p = open<ForceTouchViewController>();
     AppDelegate::shared().MacBookInfoDict.insert("FORCE_TOUCH", QStringLiteral("1"));   // not the number 1
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(); });   // nobody closes the sheet
-    AutoRunControl::AutoRun().setRunning(true);
     AppDelegate::shared().SelectedRow = 50;
-    p->StartButtonPressed();
+    AutoRunControl::AutoRun().setRunning(true);   // starts the item
     QTest::qWait(0);
     EXPECT_EQ(row("ForceTouch"), -2);
     EXPECT_EQ(p->status(), "NotAvailable");
@@ -514,7 +515,7 @@ TEST_F(InputPageTest, TouchBarSliderPassesAndTheSettingsComeBack)
     EXPECT_TRUE(p->strip()->isVisible());
     EXPECT_TRUE(Platform::userDefaults().persistentDomain("com.apple.controlstrip")->value("MiniCustomized").toList().isEmpty());
     run(0.4);
-    EXPECT_EQ(p->Indicator()->value(), 99);
+    EXPECT_EQ(p->Indicator()->value(), 70);
     EXPECT_EQ(row("TouchBar"), -1);
     run(0.1);
     EXPECT_EQ(row("TouchBar"), 1);

@@ -15,7 +15,7 @@ public:
     static constexpr int LevelBars = 50;
     explicit ForceTouchViewController(QWidget *parent = nullptr);
 
-    const ForceTouchSlots &slots() const { return m_slots; }
+    const ForceTouchSlots &pressureSlots() const { return m_slots; }
     bool monitoring() const { return m_monitoring; }
     int barsLit() const { return m_barsLit; }
     QLabel *tfForceTouchPressure() const { return m_message; }

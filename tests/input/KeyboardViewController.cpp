@@ -173,6 +173,14 @@ KeyboardViewController::KeyboardViewController(QWidget *parent)
     setKeyboardArray();
 }
 
+KeyboardViewController::~KeyboardViewController()
+{
+    if (isVisible()) {
+        Platform::hidManager().close();
+        AppDelegate::shared().LockPanel = 0;
+    }
+}
+
 QLabel *KeyboardViewController::keyView(quint16 code) const { return m_keyViews[m_layout].value(code); }
 
 bool KeyboardViewController::keyLit(quint16 code) const

@@ -16,6 +16,7 @@ class KeyboardViewController : public TestItemViewController {
     Q_OBJECT
 public:
     explicit KeyboardViewController(QWidget *parent = nullptr);
+    ~KeyboardViewController() override;
 
     int layout() const { return m_layout; }
     bool hasPowerButton() const { return m_hasPowerButton; }

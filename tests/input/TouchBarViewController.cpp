@@ -47,6 +47,12 @@ TouchBarViewController::TouchBarViewController(QWidget *parent)
     connect(&Platform::touchBar(), &TouchBar::sliderMoved, this, [this](double v) { touchBarSliderTouched(v); });
 }
 
+TouchBarViewController::~TouchBarViewController()
+{
+    // The bar and the settings do not outlive the page.
+    if (isVisible()) cleanUpOnDisappear();
+}
+
 void TouchBarViewController::StartButtonPressed()
 {
     if (testing()) {

@@ -16,6 +16,7 @@ class TouchBarViewController : public TestItemViewController {
 public:
     static const char *const ControlStripDomain;
     explicit TouchBarViewController(QWidget *parent = nullptr);
+    ~TouchBarViewController() override;
 
     QProgressBar *Indicator() const { return m_indicator; }
     QSlider *strip() const { return m_strip; }
