@@ -65,16 +65,6 @@ QString labelOf(quint16 code)
 
 QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
-bool isModifierQtKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Meta: case Qt::Key_Alt:
-    case Qt::Key_AltGr: case Qt::Key_CapsLock: case Qt::Key_Super_L: case Qt::Key_Super_R:
-        return true;
-    default:
-        return false;
-    }
-}
 } // namespace
 
 KeyboardViewController::KeyboardViewController(QWidget *parent)
@@ -385,12 +375,11 @@ bool KeyboardViewController::eventFilter(QObject *watched, QEvent *event)
         const auto stamp = std::make_tuple(int(event->type()), k->timestamp(), k->nativeScanCode(), k->isAutoRepeat());
         if (stamp == m_lastKey) return TestItemViewController::eventFilter(watched, event);
         m_lastKey = stamp;
-        const bool modifier = isModifierQtKey(k->key());
-        if (event->type() == QEvent::KeyPress || modifier) {
-            const MacKeyTable &table = MacKeyTable::fromFile(Settings::instance().resourceDir
-                                                             + QStringLiteral("/tables/X11KeycodeToMacKeyCode.txt"));
-            if (const std::optional<quint16> code = table.macKeyCode(k->nativeScanCode())) keyPressed(*code);
-        }
+        const MacKeyTable &table = MacKeyTable::fromFile(Settings::instance().resourceDir
+                                                         + QStringLiteral("/tables/X11KeycodeToMacKeyCode.txt"));
+        const std::optional<quint16> code = table.macKeyCode(k->nativeScanCode());
+        // Key downs, and modifier keys both ways (a flags change each).
+        if (code && (event->type() == QEvent::KeyPress || isMacModifierKeyCode(*code))) keyPressed(*code);
     }
     return TestItemViewController::eventFilter(watched, event);
 }
