@@ -64,6 +64,7 @@ TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
     QSet<int> reported;
     const QJsonArray updates = standIn.requests(QStringLiteral("/api/app/exam/update"));
     for (const QJsonValue &u : updates) {
+        if (UiExam::isExtraResults(u.toObject())) continue;
         const auto update = UiExam::examUpdateOf(u.toObject());
         ASSERT_TRUE(update) << u.toObject().value("body").toString().toStdString();
         reported << update->itemId;

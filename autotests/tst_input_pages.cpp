@@ -109,7 +109,9 @@ TEST_F(InputPageTest, KeyboardPassesFromTheScriptAndUploadsTheLayoutLog)
     EXPECT_EQ(AppDelegate::shared().LockPanel, 0);
 
     ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/log/upload", 1));
-    const QJsonObject form = standIn.requests("/api/app/exam/log/upload").first().toObject().value("form").toObject();
+    const QJsonObject upload = standIn.requests("/api/app/exam/log/upload").first().toObject();
+    EXPECT_FALSE(upload.contains("error")) << upload.value("error").toString().toStdString();
+    const QJsonObject form = upload.value("form").toObject();
     EXPECT_EQ(form.value("EXAM").toString(), "Keyboard_Layout");
     EXPECT_EQ(form.value("EXAM_TOKEN").toString(), "ui-exam-token");
     EXPECT_FALSE(form.contains("RESULT"));
@@ -457,13 +459,13 @@ TEST_F(InputPageTest, TouchIdPassesAndSendsOneExtraResultPerStart)
     ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/update", 3));
     QTest::qWait(300);
     int extras = 0;
+    const QString serial = AppDelegate::shared().deviceInfo->sysSerialNumber();
     for (const QJsonValue &r : standIn.requests("/api/app/exam/update")) {
-        const QJsonObject form = r.toObject().value("form").toObject();
-        const QString text = QString::fromUtf8(QJsonDocument(form).toJson(QJsonDocument::Compact));
-        if (!text.contains("EXAM_EXTRAS")) continue;
+        if (!UiExam::isExtraResults(r.toObject())) continue;
         ++extras;
-        EXPECT_TRUE(text.contains("\"EXTRA_ID\"")) << text.toStdString();
-        EXPECT_TRUE(text.contains("30")) << text.toStdString();
+        EXPECT_FALSE(r.toObject().contains("error")) << r.toObject().value("error").toString().toStdString();
+        EXPECT_EQ(r.toObject().value("body").toString(),
+                  "EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=30&EXAM_EXTRAS%5B%5D%5BRESULT%5D=1&EXAM_TOKEN=ui-exam-token&IMEI=" + serial);
     }
     EXPECT_EQ(extras, 2);
 }

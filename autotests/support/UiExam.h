@@ -99,4 +99,10 @@ inline std::optional<ExamUpdate> examUpdateOf(const QJsonObject &request)
                       QUrl::fromPercentEncoding(m.captured(4).toLatin1())};
 }
 
+// An extra-results record (API type 14), which shares the exam update's path.
+inline bool isExtraResults(const QJsonObject &request)
+{
+    return request.value(QStringLiteral("body")).toString().startsWith(QLatin1String("EXAM_EXTRAS"));
+}
+
 } // namespace UiExam
