@@ -185,3 +185,40 @@ TEST_F(Measure, FansSpeedUpUnderLoadOrStayAtTheirSpeed)
         EXPECT_EQ(m.check(), ItemVerdict::None);
     }
 }
+
+TEST_F(Measure, BatteryDrainsAlongTheTimelineUnderLoad)
+{
+    ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar")));
+    BatteryDrainMeasurement m;
+    m.appear();
+    ASSERT_EQ(m.begin(), BatteryDrainRules::Precondition::StartLoad);
+    m.sample();   // a sample before the load does not set the start
+    m.startLoad();
+    for (int t = 0; t <= BatteryDrainRules::TestDuration; t += 3) {
+        m.sample();
+        SimClock::advance(3);
+    }
+    EXPECT_EQ(m.rules().startCapacity(), 6802);
+    EXPECT_EQ(m.rules().verdict(), ItemVerdict::Pass);
+    EXPECT_EQ(m.battery()->currentCapacity, 6668);
+    EXPECT_EQ(m.rules().samples().size(), 2 + BatteryDrainRules::TestDuration / 3);
+    m.stop();
+
+    struct Case { const char *property; QJsonValue value; BatteryDrainRules::Precondition expected; };
+    const Case cases[] = {
+        {"ExternalConnected", true, BatteryDrainRules::Precondition::ChargingSheet},
+        {"AppleRawCurrentCapacity", 6498, BatteryDrainRules::Precondition::MinimumLevelSheet},   // 80.0 %
+    };
+    SimClock::reset();   // before the timeline's first change
+    for (const Case &c : cases) {
+        ProfileVariant v(QStringLiteral("macbookpro-intel-touchbar"), QStringLiteral("battery"), [&c](QJsonObject &b) {
+            QJsonObject p = b.value("properties").toObject();
+            p.insert(QString::fromLatin1(c.property), c.value);
+            b.insert("properties", p);
+        });
+        ASSERT_TRUE(v.ok());
+        BatteryDrainMeasurement d;
+        d.appear();
+        EXPECT_EQ(d.begin(), c.expected) << c.property;
+    }
+}

@@ -2,6 +2,7 @@
 #include "core/base/CpuUsageMeter.h"
 #include "core/base/LoadProcesses.h"
 #include "core/base/ZevLogSender.h"
+#include "hardware/PFSystemKitBatteryReport.h"
 #include "hardware/SMCInterface.h"
 #include "tests/power_display/SensorReadings.h"
 #include <algorithm>
@@ -107,4 +108,65 @@ ItemVerdict FanMeasurement::check()
     const ItemVerdict v = m_rules.check(SensorReadings::knownFanCount());
     if (v == ItemVerdict::Pass) log(QStringLiteral("Fan Speed Increased by %1%").arg(m_rules.target()), LogLevelTrace);
     return v;
+}
+
+// ------------------------------------------------------------ battery drain
+
+BatteryDrainMeasurement::BatteryDrainMeasurement(QObject *parent) : QObject(parent) {}
+
+BatteryDrainMeasurement::~BatteryDrainMeasurement() = default;
+
+std::optional<BatterySnapshot> BatteryDrainMeasurement::battery() const
+{
+    if (!m_report) return std::nullopt;
+    return BatterySnapshot::of(*m_report);
+}
+
+void BatteryDrainMeasurement::appear()
+{
+    m_report = PFSystemKitBatteryReport::initWithMasterPort(0);
+}
+
+BatteryDrainRules::Precondition BatteryDrainMeasurement::begin()
+{
+    m_rules.begin();
+    m_rules.clearSamples();
+    return precondition();
+}
+
+BatteryDrainRules::Precondition BatteryDrainMeasurement::precondition() const
+{
+    if (!m_report) return BatteryDrainRules::Precondition::MinimumLevelSheet;
+    return BatteryDrainRules::precondition(BatteryDrainRules::level(m_report->currentCapacity(), m_report->maxCapacity()),
+                                           m_report->isACConnected());
+}
+
+void BatteryDrainMeasurement::startLoad()
+{
+    m_rules.loadStarted();
+    log(QStringLiteral("Battery Test Start Stressing Cpu"), LogLevelTrace);
+    LoadProcesses::shared().startLoad();
+}
+
+void BatteryDrainMeasurement::stop()
+{
+    LoadProcesses::shared().stopAll();
+}
+
+void BatteryDrainMeasurement::sample()
+{
+    if (!m_report) return;
+    m_report->update();
+    const BatterySnapshot b = BatterySnapshot::of(*m_report);
+    const bool first = !m_rules.startCapacity() && m_rules.loadRunning();
+    m_rules.sample(b, QDateTime::currentDateTime());
+    if (first && m_rules.startCapacity())
+        log(QStringLiteral("Battery Test Start Capacity: %1").arg(*m_rules.startCapacity()), LogLevelInfo);
+    log(QStringLiteral("Capacity: %1 mAh\nCurrent: %2 mA\nVoltage: %3 mV\nTemperature: %4°C")
+            .arg(b.currentCapacity.value_or(0))
+            .arg(b.amperage)
+            .arg(b.voltage)
+            .arg(double(b.temperature) / 100.0, 0, 'f', 2),
+        LogLevelInfo);
+    emit sampled();
 }

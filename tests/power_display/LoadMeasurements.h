@@ -3,6 +3,7 @@
 // second's readings through the rules, the chart windows, the CPU usage
 // sample and the CPU load. The page binds its table and charts to these and
 // leaves the life cycle to its session.
+#include "tests/power_display/BatteryRules.h"
 #include "tests/power_display/FanCheck.h"
 #include "tests/power_display/SensorChart.h"
 #include "tests/power_display/TemperatureRules.h"
@@ -72,4 +73,37 @@ private:
     FanCheck m_rules;
     QList<FanReading> m_fans;
     RollingWindow m_fan0, m_fan1;
+};
+
+class PFSystemKitBatteryReport;
+
+// The measuring half of the battery drain page: the battery read afresh on
+// each showing and at every sample, the precondition, the load.
+class BatteryDrainMeasurement : public QObject {
+    Q_OBJECT
+public:
+    explicit BatteryDrainMeasurement(QObject *parent = nullptr);
+    ~BatteryDrainMeasurement() override;
+
+    BatteryDrainRules &rules() { return m_rules; }
+    // The battery as last read; nothing on a machine without one.
+    std::optional<BatterySnapshot> battery() const;
+
+    // A new showing: the battery is read again.
+    void appear();
+    // The test begins: samples are taken from now on; the precondition decides the load.
+    BatteryDrainRules::Precondition begin();
+    // The precondition again (after the charging sheet's OK).
+    BatteryDrainRules::Precondition precondition() const;
+    void startLoad();
+    void stop();
+    // One sample (every 3 s while testing).
+    void sample();
+
+signals:
+    void sampled();
+
+private:
+    BatteryDrainRules m_rules;
+    std::unique_ptr<PFSystemKitBatteryReport> m_report;
 };
