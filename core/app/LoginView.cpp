@@ -15,7 +15,6 @@
 #include "hardware/PFSystemKitBatteryReport.h"
 #include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
-#include "platform/Bluetooth.h"
 #include "platform/Platform.h"
 #include <QDateTime>
 #include <QJsonDocument>
@@ -242,7 +241,7 @@ LoginFacts LoginView::gatherFacts() const
     f.wifiSSID = net.currentSsid();
     for (const WifiNetworkInfo &n : net.scan())
         if (n.ssid == f.wifiSSID && !f.wifiSSID.isEmpty()) f.wifiRSSI = n.rssi;
-    if (!f.wifiSSID.isEmpty()) f.wifiAddress = macAddressText(BluetoothHost::en0HardwareAddress());
+    if (!f.wifiSSID.isEmpty()) f.wifiAddress = macAddressText(Platform::network().en0HardwareAddress());
 
     f.now = QDateTime::currentDateTime();
     f.timeZoneAbbreviation = QTimeZone::systemTimeZone().abbreviation(f.now);
