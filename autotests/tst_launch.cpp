@@ -18,6 +18,7 @@
 #include "core/base/CrashReporter.h"
 #include "core/base/AutoRunControl.h"
 #include "core/base/LoadProcesses.h"
+#include "autotests/support/ProcessProbe.h"
 #include "core/base/Localized.h"
 #include "core/base/Settings.h"
 #include "core/base/VolumePath.h"
@@ -402,7 +403,7 @@ TEST_F(Launch, TraceLogHoldsNeitherEntranceCodeNorExamToken)
 
 TEST_F(Launch, TerminationEndsOwnLoadProcessesOnly)
 {
-    const qint64 other = Platform::commands().start(QStringLiteral("yes"), {});
+    auto outside = startOutsideYes();
     const qint64 a = LoadProcesses::shared().start();
     const qint64 b = LoadProcesses::shared().start();
     AppLaunch::shared().terminate(0);
@@ -410,6 +411,7 @@ TEST_F(Launch, TerminationEndsOwnLoadProcessesOnly)
     const QList<qint64> running = Platform::commands().running();
     EXPECT_FALSE(running.contains(a));
     EXPECT_FALSE(running.contains(b));
-    EXPECT_TRUE(running.contains(other));
-    Platform::commands().terminate(other);
+    EXPECT_TRUE(processAlive(outside->processId())) << "a load-like process of someone else keeps running";
+    outside->kill();
+    outside->waitForFinished(5000);
 }

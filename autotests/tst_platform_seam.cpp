@@ -47,6 +47,7 @@ public:
     BluetoothHost &bluetooth() override { return m_rest.bluetooth(); }
     PowerSource &powerSource() override { return m_power; }
     SmcUserClient &smc() override { return m_rest.smc(); }
+    CpuTicks &cpuTicks() override { return m_rest.cpuTicks(); }
 
 private:
     Backend &m_rest;

@@ -7,6 +7,7 @@
 #include "platform/Camera.h"
 #include "platform/CloudIdentity.h"
 #include "platform/Commands.h"
+#include "platform/CpuTicks.h"
 #include "platform/Desktop.h"
 #include "platform/Location.h"
 #include "platform/Network.h"
@@ -39,4 +40,5 @@ public:
     virtual BluetoothHost &bluetooth() = 0;
     virtual PowerSource &powerSource() = 0;
     virtual SmcUserClient &smc() = 0;
+    virtual CpuTicks &cpuTicks() = 0;
 };

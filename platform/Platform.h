@@ -33,5 +33,6 @@ inline Desktop &desktop() { return backend().desktop(); }
 inline BluetoothHost &bluetooth() { return backend().bluetooth(); }
 inline PowerSource &powerSource() { return backend().powerSource(); }
 inline SmcUserClient &smc() { return backend().smc(); }
+inline CpuTicks &cpuTicks() { return backend().cpuTicks(); }
 
 } // namespace Platform

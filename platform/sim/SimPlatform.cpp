@@ -1,12 +1,16 @@
 #include "platform/sim/SimPlatform.h"
+#include "platform/host/HostProcesses.h"
+#include "platform/host/ProcStatCpuTicks.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/OutputParsers.h"
+#include "platform/sim/SmcLoad.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QTimer>
+#include <atomic>
 
 namespace {
 
@@ -194,38 +198,35 @@ public:
         }
         return r;
     }
+    // Load processes are real processes of this host; the simulated SMC heats
+    // up while any of them runs.
     qint64 start(const QString &program, const QStringList &arguments) override
     {
+        const qint64 pid = HostProcesses::start(program, arguments);
+        if (pid <= 0) return -1;
         QMutexLocker lock(&m_mutex);
-        const qint64 pid = m_nextPid++;
-        m_running.insert(pid, QFileInfo(program).fileName());
+        m_active.insert(pid);
+        SmcLoad::setCpuLoad(true);
         lock.unlock();
         QMetaObject::invokeMethod(this, &Commands::processesChanged, Qt::QueuedConnection);
         return pid;
     }
     bool terminate(qint64 pid) override
     {
+        const bool had = HostProcesses::terminate(pid);
         QMutexLocker lock(&m_mutex);
-        const bool had = m_running.remove(pid) > 0;
+        m_active.remove(pid);
+        if (m_active.isEmpty()) SmcLoad::setCpuLoad(false);
         lock.unlock();
         if (had) QMetaObject::invokeMethod(this, &Commands::processesChanged, Qt::QueuedConnection);
         return had;
     }
-    QList<qint64> running() const override
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_running.keys();
-    }
-    QString programOf(qint64 pid) const override
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_running.value(pid);
-    }
+    QList<qint64> running() const override { return HostProcesses::running(); }
+    QString programOf(qint64 pid) const override { return HostProcesses::programOf(pid); }
 
 private:
     mutable QMutex m_mutex;
-    QMap<qint64, QString> m_running;
-    qint64 m_nextPid = 40001;
+    QSet<qint64> m_active;   // started and not yet asked to end
 };
 
 // ---------------------------------------------------------------- system
@@ -432,6 +433,8 @@ struct SimPlatform::Services {
     SimAuthentication authentication;
     SimCamera camera;
     SimCloudIdentity cloudIdentity;
+    ProcStatCpuTicks hostTicks;   // the processor load is this host's own
+    std::atomic<CpuTicks *> ticksOverride{nullptr};
 };
 
 SimPlatform::SimPlatform(const SimOptions &options)
@@ -458,6 +461,14 @@ Desktop &SimPlatform::desktop() { return m_desktop; }
 BluetoothHost &SimPlatform::bluetooth() { return m_bluetooth; }
 PowerSource &SimPlatform::powerSource() { return m_powerSource; }
 SmcUserClient &SimPlatform::smc() { return m_smc; }
+
+CpuTicks &SimPlatform::cpuTicks()
+{
+    if (CpuTicks *t = m_services->ticksOverride.load()) return *t;
+    return m_services->hostTicks;
+}
+
+void SimPlatform::setCpuTicksForTesting(CpuTicks *ticks) { m_services->ticksOverride.store(ticks); }
 
 SimPlatform &Platform::useSimulated(const SimOptions &options)
 {

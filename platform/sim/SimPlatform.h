@@ -116,12 +116,15 @@ public:
     BluetoothHost &bluetooth() override;
     PowerSource &powerSource() override;
     SmcUserClient &smc() override;
+    CpuTicks &cpuTicks() override;
 
     SimRegistry &simRegistry() { return m_registry; }
     SimDesktop &simDesktop() { return m_desktop; }
     SimBluetoothHost &simBluetooth() { return m_bluetooth; }
     SimPowerSource &simPowerSource() { return m_powerSource; }
     SimSmcUserClient &simSmc() { return m_smc; }
+    // Replaces the host's processor ticks; nullptr restores them. Not owned.
+    void setCpuTicksForTesting(CpuTicks *ticks);
 
 private:
     struct Services;
