@@ -258,6 +258,16 @@ public:
     bool wifiAvailable() const override { return wifi().value(QLatin1String("available")).toBool(true); }
     bool wifiPoweredOn() const override { return wifi().value(QLatin1String("poweredOn")).toBool(true); }
     QString currentSsid() const override { return wifi().value(QLatin1String("ssid")).toString(); }
+    // The profile's "rssi"; without one, the joined network's signal from the scan list.
+    int interfaceRssi() const override
+    {
+        const QJsonValue own = wifi().value(QLatin1String("rssi"));
+        if (own.isDouble()) return own.toInt();
+        const QString ssid = currentSsid();
+        for (const WifiNetworkInfo &n : scan())
+            if (!ssid.isEmpty() && n.ssid == ssid) return n.rssi;
+        return 0;
+    }
     QList<WifiNetworkInfo> scan() const override
     {
         QList<WifiNetworkInfo> out;
