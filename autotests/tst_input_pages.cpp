@@ -2,13 +2,13 @@
 // available, driven by the profile's operator scripts on the manual clock,
 // with their uploads recorded by the stand-in service.
 #include "autotests/support/StandIn.h"
-#include "autotests/support/TempProfile.h"
+#include "autotests/support/ProfileVariant.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/TableViewController.h"
 #include "platform/HidManager.h"
-#include "platform/sim/SimInput.h"
+#include "platform/sim/SimPlatform.h"
 #include "tests/input/FiveFingerTouchViewController.h"
 #include "tests/input/ForceTouchViewController.h"
 #include "tests/input/KeyboardLedViewController.h"
@@ -145,10 +145,11 @@ TEST_F(InputPageTest, KeyboardLayoutsAndThePowerKeyFollowTheMachine)
         {"en-GB", false, -7, KeyboardSum::ANSI, false, 3537},
     };
     for (const auto &c : cases) {
-        TempProfile machine(QStringLiteral("macbookair-m1"));
-        machine.setKey("defaults", "preferredLanguages", QJsonArray{c.language});
-        machine.set("auth", QJsonObject{{"biometrics", c.biometrics}, {"biometricsError", c.error}});
-        ASSERT_TRUE(machine.load());
+        ProfileVariant languages("macbookair-m1", "defaults", [&](QJsonObject &o) { o.insert("preferredLanguages", QJsonArray{c.language}); });
+        ProfileVariant machine(languages.path(), "auth", [&](QJsonObject &o) {
+            o = QJsonObject{{"biometrics", c.biometrics}, {"biometricsError", c.error}};
+        });
+        ASSERT_TRUE(machine.ok());
         auto *p = open<KeyboardViewController>(QString());
         EXPECT_EQ(p->layout(), c.layout) << c.language;
         EXPECT_EQ(p->hasPowerButton(), c.power) << c.language;
@@ -216,11 +217,10 @@ TEST_F(InputPageTest, KeyboardCountsKeysAndHidOnceAndFailsAtTheTimeOut)
 TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
 {
     for (bool hid : {true, false}) {
-        TempProfile machine;
-        machine.setKey("backlight", "hidDriver", hid);
-        ASSERT_TRUE(machine.load());
+        ProfileVariant machine("macbookpro-intel-touchbar", "backlight", [&](QJsonObject &o) { o.insert("hidDriver", hid); });
+        ASSERT_TRUE(machine.ok());
         auto *p = open<KeyboardLedViewController>(QString());
-        const int opened = Platform::simKeyboardBacklight().openedConnections();
+        const int opened = Sim::keyboardBacklight().openedConnections();
         p->StartButtonPressed();
         EXPECT_EQ(p->path(), hid ? BacklightRules::Path::Hid : BacklightRules::Path::LightSensor);
         EXPECT_EQ(p->readerRunning(), !hid);
@@ -231,8 +231,8 @@ TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
         EXPECT_EQ(row("KeyboardLed"), 1) << hid;
         EXPECT_EQ(p->status(), "Passed");
         // The light-sensor run opened one connection and closed it at the end.
-        EXPECT_EQ(Platform::simKeyboardBacklight().openedConnections() - opened, hid ? 0 : 1);
-        EXPECT_EQ(Platform::simKeyboardBacklight().openConnections(), 0);
+        EXPECT_EQ(Sim::keyboardBacklight().openedConnections() - opened, hid ? 0 : 1);
+        EXPECT_EQ(Sim::keyboardBacklight().openConnections(), 0);
         EXPECT_FALSE(p->readerRunning());
         page.reset();
     }
@@ -240,18 +240,18 @@ TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
 
 TEST_F(InputPageTest, BacklightReadFailuresAndTheNotAvailablePath)
 {
-    TempProfile machine;
-    machine.set("backlight", QJsonObject{
-        {"lightController", true}, {"hidDriver", false},
-        {"values", QJsonArray{QJsonObject{{"at", 0.1}, {"value", 300}}, QJsonObject{{"at", 0.3}, {"fail", true}},
-                              QJsonObject{{"at", 0.4}, {"value", 200}}, QJsonObject{{"at", 0.6}, {"fail", true}}}}});
-    ASSERT_TRUE(machine.load());
+    ProfileVariant machine("macbookpro-intel-touchbar", "backlight", [](QJsonObject &o) {
+        o = QJsonObject{{"lightController", true}, {"hidDriver", false},
+                        {"values", QJsonArray{QJsonObject{{"at", 0.1}, {"value", 300}}, QJsonObject{{"at", 0.3}, {"fail", true}},
+                                              QJsonObject{{"at", 0.4}, {"value", 200}}, QJsonObject{{"at", 0.6}, {"fail", true}}}}};
+    });
+    ASSERT_TRUE(machine.ok());
     auto *p = open<KeyboardLedViewController>(QString());
     AppDelegate::shared().SelectedRow = 50;
     AutoRunControl::AutoRun().setRunning(true);   // starts the item
     p->StartButtonPressed();   // a stop and a new start: still one reader
     p->StartButtonPressed();
-    EXPECT_EQ(Platform::simKeyboardBacklight().openConnections(), 1);
+    EXPECT_EQ(Sim::keyboardBacklight().openConnections(), 1);
     run(0.5, [p] { p->tick(); });   // one failed read in between: still testing
     EXPECT_TRUE(p->testing());
     EXPECT_EQ(p->rules().changes(), 2);
@@ -260,16 +260,17 @@ TEST_F(InputPageTest, BacklightReadFailuresAndTheNotAvailablePath)
     run(0.4, [p] { p->tick(); });
     EXPECT_EQ(row("KeyboardLed"), -2);
     EXPECT_EQ(p->status(), "NotAvailable");
-    EXPECT_EQ(Platform::simKeyboardBacklight().openConnections(), 0);
+    EXPECT_EQ(Sim::keyboardBacklight().openConnections(), 0);
     // The run goes on to the next item.
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("KeyboardLed") + 2);
 }
 
 TEST_F(InputPageTest, BacklightDriverWithoutThePropertyLeavesItToTheOperator)
 {
-    TempProfile machine;
-    machine.set("backlight", QJsonObject{{"lightController", false}, {"hidDriver", true}, {"hidProperty", false}});
-    ASSERT_TRUE(machine.load());
+    ProfileVariant machine("macbookpro-intel-touchbar", "backlight", [](QJsonObject &o) {
+        o = QJsonObject{{"lightController", false}, {"hidDriver", true}, {"hidProperty", false}};
+    });
+    ASSERT_TRUE(machine.ok());
     auto *p = open<KeyboardLedViewController>(QString());
     p->StartButtonPressed();
     run(0.1, [p] { p->tick(); });
@@ -481,9 +482,8 @@ TEST_F(InputPageTest, TouchIdAnswersAndLateReplies)
         {{{"biometrics", true}, {"evaluateResult", false}, {"evaluateError", -1}}, -1, ""},
     };
     for (const auto &c : cases) {
-        TempProfile machine;
-        machine.set("auth", c.auth);
-        ASSERT_TRUE(machine.load());
+        ProfileVariant machine("macbookpro-intel-touchbar", "auth", [&](QJsonObject &o) { o = c.auth; });
+        ASSERT_TRUE(machine.ok());
         auto *p = open<TouchIdViewController>(QString());
         p->StartButtonPressed();
         run(1.1);
@@ -492,9 +492,8 @@ TEST_F(InputPageTest, TouchIdAnswersAndLateReplies)
         page.reset();
     }
     // A success that arrives after the time-out records nothing.
-    TempProfile slow;
-    slow.setKey("auth", "evaluateDelay", 20.0);
-    ASSERT_TRUE(slow.load());
+    ProfileVariant slow("macbookpro-intel-touchbar", "auth", [](QJsonObject &o) { o.insert("evaluateDelay", 20.0); });
+    ASSERT_TRUE(slow.ok());
     auto *p = open<TouchIdViewController>(QString());
     p->StartButtonPressed();
     timeOut(p);
@@ -511,7 +510,7 @@ TEST_F(InputPageTest, TouchBarSliderPassesAndTheSettingsComeBack)
     auto *p = open<TouchBarViewController>();
     const std::optional<QVariantMap> before = Platform::userDefaults().persistentDomain("com.apple.controlstrip");
     ASSERT_TRUE(before);
-    const int reloads = Platform::simTouchBar().reloads;
+    const int reloads = Sim::touchBar().reloads;
     p->StartButtonPressed();
     EXPECT_TRUE(Platform::touchBar().testBarShown());
     EXPECT_TRUE(p->strip()->isVisible());
@@ -522,7 +521,7 @@ TEST_F(InputPageTest, TouchBarSliderPassesAndTheSettingsComeBack)
     run(0.1);
     EXPECT_EQ(row("TouchBar"), 1);
     EXPECT_EQ(Platform::userDefaults().persistentDomain("com.apple.controlstrip"), before);
-    EXPECT_EQ(Platform::simTouchBar().reloads, reloads + 2);
+    EXPECT_EQ(Sim::touchBar().reloads, reloads + 2);
     EXPECT_FALSE(Platform::touchBar().testBarShown());
     // A bar value after the run counts nothing; the operator's strip works like the bar.
     Platform::touchBar().sliderTouched(100);
@@ -540,9 +539,8 @@ TEST_F(InputPageTest, TouchBarSliderPassesAndTheSettingsComeBack)
 
 TEST_F(InputPageTest, TouchBarSettingsThatDidNotExistAreRemovedAgain)
 {
-    TempProfile machine;
-    machine.setKey("defaults", "domains", QJsonObject{});
-    ASSERT_TRUE(machine.load());
+    ProfileVariant machine("macbookpro-intel-touchbar", "defaults", [](QJsonObject &o) { o.insert("domains", QJsonObject{}); });
+    ASSERT_TRUE(machine.ok());
     auto *p = open<TouchBarViewController>(QString());
     p->StartButtonPressed();
     EXPECT_TRUE(Platform::userDefaults().persistentDomain("com.apple.controlstrip"));
@@ -556,13 +554,13 @@ TEST_F(InputPageTest, TouchBarNotAvailableWithoutABarHandsOver)
     auto *p = open<TouchBarViewController>(QStringLiteral("macbookair-m1"));
     AutoRunControl::AutoRun().setRunning(true);
     AppDelegate::shared().SelectedRow = 50;
-    const int reloads = Platform::simTouchBar().reloads;
+    const int reloads = Sim::touchBar().reloads;
     p->StartButtonPressed();
     QTest::qWait(0);
     EXPECT_EQ(row("TouchBar"), -2);
     EXPECT_EQ(p->status(), "NotAvailable");
     EXPECT_FALSE(Platform::touchBar().testBarShown());
-    EXPECT_EQ(Platform::simTouchBar().reloads, reloads);   // the settings were not touched
+    EXPECT_EQ(Sim::touchBar().reloads, reloads);   // the settings were not touched
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("TouchBar") + 2);
 }
 

@@ -14,7 +14,3 @@ public:
 signals:
     void inputValue(int usagePage, int usage);
 };
-
-namespace Platform {
-HidManager &hidManager();
-}

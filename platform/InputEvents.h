@@ -43,7 +43,3 @@ signals:
 // Mac modifier keys (command, shift, caps lock, option, control, fn) report
 // flags changes, not key downs.
 inline bool isMacModifierKeyCode(quint16 code) { return code >= 54 && code <= 63; }
-
-namespace Platform {
-InputEvents &inputEvents();
-}

@@ -25,7 +25,3 @@ public:
     // nullptr when the controller is missing or cannot be opened.
     virtual std::unique_ptr<LightSensorConnection> openLightController() = 0;
 };
-
-namespace Platform {
-KeyboardBacklight &keyboardBacklight();
-}

@@ -26,7 +26,3 @@ public:
 signals:
     void sliderMoved(double value);
 };
-
-namespace Platform {
-TouchBar &touchBar();
-}

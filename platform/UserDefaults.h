@@ -17,7 +17,3 @@ public:
     virtual QStringList preferredLanguages() const = 0;
     virtual QString localeIdentifier() const = 0;
 };
-
-namespace Platform {
-UserDefaults &userDefaults();
-}

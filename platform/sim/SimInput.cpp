@@ -1,6 +1,8 @@
 #include "platform/sim/SimInput.h"
-#include "platform/MachineProfile.h"
-#include "platform/OutputParsers.h"
+#include "platform/Platform.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/OutputParsers.h"
+#include "platform/sim/SimPlatform.h"
 #include <QJsonArray>
 #include <QTimer>
 #include <cmath>
@@ -75,7 +77,7 @@ void SimInputEvents::play(const QJsonObject &step, QObject *context, double orig
             postKey(code, isMacModifierKeyCode(code));
         });
     } else if (step.contains(QLatin1String("hid"))) {
-        each(QStringLiteral("hid"), [](const QJsonValue &v, int, int) { Platform::simHidManager().deliver(7, v.toInt()); });
+        each(QStringLiteral("hid"), [](const QJsonValue &v, int, int) { Sim::hidManager().deliver(7, v.toInt()); });
     } else if (step.contains(QLatin1String("pressure"))) {
         each(QStringLiteral("pressure"), [this](const QJsonValue &v, int, int) {
             // "nan" stands for a reading that is not a number.
@@ -146,7 +148,7 @@ SimKeyboardBacklight::Reading SimKeyboardBacklight::readingNow() const
     Reading r;
     r.value = qint64(s.value(QLatin1String("initial")).toDouble(0));
     const double since = SimClock::elapsedSeconds()
-                         - Platform::simInputEvents().startedAt(QStringLiteral("KeyboardLed")).value_or(0.0);
+                         - Sim::inputEvents().startedAt(QStringLiteral("KeyboardLed")).value_or(0.0);
     for (const QJsonValue &v : s.value(QLatin1String("values")).toArray()) {
         const QJsonObject e = v.toObject();
         if (e.value(QLatin1String("at")).toDouble() > since + 1e-9) break;
@@ -226,18 +228,3 @@ QString SimUserDefaults::localeIdentifier() const
 {
     return profileSection(QStringLiteral("defaults")).value(QLatin1String("locale")).toString(QStringLiteral("en_US"));
 }
-
-// ---------------------------------------------------------------- accessors
-
-namespace Platform {
-SimInputEvents &simInputEvents() { static SimInputEvents e; return e; }
-SimHidManager &simHidManager() { static SimHidManager h; return h; }
-SimKeyboardBacklight &simKeyboardBacklight() { static SimKeyboardBacklight b; return b; }
-SimTouchBar &simTouchBar() { static SimTouchBar t; return t; }
-SimUserDefaults &simUserDefaults() { static SimUserDefaults d; return d; }
-InputEvents &inputEvents() { return simInputEvents(); }
-HidManager &hidManager() { return simHidManager(); }
-KeyboardBacklight &keyboardBacklight() { return simKeyboardBacklight(); }
-TouchBar &touchBar() { return simTouchBar(); }
-UserDefaults &userDefaults() { return simUserDefaults(); }
-} // namespace Platform

@@ -94,11 +94,3 @@ private:
     mutable quint64 m_generation = 0;
     mutable QHash<QString, std::optional<QVariantMap>> m_written;
 };
-
-namespace Platform {
-SimInputEvents &simInputEvents();
-SimHidManager &simHidManager();
-SimKeyboardBacklight &simKeyboardBacklight();
-SimTouchBar &simTouchBar();
-SimUserDefaults &simUserDefaults();
-} // namespace Platform

@@ -1,4 +1,5 @@
 #include "tests/input/FiveFingerTouchViewController.h"
+#include "platform/Platform.h"
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/AutoRunControl.h"

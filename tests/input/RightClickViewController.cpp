@@ -1,4 +1,5 @@
 #include "tests/input/RightClickViewController.h"
+#include "platform/Platform.h"
 #include "core/base/Alerts.h"
 #include "core/base/Localized.h"
 #include "platform/UserDefaults.h"

@@ -1,4 +1,5 @@
 #include "tests/input/TouchBarViewController.h"
+#include "platform/Platform.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/AutoRunControl.h"
 #include "core/base/Localized.h"
