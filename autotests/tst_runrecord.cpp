@@ -15,7 +15,7 @@
 #include "core/base/ZevLogSender.h"
 #include "platform/MachineProfile.h"
 #include "platform/SimPlatform.h"
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include <QFile>
 #include <QJsonDocument>
 #include <QHash>
@@ -66,8 +66,8 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
     AppLaunch::shared().resetForTesting();
     Platform::simDesktop().quitHandler = [](int) {};
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
-    TestItemViewController::setTickIntervalForTesting(20);
-    TestItemViewController::setStartHookForTesting([](TestItemViewController &page) { page.DoneButtonPressed(); });
+    ItemPage::setTickIntervalForTesting(20);
+    ItemPage::setStartHookForTesting([](ItemPage &page) { page.DoneButtonPressed(); });
 
     bool complete = false;
     QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
@@ -152,8 +152,8 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
                                              << QJsonDocument(QJsonArray{got.at(i)}).toJson().constData();
     }
 
-    TestItemViewController::setStartHookForTesting(nullptr);
-    TestItemViewController::setTickIntervalForTesting(0);
+    ItemPage::setStartHookForTesting(nullptr);
+    ItemPage::setTickIntervalForTesting(0);
     Alerts::setResponder(nullptr);
     Platform::simDesktop().quitHandler = nullptr;
 }
