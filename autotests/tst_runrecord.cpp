@@ -25,9 +25,14 @@
 
 namespace {
 
-// Values that change from run to run, whatever the code.
+// Values that change from run to run, whatever the code, masked; numbers
+// as the text a form carries, so that records of either encoding compare.
 void maskVarying(QJsonValue &v)
 {
+    if (v.isDouble()) {
+        v = QString::number(v.toDouble(), 'g', 17);
+        return;
+    }
     if (v.isObject()) {
         QJsonObject o = v.toObject();
         for (auto it = o.begin(); it != o.end(); ++it) {
@@ -51,6 +56,17 @@ void maskVarying(QJsonValue &v)
         }
         v = a;
     }
+}
+
+// Requests in the order of their compact text.
+QJsonArray sortedByText(const QJsonArray &requests)
+{
+    QStringList texts;
+    for (const QJsonValue &r : requests) texts << QString::fromUtf8(QJsonDocument(r.toObject()).toJson(QJsonDocument::Compact));
+    texts.sort();
+    QJsonArray sorted;
+    for (const QString &t : texts) sorted << QJsonDocument::fromJson(t.toUtf8()).object();
+    return sorted;
 }
 
 class RunRecord : public ::testing::TestWithParam<const char *> {};
@@ -100,7 +116,7 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
     QJsonObject record;
     QJsonArray pageLines;
     const QJsonArray all = standIn.requests();
-    QHash<QString, QStringList> bodies;
+    QHash<QString, QJsonArray> bodies;
     for (qsizetype i = 0; i < all.size(); ++i) {
         const QJsonObject r = all.at(i).toObject();
         const QString path = r.value("path").toString();
@@ -115,7 +131,7 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
         }
         QJsonObject kept{{"method", r.value("method")}, {"query", r.value("query")}};
         if (path.endsWith(QLatin1String("/exam/start"))) {   // the login body has golden tests of its own
-            bodies[path] << QStringLiteral("{}");
+            bodies[path] << QJsonObject{};
             continue;
         }
         for (const char *k : {"form", "json"})
@@ -124,14 +140,9 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
                 maskVarying(body);
                 kept[QLatin1String(k)] = body;
             }
-        bodies[path] << QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact));
+        bodies[path] << kept;
     }
-    for (auto it = bodies.begin(); it != bodies.end(); ++it) {
-        it.value().sort();
-        QJsonArray list;
-        for (const QString &b : it.value()) list << QJsonDocument::fromJson(b.toUtf8()).object();
-        record[it.key()] = list;
-    }
+    for (auto it = bodies.begin(); it != bodies.end(); ++it) record[it.key()] = sortedByText(it.value());
     record[QStringLiteral("page trace lines")] = pageLines;
 
     QFile goldenFile(QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR "/../autotests/golden/autorun-%1.json").arg(profile));
@@ -145,7 +156,10 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
     const QJsonObject golden = QJsonDocument::fromJson(goldenFile.readAll()).object();
     EXPECT_EQ(record.keys(), golden.keys()) << profile;
     for (auto it = golden.begin(); it != golden.end(); ++it) {
-        const QJsonArray got = record.value(it.key()).toArray(), want = it.value().toArray();
+        const QJsonArray got = record.value(it.key()).toArray();
+        QJsonValue wanted = it.value();
+        maskVarying(wanted);
+        const QJsonArray want = it.key() == QLatin1String("page trace lines") ? wanted.toArray() : sortedByText(wanted.toArray());
         EXPECT_EQ(got.size(), want.size()) << profile << " " << qPrintable(it.key());
         for (qsizetype i = 0; i < std::min(got.size(), want.size()); ++i)
             EXPECT_EQ(got.at(i), want.at(i)) << profile << " " << qPrintable(it.key()) << " #" << i << ":\n"
