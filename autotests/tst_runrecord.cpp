@@ -13,8 +13,8 @@
 #include "core/base/AutoRunControl.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/ZevLogSender.h"
-#include "platform/MachineProfile.h"
-#include "platform/SimPlatform.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/SimPlatform.h"
 #include "tests/common/ItemPage.h"
 #include <QFile>
 #include <QJsonDocument>
@@ -80,7 +80,7 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
     ASSERT_TRUE(MachineProfile::load(QString::fromLatin1(profile), nullptr));
     AppDelegate::shared().resetForTesting();
     AppLaunch::shared().resetForTesting();
-    Platform::simDesktop().quitHandler = [](int) {};
+    Sim::desktop().quitHandler = [](int) {};
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     ItemPage::setTickIntervalForTesting(20);
     ItemPage::setStartHookForTesting([](ItemPage &page) { page.DoneButtonPressed(); });
@@ -169,7 +169,7 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
     ItemPage::setStartHookForTesting(nullptr);
     ItemPage::setTickIntervalForTesting(0);
     Alerts::setResponder(nullptr);
-    Platform::simDesktop().quitHandler = nullptr;
+    Sim::desktop().quitHandler = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Macs, RunRecord,
