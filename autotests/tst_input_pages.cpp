@@ -73,12 +73,12 @@ protected:
         QTest::qWait(0);
     }
     int row(const char *key) const { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(key)); }
-    void timeOut(TestItemViewController *p)
+    void timeOut(ItemPage *p)
     {
         for (int i = 0; i < 16; ++i) p->timerFired();
         QTest::qWait(0);
     }
-    std::unique_ptr<TestItemViewController> page;
+    std::unique_ptr<ItemPage> page;
 };
 
 // ---------------------------------------------------------------- keyboard

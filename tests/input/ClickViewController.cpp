@@ -1,26 +1,52 @@
 #include "tests/input/ClickViewController.h"
-#include "platform/Platform.h"
-#include "core/base/AppDelegate.h"
-#include "core/base/AutoRunControl.h"
 #include "core/base/Localized.h"
-#include "core/base/TableViewController.h"
-#include "core/base/ZevLogSender.h"
+#include "platform/Platform.h"
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-ClickViewController::ClickViewController(MouseButton button, const QString &itemKey, const QString &logName,
-                                         const QString &titleKey, const QString &labelObjectName, QWidget *parent)
-    : TestItemViewController(itemKey, logName, titleKey, parent), m_rule(button)
+ItemSpec ClickViewController::clickSpec(const QString &key, const QString &name)
+{
+    // The time-out fails the row without ending the run; the operator's Fail
+    // control does not hand over.
+    return {.keys = {key}, .logName = name, .titleKey = name, .afterFail = HandOver::Never,
+            .afterTimeOut = HandOver::WhenRunning, .swipe = Swipe::NextOnly, .stopStatus = StopStatus::FromRowNoNotAvailable};
+}
+
+ClickViewController::ClickViewController(const ItemSpec &spec, MouseButton button, const QString &labelObjectName, QWidget *parent)
+    : ItemPage(spec, parent), m_rule(button)
 {
     auto *layout = new QVBoxLayout(contentArea());
-    m_label = new QLabel(Localized::text(titleKey + QLatin1String("_Label")), contentArea());
+    m_label = new QLabel(Localized::text(spec.titleKey + QLatin1String("_Label")), contentArea());
     m_label->setObjectName(labelObjectName);
     m_label->setAlignment(Qt::AlignCenter);
     QFont f = m_label->font();
     f.setPointSize(30);
     m_label->setFont(f);
     layout->addWidget(m_label, 1);
+
+    session().setHooks({.start = [this] {
+                            m_rule.startRun();
+                            setOrange(false);
+                            startItem();
+                            Platform::inputEvents().operatorStarts(itemKey());
+                        },
+                        .stop = [this] { Platform::inputEvents().operatorStops(itemKey()); },
+                        .reset = [this] {
+                            setOrange(false);
+                            resetItem();
+                        },
+                        .stopOwnTimers = [this] { Platform::inputEvents().operatorStops(itemKey()); },
+                        .timeOut = [this] {
+                            // The row fails, the run stays open, but no later
+                            // click turns the failure into a pass.
+                            session().port().reportFailed();
+                            m_rule.timedOut();
+                        }});
+    connect(&session(), &ItemSession::concluded, this, [this](ItemVerdict v) {
+        if (v == ItemVerdict::Pass) setOrange(!m_orange);
+        else if (v == ItemVerdict::Fail && m_orange) setOrange(false);
+    });
     connect(&Platform::inputEvents(), &InputEvents::mouseDown, this, [this](MouseButton b) {
         if (isVisible()) clicked(b);
     });
@@ -38,8 +64,6 @@ void ClickViewController::setOrange(bool on)
     m_label->setStyleSheet(on ? QStringLiteral("color: #ff9500;") : QString());
 }
 
-void ClickViewController::resetOnAppear() { setOrange(false); }
-
 void ClickViewController::mousePressEvent(QMouseEvent *event)
 {
     // Clicks that no child consumed (the Start button takes its own).
@@ -51,43 +75,5 @@ void ClickViewController::mousePressEvent(QMouseEvent *event)
 
 void ClickViewController::clicked(MouseButton button)
 {
-    if (m_rule.click(button, testing(), AppDelegate::shared().rowStatus(CheckKey()))) DoneButtonPressed();
-}
-
-void ClickViewController::itemStart()
-{
-    m_rule.startRun();
-    setOrange(false);
-    Platform::inputEvents().operatorStarts(itemKey());
-}
-
-void ClickViewController::itemStop() { Platform::inputEvents().operatorStops(itemKey()); }
-void ClickViewController::cleanUpOnDisappear() { Platform::inputEvents().operatorStops(itemKey()); }
-
-void ClickViewController::DoneButtonPressed()
-{
-    log(logName() + QLatin1String(" Done"), LogLevelInfo);
-    TableViewController::checkbox(itemKey());
-    setOrange(!m_orange);
-    stopAutoRun();
-    if (testing()) StartButtonPressed();
-    if (handOverAfterPass()) queueHandOver();
-}
-
-void ClickViewController::FailButtonPressed(QObject *)
-{
-    TableViewController::failbox(itemKey());
-    log(logName() + QLatin1String(" Failed"), LogLevelInfo);
-    stopAutoRun();
-    if (m_orange) setOrange(false);
-    if (testing()) StartButtonPressed();
-}
-
-void ClickViewController::timeOut()
-{
-    // The row fails; the page keeps its run open, but no later click turns
-    // the failure into a pass.
-    TableViewController::failbox(itemKey());
-    m_rule.timedOut();
-    if (AutoRunControl::AutoRun().Running()) queueHandOver();
+    if (m_rule.click(button, testing(), toNumber(session().port().rowStatus()))) session().pass();
 }

@@ -3,34 +3,27 @@
 // the page during a run passes it (ClickRule). Real clicks on this machine and
 // the simulated Mac's clicks both count; a two-finger swipe to the left moves on.
 #include "platform/InputEvents.h"
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include "tests/input/InputRules.h"
 
 class QLabel;
 
-class ClickViewController : public TestItemViewController {
+class ClickViewController : public ItemPage {
     Q_OBJECT
 public:
     bool labelOrange() const { return m_orange; }
     QLabel *resultLabel() const { return m_label; }
     // A mouse-down of a button that reached the page.
     void clicked(MouseButton button);
-    // The page definition's Fail control (the sender is not used).
-    void FailButtonPressed(QObject *sender);
-    void FailButtonPressed() override { FailButtonPressed(nullptr); }
-    void DoneButtonPressed() override;
 
 protected:
-    ClickViewController(MouseButton button, const QString &itemKey, const QString &logName, const QString &titleKey,
-                        const QString &labelObjectName, QWidget *parent);
-    Swipe swipeMode() const override { return Swipe::NextOnly; }
-    bool handOverAfterFail() const override { return false; }
-    void itemStart() override;
-    void itemStop() override;
-    void resetOnAppear() override;
-    void cleanUpOnDisappear() override;
-    void timeOut() override;
+    // The common departures of both click items.
+    static ItemSpec clickSpec(const QString &key, const QString &name);
+    ClickViewController(const ItemSpec &spec, MouseButton button, const QString &labelObjectName, QWidget *parent);
     void mousePressEvent(QMouseEvent *event) override;
+    // The item's own start after the common one.
+    virtual void startItem() {}
+    virtual void resetItem() {}
 
 private:
     void setOrange(bool on);

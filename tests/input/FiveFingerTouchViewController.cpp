@@ -1,16 +1,23 @@
 #include "tests/input/FiveFingerTouchViewController.h"
-#include "platform/Platform.h"
 #include "core/base/Alerts.h"
-#include "core/base/AppDelegate.h"
-#include "core/base/AutoRunControl.h"
 #include "core/base/Localized.h"
+#include "platform/Platform.h"
+#include "tests/common/ItemPageRegistry.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
-FiveFingerTouchViewController::FiveFingerTouchViewController(QWidget *parent)
-    : TestItemViewController(QStringLiteral("FiveFingerTouch"), QStringLiteral("Five Finger Touch"),
-                             QStringLiteral("Five Finger Touch"), parent)
+ITEM_PAGE(FiveFingerTouchViewController, 220)
+
+ItemSpec FiveFingerTouchViewController::itemSpec()
+{
+    return {.keys = {QStringLiteral("FiveFingerTouch")}, .logName = QStringLiteral("Five Finger Touch"),
+            .doneLogName = QStringLiteral("Five-Finger Touch"), .titleKey = QStringLiteral("Five Finger Touch"),
+            .afterFail = HandOver::Never, .afterTimeOut = HandOver::WhenRowReportedAndRunning, .swipe = Swipe::None,
+            .stopStatus = StopStatus::FromRowNoNotAvailable};
+}
+
+FiveFingerTouchViewController::FiveFingerTouchViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
 {
     auto *layout = new QVBoxLayout(contentArea());
     auto *pictures = new QHBoxLayout();
@@ -30,6 +37,15 @@ FiveFingerTouchViewController::FiveFingerTouchViewController(QWidget *parent)
     f.setPointSize(30);
     m_label->setFont(f);
     layout->addWidget(m_label, 1);
+
+    session().setHooks({.start = [this] { start(); },
+                        .stop = [this] { Platform::inputEvents().operatorStops(itemKey()); },
+                        .reset = [this] {
+                            showPictures(false);
+                            m_rule.startRun();
+                            paintLabel();
+                        },
+                        .stopOwnTimers = [this] { Platform::inputEvents().operatorStops(itemKey()); }});
     connect(&Platform::inputEvents(), &InputEvents::touches, this, [this](TouchPhase phase, const QList<QPointF> &touching) {
         if (phase == TouchPhase::Began && isVisible()) touchesBeganWithEvent(touching);
     });
@@ -47,21 +63,14 @@ void FiveFingerTouchViewController::paintLabel()
     m_label->setStyleSheet(m_rule.passed() ? QStringLiteral("color: #ff9500;") : QString());
 }
 
-void FiveFingerTouchViewController::resetOnAppear()
-{
-    showPictures(false);
-    m_rule.startRun();
-    paintLabel();
-}
-
 void FiveFingerTouchViewController::touchesBeganWithEvent(const QList<QPointF> &touching)
 {
     if (!m_rule.touchBegan(int(touching.size()), testing())) return;
     paintLabel();
-    DoneButtonPressed();
+    session().pass();
 }
 
-void FiveFingerTouchViewController::itemStart()
+void FiveFingerTouchViewController::start()
 {
     m_rule.startRun();
     paintLabel();
@@ -69,13 +78,4 @@ void FiveFingerTouchViewController::itemStart()
     Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_Five_Finger")), QString(), {}, true},
                        [this](int) { showPictures(false); });
     Platform::inputEvents().operatorStarts(itemKey());
-}
-
-void FiveFingerTouchViewController::itemStop() { Platform::inputEvents().operatorStops(itemKey()); }
-void FiveFingerTouchViewController::cleanUpOnDisappear() { Platform::inputEvents().operatorStops(itemKey()); }
-
-void FiveFingerTouchViewController::timeOut()
-{
-    FailButtonPressed();
-    if (AppDelegate::shared().rowStatus(CheckKey()) != -1 && AutoRunControl::AutoRun().Running()) queueHandOver();
 }

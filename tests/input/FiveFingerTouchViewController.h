@@ -3,14 +3,15 @@
 // exactly five fingers on the trackpad (FiveFingerRule). Trackpad fingers come
 // from the simulated Mac; Linux gives an application no raw touchpad fingers.
 #include "platform/InputEvents.h"
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include "tests/input/InputRules.h"
 
 class QLabel;
 
-class FiveFingerTouchViewController : public TestItemViewController {
+class FiveFingerTouchViewController : public ItemPage {
     Q_OBJECT
 public:
+    static ItemSpec itemSpec();
     explicit FiveFingerTouchViewController(QWidget *parent = nullptr);
 
     void touchesBeganWithEvent(const QList<QPointF> &touching);
@@ -18,16 +19,8 @@ public:
     bool picturesShown() const;
     QLabel *fiveFingerTouchLabel() const { return m_label; }
 
-protected:
-    Swipe swipeMode() const override { return Swipe::None; }
-    void itemStart() override;
-    void itemStop() override;
-    void resetOnAppear() override;
-    void cleanUpOnDisappear() override;
-    bool handOverAfterFail() const override { return false; }
-    void timeOut() override;
-
 private:
+    void start();
     void showPictures(bool on);
     void paintLabel();
     FiveFingerRule m_rule;

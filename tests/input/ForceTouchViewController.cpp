@@ -1,14 +1,11 @@
 #include "tests/input/ForceTouchViewController.h"
-#include "platform/Platform.h"
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
-#include "core/base/AutoRunControl.h"
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
-#include "core/base/TabViewController.h"
-#include "core/base/TableViewController.h"
-#include "core/base/ZevLogSender.h"
-#include "platform/InputEvents.h"
+#include "platform/Platform.h"
+#include "tests/common/ItemPageRegistry.h"
+#include "tests/input/InputTrace.h"
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,8 +13,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-ForceTouchViewController::ForceTouchViewController(QWidget *parent)
-    : TestItemViewController(QStringLiteral("ForceTouch"), QStringLiteral("Force Touch"), QStringLiteral("Force Touch"), parent)
+ITEM_PAGE(ForceTouchViewController, 170)
+
+ItemSpec ForceTouchViewController::itemSpec()
+{
+    // Not available hands over at once: an automatic run does not wait for
+    // the operator to close the not-supported sheet.
+    return {.keys = {QStringLiteral("ForceTouch")}, .logName = QStringLiteral("Force Touch"), .titleKey = QStringLiteral("Force Touch")};
+}
+
+ForceTouchViewController::ForceTouchViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_message = new QLabel(contentArea());
@@ -37,10 +42,19 @@ ForceTouchViewController::ForceTouchViewController(QWidget *parent)
     layout->addStretch(1);
     layout->addLayout(bars);
     layout->addStretch(1);
+    // The bars follow the last pressure on their own beat, not per event.
     m_metesTimer = new QTimer(this);
     m_metesTimer->setInterval(50);
     connect(m_metesTimer, &QTimer::timeout, this, [this] { setPressureImage(); });
     m_metesTimer->start();
+
+    session().setHooks({.start = [this] { start(); },
+                        .reset = [this] {
+                            m_message->hide();
+                            m_slots.reset();
+                        },
+                        .stopOwnTimers = [this] { stopMonitor(); },
+                        .timeOut = [this] { timeOut(); }});
     connect(&Platform::inputEvents(), &InputEvents::pressureChanged, this, [this](float p) { pressureEvent(p); });
 }
 
@@ -55,54 +69,32 @@ void ForceTouchViewController::setPressureImage()
                                                : QStringLiteral("background: white; border: 1px solid #ccc;"));
 }
 
-void ForceTouchViewController::resetOnAppear()
-{
-    m_message->hide();
-    m_slots.reset();
-}
-
-void ForceTouchViewController::cleanUpOnDisappear()
+void ForceTouchViewController::stopMonitor()
 {
     m_monitoring = false;
     Platform::inputEvents().operatorStops(itemKey());
 }
 
-void ForceTouchViewController::StartButtonPressed()
+void ForceTouchViewController::start()
 {
-    AppDelegate &d = AppDelegate::shared();
-    if (testing()) {
-        setTesting(false);
-        stopAutoRun();
-        SetStatusForButton(StartButton(), stopStatus());
-        return;
-    }
-    if (d.rowStatus(CheckKey()) != -1) TableViewController::NotTestedBox(itemKey());
+    const QVariantMap &info = AppDelegate::shared().MacBookInfoDict;
     m_message->hide();
-    setTesting(true);
-    SetStatusForButton(StartButton(), QStringLiteral("Testing"));
-    startAutoRun();
-    log(QStringLiteral("MacBookInfoDict: %1")
-            .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(d.MacBookInfoDict)).toJson(QJsonDocument::Compact))),
-        LogLevelInfo);
-    if (modelInfoFlag(d.MacBookInfoDict, QStringLiteral("FORCE_TOUCH"))) {
+    inputTrace(QStringLiteral("MacBookInfoDict: %1")
+                   .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(info)).toJson(QJsonDocument::Compact))));
+    if (modelInfoFlag(info, QStringLiteral("FORCE_TOUCH"))) {
         Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_Force_Touch")), QString(), {}, true}, [](int) {});
         // A new monitor for this run, with empty slots: nothing from an earlier run counts.
+        stopMonitor();
         m_slots.reset();
         m_monitoring = true;
         Platform::inputEvents().operatorStarts(itemKey());
-        runStartHook();
         return;
     }
-    TableViewController::NotAvailableBox(itemKey());
-    NotificationCenter::defaultCenter().post(QStringLiteral("arrayUpdated"));
-    SetStatusForButton(StartButton(), QStringLiteral("NotAvailable"));
-    setTesting(false);
-    stopAutoRun();
     m_message->setText(Localized::text(QStringLiteral("Force Touch Not Available")));
     m_message->show();
     Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_Force_Touch_Not_Supported")), QString(), {}, true}, [](int) {});
-    // An automatic run moves on without waiting for the operator to close the sheet.
-    if (AutoRunControl::AutoRun().Running()) queueHandOver();
+    session().notAvailable();
+    NotificationCenter::defaultCenter().post(QStringLiteral("arrayUpdated"));
 }
 
 void ForceTouchViewController::pressureEvent(float pressure)
@@ -111,23 +103,14 @@ void ForceTouchViewController::pressureEvent(float pressure)
     m_pressure = pressure;
     // Pressure after the run ended (a failure, a stop) counts for nothing.
     if (!testing()) return;
-    if (m_slots.pressure(pressure) && AppDelegate::shared().rowStatus(CheckKey()) != 1) DoneButtonPressed();
-}
-
-bool ForceTouchViewController::handOverAfterPass() const
-{
-    const int row = AppDelegate::shared().rowStatus(CheckKey());
-    return (row == 1 || row == -2) && AutoRunControl::AutoRun().Running();
+    if (m_slots.pressure(pressure) && session().port().rowStatus() != ItemStatus::Passed) session().pass();
 }
 
 void ForceTouchViewController::timeOut()
 {
-    if (AppDelegate::shared().rowStatus(CheckKey()) != -2) {
-        FailButtonPressed();
+    if (session().port().rowStatus() != ItemStatus::NotAvailable) {
+        session().fail();
         return;
     }
-    if (AutoRunControl::AutoRun().Running()) {
-        const int row = CheckKey();
-        AppDelegate::shared().setTabNumberAndPost(TabViewController::getTabNumWithTableRowNew(row + 2));
-    }
+    if (session().port().autoRunRunning()) session().port().showNextItem();
 }

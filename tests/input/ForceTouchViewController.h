@@ -3,16 +3,18 @@
 // 0.1; the run passes when slots 0 to 9 have all been reached
 // (ForceTouchSlots). Level bars show the last pressure. Pressure comes from
 // the simulated Mac; Linux gives an application no trackpad pressure.
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include "tests/input/InputRules.h"
 #include <optional>
 
 class QLabel;
+class QTimer;
 
-class ForceTouchViewController : public TestItemViewController {
+class ForceTouchViewController : public ItemPage {
     Q_OBJECT
 public:
     static constexpr int LevelBars = 50;
+    static ItemSpec itemSpec();
     explicit ForceTouchViewController(QWidget *parent = nullptr);
 
     const ForceTouchSlots &pressureSlots() const { return m_slots; }
@@ -20,17 +22,14 @@ public:
     int barsLit() const { return m_barsLit; }
     QLabel *tfForceTouchPressure() const { return m_message; }
 
-    void StartButtonPressed() override;
     void pressureEvent(float pressure);
     void setPressureImage();
 
-protected:
-    bool handOverAfterPass() const override;
-    void timeOut() override;
-    void resetOnAppear() override;
-    void cleanUpOnDisappear() override;
-
 private:
+    void start();
+    void timeOut();
+    void stopMonitor();
+
     ForceTouchSlots m_slots;
     std::optional<float> m_pressure;
     bool m_monitoring = false;

@@ -1,12 +1,9 @@
 #include "tests/input/KeyboardLedViewController.h"
 #include "platform/Platform.h"
 #include "core/base/Alerts.h"
-#include "core/base/AppDelegate.h"
-#include "core/base/AutoRunControl.h"
 #include "core/base/Localized.h"
-#include "core/base/TableViewController.h"
-#include "core/base/ZevLogSender.h"
-#include "platform/InputEvents.h"
+#include "tests/common/ItemPageRegistry.h"
+#include "tests/input/InputTrace.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,8 +24,18 @@ QPushButton *judgeButton(const QString &key, const char *colour, QWidget *parent
 }
 } // namespace
 
-KeyboardLedViewController::KeyboardLedViewController(QWidget *parent)
-    : TestItemViewController(QStringLiteral("KeyboardLed"), QStringLiteral("Keyboard Led"), QStringLiteral("Keyboard Led"), parent)
+ITEM_PAGE(KeyboardLedViewController, 200)
+
+ItemSpec KeyboardLedViewController::itemSpec()
+{
+    // Pass and failure hand over once the row is reported; not available
+    // hands over too, so that an automatic run goes on.
+    return {.keys = {QStringLiteral("KeyboardLed")}, .logName = QStringLiteral("Keyboard Led"),
+            .titleKey = QStringLiteral("Keyboard Led"), .afterPass = HandOver::WhenRowReportedAndRunning,
+            .afterFail = HandOver::WhenRowReportedAndRunning};
+}
+
+KeyboardLedViewController::KeyboardLedViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
 {
     auto *layout = new QVBoxLayout(contentArea());
     auto *pictures = new QHBoxLayout();
@@ -66,6 +73,10 @@ KeyboardLedViewController::KeyboardLedViewController(QWidget *parent)
     layout->addStretch(1);
     connect(m_pass, &QPushButton::clicked, this, [this] { DoneButtonPressed(); });
     connect(m_fail, &QPushButton::clicked, this, [this] { FailButtonPressed(); });
+    session().setHooks({.start = [this] { start(); },
+                        .stop = [this] { stop(); },
+                        .reset = [this] { resetOnAppear(); },
+                        .stopOwnTimers = [this] { stop(); }});
 
     m_checkTimer = new QTimer(this);
     m_checkTimer->setInterval(100);
@@ -90,60 +101,47 @@ bool KeyboardLedViewController::manualTest() const { return !m_manualLabel->isHi
 
 void KeyboardLedViewController::resetOnAppear()
 {
-    log(QStringLiteral("Keyboard Led View Will Appear"), LogLevelInfo);
+    inputTrace(QStringLiteral("Keyboard Led View Will Appear"), LogLevelInfo);
     m_readerErrors = 0;
     m_firstTime = true;
     m_hand->hide();
     m_front->hide();
 }
 
-void KeyboardLedViewController::itemStart()
+void KeyboardLedViewController::start()
 {
     m_rules.startRun();
     m_brightness->setText(m_rules.shownText());
     Platform::inputEvents().operatorStarts(itemKey());
     KeyboardBacklight &b = Platform::keyboardBacklight();
     const bool lmu = b.hasLightController(), hid = b.hasHidDriver();
-    log(QStringLiteral("get keyboard brightness AppleLMUController service object: %1").arg(lmu ? 1 : 0), LogLevelWarning);
-    log(QStringLiteral("get keyboard brightness AppleHIDKeyboardEventDriverV2 service object: %1").arg(hid ? 1 : 0), LogLevelWarning);
+    inputTrace(QStringLiteral("get keyboard brightness AppleLMUController service object: %1").arg(lmu ? 1 : 0), LogLevelWarning);
+    inputTrace(QStringLiteral("get keyboard brightness AppleHIDKeyboardEventDriverV2 service object: %1").arg(hid ? 1 : 0), LogLevelWarning);
     if (lmu && hid)
-        log(QStringLiteral("Have both AppleLMUController and AppleHIDKeyboardEventDriverV2. Try to get "
+        inputTrace(QStringLiteral("Have both AppleLMUController and AppleHIDKeyboardEventDriverV2. Try to get "
                            "KeyboardBacklightBrightness from AppleHIDKeyboardEventDriverV2 first"), LogLevelError);
     m_path = BacklightRules::choosePath(lmu, hid, hid ? b.hidBrightness() : QVariant());
     switch (m_path) {
     case BacklightRules::Path::None:
-        log(QStringLiteral("get keyboard brightness ERROR, no AppleLMUController or AppleHIDKeyboardEventDriverV2."), LogLevelError);
+        inputTrace(QStringLiteral("get keyboard brightness ERROR, no AppleLMUController or AppleHIDKeyboardEventDriverV2."), LogLevelError);
         return;
     case BacklightRules::Path::Hid:
-        log(QStringLiteral("get keyboard brightness for newer macbooks"), LogLevelInfo);
+        inputTrace(QStringLiteral("get keyboard brightness for newer macbooks"), LogLevelInfo);
         break;
     case BacklightRules::Path::LightSensor:
         showHint();
-        log(QStringLiteral("get keyboard brightness for older macbooks"), LogLevelInfo);
+        inputTrace(QStringLiteral("get keyboard brightness for older macbooks"), LogLevelInfo);
         startReader();
         break;
     }
     m_checkTimer->start();
 }
 
-void KeyboardLedViewController::itemStop()
+void KeyboardLedViewController::stop()
 {
     m_checkTimer->stop();
     endReader();
     Platform::inputEvents().operatorStops(itemKey());
-}
-
-void KeyboardLedViewController::stopOwnTimers()
-{
-    m_checkTimer->stop();
-    endReader();
-}
-
-void KeyboardLedViewController::cleanUpOnDisappear() { Platform::inputEvents().operatorStops(itemKey()); }
-
-bool KeyboardLedViewController::handOverAfterPass() const
-{
-    return AppDelegate::shared().rowStatus(CheckKey()) != -1 && AutoRunControl::AutoRun().Running();
 }
 
 void KeyboardLedViewController::showHint()
@@ -163,7 +161,7 @@ void KeyboardLedViewController::startReader()
     endReader();   // one reader per run
     m_connection = Platform::keyboardBacklight().openLightController();
     if (!m_connection) {
-        log(QStringLiteral("KBgetALSvalue IOServiceOpen error: %1").arg(-1), LogLevelInfo);
+        inputTrace(QStringLiteral("KBgetALSvalue IOServiceOpen error: %1").arg(-1), LogLevelInfo);
         return;
     }
     m_readerTimer->start();
@@ -180,17 +178,17 @@ void KeyboardLedViewController::readerTick()
     if (!m_connection) return;
     if (const std::optional<qint64> v = m_connection->readBrightness()) {
         m_rules.reading(*v);
-        log(QStringLiteral("KBupdateTimerCallBack KeyboardLedBrightness: %1").arg(*v), LogLevelInfo);
+        inputTrace(QStringLiteral("KBupdateTimerCallBack KeyboardLedBrightness: %1").arg(*v), LogLevelInfo);
     } else {
         m_rules.failedRead();
-        if (m_readerErrors++ <= 48) log(QStringLiteral("KBupdateTimerCallBack error: %1").arg(-1), LogLevelError);
+        if (m_readerErrors++ <= 48) inputTrace(QStringLiteral("KBupdateTimerCallBack error: %1").arg(-1), LogLevelError);
     }
 }
 
 void KeyboardLedViewController::updateInfo()
 {
     if (!testing()) return;
-    apply(m_rules.check(AppDelegate::shared().rowStatus(CheckKey()) == 1), QStringLiteral("Led Brightess not found"));
+    apply(m_rules.check(session().port().rowStatus() == ItemStatus::Passed), QStringLiteral("Led Brightess not found"));
 }
 
 void KeyboardLedViewController::readKeyboardBrightnessForNewMacBook()
@@ -198,12 +196,12 @@ void KeyboardLedViewController::readKeyboardBrightnessForNewMacBook()
     KeyboardBacklight &b = Platform::keyboardBacklight();
     if (!b.hasHidDriver()) {
         std::fputs("failed to find ambient light sensors\n", stderr);
-        log(QStringLiteral("readKeyboardBrightnessForNewMacBooks failed to find ambient light sensors"), LogLevelError);
+        inputTrace(QStringLiteral("readKeyboardBrightnessForNewMacBooks failed to find ambient light sensors"), LogLevelError);
         showManualTest();
         return;
     }
     const QVariant property = b.hidBrightness();
-    log(QStringLiteral("KeyboardBacklightBrightness String = %1").arg(property.toString()), LogLevelInfo);
+    inputTrace(QStringLiteral("KeyboardBacklightBrightness String = %1").arg(property.toString()), LogLevelInfo);
     if (!property.isValid()) {
         showManualTest();
         return;
@@ -213,9 +211,9 @@ void KeyboardLedViewController::readKeyboardBrightnessForNewMacBook()
         showHint();
     }
     m_rules.reading(property.toLongLong());
-    log(QStringLiteral("readKeyboardBrightnessForNewMacBooks KB Brightness = %1").arg(property.toLongLong()), LogLevelInfo);
+    inputTrace(QStringLiteral("readKeyboardBrightnessForNewMacBooks KB Brightness = %1").arg(property.toLongLong()), LogLevelInfo);
     if (!testing()) return;
-    apply(m_rules.check(AppDelegate::shared().rowStatus(CheckKey()) == 1),
+    apply(m_rules.check(session().port().rowStatus() == ItemStatus::Passed),
           QStringLiteral("readKeyboardBrightnessForNewMacBooks Led Brightess not found"));
 }
 
@@ -225,7 +223,7 @@ void KeyboardLedViewController::showManualTest()
     m_manualLabel->show();
     m_caption->hide();
     m_brightness->hide();
-    log(QStringLiteral("readKeyboardBrightnessForNewMacBooks Failed"), LogLevelError);
+    inputTrace(QStringLiteral("readKeyboardBrightnessForNewMacBooks Failed"), LogLevelError);
     for (QPushButton *b : {m_pass, m_fail}) {
         b->setEnabled(true);
         b->show();
@@ -236,12 +234,10 @@ void KeyboardLedViewController::apply(ItemVerdict verdict, const QString &notFou
 {
     m_brightness->setText(m_rules.shownText());
     if (verdict == ItemVerdict::Pass) {
-        DoneButtonPressed();
+        session().pass();
     } else if (verdict == ItemVerdict::NotAvailable) {
         m_brightness->setText(Localized::text(QStringLiteral("Keyboard_Led_Brightess_Not_Found")));
-        log(notFoundLog, LogLevelError);
-        TableViewController::NotAvailableBox(itemKey());
-        if (testing()) StartButtonPressed();
-        if (AutoRunControl::AutoRun().Running()) queueHandOver();   // the run goes on
+        inputTrace(notFoundLog, LogLevelError);
+        session().notAvailable();
     }
 }

@@ -5,16 +5,17 @@
 // controller through a reader that this run owns and closes. A driver without
 // the property leaves the judgement to the operator (Pass and Fail).
 #include "platform/KeyboardBacklight.h"
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include "tests/input/InputRules.h"
 #include <memory>
 
 class QLabel;
 class QPushButton;
 
-class KeyboardLedViewController : public TestItemViewController {
+class KeyboardLedViewController : public ItemPage {
     Q_OBJECT
 public:
+    static ItemSpec itemSpec();
     explicit KeyboardLedViewController(QWidget *parent = nullptr);
 
     BacklightRules::Path path() const { return m_path; }
@@ -33,16 +34,10 @@ public:
     // What the 0.1 s timers do in one turn: the reader, then the check.
     void tick();
 
-protected:
-    void itemStart() override;
-    void itemStop() override;
-    void resetOnAppear() override;
-    void stopOwnTimers() override;
-    void cleanUpOnDisappear() override;
-    bool handOverAfterPass() const override;
-    bool handOverAfterFail() const override { return handOverAfterPass(); }
-
 private:
+    void start();
+    void stop();
+    void resetOnAppear();
     void apply(ItemVerdict verdict, const QString &notFoundLog);
     void startReader();
     void endReader();

@@ -1,14 +1,12 @@
 #include "tests/input/KeyboardViewController.h"
 #include "tests/input/InputRules.h"
 #include "core/base/AppDelegate.h"
-#include "core/base/AutoRunControl.h"
-#include "core/base/TableViewController.h"
 #include "core/base/CustomAPI.h"
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
-#include "core/base/TabViewController.h"
-#include "core/base/ZevLogSender.h"
+#include "tests/common/ItemPageRegistry.h"
+#include "tests/input/InputTrace.h"
 #include "hardware/getInfo.h"
 #include "platform/HidManager.h"
 #include "platform/InputEvents.h"
@@ -67,8 +65,15 @@ QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; 
 
 } // namespace
 
-KeyboardViewController::KeyboardViewController(QWidget *parent)
-    : TestItemViewController(QStringLiteral("Keyboard"), QStringLiteral("Keyboard"), QStringLiteral("Keyboard"), parent)
+ITEM_PAGE(KeyboardViewController, 10)
+
+ItemSpec KeyboardViewController::itemSpec()
+{
+    return {.keys = {QStringLiteral("Keyboard")}, .logName = QStringLiteral("Keyboard"), .titleKey = QStringLiteral("Keyboard"),
+            .swipe = Swipe::None, .locksPanel = true};
+}
+
+KeyboardViewController::KeyboardViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
 {
     auto *layout = new QVBoxLayout(contentArea());
     auto *top = new QHBoxLayout();
@@ -140,10 +145,18 @@ KeyboardViewController::KeyboardViewController(QWidget *parent)
     connect(m_changeLayout, &QPushButton::clicked, this, [this] { ChangeLayoutButtonClicked(); });
     connect(m_f11Help, &QPushButton::clicked, this, [this] { F11HelpButtonPressed(); });
     connect(m_nextButton, &QPushButton::clicked, this, [this] { NextButtonPressed(); });
-    connect(&Platform::inputEvents(), &InputEvents::keyEvent, this, [this](quint16 code, bool) {
+    connect(&Platform::inputEvents(), &InputEvents::keyEvent, this, [this](quint16 code, bool flagsChanged) {
         if (!isVisible()) return;
-        restartCountdown();
+        session().activity(flagsChanged ? FlagsChangedMask : KeyDownMask);
         keyPressed(code);
+    });
+    session().setHooks({.start = [this] { start(); },
+                        .stop = [this] { stop(); },
+                        .reset = [this] { appear(); },
+                        .stopOwnTimers = [this] { leave(); }});
+    // A pass sends the layout log, after its hand-over has been queued.
+    connect(&session(), &ItemSession::concluded, this, [this](ItemVerdict v) {
+        if (v == ItemVerdict::Pass) sendExamLog();
     });
     connect(&Platform::hidManager(), &HidManager::inputValue, this, [this](int page, int usage) {
         if (page == 7 && isVisible()) FxxPressed(usage);
@@ -165,10 +178,7 @@ KeyboardViewController::KeyboardViewController(QWidget *parent)
 
 KeyboardViewController::~KeyboardViewController()
 {
-    if (isVisible()) {
-        Platform::hidManager().close();
-        AppDelegate::shared().LockPanel = 0;
-    }
+    if (isVisible()) leave();
 }
 
 QLabel *KeyboardViewController::keyView(quint16 code) const { return m_keyViews[m_layout].value(code); }
@@ -194,7 +204,7 @@ void KeyboardViewController::showLayout()
 
 void KeyboardViewController::setKeyboardArray()
 {
-    log(QStringLiteral("keyboard layout: %1").arg(m_layout), LogLevelTrace);
+    inputTrace(QStringLiteral("keyboard layout: %1").arg(m_layout), LogLevelTrace);
     const bool touchBar = modelInfoFlag(AppDelegate::shared().MacBookInfoDict, QStringLiteral("TOUCH_BAR"));
     m_sum.reset(m_layout, m_hasPowerButton, touchBar);
     for (QLabel *k : std::as_const(m_keyViews[m_layout]))
@@ -215,53 +225,42 @@ void KeyboardViewController::clearKeys()
     for (QLabel *k : std::as_const(m_keyViews[m_layout])) k->setStyleSheet(QLatin1String(kIdleKey));
 }
 
-void KeyboardViewController::setLocked(bool locked)
+void KeyboardViewController::showRunControls(bool on)
 {
-    AppDelegate::shared().LockPanel = locked ? 1 : 0;
-    m_lockHint->setVisible(locked);
-    m_nextButton->setVisible(locked);
+    m_lockHint->setVisible(on);
+    m_nextButton->setVisible(on);
 }
 
-void KeyboardViewController::viewWillAppear()
+void KeyboardViewController::appear()
 {
-    TestItemViewController::viewWillAppear();
     clearKeys();
     Platform::hidManager().open();
     m_debugLabel->setText(QStringLiteral("keyCode Sum = %1").arg(0));
     setKeyboardArray();
-    setLocked(false);
+    showRunControls(false);
     setFocus();
 }
 
-void KeyboardViewController::viewWillDisappear()
+void KeyboardViewController::leave()
 {
     Platform::hidManager().close();
     Platform::inputEvents().operatorStops(itemKey());
-    AppDelegate::shared().LockPanel = 0;
-    TestItemViewController::viewWillDisappear();
 }
 
-void KeyboardViewController::StartButtonPressed()
+void KeyboardViewController::start()
 {
-    if (testing()) {
-        setTesting(false);
-        setLocked(false);
-        Platform::inputEvents().operatorStops(itemKey());
-        stopAutoRun();
-        SetStatusForButton(StartButton(), stopStatus());
-        return;
-    }
-    TableViewController::NotTestedBox(itemKey());
-    setLocked(true);
-    SetStatusForButton(StartButton(), QStringLiteral("Testing"));
-    startAutoRun();
-    if (m_fnState == 1 || m_fnState == 0) log(QStringLiteral("FnState == %1").arg(m_fnState), LogLevelTrace);
+    showRunControls(true);
+    if (m_fnState == 1 || m_fnState == 0) inputTrace(QStringLiteral("FnState == %1").arg(m_fnState), LogLevelTrace);
     clearKeys();
     setKeyboardArray();
-    setTesting(true);
     setFocus();
     Platform::inputEvents().operatorStarts(itemKey());
-    runStartHook();
+}
+
+void KeyboardViewController::stop()
+{
+    showRunControls(false);
+    Platform::inputEvents().operatorStops(itemKey());
 }
 
 void KeyboardViewController::keyPressed(int keyCode)
@@ -283,12 +282,12 @@ void KeyboardViewController::count(int code)
 {
     const KeyboardSum::Press p = m_sum.press(code);
     if (p == KeyboardSum::Press::Counted || p == KeyboardSum::Press::Completed) {
-        log(QStringLiteral("Key Code: %1").arg(code), LogLevelInfo);
-        log(QStringLiteral("keyCode Sum: %1").arg(m_sum.sum()), LogLevelInfo);
+        inputTrace(QStringLiteral("Key Code: %1").arg(code), LogLevelInfo);
+        inputTrace(QStringLiteral("keyCode Sum: %1").arg(m_sum.sum()), LogLevelInfo);
         m_debugLabel->setText(QStringLiteral("keyCode Sum = %1").arg(m_sum.sum()));
     }
     lightKeys(quint16(code));
-    if (p == KeyboardSum::Press::Completed) DoneButtonPressed();
+    if (p == KeyboardSum::Press::Completed) session().pass();
 }
 
 void KeyboardViewController::lightKeys(quint16 code)
@@ -296,29 +295,7 @@ void KeyboardViewController::lightKeys(quint16 code)
     QLabel *k = keyView(code);
     if (!k || k->isHidden()) return;
     k->setStyleSheet(QLatin1String(kLitKey));
-    log(QStringLiteral("Key: %1").arg(k->text()), LogLevelInfo);
-}
-
-void KeyboardViewController::DoneButtonPressed()
-{
-    log(QStringLiteral("Keyboard Done"), LogLevelInfo);
-    TableViewController::checkbox(itemKey());
-    stopAutoRun();
-    if (testing()) StartButtonPressed();
-    if (AppDelegate::shared().rowStatus(CheckKey()) == 1) {
-        m_lockHint->hide();
-        if (AutoRunControl::AutoRun().Running()) queueHandOver();
-    }
-    sendExamLog();
-}
-
-void KeyboardViewController::FailButtonPressed()
-{
-    TableViewController::failbox(itemKey());
-    log(QStringLiteral("Keyboard Failed"), LogLevelInfo);
-    stopAutoRun();
-    if (testing()) StartButtonPressed();
-    if (AutoRunControl::AutoRun().Running()) queueHandOver();
+    inputTrace(QStringLiteral("Key: %1").arg(k->text()), LogLevelInfo);
 }
 
 void KeyboardViewController::sendExamLog()
@@ -349,7 +326,7 @@ void KeyboardViewController::sendExamLog()
 
 void KeyboardViewController::ChangeLayoutButtonClicked()
 {
-    if (testing()) StartButtonPressed();
+    if (testing()) session().toggle();   // the run stops
     m_layout = KeyboardSum::nextLayout(m_layout);
     showLayout();
 }
@@ -359,11 +336,7 @@ void KeyboardViewController::F11HelpButtonPressed()
     Platform::desktop().openUrl(QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent")));
 }
 
-void KeyboardViewController::NextButtonPressed()
-{
-    const int row = CheckKey();
-    AppDelegate::shared().setTabNumberAndPost(row < 0 ? -1 : TabViewController::getTabNumWithTableRowNew(row + 2));
-}
+void KeyboardViewController::NextButtonPressed() { session().moveOn(); }
 
 bool KeyboardViewController::eventFilter(QObject *watched, QEvent *event)
 {
@@ -373,7 +346,7 @@ bool KeyboardViewController::eventFilter(QObject *watched, QEvent *event)
         // One key event reaches the filter once per receiver (window, focus
         // widget, its parents): take it once.
         const auto stamp = std::make_tuple(int(event->type()), k->timestamp(), k->nativeScanCode(), k->isAutoRepeat());
-        if (stamp == m_lastKey) return TestItemViewController::eventFilter(watched, event);
+        if (stamp == m_lastKey) return ItemPage::eventFilter(watched, event);
         m_lastKey = stamp;
         const MacKeyTable &table = MacKeyTable::fromFile(Settings::instance().resourceDir
                                                          + QStringLiteral("/tables/X11KeycodeToMacKeyCode.txt"));
@@ -381,5 +354,5 @@ bool KeyboardViewController::eventFilter(QObject *watched, QEvent *event)
         // Key downs, and modifier keys both ways (a flags change each).
         if (code && (event->type() == QEvent::KeyPress || isMacModifierKeyCode(*code))) keyPressed(*code);
     }
-    return TestItemViewController::eventFilter(watched, event);
+    return ItemPage::eventFilter(watched, event);
 }

@@ -4,7 +4,7 @@
 // layout has been counted (KeyboardSum). Keys come from the key monitor (this
 // machine's keys through MacKeyTable, the simulated Mac's through
 // InputEvents) and F11/F12 also from the HID manager.
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include "tests/input/KeyboardSum.h"
 #include <QHash>
 #include <tuple>
@@ -12,9 +12,10 @@
 class QLabel;
 class QPushButton;
 
-class KeyboardViewController : public TestItemViewController {
+class KeyboardViewController : public ItemPage {
     Q_OBJECT
 public:
+    static ItemSpec itemSpec();
     explicit KeyboardViewController(QWidget *parent = nullptr);
     ~KeyboardViewController() override;
 
@@ -34,9 +35,6 @@ public:
     QPushButton *F11HelpButton() const { return m_f11Help; }
     QPushButton *NextButton() const { return m_nextButton; }
 
-    void StartButtonPressed() override;
-    void DoneButtonPressed() override;
-    void FailButtonPressed() override;
     void ChangeLayoutButtonClicked();
     void F11HelpButtonPressed();
     void NextButtonPressed();
@@ -45,19 +43,20 @@ public:
     void FxxPressed(int usage);
 
 protected:
-    Swipe swipeMode() const override { return Swipe::None; }
-    void viewWillAppear() override;
-    void viewWillDisappear() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void start();
+    void stop();
+    void appear();
+    void leave();
     void setKeyboardArray();
     void showLayout();
     void count(int code);
     void lightKeys(quint16 code);
     void clearKeys();
     void sendExamLog();
-    void setLocked(bool locked);
+    void showRunControls(bool on);
 
     int m_layout = KeyboardSum::ANSI;
     bool m_hasPowerButton = true;

@@ -5,9 +5,9 @@
 class LeftClickViewController : public ClickViewController {
     Q_OBJECT
 public:
+    static ItemSpec itemSpec() { return clickSpec(QStringLiteral("LeftClick"), QStringLiteral("Left Click")); }
     explicit LeftClickViewController(QWidget *parent = nullptr)
-        : ClickViewController(MouseButton::Left, QStringLiteral("LeftClick"), QStringLiteral("Left Click"),
-                              QStringLiteral("Left Click"), QStringLiteral("leftMouseLabel"), parent)
+        : ClickViewController(itemSpec(), MouseButton::Left, QStringLiteral("leftMouseLabel"), parent)
     {
     }
 };

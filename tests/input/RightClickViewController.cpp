@@ -1,15 +1,16 @@
 #include "tests/input/RightClickViewController.h"
-#include "platform/Platform.h"
 #include "core/base/Alerts.h"
 #include "core/base/Localized.h"
-#include "platform/UserDefaults.h"
+#include "platform/Platform.h"
+#include "tests/common/ItemPageRegistry.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 
+ITEM_PAGE(RightClickViewController, 240)
+
 RightClickViewController::RightClickViewController(QWidget *parent)
-    : ClickViewController(MouseButton::Right, QStringLiteral("RightClick"), QStringLiteral("Right Click"),
-                          QStringLiteral("Right Click"), QStringLiteral("rightMouseLabel"), parent)
+    : ClickViewController(itemSpec(), MouseButton::Right, QStringLiteral("rightMouseLabel"), parent)
 {
     auto *row = new QHBoxLayout();
     const char *keys[4] = {"RightClick_Hint_TwoFinger", "RightClick_Hint_LeftCorner", "RightClick_Hint_RightCorner",
@@ -35,18 +36,11 @@ void RightClickViewController::showPictures(ClickRule::Gesture gesture)
     m_pictures[3]->show();
 }
 
-void RightClickViewController::resetOnAppear()
-{
-    ClickViewController::resetOnAppear();
-    showPictures(ClickRule::Gesture::None);
-}
-
-void RightClickViewController::itemStart()
+void RightClickViewController::startItem()
 {
     // Read afresh at every start: a setting changed between runs takes effect.
     m_setting = Platform::userDefaults().value(QStringLiteral("com.apple.AppleMultitouchTrackpad"),
                                                QStringLiteral("TrackpadCornerSecondaryClick"));
-    ClickViewController::itemStart();
     const ClickRule::Gesture g = ClickRule::gestureFor(m_setting);
     showPictures(g);
     const QString key = ClickRule::hintTextKey(g);

@@ -7,6 +7,7 @@
 class RightClickViewController : public ClickViewController {
     Q_OBJECT
 public:
+    static ItemSpec itemSpec() { return clickSpec(QStringLiteral("RightClick"), QStringLiteral("Right Click")); }
     explicit RightClickViewController(QWidget *parent = nullptr);
 
     QVariant userDefaultsValue() const { return m_setting; }
@@ -15,8 +16,8 @@ public:
     bool trackpadPictureShown() const;
 
 protected:
-    void itemStart() override;
-    void resetOnAppear() override;
+    void startItem() override;
+    void resetItem() override { showPictures(ClickRule::Gesture::None); }
 
 private:
     void showPictures(ClickRule::Gesture gesture);

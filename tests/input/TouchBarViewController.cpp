@@ -1,22 +1,25 @@
 #include "tests/input/TouchBarViewController.h"
 #include "platform/Platform.h"
 #include "core/base/AppDelegate.h"
-#include "core/base/AutoRunControl.h"
 #include "core/base/Localized.h"
-#include "core/base/TableViewController.h"
-#include "platform/InputEvents.h"
-#include "platform/TouchBar.h"
-#include "platform/UserDefaults.h"
+#include "tests/common/ItemPageRegistry.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
 #include <QVBoxLayout>
 
+ITEM_PAGE(TouchBarViewController, 320)
+
 const char *const TouchBarViewController::ControlStripDomain = "com.apple.controlstrip";
 
-TouchBarViewController::TouchBarViewController(QWidget *parent)
-    : TestItemViewController(QStringLiteral("TouchBar"), QStringLiteral("TouchBar"), QStringLiteral("TouchBar"), parent)
+ItemSpec TouchBarViewController::itemSpec()
+{
+    return {.keys = {QStringLiteral("TouchBar")}, .logName = QStringLiteral("TouchBar"), .titleKey = QStringLiteral("TouchBar"),
+            .afterFail = HandOver::Never, .afterTimeOut = HandOver::WhenRunning, .swipe = Swipe::NextOnly};
+}
+
+TouchBarViewController::TouchBarViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_indicator = new QProgressBar(contentArea());
@@ -46,36 +49,39 @@ TouchBarViewController::TouchBarViewController(QWidget *parent)
     layout->addWidget(m_stripFrame);
     connect(m_strip, &QSlider::valueChanged, this, [](int v) { Platform::touchBar().sliderTouched(v); });
     connect(&Platform::touchBar(), &TouchBar::sliderMoved, this, [this](double v) { touchBarSliderTouched(v); });
+    const auto leave = [this] {
+        removeTestBar();
+        restoreControlStrip();
+    };
+    session().setHooks({.start = [this] { start(); },
+                        .stop = leave,
+                        .stopOwnTimers = leave,
+                        .timeOut = [this] {
+                            session().port().reportFailed();
+                            restoreControlStrip();
+                            if (testing()) session().toggle();
+                        }});
 }
 
 TouchBarViewController::~TouchBarViewController()
 {
     // The bar and the settings do not outlive the page.
-    if (isVisible()) cleanUpOnDisappear();
+    if (isVisible()) {
+        removeTestBar();
+        restoreControlStrip();
+    }
 }
 
-void TouchBarViewController::StartButtonPressed()
+void TouchBarViewController::start()
 {
-    if (testing()) {
-        TestItemViewController::StartButtonPressed();
-        return;
-    }
-    TableViewController::NotTestedBox(itemKey());
-    setTesting(true);
     m_rules.startRun();
     m_indicator->setValue(0);
-    SetStatusForButton(StartButton(), QStringLiteral("Testing"));
-    startAutoRun();
     if (modelInfoFlag(AppDelegate::shared().MacBookInfoDict, QStringLiteral("TOUCH_BAR")) && Platform::touchBar().supported()) {
         showTestBar();
-        runStartHook();
         return;
     }
-    // No Touch Bar: not available, and the run goes on.
-    stopAutoRun();
-    TableViewController::NotAvailableBox(itemKey());
-    if (AutoRunControl::AutoRun().Running()) queueHandOver();
-    SetStatusForButton(StartButton(), QStringLiteral("NotAvailable"));
+    // No Touch Bar: not available, and the run goes on; the settings stay untouched.
+    session().notAvailable();
 }
 
 void TouchBarViewController::showTestBar()
@@ -116,25 +122,5 @@ void TouchBarViewController::restoreControlStrip()
 void TouchBarViewController::touchBarSliderTouched(double value)
 {
     m_indicator->setValue(int(value));
-    if (m_rules.slider(value, testing())) DoneButtonPressed();
-}
-
-void TouchBarViewController::itemStop()
-{
-    removeTestBar();
-    restoreControlStrip();
-}
-
-void TouchBarViewController::timeOut()
-{
-    TableViewController::failbox(itemKey());
-    restoreControlStrip();
-    if (testing()) TestItemViewController::StartButtonPressed();
-    if (AutoRunControl::AutoRun().Running()) queueHandOver();
-}
-
-void TouchBarViewController::cleanUpOnDisappear()
-{
-    removeTestBar();
-    restoreControlStrip();
+    if (m_rules.slider(value, testing())) session().pass();
 }

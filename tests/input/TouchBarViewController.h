@@ -4,35 +4,28 @@
 // (TouchBarRules). The settings are put back when the run ends or the page is
 // left, and the test bar leaves with the page. On the simulated Mac a strip on
 // the page stands for the bar.
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include "tests/input/InputRules.h"
 #include <optional>
 
 class QProgressBar;
 class QSlider;
 
-class TouchBarViewController : public TestItemViewController {
+class TouchBarViewController : public ItemPage {
     Q_OBJECT
 public:
     static const char *const ControlStripDomain;
+    static ItemSpec itemSpec();
     explicit TouchBarViewController(QWidget *parent = nullptr);
     ~TouchBarViewController() override;
 
     QProgressBar *Indicator() const { return m_indicator; }
     QSlider *strip() const { return m_strip; }
     bool controlStripChanged() const { return m_changedStrip; }
-
-    void StartButtonPressed() override;
     void touchBarSliderTouched(double value);
 
-protected:
-    Swipe swipeMode() const override { return Swipe::NextOnly; }
-    bool handOverAfterFail() const override { return false; }
-    void itemStop() override;
-    void timeOut() override;
-    void cleanUpOnDisappear() override;
-
 private:
+    void start();
     void showTestBar();
     void removeTestBar();
     void restoreControlStrip();

@@ -3,26 +3,21 @@
 // (extra result 30, once per start), then asks for a fingerprint; a verified
 // finger passes the item. Each start has a run token: an answer for an
 // earlier run, or one that arrives after a stop or time-out, records nothing.
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include "tests/input/InputRules.h"
 #include <QPointer>
 
 class QLabel;
 
-class TouchIdViewController : public TestItemViewController {
+class TouchIdViewController : public ItemPage {
     Q_OBJECT
 public:
+    static ItemSpec itemSpec();
     explicit TouchIdViewController(QWidget *parent = nullptr);
 
     QLabel *TouchIDstatus() const { return m_status; }
     bool evaluationPending() const { return bool(m_context); }
-
-    void StartButtonPressed() override;
     void testTouchID();
-
-protected:
-    void timeOut() override;
-    void cleanUpOnDisappear() override { invalidate(); }
 
 private:
     void invalidate();

@@ -1,0 +1,4 @@
+#include "tests/input/LeftClickViewController.h"
+#include "tests/common/ItemPageRegistry.h"
+
+ITEM_PAGE(LeftClickViewController, 230)
