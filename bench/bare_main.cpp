@@ -12,7 +12,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Bench::GapMeter gaps;
     // Keeps the link to the web engine without starting it.
-    volatile const void *engine = &QWebEngineView::staticMetaObject;
+    const void *volatile engine = &QWebEngineView::staticMetaObject;
     (void)engine;
 
     QMainWindow window;

@@ -13,6 +13,8 @@
 #include "tests/common/TestItemViewController.h"
 #include <QApplication>
 #include <QListView>
+#include <QUrl>
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char **argv)
@@ -22,6 +24,15 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     const bool autoRun = app.arguments().contains(QStringLiteral("--autorun"));
     Settings::instance().load(app.arguments());
+    // Measured against the stand-in only: never the real services.
+    for (const QString &address : {Settings::instance().apiBase, Settings::instance().quarrowBase}) {
+        const QString host = QUrl(address).host();
+        if (host != QLatin1String("127.0.0.1") && host != QLatin1String("::1") && host != QLatin1String("localhost")) {
+            std::fprintf(stderr, "corvane_bench_launch: %s is not a loopback address; run it through scripts/bench.sh\n",
+                         qPrintable(address));
+            return 2;
+        }
+    }
     Bench::GapMeter gaps;
 
     MainWindow window;

@@ -90,15 +90,17 @@ def run_once(program, args, env, timeout=300):
     if "PAINTED" not in values:
         raise RuntimeError("%s %s: no list painted (exit %d)" % (program, " ".join(args), p.returncode))
     values["LAUNCH_MS"] = (values["PAINTED"] - t0) / 1e6
+    values["START"] = t0
     return values
 
 
-def connections(records, until_ns):
-    """Distinct connections of the requests before until_ns: (all, service)."""
-    early = [r for r in records if r["time"] * 1e9 <= until_ns]
-    every = {r["connection"] for r in early}
-    service = {r["connection"] for r in early if r["path"].startswith(SERVICE_PREFIXES)}
-    return len(every), len(service)
+def connections(accepted, records, since_ns, until_ns):
+    """TLS connections the program opened from its start to until_ns (all),
+    and those of them that carried a request of the maker's service."""
+    mine = {c["connection"] for c in accepted if since_ns <= c["time"] * 1e9 <= until_ns}
+    service = {r["connection"] for r in records
+               if r["time"] * 1e9 <= until_ns and r["path"].startswith(SERVICE_PREFIXES)}
+    return len(mine), len(service & mine)
 
 
 def med(values):
@@ -142,7 +144,8 @@ def main():
                 stand.call("/_standin/latency", {"seconds": a.latency_ms / 1000})
                 v = run_once(launch, args, env)
                 slow.append(v)
-                conns.append(connections(stand.call("/_standin/requests"), v["PAINTED"]))
+                conns.append(connections(stand.call("/_standin/connections"), stand.call("/_standin/requests"),
+                                         v["START"], v["PAINTED"]))
             stand.call("/_standin/reset", {})
             auto = [run_once(launch, args + ["--autorun"], env) for _ in range(a.autorun_runs)]
             ms = med([v["LAUNCH_MS"] for v in plain])
@@ -163,7 +166,7 @@ def main():
     print()
     print("| program | launch to painted list (ms) | × bare | longest main-thread gap, launch + login (ms) "
           "| longest gap, auto-run (ms) | launch at %g ms per round trip (ms) "
-          "| TLS connections at launch: all / service | peak RSS at list (MB) |" % a.latency_ms)
+          "| TLS handshakes at launch: all / maker's service | peak RSS at list (MB) |" % a.latency_ms)
     print("|---|---:|---:|---:|---:|---:|---:|---:|")
     for r in rows:
         print("| %s | %s | %s | %s | %s | %s | %s | %s |" % (

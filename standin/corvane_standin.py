@@ -157,10 +157,13 @@ class State:
         # (TCP and TLS handshakes), every reply one. 0: loopback speed.
         self.latency = 0.0
         self.connections = 0
+        self.accepted = []
 
     def new_connection(self):
         with self.lock:
             self.connections += 1
+            self.accepted.append({"connection": self.connections, "time": time.time()})
+            del self.accepted[:-MAX_RECORD]
             return self.connections, self.latency
 
     def record(self, entry):
@@ -177,6 +180,7 @@ class State:
             self.requests.clear()
             self.scripts.clear()
             self.latency = 0.0
+            self.accepted.clear()
 
     def add_script(self, rule):
         with self.lock:
@@ -312,6 +316,9 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "CorvaneStandIn/1.0"
     timeout = 120  # an idle kept-alive connection frees its thread after this
+    # As web servers do: a reply's header and body writes leave at once rather
+    # than waiting for the client's delayed acknowledgement (about 40 ms).
+    disable_nagle_algorithm = True
     state = None  # set by serve()
 
     def log_message(self, fmt, *args):
@@ -432,6 +439,10 @@ class Handler(BaseHTTPRequestHandler):
         elif path == "/_standin/reset" and self.command == "POST":
             self.state.reset()
             self._send(200, "application/json", json.dumps({"ok": True}))
+        elif path == "/_standin/connections" and self.command == "GET":
+            with self.state.lock:
+                accepted = list(self.state.accepted)
+            self._send(200, "application/json", json.dumps(accepted))
         elif path == "/_standin/latency" and self.command == "POST":
             try:
                 seconds = json.loads(text).get("seconds")
