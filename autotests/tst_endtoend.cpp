@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include "autotests/support/StandIn.h"
+#include "autotests/support/UiExam.h"
 #include "core/app/AppLaunch.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SplitViewController.h"
@@ -18,8 +19,8 @@
 #include "core/base/AutoRunControl.h"
 #include "core/base/LoadProcesses.h"
 #include "core/base/NotificationCenter.h"
-#include "platform/MachineProfile.h"
-#include "platform/SimPlatform.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/SimPlatform.h"
 #include "tests/common/TestItemViewController.h"
 
 TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
@@ -33,7 +34,7 @@ TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
     AppLaunch::shared().resetForTesting();
 
     QList<int> quits;
-    Platform::simDesktop().quitHandler = [&quits](int status) { quits << status; };
+    Sim::desktop().quitHandler = [&quits](int status) { quits << status; };
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     // Every page passes as soon as it starts; a page that cannot pass on its own
     // would stall the run and fail the wait below.
@@ -63,10 +64,10 @@ TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
     QSet<int> reported;
     const QJsonArray updates = standIn.requests(QStringLiteral("/api/app/exam/update"));
     for (const QJsonValue &u : updates) {
-        const QJsonObject form = u.toObject().value("form").toObject();
-        for (const QJsonValue &item : form.value("EXAM_ITEMS").toArray())
-            reported << item.toObject().value("ITEM_ID").toVariant().toInt();
-        EXPECT_EQ(form.value("EXAM_TOKEN").toString(), AppDelegate::shared().ExamToken);
+        const auto update = UiExam::examUpdateOf(u.toObject());
+        ASSERT_TRUE(update) << u.toObject().value("body").toString().toStdString();
+        reported << update->itemId;
+        EXPECT_EQ(update->token, AppDelegate::shared().ExamToken);
     }
     for (int code : order) EXPECT_TRUE(reported.contains(code)) << "no result for " << code;
 
@@ -81,5 +82,5 @@ TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
     TestItemViewController::setStartHookForTesting(nullptr);
     TestItemViewController::setTickIntervalForTesting(0);
     Alerts::setResponder(nullptr);
-    Platform::simDesktop().quitHandler = nullptr;
+    Sim::desktop().quitHandler = nullptr;
 }
