@@ -124,7 +124,7 @@ TEST_F(TraceLog, RetryThenDropFromTheThirdFailureInARow)
 
     sender().addLog("e");
     sender().checkLogs();
-    delegate.answer({{"RESULT", "0"}});           // text "0" is success; streak resets
+    delegate.answer({{"RESULT", 0}});             // success; streak resets
     sender().addLog("f");
     sender().checkLogs();
     delegate.answer({{"RESULT", -100}});          // failure 1 again: kept

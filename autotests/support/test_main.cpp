@@ -22,6 +22,7 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty(s[0])) qputenv(s[0], s[1]);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    Settings::instance().load(app.arguments());
+    // Test flags are not the application's options: settings come from the environment.
+    Settings::instance().load(app.arguments().mid(0, 1));
     return RUN_ALL_TESTS();
 }
