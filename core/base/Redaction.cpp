@@ -94,25 +94,32 @@ void redactingHandler(QtMsgType type, const QMessageLogContext &context, const Q
 }
 } // namespace
 
+namespace {
+// Masks every registered value. Masking can join text into a secret again
+// ("*" + "***"): repeat until none is left; each pass shortens the text.
+void maskKnownValues(QString &out)
+{
+    QMutexLocker locker(&g_lock);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const QString &secret : std::as_const(g_secrets)) {
+            if (!out.contains(secret)) continue;
+            out.replace(secret, QLatin1String(Redaction::Mask));
+            changed = true;
+        }
+    }
+}
+} // namespace
+
 QString Redaction::redact(const QString &text)
 {
     QString out = text;
-    {
-        QMutexLocker locker(&g_lock);
-        // Masking can join text into a secret again ("*" + "***"): repeat until
-        // none is left. Each pass shortens the text, so this ends.
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (const QString &secret : std::as_const(g_secrets)) {
-                if (!out.contains(secret)) continue;
-                out.replace(secret, QLatin1String(Mask));
-                changed = true;
-            }
-        }
-    }
+    maskKnownValues(out);
     if (!mayHoldSecretKey(out)) return out;
     out = replaceAll(keyValuePattern(), out);
     out = replaceAll(debugDumpPattern(), out);
+    // A value masked by its key may join its neighbours into a known secret.
+    maskKnownValues(out);
     return out;
 }
 
