@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include "autotests/support/StandIn.h"
+#include "autotests/support/UiExam.h"
 #include "core/app/AppLaunch.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SplitViewController.h"
@@ -63,10 +64,10 @@ TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
     QSet<int> reported;
     const QJsonArray updates = standIn.requests(QStringLiteral("/api/app/exam/update"));
     for (const QJsonValue &u : updates) {
-        const QJsonObject form = u.toObject().value("form").toObject();
-        for (const QJsonValue &item : form.value("EXAM_ITEMS").toArray())
-            reported << item.toObject().value("ITEM_ID").toVariant().toInt();
-        EXPECT_EQ(form.value("EXAM_TOKEN").toString(), AppDelegate::shared().ExamToken);
+        const auto update = UiExam::examUpdateOf(u.toObject());
+        ASSERT_TRUE(update) << u.toObject().value("body").toString().toStdString();
+        reported << update->itemId;
+        EXPECT_EQ(update->token, AppDelegate::shared().ExamToken);
     }
     for (int code : order) EXPECT_TRUE(reported.contains(code)) << "no result for " << code;
 

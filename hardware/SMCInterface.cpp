@@ -361,6 +361,12 @@ double SMCReadTemperatureOfKey(const QString &key)
     return t;
 }
 
+bool SMCFanCountIsProvisional()
+{
+    QMutexLocker lock(&g_sharedLock);
+    return g_fanCountFromFailedRead;
+}
+
 void SMCResetFanCountForTesting()
 {
     g_fanCountAnnounced = false;

@@ -183,6 +183,8 @@ public:
     virtual bool wifiAvailable() const = 0;
     virtual bool wifiPoweredOn() const = 0;
     virtual QString currentSsid() const = 0;
+    // The Wi-Fi interface's signal strength (RSSI, dBm), whether or not a network is joined.
+    virtual int interfaceRssi() const = 0;
     virtual QList<WifiNetworkInfo> scan() const = 0;            // may be called off the main thread
     virtual bool reachable(const QString &host) const = 0;
     virtual QStringList interfaceAddresses() const = 0;

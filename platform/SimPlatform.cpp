@@ -1,4 +1,6 @@
 #include "platform/SimPlatform.h"
+#include "platform/SmcLoad.h"
+#include "platform/host/HostProcesses.h"
 #include "platform/MachineProfile.h"
 #include "platform/OutputParsers.h"
 #include <QCoreApplication>
@@ -197,38 +199,35 @@ public:
         }
         return r;
     }
+    // Load processes are real processes of this host; the simulated SMC heats
+    // up while any of them runs.
     qint64 start(const QString &program, const QStringList &arguments) override
     {
+        const qint64 pid = HostProcesses::start(program, arguments);
+        if (pid <= 0) return -1;
         QMutexLocker lock(&m_mutex);
-        const qint64 pid = m_nextPid++;
-        m_running.insert(pid, QFileInfo(program).fileName());
+        m_active.insert(pid);
+        SmcLoad::setCpuLoad(true);
         lock.unlock();
         QMetaObject::invokeMethod(this, &Commands::processesChanged, Qt::QueuedConnection);
         return pid;
     }
     bool terminate(qint64 pid) override
     {
+        const bool had = HostProcesses::terminate(pid);
         QMutexLocker lock(&m_mutex);
-        const bool had = m_running.remove(pid) > 0;
+        m_active.remove(pid);
+        if (m_active.isEmpty()) SmcLoad::setCpuLoad(false);
         lock.unlock();
         if (had) QMetaObject::invokeMethod(this, &Commands::processesChanged, Qt::QueuedConnection);
         return had;
     }
-    QList<qint64> running() const override
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_running.keys();
-    }
-    QString programOf(qint64 pid) const override
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_running.value(pid);
-    }
+    QList<qint64> running() const override { return HostProcesses::running(); }
+    QString programOf(qint64 pid) const override { return HostProcesses::programOf(pid); }
 
 private:
     mutable QMutex m_mutex;
-    QMap<qint64, QString> m_running;
-    qint64 m_nextPid = 40001;
+    QSet<qint64> m_active;   // started and not yet asked to end
 };
 
 // ---------------------------------------------------------------- system
@@ -258,6 +257,16 @@ public:
     bool wifiAvailable() const override { return wifi().value(QLatin1String("available")).toBool(true); }
     bool wifiPoweredOn() const override { return wifi().value(QLatin1String("poweredOn")).toBool(true); }
     QString currentSsid() const override { return wifi().value(QLatin1String("ssid")).toString(); }
+    // The profile's "rssi"; without one, the joined network's signal from the scan list.
+    int interfaceRssi() const override
+    {
+        const QJsonValue own = wifi().value(QLatin1String("rssi"));
+        if (own.isDouble()) return own.toInt();
+        const QString ssid = currentSsid();
+        for (const WifiNetworkInfo &n : scan())
+            if (!ssid.isEmpty() && n.ssid == ssid) return n.rssi;
+        return 0;
+    }
     QList<WifiNetworkInfo> scan() const override
     {
         QList<WifiNetworkInfo> out;

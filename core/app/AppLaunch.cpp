@@ -301,7 +301,7 @@ void AppLaunch::applicationWillTerminate()
     if (m_terminated) return;
     m_terminated = true;
     log(QStringLiteral("applicationWillTerminate"), LogLevelInfo);
-    LoadProcesses::shared().stopAll();
+    LoadProcesses::shared().stopAllAndWait();
     // The last lines (this one included) leave before the process does.
     ZevLogSender::sharedInstance().flush(FinalLogFlushMs);
 }

@@ -107,7 +107,6 @@ LoginView::LoginView(QWidget *parent) : QWidget(parent)
     // means the launch's notification cannot be missed whichever comes first.
     NotificationCenter &nc = NotificationCenter::defaultCenter();
     nc.addObserver(this, QStringLiteral("QuarrowCheckRecycleAvailability"), [this](const QVariantMap &) { startOnce(); });
-    nc.addObserver(this, QStringLiteral("Login"), [this](const QVariantMap &) { LoginButtonPressed(); });
 }
 
 LoginView::~LoginView() = default;
@@ -115,12 +114,17 @@ LoginView::~LoginView() = default;
 void LoginView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // "Login" is heard only while the page is on screen.
+    NotificationCenter &nc = NotificationCenter::defaultCenter();
+    nc.removeObserver(this, QStringLiteral("Login"));
+    nc.addObserver(this, QStringLiteral("Login"), [this](const QVariantMap &) { LoginButtonPressed(); });
     if (AppLaunch::shared().hasFinishedLaunching() && !m_started)
         QTimer::singleShot(0, this, [this] { startOnce(); });
 }
 
 void LoginView::hideEvent(QHideEvent *event)
 {
+    NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("Login"));
     QWidget::hideEvent(event);
     Alerts::endSheets(this);
 }
@@ -241,8 +245,7 @@ LoginFacts LoginView::gatherFacts() const
     // Wi-Fi: the joined network's name and signal; the hardware address only with a network.
     Network &net = Platform::network();
     f.wifiSSID = net.currentSsid();
-    for (const WifiNetworkInfo &n : net.scan())
-        if (n.ssid == f.wifiSSID && !f.wifiSSID.isEmpty()) f.wifiRSSI = n.rssi;
+    f.wifiRSSI = net.interfaceRssi();   // the interface's value, joined or not
     if (!f.wifiSSID.isEmpty()) f.wifiAddress = macAddressText(BluetoothHost::en0HardwareAddress());
 
     f.now = QDateTime::currentDateTime();
