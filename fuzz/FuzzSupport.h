@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the harnesses: an application object for the code that expects
 // one, and helpers that cut the fuzzer's bytes into parts.
+#include "platform/sim/SimPlatform.h"
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QList>
@@ -15,6 +16,12 @@ inline void ensureApp()
     static char name[] = "corvane-fuzz";
     static char *argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    // The machine is the simulated Mac, as in the application.
+    static bool installed = false;
+    if (!installed) {
+        installed = true;
+        Platform::useSimulated({QString(), QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR)});
+    }
 }
 
 inline QByteArray bytes(const uint8_t *data, size_t size)

@@ -2,8 +2,7 @@
 // give them (JSON with {"$data": hex} for bytes).
 #include "fuzz/FuzzSupport.h"
 #include "hardware/PFSystemKitBatteryReport.h"
-#include "platform/OutputParsers.h"
-#include "platform/PowerSource.h"
+#include "platform/sim/OutputParsers.h"
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -18,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonDocument doc = QJsonDocument::fromJson(Fuzz::bytes(data, size));
     if (!doc.isObject()) return 0;
     const QVariantMap properties = OutputParsers::registryValueFromJson(doc.object()).toMap();
-    PowerSource::setPropertiesForTesting(properties);
+    Sim::powerSource().setPropertiesForTesting(properties);
     if (auto report = PFSystemKitBatteryReport::initWithMasterPort(0)) {
         report->batteryDetailsWithError();
         report->serial();
@@ -43,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         report->power();
     }
     OutputParsers::registryValueToJson(properties);
-    PowerSource::clearOverrides();
+    Sim::powerSource().clearOverrides();
     return 0;
 }

@@ -1,8 +1,8 @@
 // The machine profile loader: profile.json, a section and the captured sysctl
 // text from the input, then the simulated Mac's sysctl reading them.
 #include "fuzz/FuzzSupport.h"
-#include "platform/MachineProfile.h"
-#include "platform/Platform.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/SimPlatform.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // smartctl reports, text or JSON.
 #include "fuzz/FuzzSupport.h"
-#include "platform/OutputParsers.h"
+#include "platform/sim/OutputParsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

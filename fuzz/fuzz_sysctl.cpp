@@ -1,6 +1,6 @@
 // sysctl output: every value parses, and every value reads as a number or not.
 #include "fuzz/FuzzSupport.h"
-#include "platform/OutputParsers.h"
+#include "platform/sim/OutputParsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include "core/base/Settings.h"
+#include "platform/sim/SimPlatform.h"
 
 int main(int argc, char **argv)
 {
@@ -24,5 +25,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     // Test flags are not the application's options: settings come from the environment.
     Settings::instance().load(app.arguments().mid(0, 1));
+    // Tests choose the machine as the application does.
+    Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
     return RUN_ALL_TESTS();
 }

@@ -3,7 +3,8 @@
 #include "core/app/SignalQuit.h"
 #include "core/app/StartUp.h"
 #include "core/base/Settings.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/SimPlatform.h"
 #include <cstdio>
 
 namespace {
@@ -29,6 +30,8 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     setNames();
+    // The one place that chooses the machine: the simulated Mac of the profile.
+    Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
     QString error;
     if (!MachineProfile::load(Settings::instance().profile, &error)) {
         fprintf(stderr, "The machine profile \"%s\" cannot be used: %s\n", qPrintable(Settings::instance().profile),
