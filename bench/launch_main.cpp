@@ -3,6 +3,7 @@
 // stall during launch and login, and (with --autorun) during a whole
 // auto-run in which every page passes as soon as it starts.
 #include "bench/BenchProbe.h"
+#include "core/app/MachineBackend.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SplitViewController.h"
 #include "core/app/StartUp.h"
@@ -10,7 +11,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
 #include "core/base/TableViewController.h"
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include <QApplication>
 #include <QListView>
 #include <QUrl>
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
+    installMachineBackend(Settings::instance());
     Bench::GapMeter gaps;
 
     MainWindow window;
@@ -45,7 +47,7 @@ int main(int argc, char **argv)
             app.quit();
             return;
         }
-        TestItemViewController::setStartHookForTesting([](TestItemViewController &page) { page.DoneButtonPressed(); });
+        ItemPage::setStartHookForTesting([](ItemPage &page) { page.DoneButtonPressed(); });
         QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &app,
                          [&](const QString &name, const QVariantMap &) {
                              if (name != QLatin1String("AutoRunComplete")) return;

@@ -2,7 +2,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include "core/base/Settings.h"
-#include "platform/sim/SimPlatform.h"
+#include "core/app/MachineBackend.h"
 
 int main(int argc, char **argv)
 {
@@ -25,6 +25,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     Settings::instance().load(app.arguments());
     // Tests choose the machine as the application does.
-    Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
+    installMachineBackend(Settings::instance());
     return RUN_ALL_TESTS();
 }

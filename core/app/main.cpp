@@ -1,8 +1,8 @@
 #include <QApplication>
+#include "core/app/MachineBackend.h"
 #include "core/app/MainWindow.h"
 #include "core/app/StartUp.h"
 #include "core/base/Settings.h"
-#include "platform/sim/SimPlatform.h"
 
 int main(int argc, char **argv)
 {
@@ -10,8 +10,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     Settings::instance().load(app.arguments());
-    // The one place that chooses the machine: the simulated Mac of the profile.
-    Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
+    installMachineBackend(Settings::instance());
 
     MainWindow window;
     startInWindow(window);
