@@ -24,7 +24,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     const bool autoRun = app.arguments().contains(QStringLiteral("--autorun"));
-    Settings::instance().load(app.arguments());
+    // --autorun is this program's own argument: the settings come from the environment.
+    Settings::instance().load(app.arguments().mid(0, 1));
     // Measured against the stand-in only: never the real services.
     for (const QString &address : {Settings::instance().apiBase, Settings::instance().quarrowBase}) {
         const QString host = QUrl(address).host();
@@ -34,7 +35,10 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    installMachineBackend(Settings::instance());
+    if (QString error; !installMachineBackend(Settings::instance(), &error)) {
+        std::fprintf(stderr, "corvane_bench_launch: %s\n", qPrintable(error));
+        return 2;
+    }
     Bench::GapMeter gaps;
 
     MainWindow window;

@@ -1,5 +1,6 @@
 // Shared main for every test executable: a QApplication (offscreen in CI) and GoogleTest.
 #include <QApplication>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include "core/base/Settings.h"
 #include "core/app/MachineBackend.h"
@@ -23,8 +24,12 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty(s[0])) qputenv(s[0], s[1]);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    Settings::instance().load(app.arguments());
+    // Test flags are not the application's options: settings come from the environment.
+    Settings::instance().load(app.arguments().mid(0, 1));
     // Tests choose the machine as the application does.
-    installMachineBackend(Settings::instance());
+    if (QString error; !installMachineBackend(Settings::instance(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
     return RUN_ALL_TESTS();
 }

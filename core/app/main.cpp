@@ -1,16 +1,39 @@
 #include <QApplication>
 #include "core/app/MachineBackend.h"
 #include "core/app/MainWindow.h"
+#include "core/app/SignalQuit.h"
 #include "core/app/StartUp.h"
 #include "core/base/Settings.h"
+#include <cstdio>
+
+namespace {
+void setNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
+    {
+        // The command line is read before any display is needed, so --help,
+        // --version and mistakes answer on a machine without one.
+        QCoreApplication reader(argc, argv);
+        setNames();
+        const Settings::CommandLine line = Settings::instance().load(reader.arguments());
+        if (!line.output.isEmpty()) fputs(qPrintable(line.output), stdout);
+        if (!line.error.isEmpty()) fprintf(stderr, "%s\n", qPrintable(line.error));
+        if (!line.run) return line.exitStatus;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
-    Settings::instance().load(app.arguments());
-    installMachineBackend(Settings::instance());
+    setNames();
+    if (QString error; !installMachineBackend(Settings::instance(), &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    SignalQuit::install();
 
     MainWindow window;
     startInWindow(window);
