@@ -565,3 +565,21 @@ TEST_F(InputPageTest, TouchBarNotAvailableWithoutABarHandsOver)
 }
 
 } // namespace
+
+// The texts the input pages show the operator are in the string table; a
+// missing one shows its bare key ("Change_Keyboard_Layout_Button").
+TEST(InputPageTexts, EveryShownKeyHasAText)
+{
+    const char *const keys[] = {
+        "Keyboard_Lock_Hint", "Change_Keyboard_Layout_Button", "F11HelpButtonTitle", "ALERT_Keyboard",
+        "ALERT_Hold_Fn", "ALERT_Keyboard_LED", "ALERT_Keyboard_Led_Hint", "Keyboard_Led_Hint_Hand",
+        "Keyboard_Led_Hint_Keys", "Keyboard_Led_Brightness", "Keyboard_Led_Brightess_Not_Found",
+        "Led_Brightess_not_found", "Five_Finger_Label", "ALERT_Five_Finger", "ALERT_RightClick",
+        "ALERT_RightClick_Two_Finger", "ALERT_RightClick_Left_Corner", "ALERT_RightClick_Right_Corner",
+        "ALERT_Force_Touch", "ALERT_Force_Touch_Not_Supported", "TouchID_Description",
+        "ALERT_TouchID_Not_Supported",
+    };
+    for (const char *key : keys) EXPECT_NE(Localized::text(QString::fromLatin1(key)), QLatin1String(key)) << key;
+    // The keyboard page names its own item in the lock hint, not the trackpad.
+    EXPECT_TRUE(Localized::text(QStringLiteral("Keyboard_Lock_Hint")).contains(QLatin1String("keyboard")));
+}

@@ -70,6 +70,9 @@ TEST(CommandLine, AnswersOrRefusesBeforeAnyWindow)
     struct Case { QStringList args; int status; const char *inOutput; const char *inError; };
     const Case cases[] = {
         {{"--help"}, 0, "--entrance-code-file", nullptr},
+        // Every option says what it is for, not only its variable.
+        {{"--help"}, 0, "--api-base <value> The maker's exam service (ends in /). Environment: CORVANE_API_BASE.", nullptr},
+        {{"--help"}, 0, "--profile <value> The simulated machine", nullptr},
         {{"--version"}, 0, "Corvane 1.0.0", nullptr},
         {{"--no-such-option"}, 2, nullptr, "no-such-option"},
         {{"--profile"}, 2, nullptr, "profile"},
@@ -83,7 +86,7 @@ TEST(CommandLine, AnswersOrRefusesBeforeAnyWindow)
         const AppRun r = runApp(c.args, bare);
         EXPECT_EQ(r.exitCode, c.status) << qPrintable(r.err);
         if (c.inOutput) {
-            EXPECT_TRUE(r.out.contains(c.inOutput)) << qPrintable(r.out);
+            EXPECT_TRUE(r.out.simplified().contains(c.inOutput)) << qPrintable(r.out);   // help wraps its lines
         }
         if (c.inError) {
             EXPECT_TRUE(r.err.contains(c.inError)) << qPrintable(r.err);

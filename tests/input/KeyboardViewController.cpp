@@ -122,7 +122,7 @@ KeyboardViewController::KeyboardViewController(QWidget *parent) : ItemPage(itemS
         layout->addWidget(container);
     }
 
-    m_lockHint = new QLabel(Localized::text(QStringLiteral("TouchPad_Lock_Hint")), contentArea());
+    m_lockHint = new QLabel(Localized::text(QStringLiteral("Keyboard_Lock_Hint")), contentArea());
     m_lockHint->setObjectName(QStringLiteral("LockHintLabel"));
     m_keycodeLabel = new QLabel(contentArea());
     m_keycodeLabel->setObjectName(QStringLiteral("KeycodeLabel"));
