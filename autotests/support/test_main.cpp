@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include "core/base/Settings.h"
+#include "flows/WebPage.h"
 
 int main(int argc, char **argv)
 {
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
     };
     for (const auto &s : addressSettings)
         if (qEnvironmentVariableIsEmpty(s[0])) qputenv(s[0], s[1]);
+    WebSchemes::registerSchemes();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     Settings::instance().load(app.arguments());

@@ -2,6 +2,7 @@
 class MainWindow;
 
 // What the application does once its settings are loaded: gives window the
-// login page, leads a successful login straight to the exam, shows the window
+// login page, leads a successful login through the partner's login page and
+// the device overview to the exam, shows the window
 // and starts the launch sequence. Shared by main() and the end-to-end test.
 void startInWindow(MainWindow &window);

@@ -2,9 +2,12 @@
 #include "core/app/MainWindow.h"
 #include "core/app/StartUp.h"
 #include "core/base/Settings.h"
+#include "flows/WebPage.h"
 
 int main(int argc, char **argv)
 {
+    // The web engine learns the application's scheme before the application object exists.
+    WebSchemes::registerSchemes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
