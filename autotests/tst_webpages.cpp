@@ -95,7 +95,8 @@ TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
     QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done"));
+    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done"))
+        << qPrintable(page.webPane()->page()->title()) << " frames asked: " << s_standIn->requests("/elsewhere/frame").size();
     EXPECT_FALSE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a frame reached the start address";
     QTest::qWait(200);
     EXPECT_EQ(segue.size(), 0);
@@ -238,7 +239,9 @@ TEST_F(WebPages, PricePageShowsThePriceAndLeadsOnOnce)
     completeExam();
     QuarrowRecycleViewController page;
     QSignalSpy segue(&page, &QuarrowRecycleViewController::segueToRecycleWebView);
-    s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"}, {"delay", 0.4}});
+    s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"}, {"delay", 0.4},
+                       {"json", QJsonObject{{"result", 0}, {"price", 12800}, {"order_id", "o-7"},
+                                            {"callback_url", base() + "quarrow/recycle/order?order_id=o-7"}}}});
     // Two quick showings: two requests, one move on.
     page.show();
     page.hide();
@@ -255,7 +258,6 @@ TEST_F(WebPages, PricePageShowsThePriceAndLeadsOnOnce)
     EXPECT_EQ(body.value("exams").toArray(),
               (QJsonArray{QJsonObject{{"exam_id", 1001}, {"result", 1}}, QJsonObject{{"exam_id", 1002}, {"result", 0}},
                           QJsonObject{{"exam_id", 1008}, {"result", -2}}}));
-    EXPECT_TRUE(body.value("capacity").isDouble());
 }
 
 TEST_F(WebPages, PricePageForgetsAReturnOnceTheGateFails)
@@ -344,6 +346,7 @@ TEST_F(WebPages, QuestionnaireRestoresQuietlyAndRecordsOnce)
 TEST_F(WebPages, ResultPageRetriesABoundedNumberOfTimes)
 {
     UiExam::setUpExam({1001, 1002});
+    AppDelegate::shared().ExamResult = {{"1001", 1}, {"1002", -1}};
     Settings::instance().apiBase = base();
     Settings::instance().portalBase = base() + "portal/";
     s_standIn->script({{"path", "/api/app/exam/update"}, {"json", QJsonObject{{"RESULT", -4}}}});

@@ -290,11 +290,8 @@ def partner_page(state, path, query):
             "<iframe src=\"%selsewhere/frame?to=%s\"></iframe>" % (
                 other_origin(state), urllib.parse.quote(m[k], safe=""))
             for k in ("start", "back", "end"))
-        script = ("<script>var left = %d * 2;"
-                  "function done() { setTimeout(function () { document.title = 'frames-done'; }, 1500); }"
-                  "Array.prototype.forEach.call(document.querySelectorAll('iframe'), function (f) {"
-                  "  f.addEventListener('load', function () { if (--left === 3) done(); }); });"
-                  "</script>") % 3
+        script = ("<script>window.addEventListener('load', function () {"
+                  " setTimeout(function () { document.title = 'frames-done'; }, 2000); });</script>")
         return _html("Quarrow frames", frames + script)
     return None
 
@@ -302,7 +299,9 @@ def partner_page(state, path, query):
 def other_site_page(path, query):
     if path == "/elsewhere/frame":
         target = query.get("to", [""])[-1]
-        return _html("Frame", "<script>window.location.href = %s;</script>" % json.dumps(target))
+        return _html("Frame", "<script>window.addEventListener('load', function () {"
+                              " setTimeout(function () { window.location.href = %s; }, 100); });</script>"
+                     % json.dumps(target))
     return _html("Elsewhere", "<p>Another site.</p>")
 
 
