@@ -80,9 +80,11 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
         const QString path = r.value("path").toString();
         const QJsonObject form = r.value("form").toObject();
         if (path == "/api/app/exam/update") {
-            updates << UiExam::itemIdOf(form);
-            EXPECT_EQ(form.value("EXAM_TOKEN").toString(), "ui-exam-token");
-            EXPECT_EQ(form.value("IMEI").toString(), d.deviceInfo->sysSerialNumber());
+            const auto update = UiExam::examUpdateOf(r);
+            ASSERT_TRUE(update) << r.value("body").toString().toStdString();
+            updates << update->itemId;
+            EXPECT_EQ(update->token, "ui-exam-token");
+            EXPECT_EQ(update->imei, d.deviceInfo->sysSerialNumber());
         } else if (path == "/api/app/exam/end") {
             ++ends;
             // Each exam end follows its item's update.

@@ -15,6 +15,7 @@
 #include <QWebEngineView>
 #include <unistd.h>
 #include "autotests/support/StandIn.h"
+#include "autotests/support/UiExam.h"
 #include "core/app/AppLaunch.h"
 #include "core/app/LeftBottomViewController.h"
 #include "core/app/MainWindow.h"
@@ -33,8 +34,8 @@
 #include "flows/QuarrowRecycleTabViewController.h"
 #include "flows/QuarrowRecycleWebViewController.h"
 #include "flows/WebPage.h"
-#include "platform/MachineProfile.h"
-#include "platform/SimPlatform.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/SimPlatform.h"
 #include "tests/common/TestItemViewController.h"
 #include <QPushButton>
 
@@ -85,8 +86,8 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     StderrCapture console;
 
     QList<int> quits;
-    Platform::simDesktop().quitHandler = [&quits](int status) { quits << status; };
-    Platform::simDesktop().openedUrls.clear();
+    Sim::desktop().quitHandler = [&quits](int status) { quits << status; };
+    Sim::desktop().openedUrls.clear();
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     // Every page passes as soon as it starts, but the USB item fails, so the
     // pricing request carries both groups.
@@ -137,7 +138,16 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     EXPECT_FALSE(AutoRunControl::AutoRun().Running());
     TabViewController *tabs = split->tabView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->identifierAt(tabs->selectedIndex()) == "QuarrowCosmetics"; }, 5000));
+    // Every exam item's result reached the service.
     ASSERT_TRUE(standIn.waitForRequests(QStringLiteral("/api/app/exam/end"), int(order.size()), 20000));
+    QSet<int> reported;
+    for (const QJsonValue &u : standIn.requests(QStringLiteral("/api/app/exam/update"))) {
+        const auto update = UiExam::examUpdateOf(u.toObject());
+        ASSERT_TRUE(update) << u.toObject().value("body").toString().toStdString();
+        reported << update->itemId;
+        EXPECT_EQ(update->token, d.ExamToken);
+    }
+    for (int code : order) EXPECT_TRUE(reported.contains(code)) << "no result for " << code;
 
     // The questionnaire: eight single-choice answers and an optional one, then Send.
     auto *questionnaire = qobject_cast<QuarrowRecycleCosmeticsViewController *>(tabs->pageWithIdentifier("QuarrowCosmetics"));
@@ -190,11 +200,12 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     clickInPage(web->webPane(), QStringLiteral("end"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !quits.isEmpty(); }, 10000));
     EXPECT_EQ(quits, QList<int>{0});
-    ASSERT_EQ(Platform::simDesktop().openedUrls.size(), 1);
-    const QUrl opened = Platform::simDesktop().openedUrls.first();
+    ASSERT_EQ(Sim::desktop().openedUrls.size(), 1);
+    const QUrl opened = Sim::desktop().openedUrls.first();
     EXPECT_EQ(opened.path(), "/site/thanks");
     EXPECT_EQ(opened.query(QUrl::FullyDecoded), QStringLiteral("order=%1&lang=zh-TW").arg(web->OrderID()));
     EXPECT_TRUE(LoadProcesses::shared().pids().isEmpty());
+    EXPECT_TRUE(Platform::commands().running().isEmpty());
 
     // The trace log leaves without any token; the console carries none either.
     ASSERT_TRUE(standIn.waitForRequests(QStringLiteral("/logger/api/upload_log"), 1, 10000));
@@ -209,5 +220,5 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     TestItemViewController::setStartHookForTesting(nullptr);
     TestItemViewController::setTickIntervalForTesting(0);
     Alerts::setResponder(nullptr);
-    Platform::simDesktop().quitHandler = nullptr;
+    Sim::desktop().quitHandler = nullptr;
 }

@@ -2,10 +2,14 @@
 // sequence, the partner pre-check, the login and their failure paths.
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -18,14 +22,15 @@
 #include "core/base/CrashReporter.h"
 #include "core/base/AutoRunControl.h"
 #include "core/base/LoadProcesses.h"
+#include "autotests/support/ProcessProbe.h"
 #include "core/base/Localized.h"
+#include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
 #include "core/base/VolumePath.h"
 #include "core/base/ZevLogSender.h"
 #include "hardware/getInfo.h"
-#include "platform/Bluetooth.h"
-#include "platform/MachineProfile.h"
-#include "platform/SimPlatform.h"
+#include "platform/sim/SimPlatform.h"
+#include "platform/sim/MachineProfile.h"
 
 namespace {
 QString L(const char *key) { return Localized::text(QString::fromLatin1(key)); }
@@ -45,13 +50,13 @@ protected:
         Alerts::clearHistory();
         Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
         quits.clear();
-        Platform::simDesktop().openedUrls.clear();
-        Platform::simDesktop().quitHandler = [this](int status) { quits << status; };
+        Sim::desktop().openedUrls.clear();
+        Sim::desktop().quitHandler = [this](int status) { quits << status; };
     }
     void TearDown() override
     {
         Alerts::setResponder(nullptr);
-        Platform::simDesktop().quitHandler = nullptr;
+        Sim::desktop().quitHandler = nullptr;
         SimClock::setManual(false);
     }
 
@@ -104,7 +109,8 @@ struct ProfileCase {
 class LaunchProfile : public Launch, public ::testing::WithParamInterface<const char *> {};
 
 // Every Mac profile reaches the test list; the login body matches the
-// profile's golden body field by field, and the rows follow the model's rules.
+// profile's golden body pair by pair as encoded text, and the rows follow the
+// model's rules.
 TEST_P(LaunchProfile, ReachesTestListWithGoldenBody)
 {
     const char *profile = GetParam();
@@ -119,36 +125,61 @@ TEST_P(LaunchProfile, ReachesTestListWithGoldenBody)
     EXPECT_EQ(check.value("json").toObject().value("device_type").toString(), "macbook");
 
     ASSERT_EQ(s_standIn->requests(QStringLiteral("/api/app/exam/start")).size(), 1);
-    QJsonObject form = loginForm();
-    EXPECT_EQ(form.value("ENTRANCE_CODE").toString(), s_standIn->entranceCode());
+    EXPECT_EQ(loginForm().value("ENTRANCE_CODE").toString(), s_standIn->entranceCode());
 
     QFile goldenFile(QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR "/../autotests/golden/login-%1.json").arg(profile));
 
-    // Facts that change from run to run: the clock, the time since boot, the code.
-    QJsonArray extras = form.value("EXTRA_INFO").toArray();
-    for (qsizetype i = 0; i < extras.size(); ++i) {
-        QJsonObject e = extras[i].toObject();
-        const int id = e.value("EXTRA_ID").toVariant().toInt();
-        if (id == 5 || id == 6 || id == 42 || id == 43) e["RESULT"] = QStringLiteral("<varies>");
-        extras[i] = e;
+    // The body exactly as sent, one encoded pair per entry. Facts that change
+    // from run to run (the entrance code, the clock, the time since boot) are
+    // "<varies>" in the golden file and checked for their shape here.
+    const QJsonObject login = s_standIn->requests(QStringLiteral("/api/app/exam/start")).at(0).toObject();
+    EXPECT_FALSE(login.contains("error")) << qPrintable(login.value("error").toString());
+    const QStringList sent = login.value("body").toString().split(QLatin1Char('&'));
+    QStringList pairs;
+    const QString resultName = QStringLiteral("EXTRA_INFO%5B%5D%5BRESULT%5D=");
+    int extraId = 0;
+    for (const QString &pair : sent) {
+        if (!pair.contains(QLatin1Char('='))) {   // a null value: the bare name
+            pairs << pair;
+            continue;
+        }
+        const QString name = pair.section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+        if (name == QLatin1String("EXTRA_INFO%5B%5D%5BEXTRA_ID%5D=")) extraId = pair.mid(name.size()).toInt();
+        QString value = pair.mid(name.size());
+        // The profiles carry no boot time: then 42 is empty and 43 is -1.
+        static const QRegularExpression minute(QStringLiteral("^([0-9]{4}/[0-9]{2}/[0-9]{2}%20[0-9]{2}%3A[0-9]{2})?$"));
+        static const QRegularExpression seconds(QStringLiteral("^([0-9]+|-1)$"));
+        if (name == resultName && (extraId == 6 || extraId == 42)) {
+            EXPECT_TRUE(minute.match(value).hasMatch()) << extraId << " " << qPrintable(value);
+            EXPECT_TRUE(extraId != 6 || !value.isEmpty());
+            value = QStringLiteral("<varies>");
+        } else if (name == resultName && extraId == 43) {
+            EXPECT_TRUE(seconds.match(value).hasMatch()) << qPrintable(value);
+            value = QStringLiteral("<varies>");
+        } else if (name == resultName && extraId == 5) {
+            EXPECT_FALSE(value.isEmpty());
+            value = QStringLiteral("<varies>");
+        } else if (name == QLatin1String("ENTRANCE_CODE=")) {
+            EXPECT_EQ(value, s_standIn->entranceCode());
+            value = QStringLiteral("<varies>");
+        }
+        pairs << name + value;
     }
-    form["EXTRA_INFO"] = extras;
-    form["ENTRANCE_CODE"] = QStringLiteral("<code>");
     if (qEnvironmentVariableIsSet("CORVANE_UPDATE_GOLDEN")) {
-        // Writes the golden file from this run; review it before committing.
+        // Writes the golden file from this run; review it against the form rules before committing.
         QJsonArray keys;
         for (const QString &k : AppDelegate::shared().allKeys) keys << k;
         ASSERT_TRUE(goldenFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        goldenFile.write(QJsonDocument(QJsonObject{{"body", form}, {"allKeys", keys}}).toJson());
+        goldenFile.write(QJsonDocument(QJsonObject{{"body", QJsonArray::fromStringList(pairs)}, {"allKeys", keys}}).toJson());
         goldenFile.close();
     }
     ASSERT_TRUE(goldenFile.open(QIODevice::ReadOnly)) << qPrintable(goldenFile.fileName());
     const QJsonObject golden = QJsonDocument::fromJson(goldenFile.readAll()).object();
-    const QJsonObject goldenBody = golden.value("body").toObject();
-    for (auto it = goldenBody.begin(); it != goldenBody.end(); ++it)
-        EXPECT_EQ(form.value(it.key()), it.value()) << profile << " field " << qPrintable(it.key()) << ": "
-                                                    << QJsonDocument(QJsonObject{{"got", form.value(it.key())}}).toJson().constData();
-    EXPECT_EQ(form.keys(), goldenBody.keys()) << profile;
+    QStringList goldenPairs;
+    for (const QJsonValue &v : golden.value("body").toArray()) goldenPairs << v.toString();
+    ASSERT_FALSE(goldenPairs.isEmpty());
+    for (qsizetype i = 0; i < std::max(pairs.size(), goldenPairs.size()); ++i)
+        EXPECT_EQ(pairs.value(i), goldenPairs.value(i)) << profile << " pair " << i;
 
     const AppDelegate &d = AppDelegate::shared();
     QStringList rows;
@@ -216,15 +247,69 @@ TEST_F(Launch, VolumeOfTheBundleDecidesUsb)
 TEST_F(Launch, BluetoothMatchFailureIsLoggedAndLaunchGoesOn)
 {
     useProfile("macbookpro-intel-touchbar");
-    BluetoothHost::setMatchingFailsForTesting(true);
+    Sim::bluetooth().setMatchingFailsForTesting(true);
     LoginView page;
     page.show();
     const bool ok = launchUntilDone(page);
-    BluetoothHost::clearOverrides();
+    Sim::bluetooth().clearOverrides();
     ASSERT_TRUE(ok);
     EXPECT_FALSE(AppDelegate::shared().BluetoothDict.has_value());
     EXPECT_EQ(loginForm().value("DEVICE_INFO").toObject().value("BLUETOOTH_ADDRESS").toString(), "");
     EXPECT_TRUE(traceText().contains("IOBluetoothHCIController matching failed"));
+}
+
+// No network joined: no Wi-Fi address and an empty network name, but the
+// interface's own signal value still goes out as extra fact 45.
+TEST_F(Launch, WifiSignalIsSentWithoutAJoinedNetwork)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString from = MachineProfile::resolve(QStringLiteral("macmini-intel"));
+    ASSERT_FALSE(from.isEmpty());
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(from + QLatin1Char('/') + name, dir.filePath(name))) << qPrintable(name);
+    QFile wifi(dir.filePath(QStringLiteral("wifi.json")));
+    ASSERT_TRUE(wifi.open(QIODevice::ReadOnly));
+    QJsonObject w = QJsonDocument::fromJson(wifi.readAll()).object();
+    wifi.close();
+    w["ssid"] = QString();
+    w["rssi"] = -63;
+    ASSERT_TRUE(wifi.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    wifi.write(QJsonDocument(w).toJson());
+    wifi.close();
+    QString error;
+    ASSERT_TRUE(MachineProfile::load(dir.path(), &error)) << qPrintable(error);
+
+    LoginView page;
+    page.show();
+    ASSERT_TRUE(launchUntilDone(page));
+    const QJsonObject form = loginForm();
+    EXPECT_EQ(form.value("DEVICE_INFO").toObject().value("WIFI_ADDRESS").toString("missing"), "");
+    QMap<int, QString> extras;
+    for (const QJsonValue &e : form.value("EXTRA_INFO").toArray())
+        extras[e.toObject().value("EXTRA_ID").toString().toInt()] = e.toObject().value("RESULT").toString();
+    EXPECT_EQ(extras.value(45), "-63");
+    EXPECT_TRUE(extras.contains(47));
+    EXPECT_EQ(extras.value(47, "missing"), "");
+}
+
+// "Login" starts a login only while the page is on screen.
+TEST_F(Launch, LoginNotificationIsHeardOnlyWhileShown)
+{
+    useProfile("macbookpro-intel-touchbar");
+    LoginView page;
+    auto &nc = NotificationCenter::defaultCenter();
+    ZevLogSender::sharedInstance().resetForTesting();
+    // Counted synchronously: the post runs the handler before it returns.
+    const auto logins = [] { return ZevLogSender::sharedInstance().queuedLines().filter("Start Login").size(); };
+    nc.post(QStringLiteral("Login"));
+    EXPECT_EQ(logins(), 0);
+    page.show();
+    nc.post(QStringLiteral("Login"));
+    EXPECT_EQ(logins(), 1);
+    page.hide();
+    nc.post(QStringLiteral("Login"));
+    EXPECT_EQ(logins(), 1);
 }
 
 // A login page made after launch has posted still starts.
@@ -354,7 +439,7 @@ TEST_F(Launch, LoginWithoutMachineDescriptionOpensSiteAndQuits)
     page.show();
     EXPECT_FALSE(launchUntilDone(page));
     EXPECT_EQ(quits, QList<int>{0});
-    EXPECT_EQ(Platform::simDesktop().openedUrls, QList<QUrl>{QUrl(Settings::instance().officialWebSite)});
+    EXPECT_EQ(Sim::desktop().openedUrls, QList<QUrl>{QUrl(Settings::instance().officialWebSite)});
     EXPECT_EQ(alertsWithMessage(L("ALERT_Macbook_Info_Fail_Title")).size(), 1);
     EXPECT_TRUE(AppDelegate::shared().ExamToken.isEmpty());
     EXPECT_TRUE(AppDelegate::shared().allKeys.isEmpty());
@@ -403,7 +488,7 @@ TEST_F(Launch, TraceLogHoldsNeitherEntranceCodeNorExamToken)
 
 TEST_F(Launch, TerminationEndsOwnLoadProcessesOnly)
 {
-    const qint64 other = Platform::commands().start(QStringLiteral("yes"), {});
+    auto outside = startOutsideYes();
     const qint64 a = LoadProcesses::shared().start();
     const qint64 b = LoadProcesses::shared().start();
     AppLaunch::shared().terminate(0);
@@ -411,6 +496,7 @@ TEST_F(Launch, TerminationEndsOwnLoadProcessesOnly)
     const QList<qint64> running = Platform::commands().running();
     EXPECT_FALSE(running.contains(a));
     EXPECT_FALSE(running.contains(b));
-    EXPECT_TRUE(running.contains(other));
-    Platform::commands().terminate(other);
+    EXPECT_TRUE(processAlive(outside->processId())) << "a load-like process of someone else keeps running";
+    outside->kill();
+    outside->waitForFinished(5000);
 }

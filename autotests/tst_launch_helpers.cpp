@@ -6,6 +6,7 @@
 #include "core/base/ModelFamily.h"
 #include "core/base/VersionCompare.h"
 #include "core/base/VolumePath.h"
+#include "autotests/support/ProcessProbe.h"
 
 TEST(VersionCompare, ComponentByComponent)
 {
@@ -43,7 +44,8 @@ TEST(ModelFamily, MacCheckAndFamilies)
 TEST(LoadProcesses, StopAllEndsOnlyItsOwnProcessesById)
 {
     // A process of the same program that this registry did not start must survive.
-    const qint64 bystander = Platform::commands().start(QStringLiteral("yes"), {});
+    auto outside = startOutsideYes();
+    const qint64 bystander = outside->processId();
     ASSERT_GT(bystander, 0);
 
     LoadProcesses &lp = LoadProcesses::shared();
@@ -54,9 +56,8 @@ TEST(LoadProcesses, StopAllEndsOnlyItsOwnProcessesById)
     EXPECT_FALSE(lp.stop(bystander));
     lp.stopAll();
     EXPECT_TRUE(lp.pids().isEmpty());
-    const QList<qint64> running = Platform::commands().running();
-    EXPECT_FALSE(running.contains(a));
-    EXPECT_FALSE(running.contains(b));
-    EXPECT_TRUE(running.contains(bystander));
-    Platform::commands().terminate(bystander);
+    EXPECT_TRUE(waitUntilEnded({a, b})) << "the stop returns at once; the ends follow";
+    EXPECT_TRUE(processAlive(bystander));
+    outside->kill();
+    outside->waitForFinished(5000);
 }

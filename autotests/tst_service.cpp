@@ -6,7 +6,6 @@
 #include "core/base/Settings.h"
 #include "core/base/ZevLogSender.h"
 #include "core/base/ZevServerUtil.h"
-#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,26 +79,74 @@ TEST(ApiError, LocalizedTextOrGenericTitle)
     EXPECT_EQ(ApiError::getErrorStringFromResponse(5), title);
 }
 
-TEST(FormEncoding, OrderEscapesAndNestedValues)
+// Expected bodies written by hand from the form rules: pairs by ascending
+// top-level key; dictionaries as name[key] by ascending key, lists as name[]
+// in order, sets by ascending text under the same name; only letters, digits
+// and "-._~/?" unescaped; booleans 1/0; a null as the bare name.
+TEST(FormEncoding, ExamExtrasExample)
 {
+    const QVariantMap params{{"IMEI", "C02XK0AAJG5J"},
+                             {"EXAM_TOKEN", "tok"},
+                             {"EXAM_EXTRAS", QVariantList{QVariantMap{{"EXTRA_ID", 30}, {"RESULT", true}}}}};
+    EXPECT_EQ(CustomAPI::formEncode(params),
+              "EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=30&EXAM_EXTRAS%5B%5D%5BRESULT%5D=1&EXAM_TOKEN=tok&IMEI=C02XK0AAJG5J");
+    EXPECT_EQ(CustomAPI::formEncode({}), "");
+}
+
+TEST(FormEncoding, NestingOrderEscapesAndScalars)
+{
+    QVariantHash inner;   // inserted out of order; a hash keeps no order of its own
+    inner.insert("zeta", 1);
+    inner.insert("beta", QVariantMap{{"y", 2}, {"x", -1}});
+    inner.insert("Alpha", "x");
     const QVariantMap params{
-        {"IMEI", "C02XK0AAJG5J"},
-        {"EXAM_TOKEN", "a b&c=d"},
-        {"EXAM_EXTRAS", QVariantList{QVariantMap{{"EXTRA_ID", 30}, {"RESULT", true}}}},
+        {"TAGS", QVariant::fromValue(QSet<QString>{"b", "c", "a"})},
+        {"RATE", 0.6},
+        {"NAME", QString::fromUtf8("Zo\u00eb & \u0141=1+2")},
+        {"PUNCT", "x:y#z@!$'()*,;/?~%"},
+        {"INFO", inner},
         {"FLAG", false},
-        {"NAME[]", "x:y#z@!$'()*+,;"},
-        {"RATE", 0.5},
         {"EMPTY", QVariant()},
+        {"BLANK", ""},
+        {"LIST", QVariantList{QVariantList{1, 2}, QVariantMap{{"k", 0.25}}, true}},
+        {"EXAM_EXTRAS", QVariantList{QVariantMap{{"RESULT", true}, {"EXTRA_ID", 30}},
+                                     QVariantMap{{"EXTRA_ID", 31}, {"RESULT", "a b"}}}},
     };
     EXPECT_EQ(CustomAPI::formEncode(params),
-              "EMPTY"
-              "&EXAM_EXTRAS=%5B%7B%22EXTRA_ID%22%3A30%2C%22RESULT%22%3Atrue%7D%5D"
-              "&EXAM_TOKEN=a%20b%26c%3Dd"
+              "BLANK="
+              "&EMPTY"
+              "&EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=30&EXAM_EXTRAS%5B%5D%5BRESULT%5D=1"
+              "&EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=31&EXAM_EXTRAS%5B%5D%5BRESULT%5D=a%20b"
               "&FLAG=0"
-              "&IMEI=C02XK0AAJG5J"
-              "&NAME%5B%5D=x%3Ay%23z%40%21%24%27%28%29%2A%2B%2C%3B"
-              "&RATE=0.5");
-    EXPECT_EQ(CustomAPI::formEncode({}), "");
+              "&INFO%5BAlpha%5D=x&INFO%5Bbeta%5D%5Bx%5D=-1&INFO%5Bbeta%5D%5By%5D=2&INFO%5Bzeta%5D=1"
+              "&LIST%5B%5D%5B%5D=1&LIST%5B%5D%5B%5D=2&LIST%5B%5D%5Bk%5D=0.25&LIST%5B%5D=1"
+              "&NAME=Zo%C3%AB%20%26%20%C5%81%3D1%2B2"
+              "&PUNCT=x%3Ay%23z%40%21%24%27%28%29%2A%2C%3B/?~%25"
+              "&RATE=0.6"
+              "&TAGS=a&TAGS=b&TAGS=c");
+}
+
+// Numbers in decimal, doubles in the shortest text that reads back the same.
+TEST(FormEncoding, NumberTexts)
+{
+    const struct {
+        QVariant value;
+        const char *text;
+    } cases[] = {
+        {0.6, "0.6"},
+        {0.1 + 0.2, "0.30000000000000004"},
+        {2.0, "2"},
+        {-1.5, "-1.5"},
+        {500.28, "500.28"},
+        {QVariant::fromValue(0.6f), "0.6"},
+        {-48, "-48"},
+        {qint64(16777216), "16777216"},
+        {quint64(18446744073709551615ULL), "18446744073709551615"},
+        {true, "1"},
+        {QJsonValue(30.0), "30"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CustomAPI::formEncode({{"N", c.value}}), QByteArray("N=") + c.text) << c.text;
 }
 
 // ---- against the stand-in --------------------------------------------------
@@ -154,20 +201,28 @@ TEST_F(ServiceClient, EveryApiTypeSendsItsBodyAndDeliversTheReply)
     const QVariantMap end{{"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"}};
     const QVariantMap crash{{"CRASH_LOG", "Feedback"}, {"CRASH_MSG", "hello"}, {"OS", "OSX"}, {"TYPE", "QMV"}};
 
-    struct Case { int type; QString path; QVariantMap params; QJsonObject expectedForm; };
+    // The bodies as the service reads them, and as the stand-in decodes them
+    // (every value text, nested pairs rebuilt).
+    struct Case { int type; QString path; QVariantMap params; QByteArray body; QJsonObject form; };
     const Case cases[] = {
         {14, "/api/app/exam/update", extras,
+         "EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=30&EXAM_EXTRAS%5B%5D%5BRESULT%5D=1&EXAM_TOKEN=tok-1&IMEI=C02SERIAL01",
          QJsonObject{{"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"},
-                     {"EXAM_EXTRAS", QJsonArray{QJsonObject{{"EXTRA_ID", 30}, {"RESULT", true}}}}}},
+                     {"EXAM_EXTRAS", QJsonArray{QJsonObject{{"EXTRA_ID", "30"}, {"RESULT", "1"}}}}}},
         {14, "/api/app/exam/update", items,
+         "EXAM_ITEMS%5B%5D%5BEXAM_TIME%5D=0&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1002&EXAM_ITEMS%5B%5D%5BREASON%5D="
+         "&EXAM_ITEMS%5B%5D%5BRESULT%5D=1&EXAM_TOKEN=tok-1&IMEI=C02SERIAL01",
          QJsonObject{{"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"},
-                     {"EXAM_ITEMS", QJsonArray{QJsonObject{{"EXAM_TIME", 0}, {"ITEM_ID", 1002}, {"REASON", ""}, {"RESULT", 1}}}}}},
-        // The stand-in reads any JSON-looking field as JSON, the log text too.
+                     {"EXAM_ITEMS", QJsonArray{QJsonObject{{"EXAM_TIME", "0"}, {"ITEM_ID", "1002"}, {"REASON", ""}, {"RESULT", "1"}}}}}},
+        // The log travels as JSON text in one field, as the service expects.
         {15, "/api/app/exam/log/upload", log,
-         QJsonObject{{"EXAM", "Keyboard"}, {"RESULT", 1}, {"IMEI", "C02SERIAL01"}, {"EXAM_TOKEN", "tok-1"},
-                     {"EXAM_LOG_JSON", QJsonArray{QJsonObject{{"EXAM", "Keyboard"}}}}}},
-        {17, "/api/app/exam/end", end, QJsonObject::fromVariantMap(end)},
-        {11, "/api/app/crash", crash, QJsonObject::fromVariantMap(crash)},
+         "EXAM=Keyboard&EXAM_LOG_JSON=%5B%0A%20%20%20%20%7B%0A%20%20%20%20%20%20%20%20%22EXAM%22%3A%20%22Keyboard%22"
+         "%0A%20%20%20%20%7D%0A%5D%0A&EXAM_TOKEN=tok-1&IMEI=C02SERIAL01&RESULT=1",
+         QJsonObject{{"EXAM", "Keyboard"}, {"RESULT", "1"}, {"IMEI", "C02SERIAL01"}, {"EXAM_TOKEN", "tok-1"},
+                     {"EXAM_LOG_JSON", log.value("EXAM_LOG_JSON").toString()}}},
+        {17, "/api/app/exam/end", end, "EXAM_TOKEN=tok-1&IMEI=C02SERIAL01", QJsonObject::fromVariantMap(end)},
+        {11, "/api/app/crash", crash, "CRASH_LOG=Feedback&CRASH_MSG=hello&OS=OSX&TYPE=QMV",
+         QJsonObject::fromVariantMap(crash)},
     };
     for (const Case &c : cases) {
         s_standIn->reset();
@@ -179,13 +234,10 @@ TEST_F(ServiceClient, EveryApiTypeSendsItsBodyAndDeliversTheReply)
         EXPECT_EQ(request.value("method").toString(), "POST");
         EXPECT_EQ(request.value("headers").toObject().value("Content-Type").toString(),
                   "application/x-www-form-urlencoded") << c.type;
-        // Numbers travel as text in a form; compare through their text.
-        QJsonObject form = request.value("form").toObject();
-        QJsonObject expected = c.expectedForm;
-        for (auto it = expected.begin(); it != expected.end(); ++it)
-            if (it->isDouble()) *it = QString::number(it->toInt());
-        EXPECT_EQ(form, expected) << c.type << " " << QJsonDocument(form).toJson().constData();
-        EXPECT_EQ(request.value("body").toString().toUtf8(), CustomAPI::formEncode(c.params));
+        EXPECT_EQ(request.value("body").toString().toUtf8(), c.body) << c.type;
+        EXPECT_FALSE(request.contains("error")) << request.value("error").toString().toStdString();
+        const QJsonObject form = request.value("form").toObject();
+        EXPECT_EQ(form, c.form) << c.type << " " << QJsonDocument(form).toJson().constData();
         EXPECT_TRUE(request.value("headers").toObject().value("User-Agent").toString().contains("(Mac OS X "));
     }
 }
@@ -280,19 +332,34 @@ TEST_F(ServiceClient, TransportFailuresGiveMinus100AndALogLine)
     EXPECT_TRUE(s_standIn->requests("/api/app/exam/end").isEmpty());
     EXPECT_EQ(CustomAPI::postToServerWithTypeSync(12, {{"CRASH_LOG", "x"}}).value("RESULT").toInt(), -100);
     EXPECT_TRUE(s_standIn->requests("/api/app/crash").isEmpty());
+    // The blocking form has handled its failure (the log line) before it returns.
+    QObject target;
+    std::optional<QVariantMap> blocking;
+    CustomAPI::postToServerWithType(12, {{"CRASH_LOG", "y"}}, &target,
+                                    [&](const QVariantMap &r, const QVariant &) { blocking = r; });
+    EXPECT_TRUE(ZevLogSender::sharedInstance().queuedLines().last().startsWith(
+        "postToServerWithType api/app/crash failureBlock error: "));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return blocking.has_value(); }, 1000));
+    EXPECT_EQ(blocking->value("RESULT").toInt(), -100);
+}
 
-    // A trusted certificate for another host name: refused too.
-    s_standIn->applySettings();
-    const QString otherName = QStringLiteral("vm");
-    const QHostInfo info = QHostInfo::fromName(otherName);
-    if (!info.addresses().contains(QHostAddress(QHostAddress::LocalHost))) {
-        GTEST_SKIP() << "no second name for 127.0.0.1 on this machine";
-    }
-    Settings::instance().apiBase = QStringLiteral("https://%1:%2/").arg(otherName).arg(s_standIn->port());
-    got = post(17, {{"IMEI", "s"}});
+// A certificate from a trusted authority, issued only for "localhost" and
+// reached as 127.0.0.1: refused for its host name, before any request is read.
+TEST_F(ServiceClient, CertificateForAnotherHostNameIsRefused)
+{
+    StandIn named;
+    ASSERT_TRUE(named.start({QStringLiteral("--cert-names"), QStringLiteral("DNS:localhost")}));
+    named.applySettings();
+    ZevLogSender::sharedInstance().resetForTesting();
+    ASSERT_TRUE(Settings::instance().apiBase.startsWith("https://127.0.0.1:"));
+    const auto got = post(17, {{"IMEI", "s"}});
     ASSERT_TRUE(got);
     EXPECT_EQ(got->reply.value("RESULT").toInt(), -100);
-    EXPECT_TRUE(s_standIn->requests("/api/app/exam/end").isEmpty());
+    const QStringList lines = ZevLogSender::sharedInstance().queuedLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().contains("host name", Qt::CaseInsensitive)) << lines.last().toStdString();
+    EXPECT_EQ(CustomAPI::postToServerWithTypeSync(12, {{"CRASH_LOG", "x"}}).value("RESULT").toInt(), -100);
+    EXPECT_TRUE(ZevLogSender::sharedInstance().queuedLines().last().contains("host name", Qt::CaseInsensitive));
 }
 
 TEST_F(ServiceClient, TimeOutGivesMinus100)

@@ -64,8 +64,7 @@ protected:
 
 QByteArray loginForm(const QString &code, const QString &serial, const QString &model)
 {
-    const QByteArray info = QJsonDocument(QJsonObject{{"PRODUCT_TYPE", model}}).toJson(QJsonDocument::Compact);
-    return "BUNDLE_ID=app.corvane&DEVICE_INFO=" + QUrl::toPercentEncoding(QString::fromUtf8(info))
+    return "BUNDLE_ID=app.corvane&DEVICE_INFO%5BPRODUCT_TYPE%5D=" + QUrl::toPercentEncoding(model)
         + "&ENTRANCE_CODE=" + QUrl::toPercentEncoding(code) + "&IMEI=" + QUrl::toPercentEncoding(serial)
         + "&OS=OSX";
 }
@@ -77,10 +76,13 @@ TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
     EXPECT_TRUE(s_standIn->baseUrl().startsWith("https://127.0.0.1:"));
     EXPECT_EQ(Settings::instance().extraCaFile, s_standIn->caPath());
 
-    // Nested values travel as their JSON text; "+" and "&" must survive the decoding.
-    const QByteArray items = R"([{"ITEM_ID":1002,"RESULT":1},{"ITEM_ID":1008,"RESULT":0}])";
-    const QByteArray form = "EXAM_ITEMS=" + QUrl::toPercentEncoding(QString::fromUtf8(items))
-        + "&EXAM_TOKEN=a%2Bb%26c&IMEI=C02XYZ&EMPTY=";
+    // Bracket names become nested values, as a form-reading service reads
+    // them; escaped "+", "&", non-ASCII letters and a bare name survive.
+    const QByteArray form =
+        "EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1002&EXAM_ITEMS%5B%5D%5BRESULT%5D=1"
+        "&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1008&EXAM_ITEMS%5B%5D%5BRESULT%5D=-2"
+        "&EXAM_TOKEN=a%2Bb%26c&IMEI=C02XYZ&EMPTY=&BARE&NAME=Zo%C3%AB"
+        "&D%5Ba%5D%5Bb%5D=x&D%5Bc%5D%5B%5D=1&D%5Bc%5D%5B%5D=2";
     Fetched f = fetch(url("api/app/exam/update"), "POST", form, "application/x-www-form-urlencoded");
     ASSERT_EQ(f.error, QNetworkReply::NoError);
     EXPECT_EQ(jsonOf(f.body).value("RESULT").toInt(-99), 0);
@@ -95,13 +97,15 @@ TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
     EXPECT_EQ(update.value("method").toString(), "POST");
     EXPECT_EQ(update.value("path").toString(), "/api/app/exam/update");
     EXPECT_EQ(update.value("body").toString().toUtf8(), form);
-    const QJsonObject fields = update.value("form").toObject();
-    EXPECT_EQ(fields.value("IMEI").toString(), "C02XYZ");
-    EXPECT_EQ(fields.value("EXAM_TOKEN").toString(), "a+b&c");
-    EXPECT_EQ(fields.value("EMPTY").toString("missing"), "");
-    const QJsonArray list = fields.value("EXAM_ITEMS").toArray();
-    ASSERT_EQ(list.size(), 2);
-    EXPECT_EQ(list.at(1).toObject().value("ITEM_ID").toInt(), 1008);
+    EXPECT_FALSE(update.contains("error"));
+    const QJsonObject expected{
+        {"EXAM_ITEMS", QJsonArray{QJsonObject{{"ITEM_ID", "1002"}, {"RESULT", "1"}},
+                                  QJsonObject{{"ITEM_ID", "1008"}, {"RESULT", "-2"}}}},
+        {"EXAM_TOKEN", "a+b&c"}, {"IMEI", "C02XYZ"}, {"EMPTY", ""}, {"BARE", QJsonValue::Null},
+        {"NAME", QString::fromUtf8("Zo\u00eb")},
+        {"D", QJsonObject{{"a", QJsonObject{{"b", "x"}}}, {"c", QJsonArray{"1", "2"}}}}};
+    EXPECT_EQ(update.value("form").toObject(), expected)
+        << QJsonDocument(update.value("form").toObject()).toJson().constData();
 
     const QJsonObject log = all.at(1).toObject();
     EXPECT_EQ(log.value("json").toObject().value("TYPE").toString(), "QMV");
@@ -109,19 +113,55 @@ TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
 
     // The path filter leaves the other request out.
     EXPECT_EQ(s_standIn->requests("/api/app/exam/update").size(), 1);
+}
 
-    // Bracketed names (the service's other form style) are rebuilt as nested data.
-    f = fetch(url("api/app/exam/log/upload"), "POST",
-              "EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=30&EXAM_EXTRAS%5B%5D%5BRESULT%5D=1"
-              "&EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=31&EXAM_EXTRAS%5B%5D%5BRESULT%5D=0&D%5Ba%5D=x",
-              "application/x-www-form-urlencoded");
-    ASSERT_EQ(f.error, QNetworkReply::NoError);
-    const QJsonObject nested = s_standIn->requests("/api/app/exam/log/upload").at(0).toObject().value("form").toObject();
-    const QJsonArray extras = nested.value("EXAM_EXTRAS").toArray();
-    ASSERT_EQ(extras.size(), 2);
-    EXPECT_EQ(extras.at(1).toObject().value("EXTRA_ID").toString(), "31");
-    EXPECT_EQ(extras.at(1).toObject().value("RESULT").toString(), "0");
-    EXPECT_EQ(nested.value("D").toObject().value("a").toString(), "x");
+// A body the exam service would not read is answered as an error, and the
+// record says why, so that a wrong encoding fails loudly.
+TEST_F(StandInTest, MalformedServiceFormsAreRefusedWithTheReason)
+{
+    const QByteArray jsonItems = "EXAM_ITEMS=" + QUrl::toPercentEncoding(R"([{"ITEM_ID":1002,"RESULT":1}])")
+                                 + "&EXAM_TOKEN=t&IMEI=C";
+    const struct {
+        const char *path;
+        QByteArray body;
+        QByteArray contentType;
+        const char *why;
+    } cases[] = {
+        {"api/app/exam/update", jsonItems, "application/x-www-form-urlencoded",
+         "EXAM_ITEMS holds text where nested pairs are expected"},
+        {"api/app/exam/start", "DEVICE_INFO=" + QUrl::toPercentEncoding(R"({"PRODUCT_TYPE":"MacBookPro16,1"})"),
+         "application/x-www-form-urlencoded", "DEVICE_INFO holds text where nested pairs are expected"},
+        {"api/app/exam/update", "OTHER=" + QUrl::toPercentEncoding(R"({"a":1})"), "application/x-www-form-urlencoded",
+         "OTHER holds JSON text where nested pairs are expected"},
+        {"api/app/exam/update", "EXAM_ITEMS[][ITEM_ID]=1", "application/x-www-form-urlencoded", "unescaped '['"},
+        {"api/app/exam/end", "EXAM_TOKEN=a+b", "application/x-www-form-urlencoded", "unescaped '+'"},
+        {"api/app/exam/end", "EXAM_TOKEN=a%2", "application/x-www-form-urlencoded", "starts no escape"},
+        {"api/app/exam/end", "IMEI=%FF", "application/x-www-form-urlencoded", "not UTF-8"},
+        {"api/app/exam/end", "A%5Bb=1", "application/x-www-form-urlencoded", "malformed field name"},
+        {"api/app/exam/end", "A=1&A%5Bb%5D=2", "application/x-www-form-urlencoded", "does not fit"},
+        {"api/app/exam/end", "A%5Bb%5D=2&A=1", "application/x-www-form-urlencoded", "both nested pairs and a value"},
+        {"api/app/exam/end", "A=1&&B=2", "application/x-www-form-urlencoded", "an empty pair"},
+        {"api/app/exam/end", R"({"IMEI":"C"})", "application/json", "reads form bodies"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        s_standIn->reset();
+        s_standIn->script({{"path", "/" + QString::fromLatin1(c.path)}, {"json", QJsonObject{{"RESULT", 0}}}});
+        const Fetched f = fetch(url(c.path), "POST", c.body, c.contentType);
+        EXPECT_EQ(f.status, 400);
+        EXPECT_EQ(jsonOf(f.body).value("RESULT").toInt(-99), -1);
+        const QJsonArray recorded = s_standIn->requests("/" + QString::fromLatin1(c.path));
+        ASSERT_EQ(recorded.size(), 1);
+        EXPECT_TRUE(recorded.at(0).toObject().value("error").toString().contains(QLatin1String(c.why)))
+            << qPrintable(recorded.at(0).toObject().value("error").toString());
+    }
+
+    // Partner pages post browser forms: read leniently, "+" as a space.
+    s_standIn->reset();
+    fetch(url("quarrow/page"), "POST", "q=a+b&r=%5Bx%5D", "application/x-www-form-urlencoded");
+    const QJsonObject page = s_standIn->requests("/quarrow/page").at(0).toObject();
+    EXPECT_FALSE(page.contains("error"));
+    EXPECT_EQ(page.value("form").toObject(), (QJsonObject{{"q", "a b"}, {"r", "[x]"}}));
 }
 
 TEST_F(StandInTest, RefusedConnectionsFail)

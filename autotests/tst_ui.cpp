@@ -1,5 +1,5 @@
 // The test list and its reporters, tab lookups, the progress pane, the left
-// pane and the main window's layout (with a screenshot for the record).
+// pane and the main window as the operator sees it.
 #include "autotests/support/StandIn.h"
 #include "autotests/support/UiExam.h"
 #include "autotests/support/UiWindowTest.h"
@@ -14,7 +14,7 @@
 #include "core/base/TabViewController.h"
 #include "core/base/TableViewController.h"
 #include "flows/WarrantyPageViewController.h"
-#include "platform/SimPlatform.h"
+#include "platform/sim/SimPlatform.h"
 #include <QJsonDocument>
 #include <QLabel>
 #include <QUrlQuery>
@@ -55,17 +55,23 @@ TEST_F(UiTest, ReportersWriteRowsResultsAndRequests)
     ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/end", 3, 10000));
     const QJsonArray updates = standIn.requests("/api/app/exam/update");
     ASSERT_EQ(updates.size(), 3);
+    // The update bodies exactly as the service reads them.
+    const QString serial = QString::fromLatin1(QUrl::toPercentEncoding(d.deviceInfo->sysSerialNumber()));
     QList<int> ids;
     for (const QJsonValue &u : updates) {
-        const QJsonObject form = u.toObject().value("form").toObject();
-        ids << UiExam::itemIdOf(form);
-        EXPECT_EQ(form.value("EXAM_TOKEN").toString(), "ui-exam-token");
-        EXPECT_EQ(form.value("IMEI").toString(), d.deviceInfo->sysSerialNumber());
-        const QByteArray text = QJsonDocument(form).toJson(QJsonDocument::Compact);
-        const QByteArray result = ids.last() == 1014 ? "\"RESULT\":\"-2\"" : "\"RESULT\":\"0\"";
-        EXPECT_TRUE(text.contains(result) || text.contains(QByteArray(result).replace("\"-2\"", "-2").replace("\"0\"", "0")))
-            << text.constData();
+        const QByteArray body = u.toObject().value("body").toString().toUtf8();
+        const auto update = UiExam::examUpdateOf(u.toObject());
+        ASSERT_TRUE(update) << body.constData();
+        ids << update->itemId;
+        const QByteArray expected = update->itemId == 1014
+            ? "EXAM_ITEMS%5B%5D%5BEXAM_TIME%5D=0&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1014&EXAM_ITEMS%5B%5D%5BREASON%5D="
+              "&EXAM_ITEMS%5B%5D%5BRESULT%5D=-2&EXAM_TOKEN=ui-exam-token&IMEI="
+            : "EXAM_ITEMS%5B%5D%5BEXAM_TIME%5D=0&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1008&EXAM_ITEMS%5B%5D%5BREASON%5D="
+              "&EXAM_ITEMS%5B%5D%5BRESULT%5D=0&EXAM_TOKEN=ui-exam-token&IMEI=";
+        EXPECT_EQ(body, expected + serial.toLatin1());
     }
+    for (const QJsonValue &e : standIn.requests("/api/app/exam/end"))
+        EXPECT_EQ(e.toObject().value("body").toString(), "EXAM_TOKEN=ui-exam-token&IMEI=" + serial);
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (QList<int>{1008, 1008, 1014}));
     EXPECT_FALSE(d.deviceInfo->sysSerialNumber().isEmpty());
@@ -246,28 +252,58 @@ TEST_F(UiTest, HomePageOpensOnlyTitleClicks)
     HomePageViewController::setUrlOpener({});
 
     // Without a test opener, links (and Help) go to the platform's browser.
-    Platform::simDesktop().openedUrls.clear();
+    Sim::desktop().openedUrls.clear();
     home.tableItemClicked(0, 1);
     MainWindow window;
     window.showHelp();
-    EXPECT_EQ(Platform::simDesktop().openedUrls,
+    EXPECT_EQ(Sim::desktop().openedUrls,
               (QList<QUrl>{QUrl("https://127.0.0.1:1/site"), QUrl("https://127.0.0.1:1/site")}));
 }
 
-TEST_F(UiTest, MainWindowScreenshot)
+// The window as the operator sees it: the list shows the exam's rows with
+// their states, and the selected page shows its title and countdown.
+TEST_F(UiTest, MainWindowShowsTheExam)
 {
     UiExam::setUpExam(UiExam::macBookProItems());
     SplitViewController *split = openSplitView();
     window->resize(1280, 800);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("Keyboard")); }));
+    TabViewController *tabs = split->tabView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->identifierAt(tabs->selectedIndex()) == QStringLiteral("Keyboard"); }));
     TableViewController::checkbox("Keyboard");
     TableViewController::failbox("KeyboardLed");
-    AppDelegate::shared().setSelectedRowAndPost(AppDelegate::shared().rowOfKey("TouchPad"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("TouchPad")); }));
+    AppDelegate &d = AppDelegate::shared();
+    d.setSelectedRowAndPost(d.rowOfKey("TouchPad"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->identifierAt(tabs->selectedIndex()) == QStringLiteral("TouchPad"); }));
     EXPECT_EQ(window->windowTitle(), "Quarrow Recycle");
-    const QImage shot = window->grab().toImage();
-    EXPECT_FALSE(shot.isNull());
-    shot.save(QStringLiteral("/tmp/corvane-main-window.png"));
+
+    // Every exam row but the four hidden page rows, in exam order, with its state.
+    QListView *list = split->left()->table()->menuTable();
+    ASSERT_TRUE(list->isVisible());
+    const QAbstractItemModel *model = list->model();
+    ASSERT_EQ(model->rowCount(), d.allKeys.size() - 4);
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QString key = d.allKeys.at(r);
+        EXPECT_EQ(model->index(r, 0).data(Qt::DisplayRole).toString(),
+                  key == "separator" ? QString() : Localized::text(key)) << r;
+    }
+    EXPECT_EQ(model->index(d.rowOfKey("Keyboard"), 0).data(Qt::UserRole + 1).toInt(), 1);
+    EXPECT_EQ(model->index(d.rowOfKey("KeyboardLed"), 0).data(Qt::UserRole + 1).toInt(), 0);
+    EXPECT_EQ(model->index(d.rowOfKey("TouchPad"), 0).data(Qt::UserRole + 1).toInt(), -1);
+    EXPECT_EQ(list->currentIndex().row(), d.rowOfKey("TouchPad"));
+    EXPECT_FALSE(list->visualRect(list->currentIndex()).intersected(list->viewport()->rect()).isEmpty());
+
+    // The page on show: its title and the countdown at the start second, both on screen.
+    QWidget *page = tabs->pageAt(tabs->selectedIndex());
+    ASSERT_TRUE(page && page->isVisible());
+    const auto *title = page->findChild<QLabel *>(QStringLiteral("TitleLabel"));
+    const auto *countdown = page->findChild<QLabel *>(QStringLiteral("CountDownLabel"));
+    ASSERT_TRUE(title && countdown);
+    EXPECT_EQ(title->text(), Localized::text("TouchPad"));
+    EXPECT_EQ(countdown->text(), QString::number(AutoRunControl::AutoRun().startSecond()));
+    for (const QWidget *w : {static_cast<const QWidget *>(title), static_cast<const QWidget *>(countdown)}) {
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(w->visibleRegion().isEmpty()) << qPrintable(w->objectName());
+    }
 }
 
 } // namespace

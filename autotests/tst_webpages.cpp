@@ -25,7 +25,7 @@
 #include "flows/TindrelCosmeticsViewController.h"
 #include "flows/WarrantyPageViewController.h"
 #include "flows/WebPage.h"
-#include "platform/SimPlatform.h"
+#include "platform/sim/SimPlatform.h"
 
 namespace {
 const QList<int> kAnswers{1000, 1015, 1017, 1019, 20, 17, 8, 512};
@@ -53,15 +53,15 @@ protected:
         UiExam::reset();
         ASSERT_TRUE(UiExam::loadMachine());
         Settings::instance().apiBase = s_standIn->baseUrl();
-        Platform::simDesktop().openedUrls.clear();
-        Platform::simDesktop().quitHandler = [this](int status) { quits << status; };
+        Sim::desktop().openedUrls.clear();
+        Sim::desktop().quitHandler = [this](int status) { quits << status; };
         connection = QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
                                       [this](const QString &name, const QVariantMap &) { posted << name; });
     }
     void TearDown() override
     {
         QObject::disconnect(connection);
-        Platform::simDesktop().quitHandler = nullptr;
+        Sim::desktop().quitHandler = nullptr;
         UiExam::reset();
     }
     static bool waitTitle(WebPane *pane, const QString &title, int ms = 15000)
@@ -101,7 +101,7 @@ TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
     QTest::qWait(200);
     EXPECT_EQ(segue.size(), 0);
     EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
-    EXPECT_TRUE(Platform::simDesktop().openedUrls.isEmpty());
+    EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
     EXPECT_TRUE(quits.isEmpty());
     page.hide();
 
@@ -184,7 +184,7 @@ TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)
     EXPECT_FALSE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a frame reached the back address";
     QTest::qWait(200);
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
-    EXPECT_TRUE(Platform::simDesktop().openedUrls.isEmpty());
+    EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
     EXPECT_TRUE(quits.isEmpty());
 
     // A main-frame page of another origin carrying both markers changes nothing either.
@@ -195,7 +195,7 @@ TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)
     page.webPane()->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(end));
     QTest::qWait(800);
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
-    EXPECT_TRUE(Platform::simDesktop().openedUrls.isEmpty());
+    EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
     EXPECT_TRUE(quits.isEmpty());
 }
 
@@ -367,8 +367,8 @@ TEST_F(WebPages, ResultPageRetriesABoundedNumberOfTimes)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
     EXPECT_EQ(s_standIn->requests("/api/app/exam/end").size(), 1);
     page.openButtonPressed();
-    ASSERT_EQ(Platform::simDesktop().openedUrls.size(), 1);
-    EXPECT_EQ(Platform::simDesktop().openedUrls.at(0).path(), "/portal/exams/print");
+    ASSERT_EQ(Sim::desktop().openedUrls.size(), 1);
+    EXPECT_EQ(Sim::desktop().openedUrls.at(0).path(), "/portal/exams/print");
 }
 
 TEST_F(WebPages, ExteriorShowsOnlyUtf8AndEvaluatePostsOnLeaving)

@@ -70,5 +70,7 @@ QVariantMap SMCReadAllTemperatures();
 double SMCReadTemperatureOfKey(const QString &key);
 void SMCFourCharString(char *out, quint32 code);   // out holds at least 5 bytes
 
+// Whether FanCount came from a failed read and may still be corrected.
+bool SMCFanCountIsProvisional();
 // Back to the state of a fresh process: fan count not yet announced (tests).
 void SMCResetFanCountForTesting();

@@ -13,6 +13,7 @@ import argparse
 import copy
 import json
 import os
+import re
 import secrets
 import shlex
 import signal
@@ -46,8 +47,8 @@ def _openssl(*args):
                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
 
 
-def make_certificates(state_dir):
-    """A CA and a server certificate for 127.0.0.1 / localhost signed by it."""
+def make_certificates(state_dir, names="IP:127.0.0.1,DNS:localhost"):
+    """A CA and a server certificate for the given names signed by it."""
     ca_key = os.path.join(state_dir, "ca.key")
     ca_pem = os.path.join(state_dir, "ca.pem")
     key = os.path.join(state_dir, "server.key")
@@ -60,12 +61,12 @@ def make_certificates(state_dir):
              "-addext", "basicConstraints=critical,CA:TRUE",
              "-addext", "keyUsage=critical,keyCertSign,cRLSign")
     _openssl("req", "-new", *curve, "-nodes", "-keyout", key, "-out", csr,
-             "-subj", "/O=Corvane stand-in/CN=localhost")
+             "-subj", "/O=Corvane stand-in/CN=Corvane stand-in server")
     with open(ext, "w") as f:
         f.write("basicConstraints=critical,CA:FALSE\n"
                 "keyUsage=critical,digitalSignature,keyEncipherment\n"
                 "extendedKeyUsage=serverAuth\n"
-                "subjectAltName=IP:127.0.0.1,DNS:localhost\n")
+                "subjectAltName=%s\n" % names)
     _openssl("x509", "-req", "-in", csr, "-CA", ca_pem, "-CAkey", ca_key,
              "-CAcreateserial", "-out", pem, "-days", "7", "-sha256", "-extfile", ext)
     os.chmod(ca_key, 0o600)
@@ -76,68 +77,118 @@ def make_certificates(state_dir):
 # --------------------------------------------------------------------------
 # Request bodies
 
-def _maybe_json(value):
-    """Our client sends nested lists and dictionaries as their JSON text."""
-    v = value.strip()
-    if v[:1] in ("[", "{"):
-        try:
-            parsed = json.loads(v)
-        except ValueError:
-            return value
-        if isinstance(parsed, (list, dict)):
-            return parsed
-    return value
+class MalformedForm(ValueError):
+    """A form body the exam service would not read."""
+
+
+# The exam service's form routes, read strictly: the client must send what the
+# service reads, and a wrong encoding must fail loudly.
+STRICT_FORM_PREFIX = "/api/app/"
+# Bytes that may stand unescaped in a strict form body: letters, digits,
+# "-._~/?" and the "%", "=" and "&" of the format itself.
+_FORM_BYTES = frozenset(b"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~/?%=&")
+_HEX = frozenset(b"0123456789ABCDEFabcdef")
+_NAME = re.compile(r"\A([^\[\]]+)((?:\[[^\[\]]*\])*)\Z")
+# Fields the service reads as nested pairs, and text fields that may hold JSON.
+NESTED_FIELDS = frozenset(["DEVICE_INFO", "EXTRA_INFO", "SERIAL_INFO", "PC_DEVICES_INFO",
+                           "DISK_INFO", "EXAM_ITEMS", "EXAM_EXTRAS"])
+JSON_TEXT_FIELDS = frozenset(["EXAM_LOG_JSON", "CRASH_LOG", "CRASH_MSG"])
 
 
 def _split_name(name):
-    """'A[b][]' -> ['A', 'b', '']; None when the name is not bracketed."""
-    i = name.find("[")
-    if i <= 0 or not name.endswith("]"):
-        return None
-    parts = [name[:i]]
-    rest = name[i:]
-    while rest:
-        if not rest.startswith("["):
-            return None
-        j = rest.find("]")
-        if j < 0:
-            return None
-        parts.append(rest[1:j])
-        rest = rest[j + 1:]
-    return parts
+    """'A[b][]' -> ['A', 'b', '']; MalformedForm when the brackets do not pair."""
+    m = _NAME.match(name)
+    if not m:
+        raise MalformedForm("malformed field name %r" % name)
+    return [m.group(1)] + re.findall(r"\[([^\[\]]*)\]", m.group(2))
 
 
-def _insert(container, keys, value):
-    """Bracket-style names (name[key], name[], name[][key]) as nested data."""
+def _has_path(container, keys):
+    for key in keys:
+        if key == "":
+            return True
+        if not isinstance(container, dict) or key not in container:
+            return False
+        container = container[key]
+    return True
+
+
+def _insert(container, keys, value, name):
+    """Bracket names into nested data the way form-reading web frameworks do:
+    name[key] is a dictionary entry, name[] appends to a list, and name[][key]
+    fills the list's last dictionary until that key comes round again."""
     head, rest = keys[0], keys[1:]
-    if isinstance(container, list):
-        if not rest:
-            container.append(value)
-            return
-        nxt = rest[0]
-        if nxt == "" or not container or not isinstance(container[-1], dict) \
-                or (len(rest) == 1 and nxt in container[-1]):
-            container.append([] if nxt == "" else {})
-        _insert(container[-1], rest, value)
-        return
     if not rest:
-        container[head] = value
+        if isinstance(container.get(head), (dict, list)):
+            raise MalformedForm("%r is both nested pairs and a value" % name)
+        container[head] = value   # a repeated plain name: the last one counts
         return
     want = list if rest[0] == "" else dict
-    if not isinstance(container.get(head), want):
-        container[head] = want()
-    _insert(container[head], rest, value)
+    current = container.setdefault(head, want())
+    if not isinstance(current, want):
+        raise MalformedForm("%r does not fit the fields sent before it" % name)
+    if want is dict:
+        _insert(current, rest, value, name)
+    else:
+        _into_list(current, rest[1:], value, name)
 
 
-def decode_form(text):
+def _into_list(items, child, value, name):
+    if not child:
+        items.append(value)
+    elif child[0] == "":
+        items.append([])
+        _into_list(items[-1], child[1:], value, name)
+    elif items and isinstance(items[-1], dict) and not _has_path(items[-1], child):
+        _insert(items[-1], child, value, name)
+    else:
+        items.append({})
+        _insert(items[-1], child, value, name)
+
+
+def _unquote(text, what):
+    try:
+        return urllib.parse.unquote_to_bytes(text).decode("utf-8")
+    except UnicodeDecodeError:
+        raise MalformedForm("%s is not UTF-8 once unescaped" % what) from None
+
+
+def decode_form(raw):
+    """A form body read the exam service's way; MalformedForm says why not."""
+    for i, byte in enumerate(raw):
+        if byte not in _FORM_BYTES:
+            raise MalformedForm("unescaped %r at byte %d" % (chr(byte), i))
+        if byte == 0x25 and not (i + 2 < len(raw) and raw[i + 1] in _HEX and raw[i + 2] in _HEX):
+            raise MalformedForm("a %% at byte %d starts no escape" % i)
     form = {}
-    for name, value in urllib.parse.parse_qsl(text, keep_blank_values=True):
-        keys = _split_name(name)
-        if keys is not None:
-            _insert(form, keys, value)
-        else:
-            form[name] = _maybe_json(value)
+    if not raw:
+        return form
+    for piece in raw.decode("ascii").split("&"):
+        if not piece:
+            raise MalformedForm("an empty pair")
+        name, eq, value = piece.partition("=")
+        name = _unquote(name, "a field name")
+        if not name:
+            raise MalformedForm("a pair without a name")
+        _insert(form, _split_name(name), _unquote(value, "the value of %r" % name) if eq else None, name)
+    for name, value in form.items():
+        if isinstance(value, (dict, list)) or value is None:
+            continue
+        if name in NESTED_FIELDS:
+            raise MalformedForm("%s holds text where nested pairs are expected" % name)
+        if name not in JSON_TEXT_FIELDS and value.strip()[:1] in ("[", "{"):
+            try:
+                parsed = json.loads(value)
+            except ValueError:
+                continue
+            if isinstance(parsed, (list, dict)):
+                raise MalformedForm("%s holds JSON text where nested pairs are expected" % name)
     return form
+
+
+def decode_form_lenient(text):
+    """Forms from web pages (partner routes): plain pairs, "+" as a space."""
+    return {k: v for k, v in urllib.parse.parse_qsl(text, keep_blank_values=True)}
 
 
 # --------------------------------------------------------------------------
@@ -415,16 +466,25 @@ class Handler(BaseHTTPRequestHandler):
             self._control(path, query, text)
             return
 
-        decoded = {}
+        decoded, error = {}, None
         ctype = self.headers.get("Content-Type", "").lower()
-        if "application/x-www-form-urlencoded" in ctype:
-            decoded["form"] = decode_form(text)
+        is_form = ctype.split(";")[0].strip() == "application/x-www-form-urlencoded"
+        if path.startswith(STRICT_FORM_PREFIX) and self.command == "POST":
+            try:
+                if not is_form:
+                    raise MalformedForm("the exam service reads form bodies, not %r" % (ctype or "none"))
+                decoded["form"] = decode_form(raw)
+            except MalformedForm as e:
+                error = str(e)
+        elif is_form:
+            decoded["form"] = decode_form_lenient(text)
         elif text.strip():
             try:
                 decoded["json"] = json.loads(text)
             except ValueError:
-                if "json" not in ctype and "=" in text:
-                    decoded["form"] = decode_form(text)
+                pass
+        if error:
+            decoded["error"] = error
         self.state.record({
             "time": time.time(),
             "method": self.command,
@@ -435,6 +495,10 @@ class Handler(BaseHTTPRequestHandler):
             "body": text,
             **decoded,
         })
+        if error:
+            # Answered like a service that cannot read the request.
+            self._send(400, "application/json", json.dumps({"RESULT": RESULT_PARAMETERS, "error": error}))
+            return
 
         rule = self.state.take_script(self.command, path)
         if rule is not None:
@@ -582,7 +646,7 @@ def serve(args):
     with open(MODELS_FILE) as f:
         models = json.load(f)
 
-    ca_pem, cert, key = make_certificates(state_dir)
+    ca_pem, cert, key = make_certificates(state_dir, args.cert_names)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.minimum_version = ssl.TLSVersion.TLSv1_2
     context.load_cert_chain(cert, key)
@@ -629,6 +693,8 @@ def main(argv=None):
     p.add_argument("--port", type=int, default=0, help="port to listen on (0: any free port)")
     p.add_argument("--entrance-code", default="qrwa26", help="the entrance code the login accepts")
     p.add_argument("--latest-version", default="1.0.0", help="the version check's answer")
+    p.add_argument("--cert-names", default="IP:127.0.0.1,DNS:localhost",
+                   help="the server certificate's names (subjectAltName entries)")
     p.add_argument("--parent-pid", type=int, default=0, help="exit when this process is gone")
     p.add_argument("--print-env", metavar="DIR", help="print export lines for a running stand-in")
     args = p.parse_args(argv)

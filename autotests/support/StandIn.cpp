@@ -30,7 +30,7 @@ StandIn::~StandIn()
     delete m_process;
 }
 
-bool StandIn::start()
+bool StandIn::start(const QStringList &extraArguments)
 {
     if (m_process) return !m_base.isEmpty();
     m_dir = std::make_unique<QTemporaryDir>();
@@ -40,8 +40,9 @@ bool StandIn::start()
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->start(QStringLiteral("python3"),
-                     {QStringLiteral(CORVANE_STANDIN_SCRIPT), QStringLiteral("--state-dir"), m_dir->path(),
-                      QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid())});
+                     QStringList{QStringLiteral(CORVANE_STANDIN_SCRIPT), QStringLiteral("--state-dir"), m_dir->path(),
+                      QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid())}
+                         + extraArguments);
     if (!m_process->waitForStarted(5000)) {
         qWarning("stand-in: python3 did not start: %s", qPrintable(m_process->errorString()));
         return false;

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -18,8 +19,9 @@ public:
     StandIn(const StandIn &) = delete;
     StandIn &operator=(const StandIn &) = delete;
 
-    // Launches the server and waits (10 s at most) until it listens.
-    bool start();
+    // Launches the server (with further command-line options, e.g.
+    // {"--cert-names", "DNS:localhost"}) and waits until it listens.
+    bool start(const QStringList &extraArguments = {});
 
     QString baseUrl() const;       // "https://127.0.0.1:N/"
     QString caPath() const;        // PEM of the stand-in's certificate authority

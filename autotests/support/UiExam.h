@@ -8,12 +8,15 @@
 #include "core/base/ExamOrder.h"
 #include "core/base/Settings.h"
 #include "hardware/getInfo.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/MachineProfile.h"
 #include "tests/common/TestItemViewController.h"
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QVariantMap>
+#include <optional>
 
 namespace UiExam {
 
@@ -70,19 +73,27 @@ inline void setUpExam(const QList<int> &autoItems, const QString &token = QStrin
     d.ExamToken = token;
 }
 
-// The ITEM_ID of a recorded exam update, whatever the form nesting.
-inline int itemIdOf(const QJsonValue &v)
+// A recorded exam update read from its raw body. Only the form the service
+// reads is accepted: one item as EXAM_ITEMS[][...] pairs in ascending key
+// order, then the token and the serial; anything else gives nothing.
+struct ExamUpdate {
+    int itemId = 0;
+    int result = 0;
+    QString token;
+    QString imei;
+};
+inline std::optional<ExamUpdate> examUpdateOf(const QJsonObject &request)
 {
-    if (v.isObject()) {
-        const QJsonObject o = v.toObject();
-        if (o.contains(QStringLiteral("ITEM_ID"))) return o.value(QStringLiteral("ITEM_ID")).toVariant().toInt();
-        for (auto it = o.begin(); it != o.end(); ++it)
-            if (int id = itemIdOf(it.value())) return id;
-    } else if (v.isArray()) {
-        for (const QJsonValue &e : v.toArray())
-            if (int id = itemIdOf(e)) return id;
-    }
-    return 0;
+    static const QRegularExpression shape(QStringLiteral(
+        "^EXAM_ITEMS%5B%5D%5BEXAM_TIME%5D=0&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=([0-9]+)"
+        "&EXAM_ITEMS%5B%5D%5BREASON%5D=&EXAM_ITEMS%5B%5D%5BRESULT%5D=(-2|0|1)"
+        "&EXAM_TOKEN=([A-Za-z0-9._~%-]*)&IMEI=([A-Za-z0-9._~%-]*)$"));
+    if (request.contains(QStringLiteral("error"))) return std::nullopt;   // the stand-in refused it
+    const QRegularExpressionMatch m = shape.match(request.value(QStringLiteral("body")).toString());
+    if (!m.hasMatch()) return std::nullopt;
+    return ExamUpdate{m.captured(1).toInt(), m.captured(2).toInt(),
+                      QUrl::fromPercentEncoding(m.captured(3).toLatin1()),
+                      QUrl::fromPercentEncoding(m.captured(4).toLatin1())};
 }
 
 } // namespace UiExam

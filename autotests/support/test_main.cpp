@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "core/base/Settings.h"
 #include "flows/WebPage.h"
+#include "platform/sim/SimPlatform.h"
 
 int main(int argc, char **argv)
 {
@@ -25,5 +26,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     Settings::instance().load(app.arguments());
+    // Tests choose the machine as the application does.
+    Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
     return RUN_ALL_TESTS();
 }

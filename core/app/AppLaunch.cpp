@@ -292,7 +292,7 @@ void AppLaunch::applicationWillTerminate()
 {
     if (m_terminated) return;
     m_terminated = true;
-    LoadProcesses::shared().stopAll();
+    LoadProcesses::shared().stopAllAndWait();
 }
 
 void AppLaunch::terminate(int exitStatus)

@@ -15,7 +15,6 @@
 #include "hardware/PFSystemKitBatteryReport.h"
 #include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
-#include "platform/Bluetooth.h"
 #include "platform/Platform.h"
 #include <QDateTime>
 #include <QJsonDocument>
@@ -106,7 +105,6 @@ LoginView::LoginView(QWidget *parent) : QWidget(parent)
     // means the launch's notification cannot be missed whichever comes first.
     NotificationCenter &nc = NotificationCenter::defaultCenter();
     nc.addObserver(this, QStringLiteral("QuarrowCheckRecycleAvailability"), [this](const QVariantMap &) { startOnce(); });
-    nc.addObserver(this, QStringLiteral("Login"), [this](const QVariantMap &) { LoginButtonPressed(); });
 }
 
 LoginView::~LoginView() = default;
@@ -114,12 +112,17 @@ LoginView::~LoginView() = default;
 void LoginView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // "Login" is heard only while the page is on screen.
+    NotificationCenter &nc = NotificationCenter::defaultCenter();
+    nc.removeObserver(this, QStringLiteral("Login"));
+    nc.addObserver(this, QStringLiteral("Login"), [this](const QVariantMap &) { LoginButtonPressed(); });
     if (AppLaunch::shared().hasFinishedLaunching() && !m_started)
         QTimer::singleShot(0, this, [this] { startOnce(); });
 }
 
 void LoginView::hideEvent(QHideEvent *event)
 {
+    NotificationCenter::defaultCenter().removeObserver(this, QStringLiteral("Login"));
     QWidget::hideEvent(event);
     Alerts::endSheets(this);
 }
@@ -240,9 +243,8 @@ LoginFacts LoginView::gatherFacts() const
     // Wi-Fi: the joined network's name and signal; the hardware address only with a network.
     Network &net = Platform::network();
     f.wifiSSID = net.currentSsid();
-    for (const WifiNetworkInfo &n : net.scan())
-        if (n.ssid == f.wifiSSID && !f.wifiSSID.isEmpty()) f.wifiRSSI = n.rssi;
-    if (!f.wifiSSID.isEmpty()) f.wifiAddress = macAddressText(BluetoothHost::en0HardwareAddress());
+    f.wifiRSSI = net.interfaceRssi();   // the interface's value, joined or not
+    if (!f.wifiSSID.isEmpty()) f.wifiAddress = macAddressText(net.en0HardwareAddress());
 
     f.now = QDateTime::currentDateTime();
     f.timeZoneAbbreviation = QTimeZone::systemTimeZone().abbreviation(f.now);

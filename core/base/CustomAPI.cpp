@@ -7,7 +7,9 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,7 +18,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QSequentialIterable>
+#include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <memory>
 
 namespace {
@@ -141,35 +146,109 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
     else QMetaObject::invokeMethod(QCoreApplication::instance(), send, Qt::QueuedConnection);
 }
 
-QString textOf(const QVariant &value)
+// JSON values as the plain variants the form rules know.
+QVariant plain(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QJsonValue:
+        return value.toJsonValue().toVariant();
+    case QMetaType::QJsonObject:
+        return value.toJsonObject().toVariantMap();
+    case QMetaType::QJsonArray:
+        return value.toJsonArray().toVariantList();
+    case QMetaType::QJsonDocument:
+        return value.toJsonDocument().toVariant();
+    default:
+        return value;
+    }
+}
+
+// The shortest decimal text that reads back as the same double.
+QString numberText(double d)
+{
+    return QString::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+QString scalarText(const QVariant &value)
 {
     switch (value.typeId()) {
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::QVariantList:
-    case QMetaType::QStringList:
-        return QString::fromUtf8(QJsonDocument::fromVariant(value.toList()).toJson(QJsonDocument::Compact));
-    case QMetaType::QVariantMap:
-    case QMetaType::QVariantHash:
-        return QString::fromUtf8(QJsonDocument::fromVariant(value.toMap()).toJson(QJsonDocument::Compact));
     case QMetaType::Double:
-    case QMetaType::Float:
-        return QString::number(value.toDouble(), 'g', 17);
+        return numberText(value.toDouble());
+    case QMetaType::Float: {
+        // Shortest for the float itself, so 0.6f goes out as "0.6".
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, value.toFloat());
+        return numberText(QByteArray(buf, int(r.ptr - buf)).toDouble());
+    }
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
     default:
         return value.toString();
     }
+}
+
+bool isSet(const QVariant &value)
+{
+    return QByteArray(value.metaType().name()).startsWith("QSet<") && value.canConvert<QSequentialIterable>();
+}
+
+QByteArray percentEncoded(const QString &text)
+{
+    // Outside the query set, ":#[]@" and "!$&'()*+,;=" are escaped; "/" and "?" stay.
+    return QUrl::toPercentEncoding(text, "/?");
+}
+
+// One value under its name: dictionaries as name[key] by ascending key,
+// lists as name[] in order, sets by ascending element text under the same
+// name, scalars as name=value and a null as the bare name.
+void appendPairs(QList<QByteArray> &pairs, const QString &name, const QVariant &raw)
+{
+    const QVariant value = plain(raw);
+    if (value.isNull()) {
+        pairs << percentEncoded(name);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = value.toMap();   // keys ascending
+        for (auto it = map.cbegin(); it != map.cend(); ++it)
+            appendPairs(pairs, name + QLatin1Char('[') + it.key() + QLatin1Char(']'), it.value());
+        return;
+    }
+    case QMetaType::QVariantHash: {
+        const QVariantHash hash = value.toHash();
+        QStringList keys = hash.keys();
+        std::sort(keys.begin(), keys.end());
+        for (const QString &key : keys)
+            appendPairs(pairs, name + QLatin1Char('[') + key + QLatin1Char(']'), hash.value(key));
+        return;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList:
+        for (const QVariant &element : value.toList()) appendPairs(pairs, name + QStringLiteral("[]"), element);
+        return;
+    default:
+        break;
+    }
+    if (isSet(value)) {
+        QList<std::pair<QString, QVariant>> elements;
+        for (const QVariant &element : value.value<QSequentialIterable>())
+            elements.append({scalarText(plain(element)), element});
+        std::stable_sort(elements.begin(), elements.end(),
+                         [](const auto &a, const auto &b) { return a.first < b.first; });
+        for (const auto &element : elements) appendPairs(pairs, name, element.second);
+        return;
+    }
+    pairs << percentEncoded(name) + '=' + percentEncoded(scalarText(value));
 }
 } // namespace
 
 QByteArray CustomAPI::formEncode(const QVariantMap &params)
 {
-    // QVariantMap iterates its keys in ascending order.
     QList<QByteArray> pairs;
-    for (auto it = params.cbegin(); it != params.cend(); ++it) {
-        QByteArray pair = QUrl::toPercentEncoding(it.key(), "/?");
-        if (!it.value().isNull()) pair += '=' + QUrl::toPercentEncoding(textOf(it.value()), "/?");
-        pairs << pair;
-    }
+    for (auto it = params.cbegin(); it != params.cend(); ++it) appendPairs(pairs, it.key(), it.value());
     return pairs.join('&');
 }
 

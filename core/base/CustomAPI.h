@@ -25,7 +25,9 @@ public:
 
     // Posts params form-encoded to the path of apiType below the API base.
     // Returns at once, except for type 12 (the blocking form, as
-    // postToServerWithTypeSync; its reply is still queued to the target).
+    // postToServerWithTypeSync): it returns once the request is answered or
+    // has failed (failure logged); the reply, as for every type, reaches the
+    // target one main-loop turn later.
     // A null target gets no reply (the request is still sent).
     static void postToServerWithType(int apiType, const QVariantMap &params, QObject *target,
                                      Reply onReply, const QVariant &identifier = QVariantMap());
@@ -40,10 +42,13 @@ public:
     // no events meanwhile; callable from any thread.
     static QVariantMap postToServerWithTypeSync(int apiType, const QVariantMap &params, int timeoutMs = 10000);
 
-    // The form body the service reads: top-level keys in ascending order,
-    // name=value pairs joined by "&", percent-encoded; numbers in decimal,
-    // booleans as 1/0, a null value as the bare name; nested lists and
-    // dictionaries as their compact JSON text.
+    // The form body the service reads: pairs name=value joined by "&", top-level
+    // keys ascending. A dictionary expands to name[key] (keys ascending), a
+    // list to name[] per element in order, a set (QSet) to its elements by
+    // ascending text under the same name; nesting repeats. Numbers in decimal
+    // (doubles in their shortest exact text), booleans as 1/0, a null value as
+    // the bare name. Names and values are percent-encoded with only
+    // letters, digits and "-._~/?" left as they are.
     static QByteArray formEncode(const QVariantMap &params);
     // "<executable>/<version> (Mac OS X <os version>)".
     static QString userAgent();

@@ -1,12 +1,16 @@
-#include "platform/SimPlatform.h"
-#include "platform/MachineProfile.h"
-#include "platform/OutputParsers.h"
+#include "platform/sim/SimPlatform.h"
+#include "platform/host/HostProcesses.h"
+#include "platform/host/ProcStatCpuTicks.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/OutputParsers.h"
+#include "platform/sim/SmcLoad.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QTimer>
+#include <atomic>
 
 namespace {
 
@@ -95,8 +99,11 @@ public:
         return log;
     }
 
+    explicit SimSmart(const SimRegistry &registry) : m_registry(registry) {}
+
 private:
-    static QJsonObject source(RegistryId device) { return Platform::simRegistry().smartSource(device); }
+    QJsonObject source(RegistryId device) const { return m_registry.smartSource(device); }
+    const SimRegistry &m_registry;
 };
 
 // ---------------------------------------------------------------- volumes
@@ -175,7 +182,7 @@ public:
         CommandResult r;
         r.started = true;
         const QJsonValue v = MachineProfile::current().section(QStringLiteral("commands")).toObject()
-                                 .value(Platform::commandKey(program, arguments));
+                                 .value(Sim::commandKey(program, arguments));
         if (v.isUndefined() || v.isNull()) {
             r.exitStatus = 1;
             return r;
@@ -191,54 +198,53 @@ public:
         }
         return r;
     }
+    // Load processes are real processes of this host; the simulated SMC heats
+    // up while any of them runs.
     qint64 start(const QString &program, const QStringList &arguments) override
     {
+        const qint64 pid = HostProcesses::start(program, arguments);
+        if (pid <= 0) return -1;
         QMutexLocker lock(&m_mutex);
-        const qint64 pid = m_nextPid++;
-        m_running.insert(pid, QFileInfo(program).fileName());
+        m_active.insert(pid);
+        SmcLoad::setCpuLoad(true);
         lock.unlock();
         QMetaObject::invokeMethod(this, &Commands::processesChanged, Qt::QueuedConnection);
         return pid;
     }
     bool terminate(qint64 pid) override
     {
+        const bool had = HostProcesses::terminate(pid);
         QMutexLocker lock(&m_mutex);
-        const bool had = m_running.remove(pid) > 0;
+        m_active.remove(pid);
+        if (m_active.isEmpty()) SmcLoad::setCpuLoad(false);
         lock.unlock();
         if (had) QMetaObject::invokeMethod(this, &Commands::processesChanged, Qt::QueuedConnection);
         return had;
     }
-    QList<qint64> running() const override
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_running.keys();
-    }
-    QString programOf(qint64 pid) const override
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_running.value(pid);
-    }
+    QList<qint64> running() const override { return HostProcesses::running(); }
+    QString programOf(qint64 pid) const override { return HostProcesses::programOf(pid); }
 
 private:
     mutable QMutex m_mutex;
-    QMap<qint64, QString> m_running;
-    qint64 m_nextPid = 40001;
+    QSet<qint64> m_active;   // started and not yet asked to end
 };
 
 // ---------------------------------------------------------------- system
 
 class SimSystem : public SystemInfo {
 public:
+    explicit SimSystem(const Sysctl &sysctl) : m_sysctl(sysctl) {}
     QString computerName() const override { return fact("computerName", "Mac"); }
     QString userName() const override { return fact("userName", "operator"); }
     QString fullUserName() const override { return fact("fullUserName", "Operator"); }
     QString operatingSystemVersionString() const override { return fact("osVersionString", ""); }
     quint64 physicalMemory() const override
     {
-        return quint64(Platform::sysctl().number(QStringLiteral("hw.memsize")).value_or(0));
+        return quint64(m_sysctl.number(QStringLiteral("hw.memsize")).value_or(0));
     }
 
 private:
+    const Sysctl &m_sysctl;
     static QString fact(const char *key, const char *fallback)
     {
         return MachineProfile::current().fact(QLatin1String(key)).toString(QLatin1String(fallback));
@@ -252,6 +258,16 @@ public:
     bool wifiAvailable() const override { return wifi().value(QLatin1String("available")).toBool(true); }
     bool wifiPoweredOn() const override { return wifi().value(QLatin1String("poweredOn")).toBool(true); }
     QString currentSsid() const override { return wifi().value(QLatin1String("ssid")).toString(); }
+    // The profile's "rssi"; without one, the joined network's signal from the scan list.
+    int interfaceRssi() const override
+    {
+        const QJsonValue own = wifi().value(QLatin1String("rssi"));
+        if (own.isDouble()) return own.toInt();
+        const QString ssid = currentSsid();
+        for (const WifiNetworkInfo &n : scan())
+            if (!ssid.isEmpty() && n.ssid == ssid) return n.rssi;
+        return 0;
+    }
     QList<WifiNetworkInfo> scan() const override
     {
         QList<WifiNetworkInfo> out;
@@ -269,6 +285,12 @@ public:
         QStringList out;
         for (const QJsonValue &v : wifi().value(QLatin1String("addresses")).toArray()) out << v.toString();
         return out;
+    }
+    QByteArray en0HardwareAddress() const override
+    {
+        // Kept beside the Bluetooth controller in the profile, as the login reads both.
+        const QString text = sectionObject(QStringLiteral("bluetooth")).value(QLatin1String("en0Address")).toString();
+        return QByteArray::fromHex(QString(text).remove(QLatin1Char(':')).toLatin1());
     }
 
 private:
@@ -406,9 +428,74 @@ void SimDesktop::quit(int exitStatus)
     else QCoreApplication::exit(exitStatus);
 }
 
-// ---------------------------------------------------------------- accessor
+// ---------------------------------------------------------------- backend
 
-namespace Platform {
+struct SimPlatform::Services {
+    explicit Services(SimRegistry &registry) : smart(registry), system(sysctl) {}
+    SimSysctl sysctl;
+    SimSmart smart;
+    SimVolumes volumes;
+    SimScreens screens;
+    SimCommands commands;
+    SimSystem system;
+    SimNetwork network;
+    SimLocation location;
+    SimAuthentication authentication;
+    SimCamera camera;
+    SimCloudIdentity cloudIdentity;
+    ProcStatCpuTicks hostTicks;   // the processor load is this host's own
+    std::atomic<CpuTicks *> ticksOverride{nullptr};
+};
+
+SimPlatform::SimPlatform(const SimOptions &options)
+    : m_services(std::make_unique<Services>(m_registry))
+{
+    MachineProfile::configure(options.resourceDir, options.profile);
+}
+
+SimPlatform::~SimPlatform() = default;
+
+Registry &SimPlatform::registry() { return m_registry; }
+Sysctl &SimPlatform::sysctl() { return m_services->sysctl; }
+SmartReader &SimPlatform::smart() { return m_services->smart; }
+Volumes &SimPlatform::volumes() { return m_services->volumes; }
+Screens &SimPlatform::screens() { return m_services->screens; }
+Commands &SimPlatform::commands() { return m_services->commands; }
+SystemInfo &SimPlatform::system() { return m_services->system; }
+Network &SimPlatform::network() { return m_services->network; }
+Location &SimPlatform::location() { return m_services->location; }
+Authentication &SimPlatform::authentication() { return m_services->authentication; }
+Camera &SimPlatform::camera() { return m_services->camera; }
+CloudIdentity &SimPlatform::cloudIdentity() { return m_services->cloudIdentity; }
+Desktop &SimPlatform::desktop() { return m_desktop; }
+BluetoothHost &SimPlatform::bluetooth() { return m_bluetooth; }
+PowerSource &SimPlatform::powerSource() { return m_powerSource; }
+SmcUserClient &SimPlatform::smc() { return m_smc; }
+
+CpuTicks &SimPlatform::cpuTicks()
+{
+    if (CpuTicks *t = m_services->ticksOverride.load()) return *t;
+    return m_services->hostTicks;
+}
+
+void SimPlatform::setCpuTicksForTesting(CpuTicks *ticks) { m_services->ticksOverride.store(ticks); }
+
+SimPlatform &Platform::useSimulated(const SimOptions &options)
+{
+    auto sim = std::make_unique<SimPlatform>(options);
+    SimPlatform &ref = *sim;
+    Platform::install(std::move(sim));
+    return ref;
+}
+
+namespace Sim {
+
+SimPlatform &platform()
+{
+    auto *sim = dynamic_cast<SimPlatform *>(&Platform::backend());
+    if (!sim) qFatal("the simulated Mac's controls were used while another machine backend is installed");
+    return *sim;
+}
 
 QString commandKey(const QString &program, const QStringList &arguments)
 {
@@ -417,20 +504,4 @@ QString commandKey(const QString &program, const QStringList &arguments)
     return parts.join(QLatin1Char(' '));
 }
 
-SimRegistry &simRegistry() { static SimRegistry r; return r; }
-SimDesktop &simDesktop() { static SimDesktop d; return d; }
-Registry &registry() { return simRegistry(); }
-Sysctl &sysctl() { static SimSysctl s; return s; }
-SmartReader &smart() { static SimSmart s; return s; }
-Volumes &volumes() { static SimVolumes v; return v; }
-Screens &screens() { static SimScreens s; return s; }
-Commands &commands() { static SimCommands c; return c; }
-SystemInfo &system() { static SimSystem s; return s; }
-Network &network() { static SimNetwork n; return n; }
-Location &location() { static SimLocation l; return l; }
-Authentication &authentication() { static SimAuthentication a; return a; }
-Camera &camera() { static SimCamera c; return c; }
-CloudIdentity &cloudIdentity() { static SimCloudIdentity c; return c; }
-Desktop &desktop() { return simDesktop(); }
-
-} // namespace Platform
+} // namespace Sim
