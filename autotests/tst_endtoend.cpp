@@ -36,7 +36,7 @@
 #include "flows/WebPage.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/SimPlatform.h"
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include <QPushButton>
 
 namespace {
@@ -91,8 +91,8 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     // Every page passes as soon as it starts, but the USB item fails, so the
     // pricing request carries both groups.
-    TestItemViewController::setTickIntervalForTesting(20);
-    TestItemViewController::setStartHookForTesting([](TestItemViewController &page) {
+    ItemPage::setTickIntervalForTesting(20);
+    ItemPage::setStartHookForTesting([](ItemPage &page) {
         if (page.itemKey() == QLatin1String("USB")) page.FailButtonPressed();
         else page.DoneButtonPressed();
     });
@@ -217,8 +217,8 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
         EXPECT_FALSE(stderrText.contains(secret.toUtf8())) << "a token reached the console";
     }
 
-    TestItemViewController::setStartHookForTesting(nullptr);
-    TestItemViewController::setTickIntervalForTesting(0);
+    ItemPage::setStartHookForTesting(nullptr);
+    ItemPage::setTickIntervalForTesting(0);
     Alerts::setResponder(nullptr);
     Sim::desktop().quitHandler = nullptr;
 }

@@ -412,3 +412,27 @@ TEST_F(ServiceClient, DeliveryIsOnTheMainThreadEvenWhenPostedFromAnother)
     ASSERT_TRUE(QTest::qWaitFor([&] { return onMain.has_value(); }, 8000));
     EXPECT_TRUE(*onMain);
 }
+
+// Every request of the service client rides one kept-alive connection and
+// carries the cookies the service set earlier in this run.
+TEST_F(ServiceClient, RequestsShareOneConnectionAndTheCookies)
+{
+    s_standIn->script({{"path", "/api/app/exam/update"}, {"times", 1},
+                       {"headers", QJsonObject{{"Set-Cookie", "route=a7; Path=/"}}}});
+    for (int type : {14, 17, 14}) ASSERT_TRUE(post(type, {{"IMEI", "C02SERIAL01"}})) << type;
+    bool replied = false;
+    CustomAPI::postToServerWithGeneralType(1, {{"log", "x"}}, qApp, [&](const QVariantMap &, const QVariant &) { replied = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replied; }, 8000));
+
+    const QJsonArray all = s_standIn->requests();
+    ASSERT_EQ(all.size(), 4);
+    const int first = all.first().toObject().value("connection").toInt();
+    EXPECT_GT(first, 0);
+    for (const QJsonValue &r : all) {
+        EXPECT_EQ(r.toObject().value("connection").toInt(), first) << qPrintable(r.toObject().value("path").toString());
+        if (r != all.first()) {
+            EXPECT_EQ(r.toObject().value("headers").toObject().value("Cookie").toString(), "route=a7");
+        }
+    }
+    EXPECT_FALSE(all.first().toObject().value("headers").toObject().contains("Cookie"));
+}

@@ -10,6 +10,7 @@
 #include "core/base/LoadProcesses.h"
 #include "core/base/Localized.h"
 #include "core/base/ModelFamily.h"
+#include "core/base/NetworkAccess.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
 #include "core/base/Tls.h"
@@ -55,7 +56,6 @@ AppLaunch &AppLaunch::shared()
 
 AppLaunch::AppLaunch()
 {
-    m_net = new QNetworkAccessManager(this);
     // The window closing (or any ordinary exit of the event loop) still ends our load processes.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -205,7 +205,7 @@ void AppLaunch::CheckNewVersion(std::function<void()> done)
     request.setSslConfiguration(Tls::configuration());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(5000);
-    QNetworkReply *reply = m_net->get(request);
+    QNetworkReply *reply = NetworkAccess::service().get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, done] { versionReplied(reply, done); });
 }
 

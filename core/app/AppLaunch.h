@@ -9,7 +9,6 @@
 #include <functional>
 
 class GetSerialPortInfo;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QWidget;
 
@@ -56,7 +55,6 @@ private:
     void continueAfterVersionCheck();
     void versionReplied(QNetworkReply *reply, std::function<void()> done);
 
-    QNetworkAccessManager *m_net = nullptr;
     QPointer<QWidget> m_window;
     GetSerialPortInfo *m_thunderboltProbe = nullptr;
     GetSerialPortInfo *m_usbProbe = nullptr;

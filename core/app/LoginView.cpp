@@ -6,6 +6,7 @@
 #include "core/base/AppLogDelegate.h"
 #include "core/base/ExamOrder.h"
 #include "core/base/Localized.h"
+#include "core/base/NetworkAccess.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Redaction.h"
 #include "core/base/Settings.h"
@@ -21,7 +22,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
@@ -69,7 +69,6 @@ QString LoginView::vendorWebSite()
 LoginView::LoginView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LoginView"));
-    m_net = new QNetworkAccessManager(this);
     log(QStringLiteral("Login view did load"), LogLevelInfo);
 
     auto *layout = new QVBoxLayout(this);
@@ -162,8 +161,10 @@ void LoginView::CheckRecycleAvailability()
     request.setTransferTimeout(60000);
     log(QStringLiteral("Quarrow recycle check: %1").arg(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))),
         LogLevelInfo);
-    QNetworkReply *reply = m_net->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    QNetworkReply *reply = NetworkAccess::direct().post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { precheckReplied(reply); });
+    // A page that goes first leaves no reply behind.
+    connect(this, &QObject::destroyed, reply, &QObject::deleteLater);
 }
 
 void LoginView::precheckReplied(QNetworkReply *reply)

@@ -4,9 +4,14 @@
 #include "core/app/MainWindow.h"
 #include "flows/OverviewPageViewController.h"
 #include "flows/QuarrowLoginViewController.h"
+#include "core/base/NetworkAccess.h"
+#include "core/base/Settings.h"
 
 void startInWindow(MainWindow &window)
 {
+    // TLS and the first connections get ready while the window and the launch are built.
+    const Settings &s = Settings::instance();
+    NetworkAccess::warmUp({QUrl(s.apiBase)}, {QUrl(s.quarrowBase)});
     auto *login = new LoginView;
     window.setLoginPage(login);
     // "ReplaceSegueToQuarrowLogin", then "SegueToOverviewPage", then "SegueToSplitView".

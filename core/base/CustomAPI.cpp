@@ -1,4 +1,5 @@
 #include "core/base/CustomAPI.h"
+#include "core/base/NetworkAccess.h"
 #include "core/base/Settings.h"
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
@@ -126,11 +127,9 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
     QPointer<QObject> guard(target);
     const bool hadTarget = target != nullptr;
     auto send = [=] {
-        // Owned by the application, so a request still in flight at exit is torn down
-        // with it rather than racing the process exit on its network thread.
-        auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
-        QNetworkReply *reply = manager->post(buildRequest(address, contentType, timeoutMs), body);
-        QObject::connect(reply, &QNetworkReply::finished, manager, [=] {
+        // One manager for every request, so connections and TLS sessions are reused.
+        QNetworkReply *reply = NetworkAccess::service().post(buildRequest(address, contentType, timeoutMs), body);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [=] {
             QString why;
             const QVariantMap result = interpret(reply, &why);
             if (!why.isEmpty() && !logName.isEmpty())
@@ -138,7 +137,6 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
                     QStringLiteral("postToServerWithType %1 failureBlock error: %2").arg(logName, why),
                     LogLevelError);
             reply->deleteLater();
-            manager->deleteLater();
             deliver(guard, hadTarget, onReply, result, identifier);
         });
     };

@@ -5,8 +5,6 @@
 
 class BatteryManualViewController : public SimpleItemViewController {
 public:
-    explicit BatteryManualViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("BatteryManual"), QStringLiteral("Battery Manual"), QStringLiteral("BatteryManual"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit BatteryManualViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -5,8 +5,6 @@
 
 class BatteryTestViewController : public SimpleItemViewController {
 public:
-    explicit BatteryTestViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("BatteryTest"), QStringLiteral("Battery Test"), QStringLiteral("BatteryTest"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit BatteryTestViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

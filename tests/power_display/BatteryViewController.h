@@ -5,8 +5,6 @@
 
 class BatteryViewController : public SimpleItemViewController {
 public:
-    explicit BatteryViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("BatteryHealth"), QStringLiteral("Battery Health"), QStringLiteral("BatteryHealth"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit BatteryViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

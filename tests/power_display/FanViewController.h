@@ -5,8 +5,6 @@
 
 class FanViewController : public SimpleItemViewController {
 public:
-    explicit FanViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("Fan"), QStringLiteral("Fan"), QStringLiteral("Fan"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit FanViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -5,8 +5,6 @@
 
 class TemperatureViewController : public SimpleItemViewController {
 public:
-    explicit TemperatureViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("Temperature"), QStringLiteral("Temperature"), QStringLiteral("Temperature"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit TemperatureViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };
