@@ -10,7 +10,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
 #include "core/base/TableViewController.h"
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include <QApplication>
 #include <QListView>
 #include <QUrl>
@@ -45,7 +45,7 @@ int main(int argc, char **argv)
             app.quit();
             return;
         }
-        TestItemViewController::setStartHookForTesting([](TestItemViewController &page) { page.DoneButtonPressed(); });
+        ItemPage::setStartHookForTesting([](ItemPage &page) { page.DoneButtonPressed(); });
         QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &app,
                          [&](const QString &name, const QVariantMap &) {
                              if (name != QLatin1String("AutoRunComplete")) return;
