@@ -278,7 +278,9 @@ def validate_rule(rule):
 # Default replies
 
 def _html(title, body):
-    return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%s</title></head>"
+    # The empty icon keeps browsers from asking for /favicon.ico.
+    return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"icon\" href=\"data:,\">"
+            "<title>%s</title></head>"
             "<body><h1>%s</h1>%s</body></html>" % (title, title, body))
 
 
