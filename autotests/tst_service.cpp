@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 #include "autotests/support/StandInSuite.h"
 #include "core/base/ApiError.h"
 #include "core/base/CustomAPI.h"
@@ -54,7 +55,7 @@ TEST(ZevServerUtil, ReplyTextsAndExtraIds)
     EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(0), "API succeeded.");
     EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(-19), "The exam hasn been executed too many times.");
     EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(-23), "No price.");
-    for (int code : {-24, 1, -100}) EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(code), "Unknown.") << code;
+    for (int code : {-24, 1, -100, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(code), "Unknown.") << code;
 
     EXPECT_EQ(ZevServerUtil::extraInfoKeyArray().size(), 76);
     EXPECT_EQ(ZevServerUtil::getIDOfExtraInfoWithKey("ExtraInfoPhoneName"), 1);
@@ -284,7 +285,9 @@ TEST_F(ServiceClient, RepliesThatAreNotSuccessBecomeMinus100)
     struct Case { const char *name; QJsonObject rule; int expected; };
     const Case cases[] = {
         {"service error passes through", {{"json", QJsonObject{{"RESULT", -20}}}}, -20},
-        {"result as text", {{"json", QJsonObject{{"RESULT", "0"}}}}, 0},
+        {"result as text", {{"json", QJsonObject{{"RESULT", "0"}}}}, -100},
+        {"result a fraction", {{"json", QJsonObject{{"RESULT", 0.5}}}}, -100},
+        {"result a boolean", {{"json", QJsonObject{{"RESULT", false}}}}, -100},
         {"empty body", {{"empty", true}}, -100},
         {"empty object", {{"json", QJsonObject{}}}, -100},
         {"no RESULT", {{"json", QJsonObject{{"EXAM_TOKEN", "x"}}}}, -100},

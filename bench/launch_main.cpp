@@ -12,6 +12,7 @@
 #include "core/base/Settings.h"
 #include "core/base/TableViewController.h"
 #include "flows/WebPage.h"
+#include "platform/sim/SimPlatform.h"
 #include "tests/common/ItemPage.h"
 #include <QApplication>
 #include <QListView>
@@ -26,7 +27,9 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
     const bool autoRun = app.arguments().contains(QStringLiteral("--autorun"));
-    Settings::instance().load(app.arguments());
+    // --autorun is this program's own argument: the settings come from the environment.
+    Settings::instance().load(app.arguments().mid(0, 1));
+    Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
     // Measured against the stand-in only: never the real services.
     for (const QString &address : {Settings::instance().apiBase, Settings::instance().quarrowBase}) {
         const QString host = QUrl(address).host();

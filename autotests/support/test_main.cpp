@@ -25,7 +25,8 @@ int main(int argc, char **argv)
     WebSchemes::registerSchemes();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    Settings::instance().load(app.arguments());
+    // Test flags are not the application's options: settings come from the environment.
+    Settings::instance().load(app.arguments().mid(0, 1));
     // Tests choose the machine as the application does.
     Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
     return RUN_ALL_TESTS();

@@ -1,5 +1,6 @@
 #include "core/base/CustomAPI.h"
 #include "core/base/NetworkAccess.h"
+#include "core/base/ServiceReply.h"
 #include "core/base/Settings.h"
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
@@ -72,33 +73,9 @@ QVariantMap interpret(QNetworkReply *reply, QString *why)
         *why = QStringLiteral("HTTP status %1").arg(status);
         return failureReply();
     }
-    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString()
-                             .section(QLatin1Char(';'), 0, 0).trimmed().toLower();
-    if (type != QLatin1String("application/json") && type != QLatin1String("text/json")
-        && type != QLatin1String("text/javascript")) {
-        *why = QStringLiteral("unacceptable content type \"%1\"").arg(type);
-        return failureReply();
-    }
-    const QByteArray body = reply->readAll();
-    if (body.trimmed().isEmpty()) {
-        *why = QStringLiteral("empty reply body");
-        return failureReply();
-    }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        *why = error.error != QJsonParseError::NoError ? QStringLiteral("reply is not JSON: %1").arg(error.errorString())
-                                                      : QStringLiteral("reply is not a JSON object");
-        return failureReply();
-    }
-    const QVariantMap map = doc.object().toVariantMap();
-    bool ok = false;
-    if (map.contains(QStringLiteral("RESULT"))) map.value(QStringLiteral("RESULT")).toString().toInt(&ok);
-    if (!ok) {
-        *why = QStringLiteral("reply without an integer RESULT");
-        return failureReply();
-    }
-    return map;
+    const auto map = ServiceReply::fromBody(reply->rawHeader("Content-Type"),
+                                            reply->readAll(), why);
+    return map ? *map : failureReply();
 }
 
 void deliver(const QPointer<QObject> &target, bool hadTarget, const CustomAPI::Reply &onReply,
