@@ -6,6 +6,7 @@
 #include "flows/QuarrowLoginViewController.h"
 #include "core/base/NetworkAccess.h"
 #include "core/base/Settings.h"
+#include <QTimer>
 
 void startInWindow(MainWindow &window)
 {
@@ -28,5 +29,7 @@ void startInWindow(MainWindow &window)
     });
     window.show();
 
-    AppLaunch::shared().applicationDidFinishLaunching(&window);
+    // One event-loop turn later, so that the window's first frame is not held
+    // up by the launch's own work.
+    QTimer::singleShot(0, &window, [&window] { AppLaunch::shared().applicationDidFinishLaunching(&window); });
 }

@@ -3,6 +3,7 @@ class MainWindow;
 
 // What the application does once its settings are loaded: gives window the
 // login page, leads a successful login through the partner's login page and
-// the device overview to the exam, shows the window
-// and starts the launch sequence. Shared by main() and the end-to-end test.
+// the device overview to the exam, shows the window and starts the launch
+// sequence once the event loop runs. Shared by main(), the end-to-end tests
+// and the benchmark.
 void startInWindow(MainWindow &window);
