@@ -141,7 +141,9 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     // Every exam item's result reached the service.
     ASSERT_TRUE(standIn.waitForRequests(QStringLiteral("/api/app/exam/end"), int(order.size()), 20000));
     QSet<int> reported;
-    for (const QJsonValue &u : standIn.requests(QStringLiteral("/api/app/exam/update"))) {
+    const QJsonArray updates = standIn.requests(QStringLiteral("/api/app/exam/update"));
+    for (const QJsonValue &u : updates) {
+        if (UiExam::isExtraResults(u.toObject())) continue;
         const auto update = UiExam::examUpdateOf(u.toObject());
         ASSERT_TRUE(update) << u.toObject().value("body").toString().toStdString();
         reported << update->itemId;
