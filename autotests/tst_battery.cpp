@@ -2,7 +2,7 @@
 // the capacities, currents and dates, and which facts the first read fixes.
 #include "support/SmcFixture.h"
 #include "hardware/PFSystemKitBatteryReport.h"
-#include "platform/PowerSource.h"
+#include "platform/sim/SimPlatform.h"
 
 #include <QDate>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@ namespace {
 class BatteryTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(MachineProfile::load("macbookpro-intel-touchbar")); }
-    void TearDown() override { PowerSource::clearOverrides(); }
+    void TearDown() override { Sim::powerSource().clearOverrides(); }
 };
 } // namespace
 
@@ -68,7 +68,7 @@ TEST_F(BatteryTest, ShippedProfiles)
 TEST_F(BatteryTest, PropertyEdgeCases)
 {
     const auto health = [](const QVariantMap &p) {
-        PowerSource::setPropertiesForTesting(p);
+        Sim::powerSource().setPropertiesForTesting(p);
         return PFSystemKitBatteryReport::initWithMasterPort(0)->health();
     };
     EXPECT_DOUBLE_EQ(health({{"MaxCapacity", 4800}, {"DesignCapacity", 5000}}), 96.0);
@@ -78,13 +78,13 @@ TEST_F(BatteryTest, PropertyEdgeCases)
     EXPECT_DOUBLE_EQ(health({{"AppleRawMaxCapacity", 4000}, {"MaxCapacity", 100}, {"DesignCapacity", 5000}}), 80.0);
     // Nothing to divide: no number, and the report says so.
     for (const QVariantMap &p : {QVariantMap{{"MaxCapacity", 0}, {"DesignCapacity", 0}}, QVariantMap{}}) {
-        PowerSource::setPropertiesForTesting(p);
+        Sim::powerSource().setPropertiesForTesting(p);
         const auto b = PFSystemKitBatteryReport::initWithMasterPort(0);
         EXPECT_TRUE(std::isnan(b->health()));
         EXPECT_FALSE(b->hasHealth());
     }
 
-    PowerSource::setPropertiesForTesting(QVariantMap{{"Amperage", -1500}, {"Voltage", 12000}});
+    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"Amperage", -1500}, {"Voltage", 12000}});
     auto b = PFSystemKitBatteryReport::initWithMasterPort(0);
     EXPECT_DOUBLE_EQ(b->power(), -18.0);
     EXPECT_EQ(b->cycleCount(), -1);
@@ -94,7 +94,7 @@ TEST_F(BatteryTest, PropertyEdgeCases)
     EXPECT_FALSE(b->currentCapacity().has_value());
 
     // The registry's unsigned form of a negative current.
-    PowerSource::setPropertiesForTesting(QVariantMap{{"Amperage", QVariant::fromValue(quint64(18446744073709550563ULL))},
+    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"Amperage", QVariant::fromValue(quint64(18446744073709550563ULL))},
                                                      {"BatterySerialNumber", ""}, {"Serial", "S1"}});
     b = PFSystemKitBatteryReport::initWithMasterPort(0);
     EXPECT_EQ(b->amperage(), -1053);
@@ -103,7 +103,7 @@ TEST_F(BatteryTest, PropertyEdgeCases)
     EXPECT_EQ(b->serial(), "S1");
 
     // Numbers no 64-bit integer holds read as missing.
-    PowerSource::setPropertiesForTesting(QVariantMap{{"Amperage", -1e30}, {"Voltage", 1e30}, {"CycleCount", 4e19}});
+    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"Amperage", -1e30}, {"Voltage", 1e30}, {"CycleCount", 4e19}});
     b = PFSystemKitBatteryReport::initWithMasterPort(0);
     EXPECT_EQ(b->amperage(), 0);
     EXPECT_EQ(b->voltage(), 0);
@@ -112,20 +112,20 @@ TEST_F(BatteryTest, PropertyEdgeCases)
 
 TEST_F(BatteryTest, FirstReadFixesIdentityLaterReadsFollowTheState)
 {
-    PowerSource::setPropertiesForTesting(std::nullopt);
+    Sim::powerSource().setPropertiesForTesting(std::nullopt);
     const auto b = PFSystemKitBatteryReport::initWithMasterPort(0);
     ASSERT_TRUE(b);
     EXPECT_FALSE(b->batteryDetailsWithError());
     EXPECT_TRUE(b->serial().isEmpty());
 
-    PowerSource::setPropertiesForTesting(QVariantMap{{"ManufactureDate", 0x4A8F}, {"BatterySerialNumber", "A1"},
+    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"ManufactureDate", 0x4A8F}, {"BatterySerialNumber", "A1"},
                                                      {"CycleCount", 10}, {"MaxCapacity", 4000}, {"DesignCapacity", 5000}});
     b->update();
     EXPECT_EQ(b->manufactureDate(), QDate(2017, 4, 15).startOfDay());
     EXPECT_EQ(b->age(), QDate(2017, 4, 15).daysTo(QDate::currentDate()));
     EXPECT_EQ(b->serial(), "A1");
 
-    PowerSource::setPropertiesForTesting(QVariantMap{{"ManufactureDate", 0x4A8E}, {"BatterySerialNumber", "B2"},
+    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"ManufactureDate", 0x4A8E}, {"BatterySerialNumber", "B2"},
                                                      {"CycleCount", 11}, {"MaxCapacity", 4500}, {"DesignCapacity", 5000}});
     b->update();
     EXPECT_EQ(b->manufactureDate(), QDate(2017, 4, 15).startOfDay());
@@ -134,14 +134,14 @@ TEST_F(BatteryTest, FirstReadFixesIdentityLaterReadsFollowTheState)
     EXPECT_DOUBLE_EQ(b->health(), 90.0);
 
     // A failed read keeps the earlier facts.
-    PowerSource::setReadFailure(true);
+    Sim::powerSource().setReadFailure(true);
     EXPECT_FALSE(b->batteryDetailsWithError());
     EXPECT_EQ(b->cycleCount(), 11);
 }
 
 TEST_F(BatteryTest, PackedDateWithoutADayFallsBackToTheReadTime)
 {
-    PowerSource::setPropertiesForTesting(QVariantMap{{"ManufactureDate", 0}});
+    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"ManufactureDate", 0}});
     const auto b = PFSystemKitBatteryReport::initWithMasterPort(0);
     EXPECT_EQ(b->age(), 0);
     EXPECT_LE(qAbs(b->manufactureDate().secsTo(QDateTime::currentDateTime())), 5);
@@ -149,7 +149,7 @@ TEST_F(BatteryTest, PackedDateWithoutADayFallsBackToTheReadTime)
 
 TEST_F(BatteryTest, NoMainPortNoReport)
 {
-    PowerSource::setMainPortFailure(true);
+    Sim::powerSource().setMainPortFailure(true);
     EXPECT_EQ(PFSystemKitBatteryReport::initWithMasterPort(0), nullptr);
 }
 

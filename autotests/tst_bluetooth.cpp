@@ -4,7 +4,7 @@
 #include "core/base/AppDelegate.h"
 #include "core/base/NotificationCenter.h"
 #include "hardware/BluetoothInfo.h"
-#include "platform/Bluetooth.h"
+#include "platform/sim/SimPlatform.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ protected:
     void TearDown() override
     {
         QObject::disconnect(m_conn);
-        BluetoothHost::clearOverrides();
+        Sim::bluetooth().clearOverrides();
         SimClock::setManual(false);
     }
     static void run(double seconds)
@@ -71,7 +71,7 @@ TEST_F(BluetoothTest, StopPostsNothingMore)
 
 TEST_F(BluetoothTest, DevicesAfterTheInquiryLengthAreNotFound)
 {
-    BluetoothHost::setDevicesForTesting({{{"at", 13.5}, {"name", "Late"}}, {{"at", 14.5}, {"name", "Too late"}}});
+    Sim::bluetooth().setDevicesForTesting({{{"at", 13.5}, {"name", "Late"}}, {{"at", 14.5}, {"name", "Too late"}}});
     BluetoothInfo info;
     run(20);
     EXPECT_EQ(list(), QStringList{"Late"});
@@ -79,7 +79,7 @@ TEST_F(BluetoothTest, DevicesAfterTheInquiryLengthAreNotFound)
 
 TEST_F(BluetoothTest, PoweredOffControllerCompletesEmpty)
 {
-    BluetoothHost::setPowerState(false);
+    Platform::bluetooth().setPowerState(false);
     BluetoothInfo info;
     run(0);
     EXPECT_EQ(list(), QStringList());
@@ -98,20 +98,20 @@ TEST_F(BluetoothTest, ControllerPropertiesOfShippedMachines)
         SCOPED_TRACE(c.profile);
         ASSERT_TRUE(MachineProfile::load(c.profile));
         QList<QVariantMap> controllers;
-        ASSERT_TRUE(BluetoothHost::controllerProperties(&controllers));
+        ASSERT_TRUE(Platform::bluetooth().controllerProperties(&controllers));
         ASSERT_EQ(controllers.size(), 1);
         EXPECT_EQ(controllers.first().value("BluetoothDeviceAddress").toString(), c.address);
-        EXPECT_TRUE(BluetoothHost::powerState());
+        EXPECT_TRUE(Platform::bluetooth().powerState());
         BluetoothInfo info;
         run(15);
         EXPECT_EQ(list().size(), c.found);
     }
-    BluetoothHost::setMatchingFailsForTesting(true);
-    EXPECT_FALSE(BluetoothHost::controllerProperties(nullptr));
+    Sim::bluetooth().setMatchingFailsForTesting(true);
+    EXPECT_FALSE(Platform::bluetooth().controllerProperties(nullptr));
 
     ASSERT_TRUE(MachineProfile::load("not-a-mac"));
     QList<QVariantMap> none{{}};
-    EXPECT_TRUE(BluetoothHost::controllerProperties(&none));
+    EXPECT_TRUE(Platform::bluetooth().controllerProperties(&none));
     EXPECT_TRUE(none.isEmpty());
-    EXPECT_FALSE(BluetoothHost::powerState());
+    EXPECT_FALSE(Platform::bluetooth().powerState());
 }

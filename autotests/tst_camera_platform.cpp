@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include "core/app/LoginView.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/MachineProfile.h"
 #include "platform/Platform.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "core/base/Settings.h"
 #include "hardware/ModelDict.h"
 #include "hardware/getInfo.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/MachineProfile.h"
 #include "support/StandIn.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/base/Settings.h"
 #include <QCoreApplication>
 #include "hardware/getDiskInfo.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/MachineProfile.h"
 
 struct DiskCase {
     const char *profile;

@@ -19,8 +19,8 @@
 #include "core/base/AutoRunControl.h"
 #include "core/base/LoadProcesses.h"
 #include "core/base/NotificationCenter.h"
-#include "platform/MachineProfile.h"
-#include "platform/SimPlatform.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/SimPlatform.h"
 #include "tests/common/TestItemViewController.h"
 
 TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
@@ -34,7 +34,7 @@ TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
     AppLaunch::shared().resetForTesting();
 
     QList<int> quits;
-    Platform::simDesktop().quitHandler = [&quits](int status) { quits << status; };
+    Sim::desktop().quitHandler = [&quits](int status) { quits << status; };
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     // Every page passes as soon as it starts; a page that cannot pass on its own
     // would stall the run and fail the wait below.
@@ -82,5 +82,5 @@ TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
     TestItemViewController::setStartHookForTesting(nullptr);
     TestItemViewController::setTickIntervalForTesting(0);
     Alerts::setResponder(nullptr);
-    Platform::simDesktop().quitHandler = nullptr;
+    Sim::desktop().quitHandler = nullptr;
 }

@@ -29,9 +29,8 @@
 #include "core/base/VolumePath.h"
 #include "core/base/ZevLogSender.h"
 #include "hardware/getInfo.h"
-#include "platform/Bluetooth.h"
-#include "platform/MachineProfile.h"
-#include "platform/SimPlatform.h"
+#include "platform/sim/SimPlatform.h"
+#include "platform/sim/MachineProfile.h"
 
 namespace {
 QString L(const char *key) { return Localized::text(QString::fromLatin1(key)); }
@@ -51,13 +50,13 @@ protected:
         Alerts::clearHistory();
         Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
         quits.clear();
-        Platform::simDesktop().openedUrls.clear();
-        Platform::simDesktop().quitHandler = [this](int status) { quits << status; };
+        Sim::desktop().openedUrls.clear();
+        Sim::desktop().quitHandler = [this](int status) { quits << status; };
     }
     void TearDown() override
     {
         Alerts::setResponder(nullptr);
-        Platform::simDesktop().quitHandler = nullptr;
+        Sim::desktop().quitHandler = nullptr;
         SimClock::setManual(false);
     }
 
@@ -248,11 +247,11 @@ TEST_F(Launch, VolumeOfTheBundleDecidesUsb)
 TEST_F(Launch, BluetoothMatchFailureIsLoggedAndLaunchGoesOn)
 {
     useProfile("macbookpro-intel-touchbar");
-    BluetoothHost::setMatchingFailsForTesting(true);
+    Sim::bluetooth().setMatchingFailsForTesting(true);
     LoginView page;
     page.show();
     const bool ok = launchUntilDone(page);
-    BluetoothHost::clearOverrides();
+    Sim::bluetooth().clearOverrides();
     ASSERT_TRUE(ok);
     EXPECT_FALSE(AppDelegate::shared().BluetoothDict.has_value());
     EXPECT_EQ(loginForm().value("DEVICE_INFO").toObject().value("BLUETOOTH_ADDRESS").toString(), "");
@@ -440,7 +439,7 @@ TEST_F(Launch, LoginWithoutMachineDescriptionOpensSiteAndQuits)
     page.show();
     EXPECT_FALSE(launchUntilDone(page));
     EXPECT_EQ(quits, QList<int>{0});
-    EXPECT_EQ(Platform::simDesktop().openedUrls, QList<QUrl>{QUrl(Settings::instance().officialWebSite)});
+    EXPECT_EQ(Sim::desktop().openedUrls, QList<QUrl>{QUrl(Settings::instance().officialWebSite)});
     EXPECT_EQ(alertsWithMessage(L("ALERT_Macbook_Info_Fail_Title")).size(), 1);
     EXPECT_TRUE(AppDelegate::shared().ExamToken.isEmpty());
     EXPECT_TRUE(AppDelegate::shared().allKeys.isEmpty());

@@ -2,8 +2,8 @@
 // ended by id; the simulated SMC follows them.
 #include <gtest/gtest.h>
 #include "core/base/LoadProcesses.h"
-#include "platform/MachineProfile.h"
-#include "platform/SmcLoad.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/SmcLoad.h"
 #include "autotests/support/ProcessProbe.h"
 #include <QFile>
 #include <QThread>

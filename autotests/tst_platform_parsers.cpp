@@ -5,7 +5,7 @@
 #include <QJsonDocument>
 #include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
-#include "platform/OutputParsers.h"
+#include "platform/sim/OutputParsers.h"
 
 namespace {
 const QString kSamples = qEnvironmentVariable("CORVANE_REAL_SAMPLES", QStringLiteral(CORVANE_REAL_SAMPLES_DIR));

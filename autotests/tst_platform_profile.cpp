@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include "core/base/Settings.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/MachineProfile.h"
 
 TEST(MachineProfile, EveryShippedProfileLoads)
 {

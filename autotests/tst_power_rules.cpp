@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "core/base/CpuUsageMeter.h"
 #include "platform/host/ProcStatCpuTicks.h"
+#include "platform/sim/SimPlatform.h"
 #include "tests/power_display/BatteryRules.h"
 #include "tests/power_display/FanCheck.h"
 #include "tests/power_display/SensorChart.h"
@@ -446,7 +447,7 @@ TEST(CpuUsage, SampleReturnsAtOnceAndDeliversAfterTheSecond)
 {
     ScriptedTicks ticks;
     ticks.next = {CpuLoadSample{0, 0, 0}, CpuLoadSample{30, 30, 40}, std::nullopt, CpuLoadSample{1, 1, 1}};
-    Platform::setCpuTicksForTesting(&ticks);
+    Sim::platform().setCpuTicksForTesting(&ticks);
     QList<std::function<void()>> due;   // the manual clock
     int waited = 0;
     CpuUsageMeter::setDelayForTesting([&](int ms, QObject *, std::function<void()> fn) {
@@ -468,7 +469,7 @@ TEST(CpuUsage, SampleReturnsAtOnceAndDeliversAfterTheSecond)
     EXPECT_FALSE(got[1].has_value()) << "a failed first reading gives no usage";
 
     CpuUsageMeter::setDelayForTesting(nullptr);
-    Platform::setCpuTicksForTesting(nullptr);
+    Sim::platform().setCpuTicksForTesting(nullptr);
 }
 
 // ------------------------------------------------------------ charts

@@ -8,8 +8,8 @@
 #include "hardware/SMCInterface.h"
 #include "hardware/SMCSensors.h"
 #include "hardware/SmcKeyDescriptions.h"
-#include "platform/SmcLoad.h"
-#include "platform/SmcUserClient.h"
+#include "platform/sim/SmcLoad.h"
+#include "platform/sim/SimPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,8 +49,8 @@ protected:
     }
     void TearDown() override
     {
-        SmcEmulator::clearOverrides();
-        EXPECT_EQ(SmcUserClient::openConnectionCount(), 0) << "a reader left its connection open";
+        Sim::smc().clearOverrides();
+        EXPECT_EQ(Sim::smc().openConnectionCount(), 0) << "a reader left its connection open";
     }
 };
 
@@ -104,7 +104,7 @@ TEST_F(SmcTest, CatalogueDescribesGroupsAndSkipsAFailedIndex)
         smcKey("Tp0a", "sp78", "2000"),
     })}});
     ASSERT_TRUE(machine.ok()) << qPrintable(machine.error());
-    SmcEmulator::setIndexFailure(9, true);   // TE0P
+    Sim::smc().setIndexFailure(9, true);   // TE0P
 
     const SMCSensors s;
     ASSERT_TRUE(s.hasSmc());
@@ -173,7 +173,7 @@ TEST_F(SmcTest, DecodingOnBothPaths)
     ASSERT_TRUE(smc);
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.bytes.toHex().toStdString());
-        SmcEmulator::setKey("TZ0P", c.type, c.bytes);
+        Sim::smc().setKey("TZ0P", c.type, c.bytes);
         SmcReturn error = 1;
         const QVariant v = smc->readValue(smcFourCC("TZ0P"), &error);
         EXPECT_EQ(error, SmcReturnSuccess);
@@ -189,7 +189,7 @@ TEST_F(SmcTest, DecodingOnBothPaths)
     };
     SMCOpenSharedConnection();
     for (const auto &f : fans) {
-        SmcEmulator::setKey("F0Ac", f.type, f.bytes);
+        Sim::smc().setKey("F0Ac", f.type, f.bytes);
         EXPECT_FLOAT_EQ(SMCGetFanRPM("F0Ac"), f.rpm) << f.type;
     }
     SMCCloseSharedConnection();
@@ -204,15 +204,15 @@ TEST_F(SmcTest, ReadErrors)
     ASSERT_TRUE(smc);
     SmcReturn error = 0;
 
-    const int before = SmcUserClient::requestCount();
+    const int before = Sim::smc().requestCount();
     EXPECT_FALSE(smc->readValue(0, &error).isValid());
     EXPECT_EQ(error, SmcReturnNotPermitted);
-    EXPECT_EQ(SmcUserClient::requestCount(), before) << "key 0 must not reach the SMC";
+    EXPECT_EQ(Sim::smc().requestCount(), before) << "key 0 must not reach the SMC";
 
     EXPECT_FALSE(smc->readValue(smcFourCC("TQ9Q"), &error).isValid());
     EXPECT_EQ(error, SmcReturnNotFound);
 
-    SmcEmulator::setReadResult("TC0P", SmcResultNotReadable);
+    Sim::smc().setReadResult("TC0P", SmcResultNotReadable);
     EXPECT_FALSE(smc->readValue(smcFourCC("TC0P"), &error).isValid());
     EXPECT_EQ(error, SmcReturnIOError);
     QVariantMap out;
@@ -267,8 +267,8 @@ TEST_F(SmcTest, FanSummary)
     EXPECT_FLOAT_EQ(fanValue("Fan #1", "speed percentage"), 0.0f);   // below the minimum
     // Minimum equal to maximum: a finite percentage, no division by zero.
     EXPECT_FLOAT_EQ(fanValue("Fan #2", "speed percentage"), 0.0f);
-    SmcEmulator::setKey("F2Ac", "flt ", QByteArray(reinterpret_cast<const char *>(&above), 4));
-    SmcEmulator::setKey("FNum", "ui8 ", QByteArray::fromHex("05"));
+    Sim::smc().setKey("F2Ac", "flt ", QByteArray(reinterpret_cast<const char *>(&above), 4));
+    Sim::smc().setKey("FNum", "ui8 ", QByteArray::fromHex("05"));
     EXPECT_EQ(countPosts("FanCountReady", [] { SMCUpdateFanInfo(); }), 0);
     EXPECT_EQ(app.FanCount, 4) << "the count of the first update stays";
     EXPECT_FLOAT_EQ(fanValue("Fan #2", "speed percentage"), 100.0f);
@@ -293,11 +293,11 @@ TEST_F(SmcTest, FailedFirstFanCountReadIsCorrectedByALaterRead)
     FixtureProfile machine({{"smc", smcSection({smcKey("F0Ac", "fpe2", "1F40"), smcKey("F0Mn", "fpe2", "12C0"),
                                                  smcKey("F0Mx", "fpe2", "5DC0"), smcKey("FNum", "ui8 ", "01")})}});
     ASSERT_TRUE(machine.ok());
-    SmcEmulator::setOpenFailure(SmcReturnError);
+    Sim::smc().setOpenFailure(SmcReturnError);
     EXPECT_EQ(countPosts("FanCountReady", [] { SMCUpdateFanInfo(); }), 1);
     EXPECT_EQ(AppDelegate::shared().FanCount, 0);
 
-    SmcEmulator::setOpenFailure(0);
+    Sim::smc().setOpenFailure(0);
     EXPECT_EQ(countPosts("FanCountReady", [] { SMCUpdateFanInfo(); }), 1);
     EXPECT_EQ(AppDelegate::shared().FanCount, 1);
     EXPECT_EQ(AppDelegate::shared().FanDict.size(), 1);

@@ -14,7 +14,7 @@
 #include "core/base/TabViewController.h"
 #include "core/base/TableViewController.h"
 #include "flows/WarrantyPageViewController.h"
-#include "platform/SimPlatform.h"
+#include "platform/sim/SimPlatform.h"
 #include <QJsonDocument>
 #include <QLabel>
 #include <QUrlQuery>
@@ -242,11 +242,11 @@ TEST_F(UiTest, HomePageOpensOnlyTitleClicks)
     HomePageViewController::setUrlOpener({});
 
     // Without a test opener, links (and Help) go to the platform's browser.
-    Platform::simDesktop().openedUrls.clear();
+    Sim::desktop().openedUrls.clear();
     home.tableItemClicked(0, 1);
     MainWindow window;
     window.showHelp();
-    EXPECT_EQ(Platform::simDesktop().openedUrls,
+    EXPECT_EQ(Sim::desktop().openedUrls,
               (QList<QUrl>{QUrl("https://127.0.0.1:1/site"), QUrl("https://127.0.0.1:1/site")}));
 }
 

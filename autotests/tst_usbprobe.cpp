@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include "core/base/NotificationCenter.h"
 #include "hardware/GetSerialPortInfo.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/MachineProfile.h"
 
 namespace {
 QStringList names(const QVariantList &records)

@@ -1,5 +1,5 @@
 #include "hardware/BluetoothInfo.h"
-#include "platform/Bluetooth.h"
+#include "platform/Platform.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/NotificationCenter.h"
 #include <cstdio>
@@ -8,7 +8,7 @@ BluetoothInfo::BluetoothInfo(QObject *parent)
     : QObject(parent)
 {
     AppDelegate::shared().bluetoothDeviceList = QStringList();
-    inquirer = std::make_unique<BluetoothDeviceInquiry>();
+    inquirer = Platform::bluetooth().newInquiry();
     connect(inquirer.get(), &BluetoothDeviceInquiry::deviceInquiryStarted, this, &BluetoothInfo::deviceInquiryStarted);
     connect(inquirer.get(), &BluetoothDeviceInquiry::deviceInquiryDeviceFound, this,
             [this](const QString &name, const QString &) { deviceInquiryDeviceFound(name); });
@@ -54,7 +54,7 @@ void BluetoothInfo::deviceInquiryComplete(quint32, bool)
 
 void BluetoothInfo::doMacTest()
 {
-    const QByteArray a = BluetoothHost::en0HardwareAddress();
+    const QByteArray a = Platform::network().en0HardwareAddress();
     if (a.isEmpty()) return;
     if (a.size() != 6) {
         std::fprintf(stderr, "ERROR - len is not 6");

@@ -1,5 +1,5 @@
 #include "hardware/PFSystemKitBatteryReport.h"
-#include "platform/PowerSource.h"
+#include "platform/Platform.h"
 #include "core/base/ZevLogSender.h"
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,7 +41,7 @@ std::unique_ptr<PFSystemKitBatteryReport> PFSystemKitBatteryReport::initWithMast
 {
     std::unique_ptr<PFSystemKitBatteryReport> r(new PFSystemKitBatteryReport);
     if (port == 0) {
-        if (PowerSource::mainPort(&r->masterPort) != 0) return nullptr;
+        if (Platform::powerSource().mainPort(&r->masterPort) != 0) return nullptr;
     }
     r->m_manufactureDate = QDateTime::currentDateTime();
     r->batteryDetailsWithError();
@@ -53,11 +53,11 @@ bool PFSystemKitBatteryReport::batteryDetailsWithError()
     QMutexLocker lock(&m_lock);
     quint32 entry = batEntry;
     if (!firstRunDoneForBattery) {
-        entry = PowerSource::firstService(masterPort);
+        entry = Platform::powerSource().firstService(masterPort);
         if (!entry) return false;
         batEntry = entry;
     }
-    const std::optional<QVariantMap> props = PowerSource::properties(entry);
+    const std::optional<QVariantMap> props = Platform::powerSource().properties(entry);
     if (!props) return false;
     batteryRawDict = *props;
     ZevLogSender::sharedInstance().addLog(

@@ -1,6 +1,6 @@
 #include "hardware/SMCInterface.h"
 #include "hardware/SmcKeyDescriptions.h"
-#include "platform/SmcUserClient.h"
+#include "platform/Platform.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/ZevLogSender.h"
@@ -39,38 +39,38 @@ SMCInterface::~SMCInterface()
 
 SmcReturn SMCInterface::open()
 {
-    const quint32 service = SmcUserClient::getMatchingService();
+    const quint32 service = Platform::smc().getMatchingService();
     if (!service) return m_openResult = SmcReturnNotFound;
-    SmcReturn rc = SmcUserClient::serviceOpen(service, 1, &conn_);
+    SmcReturn rc = Platform::smc().serviceOpen(service, 1, &conn_);
     if (rc != SmcReturnSuccess) {
         conn_ = 0;
         return m_openResult = rc;
     }
-    return m_openResult = SmcUserClient::callMethod(conn_, SmcSelectorOpen);
+    return m_openResult = Platform::smc().callMethod(conn_, SmcSelectorOpen);
 }
 
 void SMCInterface::closeConnection()
 {
     if (!conn_) return;
-    SmcUserClient::callMethod(conn_, SmcSelectorClose);
-    SmcUserClient::serviceClose(conn_);
+    Platform::smc().callMethod(conn_, SmcSelectorClose);
+    Platform::smc().serviceClose(conn_);
     conn_ = 0;
 }
 
 SmcReturn SMCInterface::SMCInterfaceCall(const SMCParamBlock &input, SMCParamBlock &output)
 {
-    const quint32 service = SmcUserClient::getMatchingService();
+    const quint32 service = Platform::smc().getMatchingService();
     if (!service) return SmcReturnNotFound;
     quint32 conn = 0;
-    SmcReturn rc = SmcUserClient::serviceOpen(service, 1, &conn);
+    SmcReturn rc = Platform::smc().serviceOpen(service, 1, &conn);
     if (rc != SmcReturnSuccess) return rc;
-    rc = SmcUserClient::callMethod(conn, SmcSelectorOpen);
+    rc = Platform::smc().callMethod(conn, SmcSelectorOpen);
     if (rc == SmcReturnSuccess) {
         size_t outSize = sizeof(SMCParamBlock);
-        rc = SmcUserClient::callStructMethod(conn, SmcSelectorHandleYPCEvent, &input, sizeof input, &output, &outSize);
+        rc = Platform::smc().callStructMethod(conn, SmcSelectorHandleYPCEvent, &input, sizeof input, &output, &outSize);
     }
-    SmcUserClient::callMethod(conn, SmcSelectorClose);
-    SmcUserClient::serviceClose(conn);
+    Platform::smc().callMethod(conn, SmcSelectorClose);
+    Platform::smc().serviceClose(conn);
     return rc;
 }
 
@@ -192,7 +192,7 @@ quint32 fourCC(const QString &key)
 int SMCOpenSharedConnection()
 {
     SmcReturn rc = 0;
-    const QList<quint32> services = SmcUserClient::getMatchingServices(&rc);
+    const QList<quint32> services = Platform::smc().getMatchingServices(&rc);
     if (rc != SmcReturnSuccess) {
         std::printf("Error: IOServiceGetMatchingServices() = %08x\n", rc);
         return 1;
@@ -201,7 +201,7 @@ int SMCOpenSharedConnection()
         std::printf("Error: no SMC found\n");
         return 1;
     }
-    rc = SmcUserClient::serviceOpen(services.first(), 0, &g_conn);
+    rc = Platform::smc().serviceOpen(services.first(), 0, &g_conn);
     if (rc != SmcReturnSuccess) {
         std::printf("Error: IOServiceOpen() = %08x\n", rc);
         return 1;
@@ -211,14 +211,14 @@ int SMCOpenSharedConnection()
 
 void SMCCloseSharedConnection()
 {
-    if (g_conn) SmcUserClient::serviceClose(g_conn);
+    if (g_conn) Platform::smc().serviceClose(g_conn);
     g_conn = 0;
 }
 
 SmcReturn SMCStructCall(quint32 selector, const SMCParamBlock &input, SMCParamBlock &output)
 {
     size_t outSize = sizeof(SMCParamBlock);
-    return SmcUserClient::callStructMethod(g_conn, selector, &input, sizeof input, &output, &outSize);
+    return Platform::smc().callStructMethod(g_conn, selector, &input, sizeof input, &output, &outSize);
 }
 
 void SMCFourCharString(char *out, quint32 code)

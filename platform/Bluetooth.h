@@ -1,58 +1,40 @@
 #pragma once
-// The Bluetooth host controller and its device inquiry, emulated from the
-// machine profile's bluetooth.json:
-//   {"controllers": [{registry properties}], "matchingFails": false,
-//    "powered": true, "en0Address": "a4:83:e7:..",
-//    "inquiry": {"devices": [{"at": 2.5, "name": "...", "address": "..."}]}}
-// Devices are found at their second after the start of an inquiry (on the
-// profile clock); an inquiry ends after its length.
-#include <QObject>
-#include <QByteArray>
+// The Bluetooth host controller and its device inquiry.
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <memory>
 
-namespace BluetoothHost {
-
-// Properties of every "IOBluetoothHCIController" service; false when the
-// matching call itself fails.
-bool controllerProperties(QList<QVariantMap> *out);
-bool powerState();
-void setPowerState(bool on);
-// Link-layer address of the interface "en0" (empty when it has none).
-QByteArray en0HardwareAddress();
-
-// Test hooks, dropped when the profile changes or on clearOverrides().
-void setMatchingFailsForTesting(bool fails);
-void setDevicesForTesting(const QList<QVariantMap> &devices);   // {"at", "name", "address"}
-void clearOverrides();
-
-} // namespace BluetoothHost
-
+// One device inquiry. The signals come on the main thread.
 class BluetoothDeviceInquiry : public QObject {
     Q_OBJECT
 public:
-    explicit BluetoothDeviceInquiry(QObject *parent = nullptr);
-    ~BluetoothDeviceInquiry() override;
+    using QObject::QObject;
 
-    void setInquiryLength(int seconds) { m_length = seconds; }
-    int inquiryLength() const { return m_length; }
-    // Starts the inquiry; the signals follow on the main thread. A powered-off
-    // controller answers with a completion carrying an error.
-    quint32 start();
+    virtual void setInquiryLength(int seconds) = 0;
+    virtual int inquiryLength() const = 0;
+    // Starts the inquiry. A powered-off controller answers with a completion
+    // carrying an error (also returned).
+    virtual quint32 start() = 0;
     // Stops without a completion call.
-    void stop();
-    bool isRunning() const { return m_running; }
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
 
 signals:
     void deviceInquiryStarted();
     // name is a null QString for a device that has no name.
     void deviceInquiryDeviceFound(const QString &name, const QString &address);
     void deviceInquiryComplete(quint32 error, bool aborted);
+};
 
-private:
-    void cancelEvents();
-    int m_length = 10;
-    bool m_running = false;
-    QList<int> m_events;
+class BluetoothHost {
+public:
+    virtual ~BluetoothHost() = default;
+    // Properties of every "IOBluetoothHCIController" service; false when the
+    // matching call itself fails.
+    virtual bool controllerProperties(QList<QVariantMap> *out) const = 0;
+    virtual bool powerState() const = 0;
+    virtual void setPowerState(bool on) = 0;
+    virtual std::unique_ptr<BluetoothDeviceInquiry> newInquiry(QObject *parent = nullptr) = 0;
 };

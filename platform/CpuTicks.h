@@ -1,6 +1,6 @@
 #pragma once
 // The host's processor-load tick counters, summed over all processors since
-// start-up. The real host backs it (/proc/stat on Linux); tests inject their own.
+// start-up. The simulated Mac reads this Linux host's own (/proc/stat).
 #include <QtGlobal>
 #include <optional>
 
@@ -16,9 +16,3 @@ public:
     // One reading; nothing when the counters cannot be read. Any thread.
     virtual std::optional<CpuLoadSample> sample() const = 0;
 };
-
-namespace Platform {
-CpuTicks &cpuTicks();
-// Tests: replaces the host's counters; nullptr restores them. Not owned.
-void setCpuTicksForTesting(CpuTicks *ticks);
-} // namespace Platform

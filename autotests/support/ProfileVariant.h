@@ -2,7 +2,7 @@
 // A shipped machine profile copied to a temporary folder with some of its
 // section files changed (a machine that does not heat, a fan that does not
 // spin up, a start above the guard limits), loaded as the current profile.
-#include "platform/MachineProfile.h"
+#include "platform/sim/MachineProfile.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 // A throw-away machine profile for the SMC, battery and Bluetooth tests: a
 // temporary folder with profile.json and the given section files, loaded as the
 // current profile. The previous profile comes back when the fixture dies.
-#include "platform/MachineProfile.h"
+#include "platform/sim/MachineProfile.h"
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -8,7 +8,7 @@
 #include "core/base/ExamOrder.h"
 #include "core/base/Settings.h"
 #include "hardware/getInfo.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/MachineProfile.h"
 #include "tests/common/TestItemViewController.h"
 #include <QJsonArray>
 #include <QJsonObject>

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include "core/base/Settings.h"
+#include "platform/sim/SimPlatform.h"
 
 int main(int argc, char **argv)
 {
@@ -23,5 +24,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     Settings::instance().load(app.arguments());
+    // Tests choose the machine as the application does.
+    Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
     return RUN_ALL_TESTS();
 }

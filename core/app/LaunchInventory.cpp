@@ -3,7 +3,6 @@
 #include "core/base/ZevLogSender.h"
 #include "hardware/SMCSensors.h"
 #include "hardware/SmcKeyDescriptions.h"
-#include "platform/Bluetooth.h"
 #include "platform/Platform.h"
 #include <QDir>
 #include <QFileInfo>
@@ -90,7 +89,7 @@ void LaunchInventory::BluetoothInfo()
 {
     log(QStringLiteral("BluetoothInfo"), LogLevelTrace);
     QList<QVariantMap> controllers;
-    if (!BluetoothHost::controllerProperties(&controllers)) {
+    if (!Platform::bluetooth().controllerProperties(&controllers)) {
         // Without the controller's facts the login sends an empty address; the exam goes on.
         log(QStringLiteral("BluetoothInfo: IOBluetoothHCIController matching failed"), LogLevelError);
         return;

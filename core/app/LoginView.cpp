@@ -15,7 +15,6 @@
 #include "hardware/PFSystemKitBatteryReport.h"
 #include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
-#include "platform/Bluetooth.h"
 #include "platform/Platform.h"
 #include <QDateTime>
 #include <QJsonDocument>
@@ -245,7 +244,7 @@ LoginFacts LoginView::gatherFacts() const
     Network &net = Platform::network();
     f.wifiSSID = net.currentSsid();
     f.wifiRSSI = net.interfaceRssi();   // the interface's value, joined or not
-    if (!f.wifiSSID.isEmpty()) f.wifiAddress = macAddressText(BluetoothHost::en0HardwareAddress());
+    if (!f.wifiSSID.isEmpty()) f.wifiAddress = macAddressText(net.en0HardwareAddress());
 
     f.now = QDateTime::currentDateTime();
     f.timeZoneAbbreviation = QTimeZone::systemTimeZone().abbreviation(f.now);

@@ -1,4 +1,5 @@
 #include "core/base/CpuUsageMeter.h"
+#include "platform/Platform.h"
 #include <QPointer>
 #include <QTimer>
 

@@ -1,7 +1,6 @@
 #include "platform/host/ProcStatCpuTicks.h"
 #include <QFile>
 #include <QList>
-#include <atomic>
 
 std::optional<CpuLoadSample> ProcStatCpuTicks::parse(const QByteArray &procStat)
 {
@@ -30,23 +29,3 @@ std::optional<CpuLoadSample> ProcStatCpuTicks::sample() const
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     return parse(f.read(4096));
 }
-
-namespace {
-std::atomic<CpuTicks *> s_override{nullptr};
-}
-
-namespace Platform {
-
-CpuTicks &cpuTicks()
-{
-    if (CpuTicks *t = s_override.load()) return *t;
-    static ProcStatCpuTicks host;
-    return host;
-}
-
-void setCpuTicksForTesting(CpuTicks *ticks)
-{
-    s_override.store(ticks);
-}
-
-} // namespace Platform

@@ -1,5 +1,4 @@
-#include "platform/MachineProfile.h"
-#include "core/base/Settings.h"
+#include "platform/sim/MachineProfile.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +13,33 @@
 
 namespace {
 const char kDefaultProfile[] = "macbookpro-intel-touchbar";
+
+// Where named profiles live and which one is loaded on first use; set by the
+// application before the first use (SimPlatform's options).
+struct Origin {
+    QMutex mutex;
+    QString resourceDir = QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR);
+    QString profile;
+};
+Origin &origin()
+{
+    static Origin o;
+    return o;
+}
+QString resourceDir()
+{
+    Origin &o = origin();
+    QMutexLocker lock(&o.mutex);
+    return o.resourceDir;
+}
+} // namespace
+
+void MachineProfile::configure(const QString &resourceDir, const QString &initialProfile)
+{
+    Origin &o = origin();
+    QMutexLocker lock(&o.mutex);
+    if (!resourceDir.isEmpty()) o.resourceDir = resourceDir;
+    o.profile = initialProfile;
 }
 
 MachineProfile &MachineProfile::current()
@@ -21,7 +47,12 @@ MachineProfile &MachineProfile::current()
     static MachineProfile p;
     static std::once_flag once;
     std::call_once(once, [] {
-        QString name = Settings::instance().profile;
+        QString name;
+        {
+            Origin &o = origin();
+            QMutexLocker lock(&o.mutex);
+            name = o.profile;
+        }
         if (name.isEmpty()) name = QString::fromLatin1(kDefaultProfile);
         QString error;
         const QString folder = resolve(name);
@@ -40,7 +71,7 @@ QString MachineProfile::resolve(const QString &nameOrPath)
         return asPath.absoluteFilePath();
     // A bare name: only a folder directly under profiles/.
     if (nameOrPath.contains(QLatin1Char('/')) || nameOrPath.startsWith(QLatin1Char('.'))) return {};
-    const QFileInfo named(Settings::instance().resourceDir + QStringLiteral("/profiles/") + nameOrPath);
+    const QFileInfo named(resourceDir() + QStringLiteral("/profiles/") + nameOrPath);
     return named.isDir() ? named.absoluteFilePath() : QString();
 }
 

@@ -1,14 +1,16 @@
-#include "platform/SimPlatform.h"
-#include "platform/SmcLoad.h"
+#include "platform/sim/SimPlatform.h"
 #include "platform/host/HostProcesses.h"
-#include "platform/MachineProfile.h"
-#include "platform/OutputParsers.h"
+#include "platform/host/ProcStatCpuTicks.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/OutputParsers.h"
+#include "platform/sim/SmcLoad.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutexLocker>
 #include <QTimer>
+#include <atomic>
 
 namespace {
 
@@ -97,8 +99,11 @@ public:
         return log;
     }
 
+    explicit SimSmart(const SimRegistry &registry) : m_registry(registry) {}
+
 private:
-    static QJsonObject source(RegistryId device) { return Platform::simRegistry().smartSource(device); }
+    QJsonObject source(RegistryId device) const { return m_registry.smartSource(device); }
+    const SimRegistry &m_registry;
 };
 
 // ---------------------------------------------------------------- volumes
@@ -177,7 +182,7 @@ public:
         CommandResult r;
         r.started = true;
         const QJsonValue v = MachineProfile::current().section(QStringLiteral("commands")).toObject()
-                                 .value(Platform::commandKey(program, arguments));
+                                 .value(Sim::commandKey(program, arguments));
         if (v.isUndefined() || v.isNull()) {
             r.exitStatus = 1;
             return r;
@@ -228,16 +233,18 @@ private:
 
 class SimSystem : public SystemInfo {
 public:
+    explicit SimSystem(const Sysctl &sysctl) : m_sysctl(sysctl) {}
     QString computerName() const override { return fact("computerName", "Mac"); }
     QString userName() const override { return fact("userName", "operator"); }
     QString fullUserName() const override { return fact("fullUserName", "Operator"); }
     QString operatingSystemVersionString() const override { return fact("osVersionString", ""); }
     quint64 physicalMemory() const override
     {
-        return quint64(Platform::sysctl().number(QStringLiteral("hw.memsize")).value_or(0));
+        return quint64(m_sysctl.number(QStringLiteral("hw.memsize")).value_or(0));
     }
 
 private:
+    const Sysctl &m_sysctl;
     static QString fact(const char *key, const char *fallback)
     {
         return MachineProfile::current().fact(QLatin1String(key)).toString(QLatin1String(fallback));
@@ -278,6 +285,12 @@ public:
         QStringList out;
         for (const QJsonValue &v : wifi().value(QLatin1String("addresses")).toArray()) out << v.toString();
         return out;
+    }
+    QByteArray en0HardwareAddress() const override
+    {
+        // Kept beside the Bluetooth controller in the profile, as the login reads both.
+        const QString text = sectionObject(QStringLiteral("bluetooth")).value(QLatin1String("en0Address")).toString();
+        return QByteArray::fromHex(QString(text).remove(QLatin1Char(':')).toLatin1());
     }
 
 private:
@@ -415,9 +428,74 @@ void SimDesktop::quit(int exitStatus)
     else QCoreApplication::exit(exitStatus);
 }
 
-// ---------------------------------------------------------------- accessor
+// ---------------------------------------------------------------- backend
 
-namespace Platform {
+struct SimPlatform::Services {
+    explicit Services(SimRegistry &registry) : smart(registry), system(sysctl) {}
+    SimSysctl sysctl;
+    SimSmart smart;
+    SimVolumes volumes;
+    SimScreens screens;
+    SimCommands commands;
+    SimSystem system;
+    SimNetwork network;
+    SimLocation location;
+    SimAuthentication authentication;
+    SimCamera camera;
+    SimCloudIdentity cloudIdentity;
+    ProcStatCpuTicks hostTicks;   // the processor load is this host's own
+    std::atomic<CpuTicks *> ticksOverride{nullptr};
+};
+
+SimPlatform::SimPlatform(const SimOptions &options)
+    : m_services(std::make_unique<Services>(m_registry))
+{
+    MachineProfile::configure(options.resourceDir, options.profile);
+}
+
+SimPlatform::~SimPlatform() = default;
+
+Registry &SimPlatform::registry() { return m_registry; }
+Sysctl &SimPlatform::sysctl() { return m_services->sysctl; }
+SmartReader &SimPlatform::smart() { return m_services->smart; }
+Volumes &SimPlatform::volumes() { return m_services->volumes; }
+Screens &SimPlatform::screens() { return m_services->screens; }
+Commands &SimPlatform::commands() { return m_services->commands; }
+SystemInfo &SimPlatform::system() { return m_services->system; }
+Network &SimPlatform::network() { return m_services->network; }
+Location &SimPlatform::location() { return m_services->location; }
+Authentication &SimPlatform::authentication() { return m_services->authentication; }
+Camera &SimPlatform::camera() { return m_services->camera; }
+CloudIdentity &SimPlatform::cloudIdentity() { return m_services->cloudIdentity; }
+Desktop &SimPlatform::desktop() { return m_desktop; }
+BluetoothHost &SimPlatform::bluetooth() { return m_bluetooth; }
+PowerSource &SimPlatform::powerSource() { return m_powerSource; }
+SmcUserClient &SimPlatform::smc() { return m_smc; }
+
+CpuTicks &SimPlatform::cpuTicks()
+{
+    if (CpuTicks *t = m_services->ticksOverride.load()) return *t;
+    return m_services->hostTicks;
+}
+
+void SimPlatform::setCpuTicksForTesting(CpuTicks *ticks) { m_services->ticksOverride.store(ticks); }
+
+SimPlatform &Platform::useSimulated(const SimOptions &options)
+{
+    auto sim = std::make_unique<SimPlatform>(options);
+    SimPlatform &ref = *sim;
+    Platform::install(std::move(sim));
+    return ref;
+}
+
+namespace Sim {
+
+SimPlatform &platform()
+{
+    auto *sim = dynamic_cast<SimPlatform *>(&Platform::backend());
+    if (!sim) qFatal("the simulated Mac's controls were used while another machine backend is installed");
+    return *sim;
+}
 
 QString commandKey(const QString &program, const QStringList &arguments)
 {
@@ -426,20 +504,4 @@ QString commandKey(const QString &program, const QStringList &arguments)
     return parts.join(QLatin1Char(' '));
 }
 
-SimRegistry &simRegistry() { static SimRegistry r; return r; }
-SimDesktop &simDesktop() { static SimDesktop d; return d; }
-Registry &registry() { return simRegistry(); }
-Sysctl &sysctl() { static SimSysctl s; return s; }
-SmartReader &smart() { static SimSmart s; return s; }
-Volumes &volumes() { static SimVolumes v; return v; }
-Screens &screens() { static SimScreens s; return s; }
-Commands &commands() { static SimCommands c; return c; }
-SystemInfo &system() { static SimSystem s; return s; }
-Network &network() { static SimNetwork n; return n; }
-Location &location() { static SimLocation l; return l; }
-Authentication &authentication() { static SimAuthentication a; return a; }
-Camera &camera() { static SimCamera c; return c; }
-CloudIdentity &cloudIdentity() { static SimCloudIdentity c; return c; }
-Desktop &desktop() { return simDesktop(); }
-
-} // namespace Platform
+} // namespace Sim

@@ -1,5 +1,5 @@
-#include "platform/SmcLoad.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/SmcLoad.h"
+#include "platform/sim/MachineProfile.h"
 #include <QMutex>
 #include <algorithm>
 

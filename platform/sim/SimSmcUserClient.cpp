@@ -1,6 +1,6 @@
-#include "platform/SmcUserClient.h"
-#include "platform/SmcLoad.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/SimSmcUserClient.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/SmcLoad.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -36,7 +36,9 @@ quint32 codeOf(const QString &text)
     return smcFourCC(l.constData());
 }
 
-struct State {
+} // namespace
+
+struct SimSmcUserClient::State {
     QMutex mutex;
     bool loaded = false;
     quint64 generation = 0;
@@ -79,11 +81,9 @@ struct State {
     }
 };
 
-State &state()
-{
-    static State s;
-    return s;
-}
+namespace {
+
+using State = SimSmcUserClient::State;
 
 Key keyFromEntry(const QJsonArray &e, bool hidden)
 {
@@ -249,26 +249,31 @@ constexpr quint32 kServiceHandle = 0x5A1C;
 
 } // namespace
 
-namespace SmcUserClient {
-
-quint32 getMatchingService()
+SimSmcUserClient::SimSmcUserClient()
+    : m_state(std::make_unique<State>())
 {
-    State &s = state();
+}
+
+SimSmcUserClient::~SimSmcUserClient() = default;
+
+quint32 SimSmcUserClient::getMatchingService()
+{
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     return s.present ? kServiceHandle : 0;
 }
 
-QList<quint32> getMatchingServices(SmcReturn *rc)
+QList<quint32> SimSmcUserClient::getMatchingServices(SmcReturn *rc)
 {
     if (rc) *rc = SmcReturnSuccess;
     const quint32 svc = getMatchingService();
     return svc ? QList<quint32>{svc} : QList<quint32>{};
 }
 
-SmcReturn serviceOpen(quint32 service, quint32 type, quint32 *connect)
+SmcReturn SimSmcUserClient::serviceOpen(quint32 service, quint32 type, quint32 *connect)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     if (connect) *connect = 0;
@@ -281,25 +286,25 @@ SmcReturn serviceOpen(quint32 service, quint32 type, quint32 *connect)
     return SmcReturnSuccess;
 }
 
-SmcReturn serviceClose(quint32 connect)
+SmcReturn SimSmcUserClient::serviceClose(quint32 connect)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     return s.connections.remove(connect) ? SmcReturnSuccess : SmcReturnInvalidConnection;
 }
 
-SmcReturn callMethod(quint32 connect, quint32 selector)
+SmcReturn SimSmcUserClient::callMethod(quint32 connect, quint32 selector)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     if (!s.connections.contains(connect)) return SmcReturnInvalidConnection;
     return (selector == SmcSelectorOpen || selector == SmcSelectorClose) ? SmcReturnSuccess : SmcReturnBadArgument;
 }
 
-SmcReturn callStructMethod(quint32 connect, quint32 selector, const void *input, size_t inputSize,
+SmcReturn SimSmcUserClient::callStructMethod(quint32 connect, quint32 selector, const void *input, size_t inputSize,
                            void *output, size_t *outputSize)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     if (!s.connections.contains(connect)) return SmcReturnInvalidConnection;
     if (selector != SmcSelectorHandleYPCEvent || !input || !output || !outputSize
@@ -314,27 +319,23 @@ SmcReturn callStructMethod(quint32 connect, quint32 selector, const void *input,
     return SmcReturnSuccess;
 }
 
-int openConnectionCount()
+int SimSmcUserClient::openConnectionCount()
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     return int(s.connections.size());
 }
 
-int requestCount()
+int SimSmcUserClient::requestCount()
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     return s.requests;
 }
 
-} // namespace SmcUserClient
-
-namespace SmcEmulator {
-
-void setKey(const QString &key, const QString &type, const QByteArray &bytes, bool hidden)
+void SimSmcUserClient::setKey(const QString &key, const QString &type, const QByteArray &bytes, bool hidden)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     Key k;
@@ -350,9 +351,9 @@ void setKey(const QString &key, const QString &type, const QByteArray &bytes, bo
     s.dirty = true;
 }
 
-void removeKey(const QString &key)
+void SimSmcUserClient::removeKey(const QString &key)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     const int i = s.find(codeOf(key));
@@ -360,43 +361,43 @@ void removeKey(const QString &key)
     s.dirty = true;
 }
 
-void setReadResult(const QString &key, quint8 result)
+void SimSmcUserClient::setReadResult(const QString &key, quint8 result)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     const int i = s.find(codeOf(key));
     if (i >= 0) s.keys[i].readResult = result;
 }
 
-void setIndexFailure(int index, bool fail)
+void SimSmcUserClient::setIndexFailure(int index, bool fail)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     if (fail) s.indexFailures.insert(index);
     else s.indexFailures.remove(index);
 }
 
-void setOpenFailure(SmcReturn code)
+void SimSmcUserClient::setOpenFailure(SmcReturn code)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     s.openFailure = code;
 }
 
-void clearOverrides()
+void SimSmcUserClient::clearOverrides()
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     s.loaded = false;
     ensureLoaded(s);
 }
 
-QStringList keys()
+QStringList SimSmcUserClient::keys()
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     QStringList out;
@@ -405,4 +406,3 @@ QStringList keys()
     return out;
 }
 
-} // namespace SmcEmulator

@@ -1,26 +1,22 @@
-#include "platform/Bluetooth.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/SimBluetooth.h"
+#include "platform/sim/MachineProfile.h"
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
 
-namespace {
-struct State {
+struct SimBluetoothHost::State {
     QMutex mutex;
     bool loaded = false;
     quint64 generation = 0;
     QList<QVariantMap> controllers;
     bool matchingFails = false;
     bool powered = true;
-    QByteArray en0;
     QList<QVariantMap> devices;
 };
 
-State &state()
-{
-    static State s;
-    return s;
-}
+namespace {
+
+using State = SimBluetoothHost::State;
 
 void ensureLoaded(State &s)
 {
@@ -30,22 +26,25 @@ void ensureLoaded(State &s)
     s.generation = p.generation();
     s.controllers.clear();
     s.devices.clear();
-    s.en0.clear();
     const QJsonObject o = p.section(QStringLiteral("bluetooth")).toObject();
     for (const QJsonValue &v : o.value(QStringLiteral("controllers")).toArray()) s.controllers.append(v.toObject().toVariantMap());
     s.matchingFails = o.value(QStringLiteral("matchingFails")).toBool(false);
     s.powered = o.value(QStringLiteral("powered")).toBool(!s.controllers.isEmpty());
-    s.en0 = QByteArray::fromHex(o.value(QStringLiteral("en0Address")).toString().remove(QLatin1Char(':')).toLatin1());
     for (const QJsonValue &v : o.value(QStringLiteral("inquiry")).toObject().value(QStringLiteral("devices")).toArray())
         s.devices.append(v.toObject().toVariantMap());
 }
 } // namespace
 
-namespace BluetoothHost {
-
-bool controllerProperties(QList<QVariantMap> *out)
+SimBluetoothHost::SimBluetoothHost()
+    : m_state(std::make_unique<State>())
 {
-    State &s = state();
+}
+
+SimBluetoothHost::~SimBluetoothHost() = default;
+
+bool SimBluetoothHost::controllerProperties(QList<QVariantMap> *out) const
+{
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     if (s.matchingFails) return false;
@@ -53,79 +52,82 @@ bool controllerProperties(QList<QVariantMap> *out)
     return true;
 }
 
-bool powerState()
+bool SimBluetoothHost::powerState() const
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     return s.powered && !s.controllers.isEmpty();
 }
 
-void setPowerState(bool on)
+void SimBluetoothHost::setPowerState(bool on)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     s.powered = on;
 }
 
-QByteArray en0HardwareAddress()
+void SimBluetoothHost::setMatchingFailsForTesting(bool fails)
 {
-    State &s = state();
-    QMutexLocker lock(&s.mutex);
-    ensureLoaded(s);
-    return s.en0;
-}
-
-void setMatchingFailsForTesting(bool fails)
-{
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     s.matchingFails = fails;
 }
 
-void setDevicesForTesting(const QList<QVariantMap> &devices)
+void SimBluetoothHost::setDevicesForTesting(const QList<QVariantMap> &devices)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     s.devices = devices;
 }
 
-void clearOverrides()
+void SimBluetoothHost::clearOverrides()
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     s.loaded = false;
     ensureLoaded(s);
 }
 
-} // namespace BluetoothHost
+QList<QVariantMap> SimBluetoothHost::inquiryDevices() const
+{
+    State &s = *m_state;
+    QMutexLocker lock(&s.mutex);
+    ensureLoaded(s);
+    return s.devices;
+}
 
-BluetoothDeviceInquiry::BluetoothDeviceInquiry(QObject *parent)
-    : QObject(parent)
+std::unique_ptr<BluetoothDeviceInquiry> SimBluetoothHost::newInquiry(QObject *parent)
+{
+    return std::make_unique<SimBluetoothDeviceInquiry>(*this, parent);
+}
+
+SimBluetoothDeviceInquiry::SimBluetoothDeviceInquiry(SimBluetoothHost &host, QObject *parent)
+    : BluetoothDeviceInquiry(parent), m_host(host)
 {
 }
 
-BluetoothDeviceInquiry::~BluetoothDeviceInquiry()
+SimBluetoothDeviceInquiry::~SimBluetoothDeviceInquiry()
 {
     cancelEvents();
 }
 
-void BluetoothDeviceInquiry::cancelEvents()
+void SimBluetoothDeviceInquiry::cancelEvents()
 {
     for (int id : std::as_const(m_events)) SimClock::cancel(id);
     m_events.clear();
 }
 
-quint32 BluetoothDeviceInquiry::start()
+quint32 SimBluetoothDeviceInquiry::start()
 {
     cancelEvents();
     m_running = true;
     const double t0 = SimClock::elapsedSeconds();
     m_events.append(SimClock::callAt(t0, this, [this] { emit deviceInquiryStarted(); }));
-    if (!BluetoothHost::powerState()) {
+    if (!m_host.powerState()) {
         constexpr quint32 kNotPowered = 0xE00002D8;
         m_events.append(SimClock::callAt(t0, this, [this] {
             m_running = false;
@@ -134,14 +136,7 @@ quint32 BluetoothDeviceInquiry::start()
         }));
         return kNotPowered;
     }
-    QList<QVariantMap> devices;
-    {
-        State &s = state();
-        QMutexLocker lock(&s.mutex);
-        ensureLoaded(s);
-        devices = s.devices;
-    }
-    for (const QVariantMap &d : devices) {
+    for (const QVariantMap &d : m_host.inquiryDevices()) {
         const double at = d.value(QStringLiteral("at")).toDouble();
         if (at >= m_length) continue;
         const QVariant nameValue = d.value(QStringLiteral("name"));
@@ -157,7 +152,7 @@ quint32 BluetoothDeviceInquiry::start()
     return 0;
 }
 
-void BluetoothDeviceInquiry::stop()
+void SimBluetoothDeviceInquiry::stop()
 {
     cancelEvents();
     m_running = false;

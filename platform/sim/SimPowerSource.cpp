@@ -1,5 +1,5 @@
-#include "platform/PowerSource.h"
-#include "platform/MachineProfile.h"
+#include "platform/sim/SimPowerSource.h"
+#include "platform/sim/MachineProfile.h"
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>
@@ -14,7 +14,9 @@ struct Step {
     QVariantMap set;
 };
 
-struct State {
+} // namespace
+
+struct SimPowerSource::State {
     QMutex mutex;
     bool loaded = false;
     quint64 generation = 0;
@@ -26,11 +28,9 @@ struct State {
     bool readFailure = false;
 };
 
-State &state()
-{
-    static State s;
-    return s;
-}
+namespace {
+
+using State = SimPowerSource::State;
 
 void ensureLoaded(State &s)
 {
@@ -60,11 +60,16 @@ const std::optional<QVariantMap> &current(const State &s)
 }
 } // namespace
 
-namespace PowerSource {
-
-quint32 mainPort(quint32 *port)
+SimPowerSource::SimPowerSource()
+    : m_state(std::make_unique<State>())
 {
-    State &s = state();
+}
+
+SimPowerSource::~SimPowerSource() = default;
+
+quint32 SimPowerSource::mainPort(quint32 *port)
+{
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     if (s.portFailure) {
@@ -75,18 +80,18 @@ quint32 mainPort(quint32 *port)
     return 0;
 }
 
-quint32 firstService(quint32 port)
+quint32 SimPowerSource::firstService(quint32 port)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     if (port != 0 && port != kPort) return 0;
     return current(s) ? kService : 0;
 }
 
-std::optional<QVariantMap> properties(quint32 service)
+std::optional<QVariantMap> SimPowerSource::properties(quint32 service)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     if (service != kService || s.readFailure || !current(s)) return std::nullopt;
@@ -104,37 +109,36 @@ std::optional<QVariantMap> properties(quint32 service)
     return out;
 }
 
-void setPropertiesForTesting(const std::optional<QVariantMap> &properties)
+void SimPowerSource::setPropertiesForTesting(const std::optional<QVariantMap> &properties)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     s.overridden = true;
     s.override_ = properties;
 }
 
-void setMainPortFailure(bool fail)
+void SimPowerSource::setMainPortFailure(bool fail)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     s.portFailure = fail;
 }
 
-void setReadFailure(bool fail)
+void SimPowerSource::setReadFailure(bool fail)
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     ensureLoaded(s);
     s.readFailure = fail;
 }
 
-void clearOverrides()
+void SimPowerSource::clearOverrides()
 {
-    State &s = state();
+    State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     s.loaded = false;
     ensureLoaded(s);
 }
 
-} // namespace PowerSource

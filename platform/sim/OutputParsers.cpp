@@ -1,4 +1,4 @@
-#include "platform/OutputParsers.h"
+#include "platform/sim/OutputParsers.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>

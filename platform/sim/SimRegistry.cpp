@@ -1,6 +1,6 @@
-#include "platform/SimPlatform.h"
-#include "platform/MachineProfile.h"
-#include "platform/OutputParsers.h"
+#include "platform/sim/SimPlatform.h"
+#include "platform/sim/MachineProfile.h"
+#include "platform/sim/OutputParsers.h"
 #include <QJsonArray>
 #include <QSet>
 #include <algorithm>

@@ -1,11 +1,16 @@
 #pragma once
-// The simulated Mac behind the platform interfaces. Tests reach the
-// recording parts (opened URLs, quit requests) through these classes.
+// The simulated Mac behind the platform interfaces: every service answers from
+// the current MachineProfile, on the profile's SimClock. The application and
+// the tests choose it with Platform::useSimulated(); tests reach its controls
+// (opened URLs, quit requests, scripted devices, overrides) through Sim::.
 #include "platform/Platform.h"
+#include "platform/sim/SimBluetooth.h"
+#include "platform/sim/SimPowerSource.h"
+#include "platform/sim/SimSmcUserClient.h"
+#include <QHash>
 #include <QMutex>
 #include <QPointer>
 #include <QSet>
-#include <QHash>
 
 class SimRegistry : public Registry {
 public:
@@ -84,9 +89,67 @@ public:
     std::function<void(int)> quitHandler;
 };
 
+// What the simulated Mac needs of the application's settings.
+struct SimOptions {
+    QString profile;       // name under <resourceDir>/profiles/, or a folder path; empty: the default machine
+    QString resourceDir;   // the bundle's data folder; empty: the source tree's resources/
+};
+
+class SimPlatform : public Backend {
+public:
+    explicit SimPlatform(const SimOptions &options);
+    ~SimPlatform() override;
+
+    Registry &registry() override;
+    Sysctl &sysctl() override;
+    SmartReader &smart() override;
+    Volumes &volumes() override;
+    Screens &screens() override;
+    Commands &commands() override;
+    SystemInfo &system() override;
+    Network &network() override;
+    Location &location() override;
+    Authentication &authentication() override;
+    Camera &camera() override;
+    CloudIdentity &cloudIdentity() override;
+    Desktop &desktop() override;
+    BluetoothHost &bluetooth() override;
+    PowerSource &powerSource() override;
+    SmcUserClient &smc() override;
+    CpuTicks &cpuTicks() override;
+
+    SimRegistry &simRegistry() { return m_registry; }
+    SimDesktop &simDesktop() { return m_desktop; }
+    SimBluetoothHost &simBluetooth() { return m_bluetooth; }
+    SimPowerSource &simPowerSource() { return m_powerSource; }
+    SimSmcUserClient &simSmc() { return m_smc; }
+    // Replaces the host's processor ticks; nullptr restores them. Not owned.
+    void setCpuTicksForTesting(CpuTicks *ticks);
+
+private:
+    struct Services;
+    SimRegistry m_registry;
+    SimDesktop m_desktop;
+    SimBluetoothHost m_bluetooth;
+    SimPowerSource m_powerSource;
+    SimSmcUserClient m_smc;
+    std::unique_ptr<Services> m_services;
+};
+
 namespace Platform {
-SimRegistry &simRegistry();
-SimDesktop &simDesktop();
+// Installs the simulated Mac as the machine (see install()) and returns it.
+SimPlatform &useSimulated(const SimOptions &options);
+} // namespace Platform
+
+// The installed simulated Mac's own controls. Using them while another
+// backend is installed is a fault of the test and stops it with a message.
+namespace Sim {
+SimPlatform &platform();
+inline SimRegistry &registry() { return platform().simRegistry(); }
+inline SimDesktop &desktop() { return platform().simDesktop(); }
+inline SimBluetoothHost &bluetooth() { return platform().simBluetooth(); }
+inline SimPowerSource &powerSource() { return platform().simPowerSource(); }
+inline SimSmcUserClient &smc() { return platform().simSmc(); }
 // The text of a command line as the profile's "commands.json" keys it.
 QString commandKey(const QString &program, const QStringList &arguments);
-} // namespace Platform
+} // namespace Sim

@@ -18,7 +18,11 @@
 
 class MachineProfile {
 public:
-    // The profile named by Settings::instance().profile, loaded on first use.
+    // Where named profiles are found (<resourceDir>/profiles/<name>) and the
+    // profile current() loads on first use (empty: the default machine).
+    // Call before the first use; later calls change name lookups only.
+    static void configure(const QString &resourceDir, const QString &initialProfile);
+    // The profile given to configure(), loaded on first use.
     static MachineProfile &current();
     // Replaces the current profile (tests switch machines). On failure the
     // current profile stays as it was and *error says why.

@@ -1,0 +1,42 @@
+#include "platform/Platform.h"
+#include <QMutex>
+#include <QtGlobal>
+#include <atomic>
+
+namespace {
+// Read from worker threads (sysctl, SMC, scans); replaced only while no
+// platform work runs, so a plain acquire load is enough for readers.
+std::atomic<Backend *> g_backend{nullptr};
+struct Holder {
+    std::unique_ptr<Backend> backend;
+    ~Holder() { g_backend.store(nullptr, std::memory_order_release); }
+};
+std::unique_ptr<Backend> &owned()
+{
+    static Holder h;
+    return h.backend;
+}
+QMutex g_installMutex;
+} // namespace
+
+namespace Platform {
+
+std::unique_ptr<Backend> install(std::unique_ptr<Backend> backend)
+{
+    QMutexLocker lock(&g_installMutex);
+    std::unique_ptr<Backend> previous = std::move(owned());
+    owned() = std::move(backend);
+    g_backend.store(owned().get(), std::memory_order_release);
+    return previous;
+}
+
+Backend &backend()
+{
+    Backend *b = g_backend.load(std::memory_order_acquire);
+    if (!b) qFatal("no machine backend installed: call Platform::install() at start-up");
+    return *b;
+}
+
+bool isInstalled() { return g_backend.load(std::memory_order_acquire) != nullptr; }
+
+} // namespace Platform
