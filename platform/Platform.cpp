@@ -7,14 +7,12 @@ namespace {
 // Read from worker threads (sysctl, SMC, scans); replaced only while no
 // platform work runs, so a plain acquire load is enough for readers.
 std::atomic<Backend *> g_backend{nullptr};
-struct Holder {
-    std::unique_ptr<Backend> backend;
-    ~Holder() { g_backend.store(nullptr, std::memory_order_release); }
-};
+// Never destroyed: a worker still finishing at exit must find the machine
+// as it was, not a destroyed one.
 std::unique_ptr<Backend> &owned()
 {
-    static Holder h;
-    return h.backend;
+    static auto *b = new std::unique_ptr<Backend>;
+    return *b;
 }
 QMutex g_installMutex;
 } // namespace
