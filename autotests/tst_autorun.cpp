@@ -26,7 +26,7 @@ using AutoRunTest = UiWindowTest;
 // the trackpad by touching all of its cells.
 void passEveryItem()
 {
-    TestItemViewController::setStartHookForTesting([](TestItemViewController &page) {
+    ItemPage::setStartHookForTesting([](ItemPage &page) {
         QTimer::singleShot(5, &page, [p = &page] {
             if (auto *tp = qobject_cast<TouchPadViewController *>(p)) {
                 QList<QPointF> all;

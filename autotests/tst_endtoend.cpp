@@ -21,7 +21,7 @@
 #include "core/base/NotificationCenter.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/SimPlatform.h"
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 
 TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
 {
@@ -38,8 +38,8 @@ TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     // Every page passes as soon as it starts; a page that cannot pass on its own
     // would stall the run and fail the wait below.
-    TestItemViewController::setTickIntervalForTesting(20);
-    TestItemViewController::setStartHookForTesting([](TestItemViewController &page) { page.DoneButtonPressed(); });
+    ItemPage::setTickIntervalForTesting(20);
+    ItemPage::setStartHookForTesting([](ItemPage &page) { page.DoneButtonPressed(); });
 
     QStringList posted;
     QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
@@ -79,8 +79,8 @@ TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
     EXPECT_TRUE(LoadProcesses::shared().pids().isEmpty());
     EXPECT_TRUE(Platform::commands().running().isEmpty());
 
-    TestItemViewController::setStartHookForTesting(nullptr);
-    TestItemViewController::setTickIntervalForTesting(0);
+    ItemPage::setStartHookForTesting(nullptr);
+    ItemPage::setTickIntervalForTesting(0);
     Alerts::setResponder(nullptr);
     Sim::desktop().quitHandler = nullptr;
 }

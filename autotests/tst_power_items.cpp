@@ -13,6 +13,7 @@
 #include "hardware/SMCSensors.h"
 #include "hardware/SmcKeyDescriptions.h"
 #include "platform/sim/SmcLoad.h"
+#include "tests/power_display/BatteryFactsTable.h"
 #include "tests/power_display/BatteryManualViewController.h"
 #include "tests/power_display/BatteryTestViewController.h"
 #include "tests/power_display/BatteryViewController.h"

@@ -1,8 +1,9 @@
-// The trackpad item: 25 cells of a 5 x 5 grid, the hint sheet, the lock and
-// the time-out.
+// The trackpad item: the grid's rules by table, then the page's hint sheet,
+// lock and time-out.
 #include "autotests/support/UiExam.h"
 #include "tests/input/TouchPadViewController.h"
 #include <QPushButton>
+#include <cmath>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -49,10 +50,72 @@ TEST(TrackpadGrid, NormalizedPositionToCell)
     } cases[] = {
         {0.1, 0.1, 1}, {0.9, 0.1, 5}, {0.1, 0.9, 21}, {0.9, 0.9, 25},
         {0.2, 0.0, 2}, {0.19999999999999998, 0.0, 1}, {0.9999999999999999, 0.0, 5},
-        {1.0, 0.5, -1}, {0.5, 1.0, -1}, {-0.01, 0.5, -1}, {0.5, -0.3, -1},
+        {1.0, 0.5, -1}, {0.5, 1.0, -1}, {-0.01, 0.5, -1}, {0.5, -0.3, -1}, {std::nan(""), 0.5, -1},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(TouchPadViewController::cellNumberAt({c.x, c.y}), c.cell) << c.x << "," << c.y;
+        EXPECT_EQ(TouchPadGrid::cellNumberAt({c.x, c.y}), c.cell) << c.x << "," << c.y;
+}
+
+// Centre of a cell, by column and row (row 0 at the bottom).
+QPointF centre(int column, int row) { return {0.1 + 0.2 * column, 0.1 + 0.2 * row}; }
+
+QList<QPointF> allCells()
+{
+    QList<QPointF> all;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) all << centre(c, r);
+    return all;
+}
+
+TEST(TrackpadGrid, EventsCountDistinctCellsAndPassAtTheTwentyFifth)
+{
+    struct Event {
+        QList<QPointF> touches;
+        bool began;
+        int type;
+    };
+    const struct {
+        const char *name;
+        QList<Event> events;
+        QList<int> area;   // distinct cells counted, in order
+        bool passes;
+    } cases[] = {
+        {"one cell touched again and resting", {{{centre(0, 0)}, true, 0}, {{centre(0, 0), centre(0, 0)}, false, 0}}, {1}, false},
+        {"corners", {{{centre(0, 0), centre(4, 0), centre(0, 4), centre(4, 4)}, false, 0}}, {1, 5, 21, 25}, false},
+        {"outside the grid", {{{{1.0, 0.5}, {0.5, 1.0}}, false, 0}}, {}, false},
+        {"a swipe's began event", {{{centre(1, 0)}, true, TouchPadGrid::kSwipeEventType}}, {}, false},
+        {"a moved event of the swipe type", {{{centre(1, 0)}, false, TouchPadGrid::kSwipeEventType}}, {2}, false},
+        {"all cells in one event", {{allCells(), false, 0}}, {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TouchPadGrid grid;
+        ItemVerdict last = ItemVerdict::None;
+        for (const Event &e : c.events) last = grid.touch(e.touches, e.began, e.type);
+        EXPECT_EQ(last == ItemVerdict::Pass, c.passes);
+        if (!c.passes) {
+            EXPECT_EQ(grid.areaArray(), c.area);
+        }
+    }
+}
+
+TEST(TrackpadGrid, PassComesOnceAndTouchesAfterItInTheEventCountNothing)
+{
+    TouchPadGrid grid;
+    QList<QPointF> touches = allCells();
+    touches.removeLast();
+    EXPECT_EQ(grid.touch(touches), ItemVerdict::None);
+    EXPECT_EQ(grid.touch({centre(0, 0), centre(4, 4), centre(2, 2)}), ItemVerdict::Pass);
+    EXPECT_EQ(grid.areaArray().size(), 25);
+    EXPECT_EQ(grid.areaArray().last(), 25);
+    EXPECT_EQ(grid.touch({centre(4, 4)}), ItemVerdict::None);   // no second pass
+    // A stopped run forgets the count but keeps the cells' look; a new one clears both.
+    grid.clearCount();
+    EXPECT_TRUE(grid.areaArray().isEmpty());
+    EXPECT_TRUE(grid.cellTouched(4, 4));
+    grid.reset();
+    EXPECT_FALSE(grid.cellTouched(4, 4));
+    EXPECT_FALSE(grid.cellTouched(5, 0));
 }
 
 TEST_F(TrackpadTest, TwentyFiveCellsPassOnceAndReleaseTheLock)

@@ -9,7 +9,7 @@
 #include "core/base/Settings.h"
 #include "hardware/getInfo.h"
 #include "platform/sim/MachineProfile.h"
-#include "tests/common/TestItemViewController.h"
+#include "tests/common/ItemPage.h"
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -37,8 +37,8 @@ inline void reset()
     run.setComplete(false);
     run.setStartSecond(15);
     AppDelegate::shared().resetForTesting();
-    TestItemViewController::setStartHookForTesting({});
-    TestItemViewController::setTickIntervalForTesting(0);
+    ItemPage::setStartHookForTesting({});
+    ItemPage::setTickIntervalForTesting(0);
     Settings::instance().apiBase = QStringLiteral("https://127.0.0.1:9/");
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     Alerts::clearHistory();

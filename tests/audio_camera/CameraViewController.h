@@ -5,8 +5,6 @@
 
 class CameraViewController : public SimpleItemViewController {
 public:
-    explicit CameraViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("Camera"), QStringLiteral("Camera"), QStringLiteral("Camera"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit CameraViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

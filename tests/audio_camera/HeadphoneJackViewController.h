@@ -5,8 +5,6 @@
 
 class HeadphoneJackViewController : public SimpleItemViewController {
 public:
-    explicit HeadphoneJackViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("HeadphoneJack"), QStringLiteral("Headphone Jack"), QStringLiteral("HeadphoneJack"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit HeadphoneJackViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

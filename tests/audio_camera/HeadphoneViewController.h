@@ -5,8 +5,6 @@
 
 class HeadphoneViewController : public SimpleItemViewController {
 public:
-    explicit HeadphoneViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("Headphone"), QStringLiteral("Headphone"), QStringLiteral("Headphone"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit HeadphoneViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

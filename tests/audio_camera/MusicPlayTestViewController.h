@@ -5,8 +5,6 @@
 
 class MusicPlayTestViewController : public SimpleItemViewController {
 public:
-    explicit MusicPlayTestViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("MusicPlay"), QStringLiteral("Music Play"), QStringLiteral("MusicPlay"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit MusicPlayTestViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

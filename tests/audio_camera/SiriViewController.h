@@ -5,8 +5,6 @@
 
 class SiriViewController : public SimpleItemViewController {
 public:
-    explicit SiriViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("SiriTest"), QStringLiteral("Siri"), QStringLiteral("SiriTest"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit SiriViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -1,16 +1,11 @@
 #include "tests/common/SimpleItemViewController.h"
-#include "core/base/AppDelegate.h"
-#include "core/base/AutoRunControl.h"
 #include "core/base/Localized.h"
-#include "core/base/TableViewController.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-SimpleItemViewController::SimpleItemViewController(const QString &itemKey, const QString &logName,
-                                                   const QString &titleKey, QWidget *parent)
-    : TestItemViewController(itemKey, logName, titleKey, parent)
+SimpleItemViewController::SimpleItemViewController(const ItemSpec &spec, QWidget *parent) : ItemPage(spec, parent)
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_hint = new QLabel(Localized::text(QStringLiteral("Simple_Item_Hint")), contentArea());
@@ -37,6 +32,9 @@ SimpleItemViewController::SimpleItemViewController(const QString &itemKey, const
     connect(m_pass, &QPushButton::clicked, this, [this] { DoneButtonPressed(); });
     connect(m_fail, &QPushButton::clicked, this, [this] { FailButtonPressed(); });
     connect(m_na, &QPushButton::clicked, this, [this] { NotAvailableButtonPressed(); });
+    session().setHooks({.start = [this] { setJudging(true); },
+                        .stop = [this] { setJudging(false); },
+                        .reset = [this] { setJudging(false); }});
     setJudging(false);
 }
 
@@ -45,19 +43,4 @@ void SimpleItemViewController::setJudging(bool on)
     m_pass->setEnabled(on);
     m_fail->setEnabled(on);
     m_na->setEnabled(on);
-}
-
-void SimpleItemViewController::itemStart() { setJudging(true); }
-void SimpleItemViewController::itemStop() { setJudging(false); }
-void SimpleItemViewController::resetOnAppear() { setJudging(false); }
-
-void SimpleItemViewController::NotAvailableButtonPressed()
-{
-    TableViewController::NotAvailableBox(itemKey());
-    stopAutoRun();
-    if (testing()) StartButtonPressed();
-    if (AutoRunControl::AutoRun().Running()) {
-        stopOwnTimers();
-        queueHandOver();
-    }
 }

@@ -5,8 +5,6 @@
 
 class FiveFingerTouchViewController : public SimpleItemViewController {
 public:
-    explicit FiveFingerTouchViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("FiveFingerTouch"), QStringLiteral("FiveFingerTouch"), QStringLiteral("FiveFingerTouch"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit FiveFingerTouchViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -5,8 +5,6 @@
 
 class ForceTouchViewController : public SimpleItemViewController {
 public:
-    explicit ForceTouchViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("ForceTouch"), QStringLiteral("ForceTouch"), QStringLiteral("ForceTouch"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit ForceTouchViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

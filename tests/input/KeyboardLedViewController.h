@@ -5,8 +5,6 @@
 
 class KeyboardLedViewController : public SimpleItemViewController {
 public:
-    explicit KeyboardLedViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("KeyboardLed"), QStringLiteral("KeyboardLed"), QStringLiteral("KeyboardLed"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit KeyboardLedViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

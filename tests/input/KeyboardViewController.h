@@ -5,8 +5,6 @@
 
 class KeyboardViewController : public SimpleItemViewController {
 public:
-    explicit KeyboardViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("Keyboard"), QStringLiteral("Keyboard"), QStringLiteral("Keyboard"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit KeyboardViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -5,8 +5,6 @@
 
 class LeftClickViewController : public SimpleItemViewController {
 public:
-    explicit LeftClickViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("LeftClick"), QStringLiteral("LeftClick"), QStringLiteral("LeftClick"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit LeftClickViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

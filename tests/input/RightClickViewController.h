@@ -5,8 +5,6 @@
 
 class RightClickViewController : public SimpleItemViewController {
 public:
-    explicit RightClickViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("RightClick"), QStringLiteral("RightClick"), QStringLiteral("RightClick"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit RightClickViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -5,8 +5,6 @@
 
 class TouchBarViewController : public SimpleItemViewController {
 public:
-    explicit TouchBarViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("TouchBar"), QStringLiteral("TouchBar"), QStringLiteral("TouchBar"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit TouchBarViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -5,8 +5,6 @@
 
 class TouchIdViewController : public SimpleItemViewController {
 public:
-    explicit TouchIdViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("TouchID"), QStringLiteral("TouchID"), QStringLiteral("TouchID"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit TouchIdViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

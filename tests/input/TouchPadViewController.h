@@ -1,69 +1,50 @@
 #pragma once
-// The trackpad item: the trackpad surface as a 5 x 5 grid; every region must
-// register a touch. Passes when all 25 cells have been touched, fails when the
-// countdown runs out. Holds the panel lock while a run is under way.
-#include "tests/common/TestItemViewController.h"
+// The trackpad item: the page of TouchPadGrid. Touches count once the
+// operator has closed the hint sheet; the panel stays locked while a run is
+// under way, and the Next button leaves the item without a result.
+#include "tests/common/ItemPage.h"
+#include "tests/input/TouchPadGrid.h"
 #include <QList>
 #include <QPointF>
 
 class QLabel;
 class QPushButton;
 
-class TouchPadViewController : public TestItemViewController {
+class TouchPadViewController : public ItemPage {
     Q_OBJECT
 public:
-    static constexpr int kColumns = 5;
-    static constexpr int kRows = 5;
     static constexpr int kCellWidth = 72;
     static constexpr int kCellHeight = 48;
 
+    static ItemSpec itemSpec();
     explicit TouchPadViewController(QWidget *parent = nullptr);
 
     // Touches of one event at normalized trackpad positions (0..1, origin at
-    // the lower left). beganEvent/eventType: a touch-began event of type 31
-    // (a swipe) is ignored.
+    // the lower left); they count only while the item tests.
     void touchesAtNormalizedPositions(const QList<QPointF> &positions, bool beganEvent = false, int eventType = 0);
-    // Cell of a normalized position, or -1 outside the grid.
-    static int cellNumberAt(const QPointF &normalized);
+    void NextButtonPressed() { session().moveOn(); }
 
-    QList<int> areaArray() const { return m_areaArray; }
-    bool cellTouched(int column, int row) const;
+    QList<int> areaArray() const { return m_grid.areaArray(); }
+    bool cellTouched(int column, int row) const { return m_grid.cellTouched(column, row); }
+    bool hintOpen() const { return session().starting(); }
     QWidget *trackingView() const { return m_trackingView; }
     QPushButton *NextButton() const { return m_nextButton; }
     QLabel *LockHintLabel() const { return m_lockHint; }
-    bool hintOpen() const { return m_hintOpen; }
-
-    void StartButtonPressed() override;
-    void startAutoRun() override;
-    void stopAutoRun() override;
-    void timerFired() override;
-    void DoneButtonPressed() override;
-    void FailButtonPressed() override;
-    void NextButtonPressed();
 
 protected:
-    Swipe swipeMode() const override { return Swipe::None; }
-    unsigned monitorMask() const override { return KeyDownMask | FlagsChangedMask | LeftMouseDownMask | MouseMovedMask; }
-    void runningChanged(bool running) override;
-    void viewWillAppear() override;
-    void viewDidAppear() override;
-    void viewWillDisappear() override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void resetCells();
-    void setCellTouched(int column, int row, bool touched);
+    void start();
+    void renderCells();
+    void showRunControls(bool on);
     void showHintPictures(bool on);
-    void handOverToNext();
-    QString statusFromRow() const;
 
+    TouchPadGrid m_grid;
     QWidget *m_trackingView = nullptr;
-    QWidget *m_cells[kColumns][kRows] = {};
-    bool m_touched[kColumns][kRows] = {};
-    QList<int> m_areaArray;
+    QWidget *m_cells[TouchPadGrid::kColumns][TouchPadGrid::kRows] = {};
     QLabel *m_lockHint = nullptr;
     QPushButton *m_nextButton = nullptr;
     QList<QLabel *> m_hintPictures;
-    bool m_hintOpen = false;
 };

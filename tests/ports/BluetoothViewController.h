@@ -5,8 +5,6 @@
 
 class BluetoothViewController : public SimpleItemViewController {
 public:
-    explicit BluetoothViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("Bluetooth"), QStringLiteral("Bluetooth"), QStringLiteral("Bluetooth"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit BluetoothViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

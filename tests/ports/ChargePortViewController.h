@@ -5,8 +5,6 @@
 
 class ChargePortViewController : public SimpleItemViewController {
 public:
-    explicit ChargePortViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("ChargePort"), QStringLiteral("Charge Port"), QStringLiteral("Charge Port"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit ChargePortViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

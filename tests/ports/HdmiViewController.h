@@ -5,8 +5,6 @@
 
 class HdmiViewController : public SimpleItemViewController {
 public:
-    explicit HdmiViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("HDMI"), QStringLiteral("HDMI"), QStringLiteral("HDMI"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit HdmiViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -5,8 +5,6 @@
 
 class MapViewController : public SimpleItemViewController {
 public:
-    explicit MapViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("LocationTest"), QStringLiteral("Location"), QStringLiteral("LocationTest"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit MapViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -5,8 +5,6 @@
 
 class NetworkViewController : public SimpleItemViewController {
 public:
-    explicit NetworkViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("WiFi"), QStringLiteral("WiFi"), QStringLiteral("WiFi"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit NetworkViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

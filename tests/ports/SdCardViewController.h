@@ -5,8 +5,6 @@
 
 class SdCardViewController : public SimpleItemViewController {
 public:
-    explicit SdCardViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("SDcard"), QStringLiteral("SD Card"), QStringLiteral("SDcard"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit SdCardViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

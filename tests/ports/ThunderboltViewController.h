@@ -5,8 +5,6 @@
 
 class ThunderboltViewController : public SimpleItemViewController {
 public:
-    explicit ThunderboltViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("Thunderbolt"), QStringLiteral("Thunderbolt"), QStringLiteral("Thunderbolt"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit ThunderboltViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -5,8 +5,6 @@
 
 class UsbViewController : public SimpleItemViewController {
 public:
-    explicit UsbViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("USB"), QStringLiteral("USB"), QStringLiteral("USB"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit UsbViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -33,7 +33,7 @@ BatteryViewController::BatteryViewController(QWidget *parent)
         .start = [this] {
             // Without battery facts no verdict is reached; the countdown moves on.
             if (!m_report || session().port().rowStatus() != ItemStatus::NotDone) return;
-            session().conclude({BatteryHealthRule::verdict(BatterySnapshot::of(*m_report))});
+            session().conclude({BatteryHealthRule::verdict(BatterySnapshot::of(*m_report)), {}, {}});
         },
         .reset = [this] {
             if (m_report) m_table->showAndSend(BatterySnapshot::of(*m_report), QStringLiteral("Unknown"));

@@ -5,8 +5,6 @@
 
 class DiskSmartViewController : public SimpleItemViewController {
 public:
-    explicit DiskSmartViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("DiskSMART"), QStringLiteral("DiskSMART"), QStringLiteral("DiskSMART"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit DiskSmartViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

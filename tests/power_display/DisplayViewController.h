@@ -5,8 +5,6 @@
 
 class DisplayViewController : public SimpleItemViewController {
 public:
-    explicit DisplayViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("Display"), QStringLiteral("Display"), QStringLiteral("Display"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit DisplayViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

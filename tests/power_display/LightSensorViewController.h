@@ -5,8 +5,6 @@
 
 class LightSensorViewController : public SimpleItemViewController {
 public:
-    explicit LightSensorViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("LightSensor"), QStringLiteral("Light Sensor"), QStringLiteral("LightSensor"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit LightSensorViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

@@ -5,8 +5,6 @@
 
 class SystemInfoViewController : public SimpleItemViewController {
 public:
-    explicit SystemInfoViewController(QWidget *parent = nullptr)
-        : SimpleItemViewController(QStringLiteral("SystemInfo"), QStringLiteral("System Info"), QStringLiteral("SystemInfo"), parent)
-    {
-    }
+    static ItemSpec itemSpec();
+    explicit SystemInfoViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
 };

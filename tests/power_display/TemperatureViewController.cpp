@@ -18,7 +18,7 @@ ItemSpec TemperatureViewController::itemSpec()
     return {.keys = {QStringLiteral("Temperature")}, .logName = QStringLiteral("Temperature"),
             .titleKey = QStringLiteral("Temperature"), .countdownSeconds = 60,
             .afterPass = HandOver::WhenRowReportedAndRunning, .afterFail = HandOver::WhenRowReportedAndRunning,
-            .stopStatus = StopStatus::FromRowNoNotAvailable, .statusFollowsCountdown = true};
+            .stopStatus = StopStatus::PassedOrStart, .statusFollowsCountdown = true};
 }
 
 namespace {

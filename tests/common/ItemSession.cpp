@@ -1,0 +1,249 @@
+#include "tests/common/ItemSession.h"
+#include <QTimer>
+
+ItemSession::ItemSession(ItemSpec spec, ItemPort &port, TickSource &ticks, QObject *parent)
+    : QObject(parent), m_spec(std::move(spec)), m_port(port), m_ticks(ticks), m_count(port.startSecond()),
+      m_status(QStringLiteral("Start"))
+{
+}
+
+int ItemSession::countdownStart() const { return m_spec.countdownSeconds.value_or(m_port.startSecond()); }
+
+void ItemSession::setCountShown(int seconds)
+{
+    m_count = seconds;
+    emit countShown(seconds);
+}
+
+// ------------------------------------------------------------ start, stop, countdown
+
+void ItemSession::toggle()
+{
+    if (m_testing) {
+        m_testing = false;
+        if (m_spec.locksPanel) m_port.setPanelLock(false);
+        stopCountdown();
+        if (m_hooks.stop) m_hooks.stop();
+        if (m_spec.stopStatus == StopStatus::PassedOrStart && m_port.rowStatus() != ItemStatus::Passed)
+            setStatus(QStringLiteral("Start"));
+        else
+            setStatus(statusFromRow());
+        return;
+    }
+    m_port.reportNotTested();
+    m_testing = !m_spec.testingBeginsLater;
+    m_starting = m_spec.testingBeginsLater;
+    if (m_spec.locksPanel) m_port.setPanelLock(true);
+    setStatus(QStringLiteral("Testing"));
+    startCountdown();
+    if (m_hooks.start) m_hooks.start();
+    emit started();
+}
+
+void ItemSession::beginTesting()
+{
+    m_starting = false;
+    m_testing = true;
+}
+
+void ItemSession::startCountdown()
+{
+    m_ticks.stop();
+    setCountShown(countdownStart());
+    if (m_shown) m_ticks.start([this] { tick(); });   // the countdown runs only while the page is shown
+    if (m_spec.statusFollowsCountdown) setStatus(QStringLiteral("Testing"));
+}
+
+void ItemSession::stopCountdown()
+{
+    m_ticks.stop();
+    setCountShown(m_port.startSecond());
+    if (m_spec.statusFollowsCountdown) setStatus(statusFromRow());
+}
+
+void ItemSession::tick()
+{
+    if (m_count > 0) {
+        setCountShown(m_count - 1);
+        return;
+    }
+    if (m_count < 0) return;   // a negative count never times out
+    m_ticks.stop();
+    setCountShown(m_port.startSecond());
+    if (m_hooks.timeOut) m_hooks.timeOut();
+    else fail();
+    if (applies(m_spec.afterTimeOut)) handOver();
+}
+
+// ------------------------------------------------------------ results and hand-over
+
+bool ItemSession::applies(HandOver rule) const
+{
+    switch (rule) {
+    case HandOver::Never: return false;
+    case HandOver::WhenRunning: return m_port.autoRunRunning();
+    case HandOver::WhenRowPassedAndRunning:
+        return m_port.rowStatus() == ItemStatus::Passed && m_port.autoRunRunning();
+    case HandOver::WhenRowReportedAndRunning:
+        return m_port.rowStatus() != ItemStatus::NotDone && m_port.autoRunRunning();
+    }
+    return false;
+}
+
+void ItemSession::handOver()
+{
+    if (m_hooks.stopOwnTimers) m_hooks.stopOwnTimers();
+    // The page is leaving: the list must be free to follow.
+    if (m_spec.locksPanel) m_port.setPanelLock(false);
+    m_port.queueHandOver();
+}
+
+void ItemSession::pass()
+{
+    m_port.log((m_spec.doneLogName.isEmpty() ? m_spec.logName : m_spec.doneLogName) + QLatin1String(" Done"));
+    m_port.reportPassed();
+    stopCountdown();
+    if (m_testing) toggle();
+    emit concluded(ItemVerdict::Pass);
+    if (applies(m_spec.afterPass)) handOver();
+}
+
+void ItemSession::fail()
+{
+    m_port.reportFailed();
+    m_port.log(m_spec.logName + QLatin1String(" Failed"));
+    stopCountdown();
+    if (m_testing) toggle();
+    emit concluded(ItemVerdict::Fail);
+    if (applies(m_spec.afterFail)) handOver();
+}
+
+void ItemSession::notAvailable()
+{
+    m_port.reportNotAvailable();
+    stopCountdown();
+    if (m_testing) toggle();
+    emit concluded(ItemVerdict::NotAvailable);
+    if (applies(m_spec.afterNotAvailable)) handOver();
+}
+
+void ItemSession::moveOn()
+{
+    emit concluded(ItemVerdict::MovedOn);
+    if (m_spec.locksPanel) m_port.setPanelLock(false);
+    m_port.showNextItem();
+}
+
+void ItemSession::conclude(const ItemOutcome &outcome)
+{
+    switch (outcome.verdict) {
+    case ItemVerdict::None: return;
+    case ItemVerdict::Pass: pass(); return;
+    case ItemVerdict::Fail: fail(); return;
+    case ItemVerdict::NotAvailable: notAvailable(); return;
+    case ItemVerdict::MovedOn: moveOn(); return;
+    }
+}
+
+// ------------------------------------------------------------ observation and activity
+
+void ItemSession::activity(unsigned eventBit)
+{
+    // The count starts again; the label shows it at the next tick.
+    if (m_monitorOn && (eventBit & m_spec.monitorMask)) m_count = countdownStart();
+}
+
+void ItemSession::runningChanged(bool running)
+{
+    if (!m_observing) return;
+    if (running) {
+        if (m_spec.autoRunStartDelayMs) {
+            QTimer::singleShot(*m_spec.autoRunStartDelayMs, this, [this, showing = m_showing] {
+                if (showing == m_showing && m_observing && !m_testing && !m_starting) toggle();
+            });
+            return;
+        }
+        // A page that already tests keeps testing when a run starts, so the
+        // run does not stall on it.
+        if (!m_testing && !m_starting) toggle();
+    } else if (m_spec.stopCountdownWhenRunEnds) {
+        stopCountdown();
+    }
+}
+
+// ------------------------------------------------------------ appearance
+
+void ItemSession::appear()
+{
+    ++m_showing;
+    m_shown = true;
+    m_port.selectOwnRow();
+    m_monitorOn = true;
+    m_scrollX = 0.0;
+    if (m_hooks.reset) m_hooks.reset();
+    m_testing = false;
+    m_starting = false;
+    setStatus(QStringLiteral("Start"));
+}
+
+void ItemSession::didAppear()
+{
+    m_port.log(m_spec.logName + QLatin1String(" View Did Appear"));
+    m_observing = true;
+    runningChanged(m_port.autoRunRunning());   // the initial value
+}
+
+void ItemSession::disappear()
+{
+    ++m_showing;
+    // testing stays as it is; the next appearance clears it.
+    m_monitorOn = false;
+    if (m_hooks.stopOwnTimers) m_hooks.stopOwnTimers();
+    m_observing = false;
+    stopCountdown();
+    m_shown = false;
+    if (m_spec.locksPanel) m_port.setPanelLock(false);
+}
+
+// ------------------------------------------------------------ swipe
+
+void ItemSession::scrollWheel(double deltaX) { m_scrollX += deltaX; }
+void ItemSession::touchesBegan() { m_scrollX = 0.0; }
+
+void ItemSession::touchesEnded()
+{
+    const double x = m_scrollX;
+    m_scrollX = 0.0;
+    const Swipe mode = m_spec.swipe;
+    if (x < -500.0 && (mode == Swipe::NextAndBack || mode == Swipe::NextOnly)) m_port.queueHandOver();
+    else if (x > 500.0 && (mode == Swipe::NextAndBack || mode == Swipe::BackOnly)) m_port.showPreviousItem();
+}
+
+// ------------------------------------------------------------ status
+
+bool ItemSession::isStatusText(const QString &status)
+{
+    static const QStringList known{QStringLiteral("Start"),  QStringLiteral("Testing"),      QStringLiteral("Passed"),
+                                   QStringLiteral("Failed"), QStringLiteral("NotAvailable"), QStringLiteral("Complete")};
+    return known.contains(status);
+}
+
+void ItemSession::setStatus(const QString &status)
+{
+    if (!isStatusText(status)) return;
+    m_status = status;
+    emit statusChanged(status);
+}
+
+QString ItemSession::statusFromRow() const
+{
+    switch (m_port.rowStatus()) {
+    case ItemStatus::Passed: return QStringLiteral("Passed");
+    case ItemStatus::Failed: return QStringLiteral("Failed");
+    case ItemStatus::NotAvailable:
+        return m_spec.stopStatus == StopStatus::FromRow ? QStringLiteral("NotAvailable") : QStringLiteral("Start");
+    case ItemStatus::NotDone:
+    case ItemStatus::NoTest: break;
+    }
+    return QStringLiteral("Start");
+}

@@ -1,0 +1,70 @@
+#pragma once
+// How one item page departs from the common life cycle, as data. A page
+// fills the fields it differs in and leaves the rest.
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Event masks of the key monitor, with the platform's bit numbers.
+enum ActivityMask : unsigned {
+    LeftMouseDownMask = 1u << 1,
+    MouseMovedMask = 1u << 5,
+    KeyDownMask = 1u << 10,
+    FlagsChangedMask = 1u << 12,
+};
+
+// When a result hands over to the next item.
+enum class HandOver {
+    Never,
+    WhenRunning,                  // auto-run runs
+    WhenRowPassedAndRunning,      // the row reads passed and auto-run runs
+    WhenRowReportedAndRunning,    // the row no longer reads not tested and auto-run runs
+};
+
+enum class Swipe { NextAndBack, NextOnly, BackOnly, None };
+
+// What the status button shows after a stop.
+enum class StopStatus {
+    FromRow,                 // passed, failed, not available or "Start"
+    FromRowNoNotAvailable,   // passed, failed or "Start"
+    PassedOrStart,           // the stop itself: "Passed" or "Start"; the countdown's stop as FromRowNoNotAvailable
+};
+
+struct ItemSpec {
+    // Row keys: the first is the page's own; a page of several rows reports
+    // them all and hands over after the last present one.
+    QStringList keys{};
+    QString logName{};          // trace lines "<logName> View Did Appear", " Done", " Failed"
+    QString doneLogName{};      // when the " Done" line spells the name otherwise
+    QString titleKey{};
+    QString tab{};              // the tab identifier when it is not the item key
+
+    // Seconds of the countdown when it starts and when activity restarts it;
+    // none: the auto-run state's "startSecond". A stop or time-out always
+    // reloads "startSecond".
+    std::optional<int> countdownSeconds{};
+    HandOver afterPass = HandOver::WhenRowPassedAndRunning;
+    HandOver afterFail = HandOver::WhenRunning;
+    HandOver afterNotAvailable = HandOver::WhenRunning;
+    // A second hand-over once a time-out has failed the item.
+    HandOver afterTimeOut = HandOver::Never;
+    Swipe swipe = Swipe::NextAndBack;
+    StopStatus stopStatus = StopStatus::FromRow;
+    // The status button also follows the countdown: "Testing" when it
+    // starts, the row's status when it stops.
+    bool statusFollowsCountdown = false;
+    unsigned monitorMask = KeyDownMask | FlagsChangedMask;
+    // Auto-run turning off stops the countdown.
+    bool stopCountdownWhenRunEnds = false;
+    // The page holds the panel lock from its start until it stops or leaves.
+    bool locksPanel = false;
+    // The start leaves testing off until the page says the item is under way
+    // (an instruction sheet first, say).
+    bool testingBeginsLater = false;
+    // Auto-run starts the item this long after the page appeared (or after the
+    // run began); a page that has gone by then starts nothing.
+    std::optional<int> autoRunStartDelayMs{};
+
+    QString itemKey() const { return keys.value(0); }
+    QString tabIdentifier() const { return tab.isEmpty() ? itemKey() : tab; }
+};
