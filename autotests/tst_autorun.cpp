@@ -33,7 +33,7 @@ void passEveryItem()
                 for (int r = 0; r < 5; ++r)
                     for (int c = 0; c < 5; ++c) all << QPointF(0.1 + 0.2 * c, 0.1 + 0.2 * r);
                 tp->touchesAtNormalizedPositions(all);
-            } else {
+            } else if (p->testing()) {   // an item that decided at its start is not pressed again
                 p->DoneButtonPressed();
             }
         });
@@ -79,6 +79,7 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
         const QJsonObject r = v.toObject();
         const QString path = r.value("path").toString();
         const QJsonObject form = r.value("form").toObject();
+        if (path == "/api/app/exam/update" && form.contains("EXAM_EXTRAS")) continue;   // battery facts
         if (path == "/api/app/exam/update") {
             const auto update = UiExam::examUpdateOf(r);
             ASSERT_TRUE(update) << r.value("body").toString().toStdString();

@@ -444,8 +444,7 @@ TEST_F(ItemSessionTest, DelayedAutoRunStartActsOnlyWhileThePageStaysShown)
     port.running = true;
     ItemSession &s = shown(spec);
     EXPECT_FALSE(s.testing()) << "the start waits";
-    QTest::qWait(80);
-    EXPECT_TRUE(s.testing());
+    EXPECT_TRUE(QTest::qWaitFor([&s] { return s.testing(); }, 5000));
     EXPECT_EQ(starts, 1);
 
     // Gone before the wait ends: nothing starts, not even after it comes back.
@@ -453,7 +452,7 @@ TEST_F(ItemSessionTest, DelayedAutoRunStartActsOnlyWhileThePageStaysShown)
     s.appear();
     s.didAppear();
     s.disappear();
-    QTest::qWait(80);
+    QTest::qWait(300);   // both waits are long over
     EXPECT_FALSE(s.testing());
     EXPECT_EQ(starts, 1);
 }

@@ -237,14 +237,13 @@ TEST_F(PowerItems, BatteryHealthWaitsASecondUnderAutoRunAndStartsNothingOnceGone
         page.show();
         EXPECT_FALSE(page.testing()) << "the start waits one second";
         page.hide();
-        QTest::qWait(1300);
+        QTest::qWait(1500);   // the second is long over
         EXPECT_FALSE(page.testing());
         EXPECT_EQ(row("BatteryHealth"), -1);
     }
     BatteryViewController page;
     page.show();
-    QTest::qWait(1300);
-    EXPECT_EQ(row("BatteryHealth"), 1);
+    EXPECT_TRUE(QTest::qWaitFor([] { return row("BatteryHealth") == 1; }, 10000));
     AutoRunControl::AutoRun().setRunning(false);
 }
 

@@ -83,7 +83,10 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
     Sim::desktop().quitHandler = [](int) {};
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     ItemPage::setTickIntervalForTesting(20);
-    ItemPage::setStartHookForTesting([](ItemPage &page) { page.DoneButtonPressed(); });
+    // An item that decided at its start (the battery health) is not pressed again.
+    ItemPage::setStartHookForTesting([](ItemPage &page) {
+        if (page.testing()) page.DoneButtonPressed();
+    });
 
     bool complete = false;
     QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
