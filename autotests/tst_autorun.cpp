@@ -104,6 +104,25 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
         EXPECT_TRUE(a.sheet) << a.message.toStdString();
 }
 
+// The service lists items twice: each is kept once, and auto-run walks to the end.
+TEST_F(AutoRunTest, DuplicateItemCodesAreWalkedToTheEnd)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    UiExam::setUpExam({1008, 1017, 1008, 1023, 1017, 1008});
+    AppDelegate &d = AppDelegate::shared();
+    ASSERT_EQ(d.TestOrderArray.value(), (QList<int>{1008, 1017, 1023}));
+    SplitViewController *split = openSplitView();
+    passEveryItem();
+    QSignalSpy posts(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    split->left()->top()->AutoRunButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!AutoRunControl::AutoRun().Running()); }, 30000));
+    EXPECT_EQ(UiExam::countPosts(posts, "AutoRunComplete"), 1);
+    for (const char *key : {"USB", "DiskSMART", "SystemInfo"}) EXPECT_EQ(d.rowStatus(d.rowOfKey(key)), 1) << key;
+    EXPECT_EQ(split->tabView()->identifierAt(split->tabView()->selectedIndex()), "QuarrowCosmetics");
+}
+
 TEST_F(AutoRunTest, CompleteWithoutARunStartsNothing)
 {
     UiExam::setUpExam({1008, 1017});

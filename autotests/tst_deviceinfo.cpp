@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <thread>
 #include "core/base/AppDelegate.h"
+#include "core/base/AsyncTask.h"
 #include "core/base/Settings.h"
 #include "hardware/ModelDict.h"
 #include "hardware/getInfo.h"
@@ -175,8 +177,8 @@ TEST(ModelTables, SerialDecodingAndNameChoice)
     EXPECT_EQ(trimAllSpaces(" \t \t"), "");
 }
 
-// The lookup runs on its own thread while the main thread reads the facts
-// it writes; with the stand-in's product page the year is corrected.
+// The lookup ends while another thread reads the facts it writes; with the
+// stand-in's product page the year is corrected.
 TEST(DeviceInfo, ModelNameLookupRacesWithReaders)
 {
     StandIn standIn;
@@ -207,9 +209,27 @@ TEST(DeviceInfo, ModelNameLookupRacesWithReaders)
     EXPECT_TRUE(standIn.requests("/vendor/sp/product").first().toObject().value("query").toObject().value("cc").toString() == "Q6L4")
         << qPrintable(QString::fromUtf8(QJsonDocument(standIn.requests("/vendor/sp/product")).toJson()));
 
-    // The object may go before a lookup ends: the thread keeps its own state.
+    // The object may go before its lookup and display report end: they end with it.
+    standIn.script({{"path", "/vendor/sp/product"}, {"delay", 0.5}});
     auto early = std::make_unique<getInfo>(o);
+    ASSERT_TRUE(standIn.waitForRequests("/vendor/sp/product", 2, 5000));
     early.reset();
-    QThread::msleep(200);
+    EXPECT_TRUE(AsyncTask::waitForDone(5000));
+    QTest::qWait(700);   // past the delayed reply, which must reach no one
+    ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
+}
+
+// The one-second usage sample of a machine with Intel graphics does not hold
+// up the facts: they are complete when the object is made, the sample ends later.
+TEST(DeviceInfo, UsageSampleRunsInTheBackground)
+{
+    ASSERT_TRUE(MachineProfile::load(QStringLiteral("macmini-intel"), nullptr));
+    getInfo::Options o = offline();
+    o.acceleratorPause = true;
+    getInfo info(o);
+    EXPECT_FALSE(info.graphicCardModelName().isEmpty());
+    EXPECT_FALSE(info.sysSerialNumber().isEmpty());
+    EXPECT_FALSE(info.waitForBackgroundWork(0)) << "the sample ended before the object was made";
+    EXPECT_TRUE(info.waitForBackgroundWork(5000));
     ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
 }

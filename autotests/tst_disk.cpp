@@ -69,6 +69,8 @@ TEST(Disk, CapacityRules)
         {"WDC WD10JPVX", nullptr, 1000}, {"Samsung SA2000M8500G", nullptr, 500}, {"APPLE SSD AP0256M", nullptr, 256},
         {"APPLE SSD SM0512G", nullptr, 512}, {"Samsung SSD 860 EVO 500", nullptr, 500}, {"Disk 860", "499.96 GB", 500},
         {"Disk 860", "1 TB", 1000}, {"SSDSC2BW240A4", nullptr, 240}, {"HTS545075", nullptr, 750},
+        // Sizes beyond int's range name no capacity.
+        {"Disk 860", "3000000000 GB", -1}, {"Disk 860", "1e300 TB", -1}, {"Disk 860", "inf GB", -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model);

@@ -95,6 +95,20 @@ TEST(ExamOrder, CodeWithoutItemKeyIsLeftOutWithTrace)
     EXPECT_TRUE(lines.filter(QStringLiteral("Exam item 4242 has no item key")).size() == 1);
 }
 
+TEST(ExamOrder, DuplicateCodesAreKeptOnceWithTrace)
+{
+    AppDelegate::shared().resetForTesting();
+    ExamOrder::setExamOrder(rule({1008, 1004, 1005, 1008, 1004}, {1017, 1005}), QStringLiteral("MacBookPro16,1"), kIntel);
+    const AppDelegate &d = AppDelegate::shared();
+    EXPECT_EQ(d.TestOrderArray.value(), (QList<int>{1008, 1004, 1005, 1017}));
+    EXPECT_EQ(d.TestCount.value_or(-1), 4);
+    EXPECT_EQ(d.allKeys.mid(0, 6), (QStringList{"USB", "separator", "Microphone", "LeftSpeaker", "separator", "DiskSMART"}));
+    EXPECT_EQ(d.checkKeys.size(), d.allKeys.size());
+    const QStringList lines = ZevLogSender::sharedInstance().queuedLines();
+    EXPECT_EQ(lines.filter(QStringLiteral("Exam item 1008 is listed more than once")).size(), 1);
+    EXPECT_EQ(lines.filter(QStringLiteral("Exam item 1005 is listed more than once")).size(), 1);
+}
+
 TEST(ExamOrder, NoRuleGivesOnlyClosingRows)
 {
     AppDelegate::shared().resetForTesting();

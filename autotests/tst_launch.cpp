@@ -1,10 +1,11 @@
 // Start-up against the stand-in services on the simulated Macs: the launch
 // sequence, the partner pre-check, the login and their failure paths.
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
-#include <QDir>
+#include <QUrl>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +26,8 @@
 #include "autotests/support/ProcessProbe.h"
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
+#include "core/base/Redaction.h"
+#include "core/base/TableViewController.h"
 #include "core/base/Settings.h"
 #include "core/base/VolumePath.h"
 #include "core/base/ZevLogSender.h"
@@ -467,6 +470,140 @@ TEST_F(Launch, ReplyWithoutConfigUsesDefault)
     EXPECT_EQ(AppDelegate::shared().ExamConfigDict.size(), 11);
     EXPECT_EQ(AppDelegate::shared().TestCount.value_or(-1), 0);
     EXPECT_EQ(AppDelegate::shared().ExamToken, "tok-123456");
+}
+
+// ------------------------------------------------------------ hostile replies
+
+TEST_F(Launch, UnusableSuccessRepliesFailTheLoginWithRetry)
+{
+    useProfile("macbookpro-intel-touchbar");
+    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(); });   // sheets stay open
+    const QVariantMap info{{"TOUCH_BAR", 1}};
+    struct Case { const char *name; QVariantMap reply; };
+    const Case cases[] = {
+        {"RESULT as text", {{"RESULT", "0"}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", info}}},
+        {"RESULT a fraction", {{"RESULT", 0.25}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", info}}},
+        {"token a number", {{"RESULT", 0}, {"EXAM_TOKEN", 123456}, {"MACBOOK_INFO", info}}},
+        {"token a list", {{"RESULT", 0}, {"EXAM_TOKEN", QVariantList{"tok-123456"}}, {"MACBOOK_INFO", info}}},
+        {"token empty", {{"RESULT", 0}, {"EXAM_TOKEN", " "}, {"MACBOOK_INFO", info}}},
+        {"token missing", {{"RESULT", 0}, {"MACBOOK_INFO", info}}},
+        {"info a list", {{"RESULT", 0}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", QVariantList{1}}}},
+        {"info text", {{"RESULT", 0}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", "yes"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Alerts::clearHistory();
+        AppDelegate::shared().ExamToken.clear();
+        LoginView page;
+        QSignalSpy ok(&page, &LoginView::loginSucceeded);
+        page.loginAPIReplied(c.reply);
+        EXPECT_EQ(ok.count(), 0);
+        const auto sheets = alertsWithMessage(L("ALERT_Login_Fail_Title"));
+        ASSERT_EQ(sheets.size(), 1);
+        EXPECT_EQ(sheets[0].informativeText, L("API_ERROR_-100"));
+        EXPECT_EQ(sheets[0].buttons, QStringList{L("Retry")});
+        EXPECT_TRUE(page.loginButton()->isEnabled());
+        EXPECT_TRUE(AppDelegate::shared().ExamToken.isEmpty());
+        EXPECT_TRUE(quits.isEmpty());
+    }
+}
+
+TEST_F(Launch, LongVersionReplyIsAFailedCheckWithBoundedTraceAndAlert)
+{
+    useProfile("macbookpro-intel-touchbar");
+    ZevLogSender::sharedInstance().removeAllLogs();
+    // All digits: read as a number it would announce a newer version.
+    const QString huge(5 * 1024 * 1024, QLatin1Char('9'));
+    s_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", huge}, {"times", 1}});
+    s_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", "1.0.0"}});
+    bool done = false;
+    AppLaunch::shared().CheckNewVersion([&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+    EXPECT_EQ(s_standIn->requests(QStringLiteral("/update/corvane/osx/version")).size(), 2);
+    const auto retries = alertsWithMessage(L("ALERT_Check_New_Version_Error"));
+    ASSERT_EQ(retries.size(), 1);
+    EXPECT_EQ(retries[0].buttons, QStringList{L("Retry")});
+    EXPECT_TRUE(alertsWithMessage(L("ALERT_New_Version")).isEmpty());
+    for (const AlertSpec &a : Alerts::history())
+        EXPECT_LE(a.message.size() + a.informativeText.size(), 2 * Redaction::MaxAlertChars);
+    bool versionLine = false;
+    for (const QString &line : ZevLogSender::sharedInstance().queuedLines()) {
+        EXPECT_LE(line.size(), Redaction::MaxTraceLineChars);
+        if (line.startsWith("Current Version: ") && line.contains("99999")) {
+            versionLine = true;
+            EXPECT_LE(line.size(), Redaction::MaxLoggedReplyChars + 64);
+            EXPECT_TRUE(line.contains("characters cut]"));
+        }
+    }
+    EXPECT_TRUE(versionLine);
+}
+
+TEST_F(Launch, RealSysctlLinesGiveMemoryBootTimeAndUptime)
+{
+    // The profile's sysctl text as real machines print it: an error line for a
+    // name the machine lacks, and the boot time as a time value.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir source(Settings::instance().resourceDir + QStringLiteral("/profiles/macbookpro-intel-touchbar"));
+    for (const QString &f : source.entryList(QDir::Files)) ASSERT_TRUE(QFile::copy(source.filePath(f), dir.filePath(f)));
+    QFile sysctl(dir.filePath("sysctl.txt"));
+    ASSERT_TRUE(sysctl.open(QIODevice::ReadOnly));
+    QByteArray text = sysctl.readAll();
+    sysctl.close();
+    ASSERT_TRUE(text.contains("hw.memsize: 17179869184\n"));
+    text.replace("hw.memsize: 17179869184\n", "hw.memsize: 17179869184\nsysctl: unknown oid 'hw.cpufrequency'\n");
+    text += "kern.boottime: { sec = 1710235980, usec = 0 } Tue Mar 12 09:33:00 2024\n";
+    QFile::remove(dir.filePath("sysctl.txt"));
+    ASSERT_TRUE(sysctl.open(QIODevice::WriteOnly));
+    sysctl.write(text);
+    sysctl.close();
+    useProfile(qPrintable(dir.path()));
+    EXPECT_EQ(Platform::sysctl().number("hw.memsize").value_or(-1), 17179869184LL);
+
+    LoginView page;
+    page.show();
+    ASSERT_TRUE(launchUntilDone(page));
+    const QJsonObject form = loginForm();
+    EXPECT_EQ(form.value("DEVICE_INFO").toObject().value("MEMORY_CAPACITY").toVariant().toLongLong(), 16LL * 1048576);
+    const qint64 expectedUptime = QDateTime::currentSecsSinceEpoch() - 1710235980;
+    QJsonValue bootTime, uptime;
+    for (const QJsonValue &v : form.value("EXTRA_INFO").toArray()) {
+        const QJsonObject e = v.toObject();
+        const int id = e.value("EXTRA_ID").toVariant().toInt();
+        if (id == 42) bootTime = e.value("RESULT");
+        if (id == 43) uptime = e.value("RESULT");
+    }
+    EXPECT_EQ(bootTime.toString(), QDateTime::fromSecsSinceEpoch(1710235980).toString("yyyy/MM/dd HH:mm"));
+    EXPECT_NEAR(double(uptime.toVariant().toLongLong()), double(expectedUptime), 60.0);
+}
+
+// A secret holding a quote and a backslash, through a whole login and an exam
+// update: no form of it reaches the logger.
+TEST_F(Launch, SecretWithQuoteAndBackslashNeverReachesTheLogger)
+{
+    useProfile("macbookpro-intel-touchbar");
+    ZevLogSender::sharedInstance().removeAllLogs();
+    const QString token = QStringLiteral(R"(tk"Q\TOKTAIL-5e6f7a)");
+    s_standIn->script({{"path", "/api/app/exam/start"},
+                       {"json", QJsonObject{{"RESULT", 0}, {"EXAM_TOKEN", token},
+                                            {"MACBOOK_INFO", QJsonObject{{"TOUCH_BAR", 1}}},
+                                            {"EXAM_RULE", QJsonObject{{"EXAM_AUTO_ITEMS", QJsonArray{1008}}}}}}});
+    LoginView page;
+    page.show();
+    ASSERT_TRUE(launchUntilDone(page));
+    ASSERT_EQ(AppDelegate::shared().ExamToken, token);
+    TableViewController::checkbox("USB");
+    ASSERT_TRUE(s_standIn->waitForRequests(QStringLiteral("/api/app/exam/end"), 1, 8000));
+    ZevLogSender::sharedInstance().addLog(QStringLiteral("token now %1, EXAM_TOKEN=%2")
+                                              .arg(token, QString::fromLatin1(QUrl::toPercentEncoding(token))));
+    EXPECT_TRUE(ZevLogSender::sharedInstance().flush(5000));
+    const QJsonArray uploads = s_standIn->requests(QStringLiteral("/logger/api/upload_log"));
+    ASSERT_FALSE(uploads.isEmpty());
+    const QByteArray record = QJsonDocument(uploads).toJson();
+    EXPECT_TRUE(record.contains("loginAPIReplied"));
+    EXPECT_TRUE(record.contains("token now"));
+    // Every form of the token holds this part.
+    EXPECT_FALSE(record.contains("TOKTAIL")) << record.constData();
 }
 
 // ------------------------------------------------------------ secrets and shutdown

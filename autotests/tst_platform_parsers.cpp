@@ -81,3 +81,33 @@ TEST(PlatformParsers, SysctlFormsAndSmartValues)
     EXPECT_TRUE(json.nvme);
     EXPECT_EQ(json.criticalWarning.value_or(-1), 4);
 }
+
+// Real machines print an error line for a name they lack; only an indented
+// line continues a value.
+TEST(PlatformParsers, SysctlForeignLinesAndTimeValues)
+{
+    const auto v = OutputParsers::parseSysctl("hw.memsize: 17179869184\n"
+                                              "sysctl: unknown oid 'hw.cpufrequency'\n"
+                                              "hw.model: MacBookPro16,1\n"
+                                              "sysctl: unknown oid 'hw.l3cachesize'\n"
+                                              "kern.version: Darwin 19\n\tcontinued\n"
+                                              "kern.boottime: { sec = 1710235980, usec = 0 } Tue Mar 12 09:33:00 2024\n");
+    EXPECT_EQ(v.value("hw.memsize"), "17179869184");
+    EXPECT_EQ(OutputParsers::sysctlNumber(v.value("hw.memsize")).value_or(-1), 17179869184LL);
+    EXPECT_EQ(v.value("hw.model"), "MacBookPro16,1");
+    EXPECT_EQ(v.value("kern.version"), "Darwin 19\n\tcontinued");
+    EXPECT_FALSE(v.contains("sysctl"));
+
+    struct Case { const char *text; std::optional<qint64> number; };
+    const Case cases[] = {
+        {"17179869184", 17179869184LL},
+        {" -634136515 ", -634136515LL},
+        {"{ sec = 1710235980, usec = 0 } Tue Mar 12 09:33:00 2024", 1710235980LL},
+        {"{sec=1710235980,usec=12}", 1710235980LL},
+        {"{ usec = 0, sec = 1 }", std::nullopt},
+        {"{ sec = 99999999999999999999, usec = 0 }", std::nullopt},
+        {"MacBookPro16,1", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case &c : cases) EXPECT_EQ(OutputParsers::sysctlNumber(QString::fromLatin1(c.text)), c.number) << c.text;
+}

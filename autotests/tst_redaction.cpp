@@ -61,6 +61,36 @@ TEST(Redaction, SecretsByKnownValueAnywhere)
     Redaction::clearSecrets();
 }
 
+// A secret holding a quote and a backslash, in each form a line can carry it.
+TEST(Redaction, SecretsWithQuotesAndBackslashesInEveryForm)
+{
+    Redaction::clearSecrets();
+    Redaction::registerSecret(QStringLiteral(R"(tk"Q\TOKTAIL)"));
+    const char *const lines[] = {
+        R"(raw tk"Q\TOKTAIL end)",
+        R"({"EXAM_TOKEN":"tk\"Q\\TOKTAIL","IMEI":"C02X"})",
+        R"(EXAM_LOG_JSON={\"EXAM_TOKEN\":\"tk\\\"Q\\\\TOKTAIL\"})",
+        "EXAM_TOKEN=tk%22Q%5CTOKTAIL&IMEI=C02X",
+        "x=tk%22Q%5cTOKTAIL",   // lower-case hex
+        "EXAM_LOG_JSON=tk%5C%22Q%5C%5CTOKTAIL",   // the JSON form, percent-encoded
+        R"(QMap(("ExamToken", QVariant(QString, "tk\"Q\\TOKTAIL"))))",
+    };
+    for (const char *line : lines) {
+        const QString out = Redaction::redact(QString::fromUtf8(line));
+        EXPECT_FALSE(out.contains("TOKTAIL", Qt::CaseInsensitive)) << line << " -> " << out.toStdString();
+    }
+
+    // By key alone (the value never registered): the whole string value goes, escapes and all.
+    Redaction::clearSecrets();
+    struct Case { const char *in; const char *out; };
+    const Case cases[] = {
+        {R"({"EXAM_TOKEN":"tk\"Q\\TOKTAIL","IMEI":"C02X"})", R"({"EXAM_TOKEN":"***","IMEI":"C02X"})"},
+        {R"({\"EXAM_TOKEN\":\"tk\\\"Q\\\\TOKTAIL\",\"IMEI\":\"C02X\"})", R"({\"EXAM_TOKEN\":\"***\",\"IMEI\":\"C02X\"})"},
+        {R"({"password":"a\\","user":"op"})", R"({"password":"***","user":"op"})"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Redaction::redact(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
 // A login and an exam update whose bodies and replies are logged whole, as
 // several pages do: the logger's record holds none of the secrets.
 TEST(Redaction, NoSecretReachesTheLoggerService)

@@ -77,6 +77,10 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
     StandIn standIn;
     ASSERT_TRUE(standIn.start());
     standIn.applySettings();
+    // The partner's pre-check sends the marketing name known at that moment:
+    // the family name while the product-page lookup still runs. A late
+    // product page makes that the case in every run.
+    standIn.script({{"path", "/vendor/sp/product"}, {"delay", 1.5}});
     ASSERT_TRUE(MachineProfile::load(QString::fromLatin1(profile), nullptr));
     AppDelegate::shared().resetForTesting();
     AppLaunch::shared().resetForTesting();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 #include "autotests/support/StandInSuite.h"
 #include "core/base/ApiError.h"
 #include "core/base/CustomAPI.h"
@@ -54,7 +55,7 @@ TEST(ZevServerUtil, ReplyTextsAndExtraIds)
     EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(0), "API succeeded.");
     EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(-19), "The exam hasn been executed too many times.");
     EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(-23), "No price.");
-    for (int code : {-24, 1, -100}) EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(code), "Unknown.") << code;
+    for (int code : {-24, 1, -100, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(code), "Unknown.") << code;
 
     EXPECT_EQ(ZevServerUtil::extraInfoKeyArray().size(), 76);
     EXPECT_EQ(ZevServerUtil::getIDOfExtraInfoWithKey("ExtraInfoPhoneName"), 1);
@@ -284,7 +285,9 @@ TEST_F(ServiceClient, RepliesThatAreNotSuccessBecomeMinus100)
     struct Case { const char *name; QJsonObject rule; int expected; };
     const Case cases[] = {
         {"service error passes through", {{"json", QJsonObject{{"RESULT", -20}}}}, -20},
-        {"result as text", {{"json", QJsonObject{{"RESULT", "0"}}}}, 0},
+        {"result as text", {{"json", QJsonObject{{"RESULT", "0"}}}}, -100},
+        {"result a fraction", {{"json", QJsonObject{{"RESULT", 0.5}}}}, -100},
+        {"result a boolean", {{"json", QJsonObject{{"RESULT", false}}}}, -100},
         {"empty body", {{"empty", true}}, -100},
         {"empty object", {{"json", QJsonObject{}}}, -100},
         {"no RESULT", {{"json", QJsonObject{{"EXAM_TOKEN", "x"}}}}, -100},
@@ -411,4 +414,28 @@ TEST_F(ServiceClient, DeliveryIsOnTheMainThreadEvenWhenPostedFromAnother)
     worker->wait();
     ASSERT_TRUE(QTest::qWaitFor([&] { return onMain.has_value(); }, 8000));
     EXPECT_TRUE(*onMain);
+}
+
+// Every request of the service client rides one kept-alive connection and
+// carries the cookies the service set earlier in this run.
+TEST_F(ServiceClient, RequestsShareOneConnectionAndTheCookies)
+{
+    s_standIn->script({{"path", "/api/app/exam/update"}, {"times", 1},
+                       {"headers", QJsonObject{{"Set-Cookie", "route=a7; Path=/"}}}});
+    for (int type : {14, 17, 14}) ASSERT_TRUE(post(type, {{"IMEI", "C02SERIAL01"}})) << type;
+    bool replied = false;
+    CustomAPI::postToServerWithGeneralType(1, {{"log", "x"}}, qApp, [&](const QVariantMap &, const QVariant &) { replied = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replied; }, 8000));
+
+    const QJsonArray all = s_standIn->requests();
+    ASSERT_EQ(all.size(), 4);
+    const int first = all.first().toObject().value("connection").toInt();
+    EXPECT_GT(first, 0);
+    for (const QJsonValue &r : all) {
+        EXPECT_EQ(r.toObject().value("connection").toInt(), first) << qPrintable(r.toObject().value("path").toString());
+        if (r != all.first()) {
+            EXPECT_EQ(r.toObject().value("headers").toObject().value("Cookie").toString(), "route=a7");
+        }
+    }
+    EXPECT_FALSE(all.first().toObject().value("headers").toObject().contains("Cookie"));
 }

@@ -341,3 +341,25 @@ TEST(StandInProcess, LeavesWhenItsParentIsGone)
     EXPECT_EQ(standIn.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(dir.filePath("ready.json")));
 }
+
+// The record names each request's connection; a set latency makes every new
+// connection wait two round trips and every reply one, until the next reset.
+TEST_F(StandInTest, ConnectionsAndSimulatedLatency)
+{
+    ASSERT_EQ(fetch(url("_standin/latency"), "POST", "{\"seconds\": 11}").status, 400);
+    ASSERT_EQ(fetch(url("_standin/latency"), "POST", "{}").status, 400);
+    ASSERT_EQ(fetch(url("_standin/latency"), "POST", "{\"seconds\": 0.2}").status, 200);
+    const Fetched slow = fetch(url("update/corvane/osx/version"));   // a new connection: three round trips
+    EXPECT_EQ(slow.status, 200);
+    EXPECT_GE(slow.elapsedMs, 600);
+    s_standIn->reset();   // back to loopback speed
+    fetch(url("update/corvane/osx/version"));
+
+    const QJsonArray record = s_standIn->requests();
+    ASSERT_EQ(record.size(), 1);
+    const int connection = record.first().toObject().value("connection").toInt();
+    EXPECT_GT(connection, 0);
+    fetch(url("update/corvane/osx/version"));   // fetch() opens a connection of its own each time
+    EXPECT_GT(s_standIn->requests().last().toObject().value("connection").toInt(), connection);
+}
+

@@ -124,7 +124,7 @@ TEST_F(TraceLog, RetryThenDropFromTheThirdFailureInARow)
 
     sender().addLog("e");
     sender().checkLogs();
-    delegate.answer({{"RESULT", "0"}});           // text "0" is success; streak resets
+    delegate.answer({{"RESULT", 0}});             // success; streak resets
     sender().addLog("f");
     sender().checkLogs();
     delegate.answer({{"RESULT", -100}});          // failure 1 again: kept
@@ -275,4 +275,34 @@ TEST(TraceLogUpload, BatchesReachTheLoggerOnceASecondWithTheFixedFields)
 
     sender.resetForTesting();
     AppLogDelegate::setFactsProvider({});
+}
+
+TEST_F(TraceLog, LongLinesAreCutWithAMarkerAndStillMasked)
+{
+    Redaction::clearSecrets();
+    Redaction::registerSecret(QStringLiteral("s3cr3t-in-a-long-line"));
+    const QString huge = QStringLiteral("reply s3cr3t-in-a-long-line ") + QString(8 * 1024 * 1024, QLatin1Char('x'));
+    sender().addLog(huge);
+    sender().addLog(QStringLiteral("short line"));
+    const QStringList lines = sender().queuedLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_LE(lines[0].size(), Redaction::MaxTraceLineChars);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("reply *** xxx")));
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("characters cut]")));
+    EXPECT_EQ(lines[1], "short line");
+    Redaction::clearSecrets();
+
+    // The marker names what was cut; text that fits is left alone.
+    struct Case { qsizetype length, max; bool cut; };
+    for (const Case c : {Case{10, 10, false}, Case{100, 40, true}, Case{100000, 64, true}, Case{5000, 4096, true}}) {
+        const QString out = Redaction::bounded(QString(c.length, QLatin1Char('a')), c.max);
+        EXPECT_LE(out.size(), c.max);
+        if (!c.cut) {
+            EXPECT_EQ(out.size(), c.length);
+            continue;
+        }
+        const qsizetype kept = out.indexOf(QLatin1String(" [... "));
+        ASSERT_GE(kept, 0) << c.length;
+        EXPECT_TRUE(out.endsWith(QStringLiteral(" [... %1 characters cut]").arg(c.length - kept)));
+    }
 }

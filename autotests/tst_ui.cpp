@@ -89,6 +89,24 @@ TEST_F(UiTest, FailedRepliesShowOneAlertPerRequest)
     EXPECT_EQ(AppDelegate::shared().rowStatus(0), 1);   // nothing undone
 }
 
+// RESULT is an integer: the text "0" is no success, for the update as for the login.
+TEST_F(UiTest, TextResultZeroIsAFailedUpdate)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    for (const char *path : {"/api/app/exam/update", "/api/app/exam/end"})
+        standIn.script({{"path", path}, {"json", QJsonObject{{"RESULT", "0"}}}});
+    UiExam::setUpExam({1008});
+    TableViewController::checkbox("USB");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Alerts::history().size() == 2; }));
+    for (const AlertSpec &a : Alerts::history()) {
+        EXPECT_EQ(a.message, Localized::text("ALERT_API_Fail_Title"));
+        EXPECT_EQ(a.informativeText, ApiError::getErrorStringFromResponse(-100));
+    }
+    EXPECT_EQ(standIn.requests("/api/app/exam/update").size(), 1);
+}
+
 TEST_F(UiTest, ListModelReadsWithoutSideEffects)
 {
     UiExam::setUpExam({});

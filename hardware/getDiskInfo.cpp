@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 void trace(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, level); }
@@ -95,8 +96,14 @@ std::optional<int> getDiskInfo::nominalCapacity(const QString &model, const std:
     }
     if (backup) {
         const double lead = double(QLocale::c().toDouble(backup->section(QLatin1Char(' '), 0, 0)));
-        if (backup->contains(QLatin1String("GB"))) return int(std::round(lead));
-        if (backup->contains(QLatin1String("TB"))) return int(std::round(lead * 1000));
+        // A size beyond int's range (or not finite) names no capacity; converting it would be undefined.
+        auto gigabytes = [](double gb) -> std::optional<int> {
+            const double r = std::round(gb);
+            if (!std::isfinite(r) || r < 0 || r > double(std::numeric_limits<int>::max())) return std::nullopt;
+            return int(r);
+        };
+        if (backup->contains(QLatin1String("GB"))) return gigabytes(lead);
+        if (backup->contains(QLatin1String("TB"))) return gigabytes(lead * 1000);
     }
     return std::nullopt;
 }

@@ -1,15 +1,17 @@
 #include "hardware/getInfo.h"
 #include "hardware/ModelDict.h"
+#include "core/base/AsyncTask.h"
+#include "core/base/NetworkAccess.h"
 #include "core/base/Settings.h"
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
 #include "platform/Platform.h"
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QStringDecoder>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -17,9 +19,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
-#include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace {
 void trace(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, level); }
@@ -31,7 +31,6 @@ constexpr int kLookupTimeoutMs = 60000;
 
 struct getInfo::Shared {
     mutable std::mutex mutex;
-    std::condition_variable idle;
     int running = 0;
 
     QString ModelNameFromWeb;
@@ -44,16 +43,13 @@ struct getInfo::Shared {
     std::shared_ptr<const ModelDict> modelDict;
 
     void begin() { std::lock_guard l(mutex); ++running; }
-    void end()
-    {
-        { std::lock_guard l(mutex); --running; }
-        idle.notify_all();
-    }
+    void end() { std::lock_guard l(mutex); --running; }
 };
 
 getInfo::getInfo() : getInfo(Options{}) {}
 
-getInfo::getInfo(const Options &options) : m_options(options), m_shared(std::make_shared<Shared>())
+getInfo::getInfo(const Options &options)
+    : m_options(options), m_shared(std::make_shared<Shared>()), m_owner(std::make_unique<QObject>())
 {
     m_sysProcessorCount = 0;
     m_totalStorageSize = 0;
@@ -81,8 +77,18 @@ void getInfo::setGraphicCardModelName(const QString &v) { std::lock_guard l(m_sh
 
 bool getInfo::waitForBackgroundWork(int timeoutMs) const
 {
-    std::unique_lock l(m_shared->mutex);
-    return m_shared->idle.wait_for(l, std::chrono::milliseconds(timeoutMs), [this] { return m_shared->running == 0; });
+    // The work ends on the main thread, so this one must keep handling events.
+    QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        {
+            std::lock_guard l(m_shared->mutex);
+            if (m_shared->running == 0) return true;
+        }
+        if (deadline.hasExpired()) return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
 }
 
 // ---------------------------------------------------------------- rules
@@ -331,7 +337,12 @@ void getInfo::getUsageAndVram()
         const QVariant vram = props.value(QStringLiteral("VRAM,totalMB"));
         m_graphicCardMemory = vram.isValid() ? std::optional<double>(vram.toDouble()) : std::nullopt;
     }
-    if (m_options.acceleratorPause) QThread::msleep(1000);
+    // The usage sample lasts a second; the caller goes on meanwhile.
+    if (m_options.acceleratorPause) {
+        std::shared_ptr<Shared> shared = m_shared;
+        shared->begin();
+        QTimer::singleShot(1000, m_owner.get(), [shared] { shared->end(); });
+    }
 }
 
 void getInfo::runCommandToGetGpuInfo()
@@ -339,75 +350,80 @@ void getInfo::runCommandToGetGpuInfo()
     trace(QStringLiteral("system_profiler -json SPDisplaysDataType for m1 GPU"), LogLevelInfo);
     std::shared_ptr<Shared> shared = m_shared;
     shared->begin();
-    std::thread([shared] {
-        // The tool runs with an argument list; no shell is involved.
-        const CommandResult r = Platform::commands().run(QStringLiteral("system_profiler"),
-                                                         {QStringLiteral("-json"), QStringLiteral("SPDisplaysDataType")});
-        if (r.started && !r.output.isEmpty()) {
-            if (const auto name = gpuNameFromReport(r.output)) {
+    AsyncTask::run(
+        m_owner.get(),
+        [] {
+            // The tool runs with an argument list; no shell is involved.
+            const CommandResult r = Platform::commands().run(QStringLiteral("system_profiler"),
+                                                             {QStringLiteral("-json"), QStringLiteral("SPDisplaysDataType")});
+            return r.started && !r.output.isEmpty() ? gpuNameFromReport(r.output) : std::nullopt;
+        },
+        [shared](std::optional<QString> name) {
+            if (name) {
                 { std::lock_guard l(shared->mutex); shared->graphicCardModelName = *name; }
                 trace(*name, LogLevelInfo);
             }
-        }
-        shared->end();
-    }).detach();
+            shared->end();
+        });
 }
 
 void getInfo::startModelNameLookup()
 {
     std::shared_ptr<Shared> shared = m_shared;
+    QString serial;
+    {
+        std::lock_guard l(shared->mutex);
+        serial = shared->serial;
+    }
+    const QUrl url(Settings::instance().modelLookupUrl.arg(QString::fromLatin1(QUrl::toPercentEncoding(lookupSuffix(serial)))));
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
+        modelNameLookupEnded(shared, QString());
+        return;
+    }
+    QNetworkRequest req(url);
+    req.setSslConfiguration(Tls::configuration());
+    req.setTransferTimeout(kLookupTimeoutMs);
+    const QByteArray body = QStringLiteral("{Page:0, Take:10}").toLatin1();
+    // The transfer runs on the network stack's own thread; the reply belongs to
+    // this object's owner, so it ends with this object.
     shared->begin();
-    std::thread([shared] {
-        QString serial, modelName;
-        {
-            std::lock_guard l(shared->mutex);
-            serial = shared->serial;
-            modelName = shared->modelName;
-        }
-        QString replyText;
-        {
-            QNetworkAccessManager nam;
-            QUrl url(Settings::instance().modelLookupUrl.arg(QString::fromLatin1(QUrl::toPercentEncoding(lookupSuffix(serial)))));
-            QNetworkRequest req(url);
-            req.setSslConfiguration(Tls::configuration());
-            req.setTransferTimeout(kLookupTimeoutMs);
-            const QByteArray body = QStringLiteral("{Page:0, Take:10}").toLatin1();
-            if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
-                QNetworkReply *reply = nam.sendCustomRequest(req, "GET", body);
-                QEventLoop loop;
-                QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-                if (!reply->isFinished()) loop.exec();
-                if (reply->error() == QNetworkReply::NoError) replyText = QString::fromUtf8(reply->readAll());
-                delete reply;
-            }
-        }
-        bool logUnknown = false;
-        const auto name = modelNameFromReply(replyText, &logUnknown);
-        if (logUnknown) trace(QStringLiteral("unknown model response: %1").arg(replyText), LogLevelError);
-        const QString web = name.value_or(modelName);
-        std::shared_ptr<const ModelDict> dict;
-        int year = 0;
-        QString id, processor, speed;
-        {
-            std::lock_guard l(shared->mutex);
-            shared->ModelNameFromWeb = web;
-            dict = shared->modelDict;
-            year = shared->ProduceYear;
-            id = shared->modelId;
-            processor = shared->processorName;
-            speed = shared->processorSpeed;
-        }
-        trace(QStringLiteral("ModelNameFromWeb: %1").arg(web), LogLevelInfo);
-        // modifyProduceYear: old serial letters come round again after ten years.
-        static const char *later[] = {"2018", "2019", "2020", "2021"};
-        bool newer = false;
-        for (const char *y : later) newer = newer || web.contains(QLatin1String(y));
-        if (year <= 2016 && newer && dict) {
-            const QVariant again = dict->checkForModelName(id, year + 10, processor, speed);
-            std::lock_guard l(shared->mutex);
-            shared->ProduceYear = year + 10;
-            shared->ModelNameFromDict = again;
-        }
+    QNetworkReply *reply = NetworkAccess::direct().sendCustomRequest(req, "GET", body);
+    reply->setParent(m_owner.get());
+    QObject::connect(reply, &QNetworkReply::finished, m_owner.get(), [shared, reply] {
+        reply->deleteLater();
+        modelNameLookupEnded(shared, reply->error() == QNetworkReply::NoError ? QString::fromUtf8(reply->readAll())
+                                                                              : QString());
         shared->end();
-    }).detach();
+    });
+}
+
+void getInfo::modelNameLookupEnded(const std::shared_ptr<Shared> &shared, const QString &replyText)
+{
+    bool logUnknown = false;
+    const auto name = modelNameFromReply(replyText, &logUnknown);
+    if (logUnknown) trace(QStringLiteral("unknown model response: %1").arg(replyText), LogLevelError);
+    std::shared_ptr<const ModelDict> dict;
+    int year = 0;
+    QString web, id, processor, speed;
+    {
+        std::lock_guard l(shared->mutex);
+        web = name.value_or(shared->modelName);
+        shared->ModelNameFromWeb = web;
+        dict = shared->modelDict;
+        year = shared->ProduceYear;
+        id = shared->modelId;
+        processor = shared->processorName;
+        speed = shared->processorSpeed;
+    }
+    trace(QStringLiteral("ModelNameFromWeb: %1").arg(web), LogLevelInfo);
+    // modifyProduceYear: old serial letters come round again after ten years.
+    static const char *later[] = {"2018", "2019", "2020", "2021"};
+    bool newer = false;
+    for (const char *y : later) newer = newer || web.contains(QLatin1String(y));
+    if (year <= 2016 && newer && dict) {
+        const QVariant again = dict->checkForModelName(id, year + 10, processor, speed);
+        std::lock_guard l(shared->mutex);
+        shared->ProduceYear = year + 10;
+        shared->ModelNameFromDict = again;
+    }
 }

@@ -3,8 +3,10 @@
 // constructor returns except ModelNameFromWeb, ProduceYear, ModelNameFromDict
 // and graphicCardModelName, which two background threads finish later; those
 // four are read and written under one lock, so a reader always sees a whole
-// old or new value. The background work holds its own reference to that
-// state, so the object may go away before it ends.
+// old or new value. That work is owned by the object: it ends (or its result
+// is dropped) when the object goes. Create and destroy it on the main thread,
+// where the late facts arrive.
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -80,7 +82,7 @@ public:
     QString graphicCardModelName() const;
     void setGraphicCardModelName(const QString &value);
 
-    // Tests and shutdown: waits until the background work has ended.
+    // Tests and shutdown: handles events until the background work has ended.
     bool waitForBackgroundWork(int timeoutMs) const;
 
     // The rules, exposed for tests.
@@ -104,9 +106,11 @@ private:
     void getUsageAndVram();
     void runCommandToGetGpuInfo();
     void startModelNameLookup();
+    static void modelNameLookupEnded(const std::shared_ptr<Shared> &shared, const QString &replyText);
 
     Options m_options;
     std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<QObject> m_owner;   // context of the late facts' work
 };
 
 #undef CORVANE_FACT

@@ -204,6 +204,18 @@ class State:
         self.entrance_code = entrance_code
         self.latest_version = latest_version
         self.base = ""
+        # Simulated network round trip (seconds): a new connection costs two
+        # (TCP and TLS handshakes), every reply one. 0: loopback speed.
+        self.latency = 0.0
+        self.connections = 0
+        self.accepted = []
+
+    def new_connection(self):
+        with self.lock:
+            self.connections += 1
+            self.accepted.append({"connection": self.connections, "time": time.time()})
+            del self.accepted[:-MAX_RECORD]
+            return self.connections, self.latency
 
     def record(self, entry):
         with self.lock:
@@ -218,6 +230,8 @@ class State:
         with self.lock:
             self.requests.clear()
             self.scripts.clear()
+            self.latency = 0.0
+            self.accepted.clear()
 
     def add_script(self, rule):
         with self.lock:
@@ -353,10 +367,20 @@ class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "CorvaneStandIn/1.0"
     timeout = 120  # an idle kept-alive connection frees its thread after this
+    # As web servers do: a reply's header and body writes leave at once rather
+    # than waiting for the client's delayed acknowledgement (about 40 ms).
+    disable_nagle_algorithm = True
     state = None  # set by serve()
 
     def log_message(self, fmt, *args):
         pass
+
+    def handle(self):
+        # One call per connection; its requests follow in handle_one_request.
+        self.connection_id, latency = self.state.new_connection()
+        if latency > 0:
+            time.sleep(2 * latency)
+        super().handle()
 
     def _send(self, status, content_type, body, headers=None):
         data = body.encode("utf-8") if isinstance(body, str) else body
@@ -433,8 +457,11 @@ class Handler(BaseHTTPRequestHandler):
             "query_string": url.query,
             "headers": {k: v for k, v in self.headers.items()},
             "body": text,
+            "connection": self.connection_id,
             **decoded,
         })
+        if self.state.latency > 0:
+            time.sleep(self.state.latency)
         if error:
             # Answered like a service that cannot read the request.
             self._send(400, "application/json", json.dumps({"RESULT": RESULT_PARAMETERS, "error": error}))
@@ -475,6 +502,22 @@ class Handler(BaseHTTPRequestHandler):
             self._send(200, "application/json", json.dumps(self.state.listed(wanted)))
         elif path == "/_standin/reset" and self.command == "POST":
             self.state.reset()
+            self._send(200, "application/json", json.dumps({"ok": True}))
+        elif path == "/_standin/connections" and self.command == "GET":
+            with self.state.lock:
+                accepted = list(self.state.accepted)
+            self._send(200, "application/json", json.dumps(accepted))
+        elif path == "/_standin/latency" and self.command == "POST":
+            try:
+                seconds = json.loads(text).get("seconds")
+            except (ValueError, AttributeError):
+                seconds = None
+            if not isinstance(seconds, (int, float)) or not 0 <= seconds <= 10:
+                self._send(400, "application/json",
+                           json.dumps({"ok": False, "error": "\"seconds\" must be 0 to 10"}))
+                return
+            with self.state.lock:
+                self.state.latency = float(seconds)
             self._send(200, "application/json", json.dumps({"ok": True}))
         elif path == "/_standin/script" and self.command == "POST":
             try:

@@ -29,7 +29,8 @@ int main(int argc, char **argv)
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     QCoreApplication app(argc, argv);
-    Settings::instance().load(app.arguments());
+    // The mode is this program's own argument: settings come from the environment only.
+    Settings::instance().load(app.arguments().mid(0, 1));
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     if (argc > 2) AppDelegate::shared().ExamToken = QString::fromLocal8Bit(argv[2]);
     AppLogDelegate::setFactsProvider([] {

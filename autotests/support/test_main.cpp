@@ -23,7 +23,8 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty(s[0])) qputenv(s[0], s[1]);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    Settings::instance().load(app.arguments());
+    // Test flags are not the application's options: settings come from the environment.
+    Settings::instance().load(app.arguments().mid(0, 1));
     // Tests choose the machine as the application does.
     Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
     return RUN_ALL_TESTS();

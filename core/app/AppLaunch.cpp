@@ -10,7 +10,9 @@
 #include "core/base/LoadProcesses.h"
 #include "core/base/Localized.h"
 #include "core/base/ModelFamily.h"
+#include "core/base/NetworkAccess.h"
 #include "core/base/NotificationCenter.h"
+#include "core/base/Redaction.h"
 #include "core/base/Settings.h"
 #include "core/base/Tls.h"
 #include "core/base/VersionCompare.h"
@@ -55,7 +57,6 @@ AppLaunch &AppLaunch::shared()
 
 AppLaunch::AppLaunch()
 {
-    m_net = new QNetworkAccessManager(this);
     // The window closing (or any ordinary exit of the event loop) still ends our load processes.
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -205,7 +206,7 @@ void AppLaunch::CheckNewVersion(std::function<void()> done)
     request.setSslConfiguration(Tls::configuration());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(5000);
-    QNetworkReply *reply = m_net->get(request);
+    QNetworkReply *reply = NetworkAccess::service().get(request);
     connect(reply, &QNetworkReply::finished, this, [this, reply, done] { versionReplied(reply, done); });
 }
 
@@ -213,14 +214,21 @@ void AppLaunch::versionReplied(QNetworkReply *reply, std::function<void()> done)
 {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString latest = QString::fromUtf8(reply->readAll()).trimmed();
+    const QString body = QString::fromUtf8(reply->readAll()).trimmed();
+    // A text longer than any version number is no version (and is never shown whole).
+    const bool tooLong = body.size() > MaxVersionChars;
+    const QString latest = tooLong ? QString() : body;
     const QString current = Settings::instance().appVersion;
     AppDelegate::shared().LastestVersion = latest;
-    log(QStringLiteral("Current Version: %1\nLastest Version: %2").arg(current, latest), LogLevelInfo);
+    log(QStringLiteral("Current Version: %1\nLastest Version: %2")
+            .arg(current, Redaction::bounded(body, Redaction::MaxLoggedReplyChars)),
+        LogLevelInfo);
 
     // Only a successful reply with a version text counts as an answer.
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || latest.isEmpty()) {
-        log(QStringLiteral("Version check failed: HTTP %1, %2").arg(status).arg(reply->errorString()), LogLevelError);
+        const QString why = tooLong ? QStringLiteral("a reply of %1 characters is no version").arg(body.size())
+                                    : reply->errorString();
+        log(QStringLiteral("Version check failed: HTTP %1, %2").arg(status).arg(why), LogLevelError);
         Alerts::runModal({L("ALERT_Check_New_Version_Error"), QString(), {L("Retry")}});
         CheckNewVersion(done);
         return;
@@ -292,7 +300,10 @@ void AppLaunch::applicationWillTerminate()
 {
     if (m_terminated) return;
     m_terminated = true;
+    log(QStringLiteral("applicationWillTerminate"), LogLevelInfo);
     LoadProcesses::shared().stopAllAndWait();
+    // The last lines (this one included) leave before the process does.
+    ZevLogSender::sharedInstance().flush(FinalLogFlushMs);
 }
 
 void AppLaunch::terminate(int exitStatus)

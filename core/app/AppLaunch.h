@@ -9,13 +9,17 @@
 #include <functional>
 
 class GetSerialPortInfo;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QWidget;
 
 class AppLaunch : public QObject {
     Q_OBJECT
 public:
+    // The longest reply of the version check that is read as a version.
+    static constexpr qsizetype MaxVersionChars = 32;
+    // How long termination waits for the trace log's last batch.
+    static constexpr int FinalLogFlushMs = 3000;
+
     static AppLaunch &shared();
 
     // Runs the launch sequence. The version check answers asynchronously, so
@@ -36,7 +40,8 @@ public:
     // alert and quits.
     bool checkMac(const QString &modelID, const QString &serialNumber);
 
-    // Ends the CPU-load processes this run started (by id). Safe to call twice.
+    // Logs the termination, ends the CPU-load processes this run started (by
+    // id) and sends the trace log's last batch (bounded wait). Safe to call twice.
     void applicationWillTerminate();
     // An ordinary quit: termination work, then the platform's quit.
     void terminate(int exitStatus = 0);
@@ -56,7 +61,6 @@ private:
     void continueAfterVersionCheck();
     void versionReplied(QNetworkReply *reply, std::function<void()> done);
 
-    QNetworkAccessManager *m_net = nullptr;
     QPointer<QWidget> m_window;
     GetSerialPortInfo *m_thunderboltProbe = nullptr;
     GetSerialPortInfo *m_usbProbe = nullptr;

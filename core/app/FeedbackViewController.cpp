@@ -1,4 +1,5 @@
 #include "core/app/FeedbackViewController.h"
+#include "core/base/ServiceReply.h"
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/AutoRunControl.h"
@@ -108,10 +109,7 @@ void ContactViewController::SendButtonPressed()
 
 void ContactViewController::ContactAPIReplied(const QVariantMap &reply, const QVariant &)
 {
-    const QVariant result = reply.value(QStringLiteral("RESULT"));
-    bool ok = false;
-    const int code = result.toString().toInt(&ok);
-    if (ok && code == 0 && result.typeId() != QMetaType::QString) {
+    if (ServiceReply::succeeded(reply)) {
         m_email->clear();
         m_content->clear();
         Alerts::runModal(AlertSpec{Localized::text(QStringLiteral("ALERT_Feedback_Successed")), QString(), {}, false});

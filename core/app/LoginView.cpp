@@ -6,8 +6,10 @@
 #include "core/base/AppLogDelegate.h"
 #include "core/base/ExamOrder.h"
 #include "core/base/Localized.h"
+#include "core/base/NetworkAccess.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Redaction.h"
+#include "core/base/ServiceReply.h"
 #include "core/base/Settings.h"
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
@@ -21,7 +23,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPushButton>
@@ -69,7 +70,6 @@ QString LoginView::vendorWebSite()
 LoginView::LoginView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LoginView"));
-    m_net = new QNetworkAccessManager(this);
     log(QStringLiteral("Login view did load"), LogLevelInfo);
 
     auto *layout = new QVBoxLayout(this);
@@ -162,8 +162,10 @@ void LoginView::CheckRecycleAvailability()
     request.setTransferTimeout(60000);
     log(QStringLiteral("Quarrow recycle check: %1").arg(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))),
         LogLevelInfo);
-    QNetworkReply *reply = m_net->post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    QNetworkReply *reply = NetworkAccess::direct().post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { precheckReplied(reply); });
+    // A page that goes first leaves no reply behind.
+    connect(this, &QObject::destroyed, reply, &QObject::deleteLater);
 }
 
 void LoginView::precheckReplied(QNetworkReply *reply)
@@ -289,41 +291,55 @@ void LoginView::loginAPIReplied(const QVariantMap &reply, const QVariant &)
 {
     AppDelegate &d = AppDelegate::shared();
     // The token is a secret from the moment it arrives, before the reply is logged.
-    const QString token = reply.value(QStringLiteral("EXAM_TOKEN")).toString();
+    const QVariant tokenValue = reply.value(QStringLiteral("EXAM_TOKEN"));
+    const QString token = tokenValue.typeId() == QMetaType::QString ? tokenValue.toString() : QString();
     Redaction::registerSecret(token);
-    log(Redaction::redact(QStringLiteral("loginAPIReplied: %1").arg(dump(reply))), LogLevelTrace);
+    log(Redaction::redactBounded(QStringLiteral("loginAPIReplied: %1").arg(dump(reply)), Redaction::MaxLoggedReplyChars),
+        LogLevelTrace);
 
     m_examRule.clear();
+    const QVariant info = reply.value(QStringLiteral("MACBOOK_INFO"));
     const bool hasInfo = reply.contains(QStringLiteral("MACBOOK_INFO"));
-    d.MacBookInfoDict = reply.value(QStringLiteral("MACBOOK_INFO")).toMap();
+    d.MacBookInfoDict = info.toMap();
     d.ExamConfigDict = reply.value(QStringLiteral("EXAM_CONFIG")).toMap();
     m_examRule = reply.value(QStringLiteral("EXAM_RULE")).toMap();
     if (!reply.contains(QStringLiteral("EXAM_CONFIG"))) {
         log(QStringLiteral("testDelegate.ExamConfigDict == nil"), LogLevelError);
         d.ExamConfigDict = ExamOrder::defaultExamConfig(vendorWebSite());
     }
-    log(QStringLiteral("MacbookInfoDict: %1").arg(dump(d.MacBookInfoDict)), LogLevelInfo);
-    log(QStringLiteral("ExamConfigDict: %1").arg(dump(d.ExamConfigDict)), LogLevelInfo);
-    log(QStringLiteral("ExamRuleDict: %1").arg(dump(m_examRule)), LogLevelInfo);
-    const QVariant resultValue = reply.value(QStringLiteral("RESULT"));
-    log(QStringLiteral("Login Result: %1").arg(resultValue.toString()), LogLevelInfo);
+    auto logged = [](const QVariant &v) { return Redaction::bounded(dump(v), Redaction::MaxLoggedReplyChars); };
+    log(QStringLiteral("MacbookInfoDict: %1").arg(logged(d.MacBookInfoDict)), LogLevelInfo);
+    log(QStringLiteral("ExamConfigDict: %1").arg(logged(d.ExamConfigDict)), LogLevelInfo);
+    log(QStringLiteral("ExamRuleDict: %1").arg(logged(m_examRule)), LogLevelInfo);
+    const std::optional<int> result = ServiceReply::result(reply);
+    const QString resultText = result ? QString::number(*result) : QStringLiteral("(not a number)");
+    log(QStringLiteral("Login Result: %1").arg(resultText), LogLevelInfo);
 
-    bool isInt = false;
-    const int result = resultValue.toInt(&isInt);
-    const bool success = isInt && result == 0 && resultValue.toDouble() == 0;
-
-    if (success && hasInfo) {
-        ExamOrder::setExamOrder(m_examRule, d.deviceInfo ? d.deviceInfo->sysModelID() : QString(),
-                                d.deviceInfo ? d.deviceInfo->sysProcessorName() : QString());
-        d.ExamToken = token;
-        Redaction::refreshKnownSecrets();
-        emit loginSucceeded();
-        return;
+    // A success must bring what the exam needs: a machine description that is
+    // a dictionary and a token that is text. Anything else cannot be used and
+    // fails like a broken reply, with a retry.
+    int code = result.value_or(CustomAPI::TransportFailure);
+    if (code == 0 && hasInfo) {
+        const bool infoUsable = info.typeId() == QMetaType::QVariantMap;
+        const bool tokenUsable = !token.trimmed().isEmpty();
+        if (infoUsable && tokenUsable) {
+            ExamOrder::setExamOrder(m_examRule, d.deviceInfo ? d.deviceInfo->sysModelID() : QString(),
+                                    d.deviceInfo ? d.deviceInfo->sysProcessorName() : QString());
+            d.ExamToken = token;
+            Redaction::refreshKnownSecrets();
+            emit loginSucceeded();
+            return;
+        }
+        log(QStringLiteral("Login reply unusable: %1").arg(!infoUsable ? QStringLiteral("MACBOOK_INFO is not a dictionary")
+                                                                      : QStringLiteral("EXAM_TOKEN is not text")),
+            LogLevelError);
+        d.MacBookInfoDict.clear();
+        code = CustomAPI::TransportFailure;
     }
 
     m_loginButton->setEnabled(true);
-    log(QStringLiteral("Login Result: %1").arg(resultValue.toString()), LogLevelWarning);
-    if (success) {
+    log(QStringLiteral("Login Result: %1").arg(resultText), LogLevelWarning);
+    if (code == 0) {
         Alerts::beginSheet(this, {L("ALERT_Macbook_Info_Fail_Title"), L("ALERT_Macbook_Info_Fail_Content"), {}},
                            [](int) {
                                Platform::desktop().openUrl(AppDelegate::shared().OfficialWebSiteURL);
@@ -331,10 +347,9 @@ void LoginView::loginAPIReplied(const QVariantMap &reply, const QVariant &)
                            });
         return;
     }
-    const int code = isInt ? result : CustomAPI::TransportFailure;
-    QString info = ApiError::getErrorStringFromResponse(code);
+    QString infoText = ApiError::getErrorStringFromResponse(code);
     const QString serial = d.deviceInfo ? d.deviceInfo->sysSerialNumber() : QString();
     if (code == -1 && serial.isEmpty())
-        info = QStringLiteral("%1\n%2").arg(info, L("Alert_No_Serial_Number"));
-    Alerts::beginSheet(this, {L("ALERT_Login_Fail_Title"), info, {L("Retry")}}, [this](int) { LoginButtonPressed(); });
+        infoText = QStringLiteral("%1\n%2").arg(infoText, L("Alert_No_Serial_Number"));
+    Alerts::beginSheet(this, {L("ALERT_Login_Fail_Title"), infoText, {L("Retry")}}, [this](int) { LoginButtonPressed(); });
 }

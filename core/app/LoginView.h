@@ -9,7 +9,6 @@
 
 class QLabel;
 class QLineEdit;
-class QNetworkAccessManager;
 class QNetworkReply;
 class QPushButton;
 
@@ -52,7 +51,6 @@ private:
     QLabel *m_title = nullptr;
     QLineEdit *m_codeField = nullptr;   // shown, never sent
     QPushButton *m_loginButton = nullptr;
-    QNetworkAccessManager *m_net = nullptr;
 
     bool m_started = false;
     bool m_hasPassword = false;

@@ -2,9 +2,14 @@
 #include "core/app/AppLaunch.h"
 #include "core/app/LoginView.h"
 #include "core/app/MainWindow.h"
+#include "core/base/NetworkAccess.h"
+#include "core/base/Settings.h"
 
 void startInWindow(MainWindow &window)
 {
+    // TLS and the first connections get ready while the window and the launch are built.
+    const Settings &s = Settings::instance();
+    NetworkAccess::warmUp({QUrl(s.apiBase)}, {QUrl(s.quarrowBase)});
     auto *login = new LoginView;
     window.setLoginPage(login);
     // Until the partner's login page and device overview exist, the login leads straight to the exam.

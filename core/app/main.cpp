@@ -1,17 +1,44 @@
 #include <QApplication>
 #include "core/app/MainWindow.h"
+#include "core/app/SignalQuit.h"
 #include "core/app/StartUp.h"
 #include "core/base/Settings.h"
+#include "platform/sim/MachineProfile.h"
 #include "platform/sim/SimPlatform.h"
+#include <cstdio>
+
+namespace {
+void setNames()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
+    {
+        // The command line is read before any display is needed, so --help,
+        // --version and mistakes answer on a machine without one.
+        QCoreApplication reader(argc, argv);
+        setNames();
+        const Settings::CommandLine line = Settings::instance().load(reader.arguments());
+        if (!line.output.isEmpty()) fputs(qPrintable(line.output), stdout);
+        if (!line.error.isEmpty()) fprintf(stderr, "%s\n", qPrintable(line.error));
+        if (!line.run) return line.exitStatus;
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Corvane"));
-    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
-    Settings::instance().load(app.arguments());
+    setNames();
     // The one place that chooses the machine: the simulated Mac of the profile.
     Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
+    QString error;
+    if (!MachineProfile::load(Settings::instance().profile, &error)) {
+        fprintf(stderr, "The machine profile \"%s\" cannot be used: %s\n", qPrintable(Settings::instance().profile),
+                qPrintable(error));
+        return 2;
+    }
+    SignalQuit::install();
 
     MainWindow window;
     startInWindow(window);

@@ -1,4 +1,5 @@
 #include "core/base/Alerts.h"
+#include "core/base/Redaction.h"
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -56,8 +57,19 @@ public:
 };
 } // namespace
 
-int Alerts::runModal(const AlertSpec &spec)
+namespace {
+// An alert shows at most a bounded text, whatever a service sent.
+AlertSpec boundedSpec(AlertSpec spec)
 {
+    spec.message = Redaction::bounded(spec.message, Redaction::MaxAlertChars);
+    spec.informativeText = Redaction::bounded(spec.informativeText, Redaction::MaxAlertChars);
+    return spec;
+}
+} // namespace
+
+int Alerts::runModal(const AlertSpec &specIn)
+{
+    const AlertSpec spec = boundedSpec(specIn);
     g_history.append(spec);
     if (g_responder) {
         if (auto a = g_responder(spec)) return *a;
@@ -70,7 +82,7 @@ int Alerts::runModal(const AlertSpec &spec)
 
 void Alerts::beginSheet(QWidget *page, const AlertSpec &specIn, std::function<void(int)> completion)
 {
-    AlertSpec spec = specIn;
+    AlertSpec spec = boundedSpec(specIn);
     spec.sheet = true;
     g_history.append(spec);
     auto s = std::make_shared<OpenSheet>();

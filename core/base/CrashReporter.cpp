@@ -35,7 +35,19 @@ struct Facts {
     bool hasProduct;
     long utcOffset;   // seconds east of UTC, for the report's local time
 };
-Facts g_facts;
+// Two prepared copies and the index of the one to read: the main thread
+// writes the other copy and then swaps the index, so a handler never reads a
+// copy being written. Once a report has begun nothing is rewritten.
+Facts g_factsBuffers[2];
+std::atomic<int> g_factsIndex{0};
+// The copy the report in progress reads (taken when it begins).
+std::atomic<const Facts *> g_reportFacts{nullptr};
+
+const Facts &reportFacts()
+{
+    const Facts *f = g_reportFacts.load();
+    return f ? *f : g_factsBuffers[g_factsIndex.load()];
+}
 
 char g_crashLog[96 * 1024];
 char g_crashMsg[8 * 1024];
@@ -54,7 +66,7 @@ int g_donePipe[2] = {-1, -1};
 int g_traceFd = -1;
 pthread_t g_senderThread;
 std::atomic<bool> g_senderKnown{false};
-pthread_t g_reportingThread;
+std::atomic<pthread_t> g_reportingThread{};
 
 const int kSignals[] = {SIGABRT, SIGSEGV, SIGILL, SIGFPE, SIGBUS};
 
@@ -114,7 +126,7 @@ long long monotonicNs()
 // "yyyy/MM/dd-HH:mm:ss" in local time without localtime() (not signal-safe).
 void addTimeText(Buf &b)
 {
-    long long t = (long long)time(nullptr) + g_facts.utcOffset;
+    long long t = (long long)time(nullptr) + reportFacts().utcOffset;
     long long days = t / 86400, secs = t % 86400;
     if (secs < 0) { secs += 86400; --days; }
     days += 719468;
@@ -171,10 +183,11 @@ void composeReport()
             if (lseek(g_traceFd, 0, SEEK_SET) == 0) log.addFd(g_traceFd);
         }
     }
+    const Facts &facts = reportFacts();
     Buf msg(g_crashMsg, sizeof g_crashMsg);
-    if (g_facts.hasProduct) { msg.add("Product: "); msg.add(g_facts.product); msg.add("\n"); }
-    msg.add("BundleID: "); msg.add(g_facts.bundle); msg.add("\n");
-    msg.add("Log UUID: "); msg.add(g_facts.uuid); msg.add("\n");
+    if (facts.hasProduct) { msg.add("Product: "); msg.add(facts.product); msg.add("\n"); }
+    msg.add("BundleID: "); msg.add(facts.bundle); msg.add("\n");
+    msg.add("Log UUID: "); msg.add(facts.uuid); msg.add("\n");
     msg.add("Exception Description ("); msg.add(timeText); msg.add("):\n");
     msg.add(g_description); msg.add("\n\n");
 }
@@ -218,10 +231,12 @@ bool enterReport(int sig)
 {
     if (g_senderKnown.load() && pthread_equal(pthread_self(), g_senderThread)) dieWith(sig);
     if (g_entered.fetch_add(1) == 0) {
-        g_reportingThread = pthread_self();
+        g_reportingThread.store(pthread_self());
+        // From here on refreshFacts() leaves both copies alone.
+        g_reportFacts.store(&g_factsBuffers[g_factsIndex.load()]);
         return true;
     }
-    if (pthread_equal(pthread_self(), g_reportingThread)) dieWith(sig);
+    if (pthread_equal(pthread_self(), g_reportingThread.load())) dieWith(sig);
     // Another thread reports; it ends the process when done.
     const timespec pause{0, 100 * 1000 * 1000};
     for (int i = 0; i < (UncaughtExceptionHandler::ReportWaitMs / 100) + 20; ++i) nanosleep(&pause, nullptr);
@@ -285,15 +300,16 @@ void senderLoop()
         const ssize_t n = read(g_wakePipe[0], &c, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
+        const Facts &facts = reportFacts();
         QVariantMap params{
             {QStringLiteral("CRASH_LOG"), Redaction::redact(QString::fromUtf8(g_crashLog))},
             {QStringLiteral("CRASH_MSG"), Redaction::redact(QString::fromUtf8(g_crashMsg))},
             {QStringLiteral("OS"), QStringLiteral("OSX")},
             {QStringLiteral("TYPE"), QStringLiteral("QMV")},
-            {QStringLiteral("VERSION"), QString::fromUtf8(g_facts.version)},
-            {QStringLiteral("IMEI"), QString::fromUtf8(g_facts.serial)},
-            {QStringLiteral("SERIAL"), QString::fromUtf8(g_facts.serial)},
-            {QStringLiteral("TOKEN"), QString::fromUtf8(g_facts.token)},
+            {QStringLiteral("VERSION"), QString::fromUtf8(facts.version)},
+            {QStringLiteral("IMEI"), QString::fromUtf8(facts.serial)},
+            {QStringLiteral("SERIAL"), QString::fromUtf8(facts.serial)},
+            {QStringLiteral("TOKEN"), QString::fromUtf8(facts.token)},
         };
         CustomAPI::postToServerWithTypeSync(12, params, CustomAPI::FormTimeoutMs);
         const char done = 'd';
@@ -361,7 +377,11 @@ void UncaughtExceptionHandler::refreshFacts()
     copyText(f.bundle, sizeof f.bundle, AppLogDelegate::bundleIdentifier());
     copyText(f.uuid, sizeof f.uuid, ZevLogSender::sharedInstance().uuid());
     f.utcOffset = QDateTime::currentDateTime().offsetFromUtc();
-    g_facts = f;
+    // Written into the copy no handler reads, then published whole.
+    if (g_entered.load() != 0) return;
+    const int spare = 1 - g_factsIndex.load();
+    g_factsBuffers[spare] = f;
+    g_factsIndex.store(spare);
 }
 
 QStringList UncaughtExceptionHandler::backtrace()

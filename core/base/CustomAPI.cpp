@@ -1,4 +1,6 @@
 #include "core/base/CustomAPI.h"
+#include "core/base/NetworkAccess.h"
+#include "core/base/ServiceReply.h"
 #include "core/base/Settings.h"
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
@@ -71,33 +73,9 @@ QVariantMap interpret(QNetworkReply *reply, QString *why)
         *why = QStringLiteral("HTTP status %1").arg(status);
         return failureReply();
     }
-    const QString type = reply->header(QNetworkRequest::ContentTypeHeader).toString()
-                             .section(QLatin1Char(';'), 0, 0).trimmed().toLower();
-    if (type != QLatin1String("application/json") && type != QLatin1String("text/json")
-        && type != QLatin1String("text/javascript")) {
-        *why = QStringLiteral("unacceptable content type \"%1\"").arg(type);
-        return failureReply();
-    }
-    const QByteArray body = reply->readAll();
-    if (body.trimmed().isEmpty()) {
-        *why = QStringLiteral("empty reply body");
-        return failureReply();
-    }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        *why = error.error != QJsonParseError::NoError ? QStringLiteral("reply is not JSON: %1").arg(error.errorString())
-                                                      : QStringLiteral("reply is not a JSON object");
-        return failureReply();
-    }
-    const QVariantMap map = doc.object().toVariantMap();
-    bool ok = false;
-    if (map.contains(QStringLiteral("RESULT"))) map.value(QStringLiteral("RESULT")).toString().toInt(&ok);
-    if (!ok) {
-        *why = QStringLiteral("reply without an integer RESULT");
-        return failureReply();
-    }
-    return map;
+    const auto map = ServiceReply::fromBody(reply->rawHeader("Content-Type"),
+                                            reply->readAll(), why);
+    return map ? *map : failureReply();
 }
 
 void deliver(const QPointer<QObject> &target, bool hadTarget, const CustomAPI::Reply &onReply,
@@ -126,11 +104,9 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
     QPointer<QObject> guard(target);
     const bool hadTarget = target != nullptr;
     auto send = [=] {
-        // Owned by the application, so a request still in flight at exit is torn down
-        // with it rather than racing the process exit on its network thread.
-        auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
-        QNetworkReply *reply = manager->post(buildRequest(address, contentType, timeoutMs), body);
-        QObject::connect(reply, &QNetworkReply::finished, manager, [=] {
+        // One manager for every request, so connections and TLS sessions are reused.
+        QNetworkReply *reply = NetworkAccess::service().post(buildRequest(address, contentType, timeoutMs), body);
+        QObject::connect(reply, &QNetworkReply::finished, reply, [=] {
             QString why;
             const QVariantMap result = interpret(reply, &why);
             if (!why.isEmpty() && !logName.isEmpty())
@@ -138,7 +114,6 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
                     QStringLiteral("postToServerWithType %1 failureBlock error: %2").arg(logName, why),
                     LogLevelError);
             reply->deleteLater();
-            manager->deleteLater();
             deliver(guard, hadTarget, onReply, result, identifier);
         });
     };

@@ -76,6 +76,12 @@ void ExamOrder::setExamOrder(const QVariantMap &examRule, const QString &modelID
                 QStringLiteral("Exam item %1 has no item key; left out of the test order").arg(code), LogLevelError);
             continue;
         }
+        // One row per item: a second row of the same key would send auto-run back to the first.
+        if (codes.contains(code)) {
+            ZevLogSender::sharedInstance().addLog(
+                QStringLiteral("Exam item %1 is listed more than once; kept once").arg(code), LogLevelWarning);
+            continue;
+        }
         codes << code;
     }
     d.allKeys.clear();

@@ -20,7 +20,8 @@ struct Rows {
 Rows buildRows(const QList<int> &codes);
 
 // Writes TestOrderArray, TestDictionary, TestCount, allKeys and checkKeys of
-// the shared state. A code without an item key is left out with a trace line.
+// the shared state. A code without an item key is left out with a trace line;
+// a code listed twice is kept once (its first place), with a trace line.
 void setExamOrder(const QVariantMap &examRule, const QString &modelID, const QString &processorName);
 
 // The exam configuration used when the login reply brings none.

@@ -2,6 +2,8 @@
 #include "core/base/AppDelegate.h"
 #include "core/base/Settings.h"
 #include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QThread>
@@ -19,22 +21,28 @@ const char kKeys[] =
     "(?:[a-z0-9_]*token|[a-z0-9_]*password|entrance_code|sms_code|smscode|verify_code|"
     "verification_code|auth_code|passwd|pwd|secret|authorization)";
 
+// A quoted value: a JSON string with its escapes, or a JSON string inside
+// another JSON string (delimited by \" and escaped once more), or a
+// single-quoted value, or a bare one.
+const char kValue[] =
+    R"re((\\"(?>(?:\\\\\\\\)*+\\\\\\"|[^"\\]++|\\++(?!"))*+(?:\\\\\\\\)*+\\")re"
+    R"re(|"(?>[^"\\]++|\\[\s\S])*+"|'[^']*'|[^&;,\s}\])"']+))re";
+
 const QRegularExpression &keyValuePattern()
 {
-    // key, optional closing quote, ":" or "=", then a quoted or a bare value.
+    // key, optional closing quote, ":" or "=", then the value.
     static const QRegularExpression re(
-        QStringLiteral("(?<![A-Za-z0-9_])(%1)((?:\\\\?[\"'])?\\s*[:=]\\s*)"
-                       "(\\\\?\"(?:[^\"\\\\]|\\\\[^\"])*\\\\?\"|'[^']*'|[^&;,\\s}\\])\"']+)")
-            .arg(QLatin1String(kKeys)),
+        QStringLiteral("(?<![A-Za-z0-9_])(%1)((?:\\\\?[\"'])?\\s*[:=]\\s*)%2")
+            .arg(QLatin1String(kKeys), QLatin1String(kValue)),
         QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
 const QRegularExpression &debugDumpPattern()
 {
-    // Qt's map dumps: ("EXAM_TOKEN", QVariant(QString, "value"))
+    // Qt's map dumps: ("EXAM_TOKEN", QVariant(QString, "value")), the value with escapes.
     static const QRegularExpression re(
-        QStringLiteral("(?<![A-Za-z0-9_])(%1)(\"\\s*,\\s*QVariant\\([^,]*,\\s*)(\"[^\"]*\")")
+        QStringLiteral("(?<![A-Za-z0-9_])(%1)(\"\\s*,\\s*QVariant\\([^,]*,\\s*)(\"(?>[^\"\\\\]++|\\\\[\\s\\S])*+\")")
             .arg(QLatin1String(kKeys)),
         QRegularExpression::CaseInsensitiveOption);
     return re;
@@ -86,27 +94,141 @@ void redactingHandler(QtMsgType type, const QMessageLogContext &context, const Q
 }
 } // namespace
 
+namespace {
+// Masks every registered value. Masking can join text into a secret again
+// ("*" + "***"): repeat until none is left; each pass shortens the text.
+void maskKnownValues(QString &out)
+{
+    QMutexLocker locker(&g_lock);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const QString &secret : std::as_const(g_secrets)) {
+            if (!out.contains(secret)) continue;
+            out.replace(secret, QLatin1String(Redaction::Mask));
+            changed = true;
+        }
+    }
+}
+} // namespace
+
 QString Redaction::redact(const QString &text)
 {
     QString out = text;
-    {
-        QMutexLocker locker(&g_lock);
-        for (const QString &secret : std::as_const(g_secrets))
-            if (out.contains(secret)) out.replace(secret, QLatin1String(Mask));
-    }
+    maskKnownValues(out);
     if (!mayHoldSecretKey(out)) return out;
     out = replaceAll(keyValuePattern(), out);
     out = replaceAll(debugDumpPattern(), out);
+    // A value masked by its key may join its neighbours into a known secret.
+    maskKnownValues(out);
     return out;
+}
+
+namespace {
+// text cut to max characters with the marker; alreadyCut characters were
+// dropped from its end before.
+QString cutWithMarker(const QString &text, qsizetype max, qsizetype alreadyCut)
+{
+    if (text.size() <= max && alreadyCut == 0) return text;
+    auto marker = [&](qsizetype keep) {
+        return QStringLiteral(" [... %1 characters cut]").arg(text.size() - keep + alreadyCut);
+    };
+    // The marker's length depends on the count it names; two rounds settle it.
+    qsizetype keep = qMin(max, text.size());
+    for (int i = 0; i < 2; ++i) keep = qMax<qsizetype>(0, qMin(text.size(), max - marker(keep).size()));
+    // Never end on half of a surrogate pair.
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
+    return text.left(keep) + marker(keep).left(max - keep);
+}
+} // namespace
+
+QString Redaction::bounded(const QString &text, qsizetype max)
+{
+    return cutWithMarker(text, max, 0);
+}
+
+QString Redaction::redactBounded(const QString &text, qsizetype max)
+{
+    // Only a window is masked. A secret cut at the window's end stays unmasked
+    // as the masked text's last characters; the margin drops it (secrets are
+    // much shorter than the margin).
+    constexpr qsizetype margin = 4096;
+    const qsizetype window = 2 * max + margin;
+    if (text.size() <= window) return bounded(redact(text), max);
+    QString masked = redact(text.left(window));
+    masked.chop(margin);
+    return cutWithMarker(masked, max, text.size() - window + margin);
+}
+
+namespace {
+// A text as a JSON writer puts it between quotes: Qt's own writer, and one that
+// writes only ASCII (\u escapes, as the stand-in's and many services' do).
+QString jsonEscaped(const QString &value)
+{
+    const QByteArray doc = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(doc.mid(2, doc.size() - 4));   // strip [" and "]
+}
+
+QString asciiJsonEscaped(const QString &value)
+{
+    QString out;
+    for (const QChar c : value) {
+        switch (c.unicode()) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\b': out += QLatin1String("\\b"); break;
+        case '\f': out += QLatin1String("\\f"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            else out += c;
+        }
+    }
+    return out;
+}
+
+// Percent-encoded forms: every character but the unreserved ones, or also
+// keeping "/" and "?" (as query and form encoders do); upper- or lower-case
+// hex; a space as "+" (form encoding).
+void addPercentForms(QStringList &forms, const QString &value)
+{
+    for (const QByteArray &keep : {QByteArray(), QByteArray("/?")}) {
+        const QString upper = QString::fromLatin1(QUrl::toPercentEncoding(value, keep));
+        QString lower = upper;
+        for (qsizetype i = 0; i + 2 < lower.size(); ++i)
+            if (lower.at(i) == QLatin1Char('%')) {
+                lower[i + 1] = lower.at(i + 1).toLower();
+                lower[i + 2] = lower.at(i + 2).toLower();
+            }
+        for (const QString &form : {upper, lower}) {
+            forms << form;
+            if (form.contains(QLatin1String("%20"))) forms << QString(form).replace(QLatin1String("%20"), QLatin1String("+"));
+        }
+    }
+}
+} // namespace
+
+QStringList Redaction::formsOf(const QString &value)
+{
+    const QString raw = value.trimmed();
+    if (raw.size() < 4) return {};
+    QStringList forms{raw};
+    const QString json = jsonEscaped(raw);
+    const QString ascii = asciiJsonEscaped(raw);
+    forms << json << jsonEscaped(json) << ascii << asciiJsonEscaped(ascii) << asciiJsonEscaped(json);
+    addPercentForms(forms, raw);
+    addPercentForms(forms, json);
+    addPercentForms(forms, ascii);
+    forms.removeDuplicates();
+    return forms;
 }
 
 void Redaction::registerSecret(const QString &value)
 {
-    const QString trimmed = value.trimmed();
-    if (trimmed.size() < 4) return;
-    QStringList forms{trimmed};
-    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(trimmed));
-    if (encoded != trimmed) forms << encoded;
+    const QStringList forms = formsOf(value);
+    if (forms.isEmpty()) return;
     QMutexLocker locker(&g_lock);
     for (const QString &form : forms) {
         if (g_secrets.contains(form)) continue;

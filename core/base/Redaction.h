@@ -9,12 +9,29 @@ namespace Redaction {
 // The text that replaces a secret.
 inline constexpr const char *Mask = "***";
 
+// Bounds on what leaves as text: one trace line, one logged service reply,
+// one alert text.
+inline constexpr qsizetype MaxTraceLineChars = 16 * 1024;
+inline constexpr qsizetype MaxLoggedReplyChars = 4 * 1024;
+inline constexpr qsizetype MaxAlertChars = 1024;
+
 // Masks secret values in text. Safe from any thread.
 QString redact(const QString &text);
 
-// Remembers a secret value so that it is masked wherever it appears (also in
-// its percent-encoded form). Values shorter than 4 characters are ignored.
+// text when it fits in max characters; otherwise its start and a marker
+// saying how many characters were cut, max characters in all.
+QString bounded(const QString &text, qsizetype max);
+// redact, then bounded; a long text is masked only as far as it is kept.
+QString redactBounded(const QString &text, qsizetype max);
+
+// Remembers a secret value so that it is masked wherever it appears: raw,
+// percent-encoded (upper- or lower-case hex, "+" for spaces), JSON-escaped
+// (also twice, as in JSON inside JSON, and with non-ASCII as \u escapes) and
+// the percent-encoded JSON-escaped form. Values shorter than 4 characters
+// are ignored.
 void registerSecret(const QString &value);
+// Every form registerSecret masks for value (tests and fuzzing).
+QStringList formsOf(const QString &value);
 // Registers the exam token, the partner tokens and the entrance code as they
 // stand now. Main thread only (reads the shared exam state).
 void refreshKnownSecrets();

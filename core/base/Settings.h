@@ -11,8 +11,18 @@ class Settings {
 public:
     static Settings &instance();
 
-    // Reads argv (Qt-style "--name value" or "--name=value") and the environment.
-    void load(const QStringList &arguments);
+    // What reading the command line asks of main(): run, or print text and
+    // exit with status (help, version, or an error before any window opens).
+    struct CommandLine {
+        bool run = true;
+        int exitStatus = 0;
+        QString output;   // for the standard output (help, version)
+        QString error;    // for the standard error
+    };
+    // Reads the environment, then arguments ("--name value" or "--name=value",
+    // --help, --version). The entrance code comes from CORVANE_ENTRANCE_CODE or
+    // from the file named by --entrance-code-file, never from an argument.
+    CommandLine load(const QStringList &arguments);
 
     QString apiBase;          // maker's exam service, ends in "/"
     QString loggerUrl;        // maker's logger service, absolute

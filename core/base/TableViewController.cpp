@@ -1,4 +1,5 @@
 #include "core/base/TableViewController.h"
+#include "core/base/ServiceReply.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/Alerts.h"
 #include "core/base/ApiError.h"
@@ -97,17 +98,6 @@ QObject *replyTarget()
     // Lives for the whole run; replies to the reporters are class-wide.
     static QObject *target = new QObject();
     return target;
-}
-
-bool isNumberZero(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::Long:
-        return v.toDouble() == 0.0;
-    default:
-        return false;
-    }
 }
 
 } // namespace
@@ -318,13 +308,14 @@ void TableViewController::examEndAPIReplied(const QVariantMap &reply, const QVar
 void TableViewController::handleReply(const QVariantMap &reply)
 {
     const QVariant result = reply.value(QStringLiteral("RESULT"));
-    if (isNumberZero(result)) return;
+    if (ServiceReply::succeeded(reply)) return;
     ZevLogSender::sharedInstance().addLog(
         QStringLiteral("API Error: %1, show alert").arg(result.isValid() ? result.toString() : QStringLiteral("(null)")),
         LogLevelError);
     AlertSpec spec;
     spec.message = Localized::text(QStringLiteral("ALERT_API_Fail_Title"));
-    spec.informativeText = ApiError::getErrorStringFromResponse(result.toInt());
+    spec.informativeText = ApiError::getErrorStringFromResponse(
+        ServiceReply::result(reply).value_or(CustomAPI::TransportFailure));
     spec.buttons = QStringList{Localized::text(QStringLiteral("OK"))};
     Alerts::runModal(spec);
 }

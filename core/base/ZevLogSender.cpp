@@ -1,6 +1,9 @@
 #include "core/base/ZevLogSender.h"
 #include "core/base/Redaction.h"
+#include "core/base/ServiceReply.h"
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
 #include <QPointer>
 #include <QUuid>
@@ -19,8 +22,8 @@ ZevLogSender::ZevLogSender()
 
 void ZevLogSender::addLog(const QString &text, const QDateTime &date, unsigned level)
 {
-    // Masked before it is queued, outside the lock: the caller may be any thread.
-    const QString clean = Redaction::redact(text);
+    // Masked and bounded before it is queued, outside the lock: the caller may be any thread.
+    const QString clean = Redaction::redactBounded(text, Redaction::MaxTraceLineChars);
     QMutexLocker locker(&m_lock);
     logs.append(clean);
     logDates.append(date);
@@ -111,6 +114,34 @@ void ZevLogSender::checkLogs()
     });
 }
 
+bool ZevLogSender::flush(int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    auto waitForReply = [&] {
+        if (!m_isSending || deadline.hasExpired()) return;
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (!m_isSending || deadline.hasExpired()) loop.quit();
+        });
+        poll.start(10);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    };
+    auto nothingLeft = [this] {
+        QMutexLocker locker(&m_lock);
+        return logs.isEmpty() && sendingData.isEmpty();
+    };
+    // A batch in flight first, then one round for the rest (a failed round is
+    // tried again while time is left).
+    waitForReply();
+    for (int round = 0; round < 3 && !m_isSending && !nothingLeft() && !deadline.hasExpired(); ++round) {
+        checkLogs();
+        if (!m_isSending) return false;   // the delegate will not send yet
+        waitForReply();
+    }
+    return !m_isSending && nothingLeft();
+}
+
 void ZevLogSender::sendLogDidReply(const QVariantMap &reply)
 {
     {
@@ -118,11 +149,8 @@ void ZevLogSender::sendLogDidReply(const QVariantMap &reply)
         const double elapsed = m_sendingDate.isValid() ? m_sendingDate.msecsTo(QDateTime::currentDateTime()) / 1000.0 : 0;
         ++m_counters.sendingTimes;
         m_counters.consuming += elapsed;
-        bool ok = false;
-        const int result = reply.contains(QStringLiteral("RESULT"))
-                               ? reply.value(QStringLiteral("RESULT")).toString().toInt(&ok) : -1;
         const quint64 lines = quint64(sendingData.size());
-        if (ok && result == 0) {
+        if (ServiceReply::succeeded(reply)) {
             m_failureStreak = 0;
             ++m_counters.succeeded;
             m_counters.consumingSuccess += elapsed;

@@ -53,6 +53,10 @@ public:
     void removeAllLogs();
     // One timer step; public for tests.
     void checkLogs();
+    // At termination: waits for a batch in flight, then sends what is left,
+    // handling events meanwhile, for at most timeoutMs. True when nothing is
+    // left unsent. Main thread.
+    bool flush(int timeoutMs);
     void sendLogDidReply(const QVariantMap &reply);
 
     void setDelegate(ZevLogSenderDelegate *delegate) { m_delegate = delegate; }

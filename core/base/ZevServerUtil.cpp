@@ -97,7 +97,8 @@ QString ZevServerUtil::addressForApiType(unsigned apiType)
 QString ZevServerUtil::debugInfoWithServerReply(int code)
 {
     const int count = int(sizeof(kReplyTexts) / sizeof(kReplyTexts[0]));
-    if (code <= 0 && -code < count) return QString::fromLatin1(kReplyTexts[-code]);
+    // Compared without negating: -INT_MIN does not exist.
+    if (code <= 0 && code > -count) return QString::fromLatin1(kReplyTexts[-code]);
     return QStringLiteral("Unknown.");
 }
 

@@ -22,11 +22,28 @@ QMap<QString, QString> parseSysctl(const QByteArray &text)
         if (m.hasMatch()) {
             last = m.captured(1);
             out.insert(last, m.captured(2));
-        } else if (!last.isEmpty() && !raw.trimmed().isEmpty()) {
+        } else if (!last.isEmpty() && !raw.trimmed().isEmpty()
+                   && (raw.startsWith(QLatin1Char(' ')) || raw.startsWith(QLatin1Char('\t')))) {
             out[last] += QLatin1Char('\n') + raw;
+        } else {
+            last.clear();   // a foreign line ends the value above it
         }
     }
     return out;
+}
+
+std::optional<qint64> sysctlNumber(const QString &value)
+{
+    static const QRegularExpression timeval(QStringLiteral("^\\{\\s*sec\\s*=\\s*(-?\\d+)\\s*,"));
+    const QString t = value.trimmed();
+    bool ok = false;
+    const qint64 v = t.toLongLong(&ok);
+    if (ok) return v;
+    const auto m = timeval.match(t);
+    if (!m.hasMatch()) return std::nullopt;
+    const qint64 sec = m.captured(1).toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return sec;
 }
 
 namespace {

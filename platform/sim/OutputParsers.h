@@ -12,8 +12,13 @@
 namespace OutputParsers {
 
 // "name: value" and the older "name = value" lines; a later line of the same
-// name wins, lines that continue a multi-line value are appended to it.
+// name wins. Only an indented line continues the value above it; any other
+// line (such as "sysctl: unknown oid 'hw.cpufrequency'") is skipped.
 QMap<QString, QString> parseSysctl(const QByteArray &text);
+
+// A sysctl value as a number: a decimal integer, or the seconds of a time
+// value as sysctl prints it ("{ sec = 1710235980, usec = 0 } Tue Mar 12 ...").
+std::optional<qint64> sysctlNumber(const QString &value);
 
 struct SmartReport {
     bool nvme = false;

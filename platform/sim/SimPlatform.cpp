@@ -11,8 +11,17 @@
 #include <QMutexLocker>
 #include <QTimer>
 #include <atomic>
+#include <cmath>
 
 namespace {
+
+// A profile's number as sysctl prints it; one beyond 64 bits stays as written
+// (converting it would be undefined).
+QString wholeNumberText(double d)
+{
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) return QString::number(qint64(d));
+    return QString::number(d, 'g', 17);
+}
 
 QJsonObject sectionObject(const QString &name)
 {
@@ -35,10 +44,7 @@ public:
     {
         const auto s = string(name);
         if (!s) return std::nullopt;
-        bool ok = false;
-        const qint64 v = s->trimmed().toLongLong(&ok);
-        if (!ok) return std::nullopt;
-        return v;
+        return OutputParsers::sysctlNumber(*s);
     }
 
 private:
@@ -53,7 +59,7 @@ private:
         const QJsonObject o = p.section(QStringLiteral("sysctl")).toObject();
         for (auto it = o.begin(); it != o.end(); ++it) {
             if (it.value().isNull()) m_values.remove(it.key());
-            else if (it.value().isDouble()) m_values.insert(it.key(), QString::number(qint64(it.value().toDouble())));
+            else if (it.value().isDouble()) m_values.insert(it.key(), wholeNumberText(it.value().toDouble()));
             else m_values.insert(it.key(), it.value().toString());
         }
     }

@@ -1,0 +1,79 @@
+// The application started as main() starts it, with probes: when the test
+// list is first painted, the peak memory then, the main thread's longest
+// stall during launch and login, and (with --autorun) during a whole
+// auto-run in which every page passes as soon as it starts.
+#include "bench/BenchProbe.h"
+#include "core/app/MainWindow.h"
+#include "core/app/SplitViewController.h"
+#include "core/app/StartUp.h"
+#include "core/app/TopViewController.h"
+#include "core/base/NotificationCenter.h"
+#include "core/base/Settings.h"
+#include "core/base/TableViewController.h"
+#include "platform/sim/SimPlatform.h"
+#include "tests/common/ItemPage.h"
+#include <QApplication>
+#include <QListView>
+#include <QUrl>
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
+    const bool autoRun = app.arguments().contains(QStringLiteral("--autorun"));
+    // --autorun is this program's own argument: the settings come from the environment.
+    Settings::instance().load(app.arguments().mid(0, 1));
+    Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
+    // Measured against the stand-in only: never the real services.
+    for (const QString &address : {Settings::instance().apiBase, Settings::instance().quarrowBase}) {
+        const QString host = QUrl(address).host();
+        if (host != QLatin1String("127.0.0.1") && host != QLatin1String("::1") && host != QLatin1String("localhost")) {
+            std::fprintf(stderr, "corvane_bench_launch: %s is not a loopback address; run it through scripts/bench.sh\n",
+                         qPrintable(address));
+            return 2;
+        }
+    }
+    Bench::GapMeter gaps;
+
+    MainWindow window;
+    std::unique_ptr<Bench::FirstPaint> painted;
+    const auto atList = [&] {
+        Bench::emitLine("PAINTED", double(Bench::wallNs()));
+        Bench::emitLine("RSS_KB", double(Bench::peakRssKb()));
+        Bench::emitLine("GAP_LAUNCH", gaps.take());
+        if (!autoRun) {
+            app.quit();
+            return;
+        }
+        ItemPage::setStartHookForTesting([](ItemPage &page) { page.DoneButtonPressed(); });
+        QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &app,
+                         [&](const QString &name, const QVariantMap &) {
+                             if (name != QLatin1String("AutoRunComplete")) return;
+                             Bench::emitLine("GAP_AUTORUN", gaps.take());
+                             app.quit();
+                         });
+        window.splitView()->left()->top()->AutoRunButtonPressed();
+    };
+    // The split view replaces the login page once the login has succeeded.
+    struct SplitWatch : QObject {
+        std::function<void()> fn;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::ChildAdded || e->type() == QEvent::LayoutRequest) fn();
+            return false;
+        }
+    } watch;
+    watch.fn = [&] {
+        if (painted || !window.splitView()) return;
+        QListView *table = window.splitView()->left()->table()->menuTable();
+        painted = std::make_unique<Bench::FirstPaint>(
+            table, [table] { return table->model() && table->model()->rowCount() > 0; }, atList);
+    };
+    window.installEventFilter(&watch);
+
+    startInWindow(window);
+    return app.exec();
+}
