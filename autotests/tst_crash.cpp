@@ -94,6 +94,27 @@ TEST_F(CrashReports, UncaughtExceptionSendsOneReportAndNotTheFollowingAbort)
     }
 }
 
+// The facts a handler reads are never rewritten under it: the report holds one
+// complete set, whichever was current when the fault came.
+TEST_F(CrashReports, FactsRewrittenDuringAFaultStayWhole)
+{
+    const Run run = runChild({"segv-refreshing"});
+    EXPECT_EQ(run.status, QProcess::CrashExit) << run.stderrText.toStdString();
+    const QJsonObject form = onlyReport();
+    const QString serial = form.value("IMEI").toString();
+    const QString token = form.value("TOKEN").toString();
+    const QString msg = form.value("CRASH_MSG").toString();
+    EXPECT_EQ(form.value("SERIAL").toString(), serial);
+    if (serial == "C02AAAAAAAAA") {
+        EXPECT_EQ(token, "tok-aaaa");
+        EXPECT_TRUE(msg.startsWith("Product: Product A\n")) << msg.toStdString();
+    } else {
+        EXPECT_EQ(serial, "C02BBBBBBBBBBBBBBBBB");
+        EXPECT_EQ(token, "tok-bbbbbbbbbbbbbbbb");
+        EXPECT_TRUE(msg.startsWith("Product: Product BBBBBBBBBB\n")) << msg.toStdString();
+    }
+}
+
 TEST_F(CrashReports, TwoThreadsFaultingAtOnceSendOneReport)
 {
     const Run run = runChild({"segv-twice"});

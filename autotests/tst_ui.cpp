@@ -14,6 +14,7 @@
 #include "core/base/TabViewController.h"
 #include "core/base/TableViewController.h"
 #include "flows/WarrantyPageViewController.h"
+#include "tests/common/ItemPage.h"
 #include "platform/sim/SimPlatform.h"
 #include <QJsonDocument>
 #include <QLabel>
@@ -154,10 +155,18 @@ TEST_F(UiTest, TabSetUpAndLookups)
     for (int r : {-1, 1, int(d.allKeys.size()), 999}) EXPECT_EQ(TabViewController::getTabNumWithTableRowNew(r), -1) << r;
     EXPECT_EQ(TabViewController::getTabNumWithIdentifier("Thunderbolt"), -1);
 
-    // The first row's page is shown; a list selection switches the tab, unless locked.
+    // The first row's page is shown and is the only page made; a list
+    // selection switches the tab (making its page), unless locked.
     ASSERT_TRUE(QTest::qWaitFor([&] { return (tabs->selectedIndex()) == (0); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(0); }));
+    EXPECT_EQ(tabs->findChildren<ItemPage *>().size(), 1);
+    const int usb = TabViewController::getTabNumWithIdentifier("USB");
+    EXPECT_FALSE(tabs->isPageMade(usb));
     d.setSelectedRowAndPost(d.rowOfKey("USB"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return (tabs->identifierAt(tabs->selectedIndex())) == (QStringLiteral("USB")); }));
+    EXPECT_TRUE(tabs->isPageMade(usb));
+    EXPECT_TRUE(tabs->pageAt(usb)->isVisible());
+    EXPECT_FALSE(tabs->pageAt(0)->isVisible());
     d.LockPanel = 1;
     d.setSelectedRowAndPost(d.rowOfKey("Microphone"));
     QTest::qWait(10);

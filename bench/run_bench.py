@@ -134,7 +134,8 @@ def main():
         rows.append(("bare window + WebEngine", bare_ms, 1.0, med([v["GAP_LAUNCH"] for v in bare_runs]),
                      None, None, None, med([v["RSS_KB"] for v in bare_runs]) / 1024))
         for profile in a.profiles.split(","):
-            args = ["--profile", profile]
+            args = []
+            env["CORVANE_PROFILE"] = profile
             plain = []
             for _ in range(a.runs):
                 stand.call("/_standin/reset", {})

@@ -9,9 +9,10 @@
 void ItemPages::addAllPages(TabViewController *tabs)
 {
     // The item pages register themselves beside their classes, in tab order.
-    for (const ItemPageRegistry::Entry &e : ItemPageRegistry::entries()) tabs->addTabItem(e.identifier, e.make());
-    tabs->addTabItem(QStringLiteral("QuarrowCosmetics"), new QuarrowRecycleCosmeticsViewController);
-    tabs->addTabItem(QStringLiteral("ContactPage"), new ContactViewController);
-    tabs->addTabItem(QStringLiteral("WarrantyPage"), new WarrantyPageViewController);
-    tabs->addTabItem(TabViewController::RecycleTabIdentifier, new QuarrowRecycleTabViewController);
+    // Every page is made when its tab is first shown.
+    for (const ItemPageRegistry::Entry &e : ItemPageRegistry::entries()) tabs->addTabItem(e.identifier, e.make);
+    tabs->addTabItem(QStringLiteral("QuarrowCosmetics"), [] { return new QuarrowRecycleCosmeticsViewController; });
+    tabs->addTabItem(QStringLiteral("ContactPage"), [] { return new ContactViewController; });
+    tabs->addTabItem(QStringLiteral("WarrantyPage"), [] { return new WarrantyPageViewController; });
+    tabs->addTabItem(TabViewController::RecycleTabIdentifier, [] { return new QuarrowRecycleTabViewController; });
 }

@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 const QString TabViewController::RecycleTabIdentifier = QStringLiteral("QuarrowRecycle");
 QStringList TabViewController::s_tabList;
@@ -31,23 +32,55 @@ TabViewController::TabViewController(bool isMainTabView, QWidget *parent) : QWid
 
 void TabViewController::addTabItem(const QString &identifier, QWidget *page)
 {
-    if (!page) return;
+    if (page) appendTab(identifier, page, {});
+}
+
+void TabViewController::addTabItem(const QString &identifier, std::function<QWidget *()> make)
+{
+    if (make) appendTab(identifier, new QWidget, std::move(make));
+}
+
+void TabViewController::appendTab(const QString &identifier, QWidget *page, std::function<QWidget *()> make)
+{
     page->setProperty("tabIdentifier", identifier);
     // Pages are shown by selection only; keep them hidden until then.
     if (m_stack->count() > 0) page->hide();
     m_stack->addWidget(page);
     m_ids << identifier;
+    m_makers << std::move(make);
+}
+
+QWidget *TabViewController::ensurePage(int index) const
+{
+    if (index < 0 || index >= m_stack->count()) return nullptr;
+    QWidget *blank = m_stack->widget(index);
+    if (!m_makers.at(index)) return blank;
+    QWidget *page = std::exchange(m_makers[index], nullptr)();
+    if (!page) return blank;
+    page->setProperty("tabIdentifier", m_ids.at(index));
+    // The page takes the blank's place; when the blank is the tab on show, the
+    // page appears in its stead and no other page is shown on the way.
+    const bool current = m_stack->currentIndex() == index;
+    m_stack->insertWidget(index, page);
+    if (current) m_stack->setCurrentIndex(index);
+    m_stack->removeWidget(blank);
+    blank->deleteLater();
+    return page;
+}
+
+bool TabViewController::isPageMade(int index) const
+{
+    return index >= 0 && index < m_makers.size() && !m_makers.at(index);
 }
 
 int TabViewController::count() const { return m_stack->count(); }
 int TabViewController::selectedIndex() const { return m_stack->currentIndex(); }
 QString TabViewController::identifierAt(int index) const { return m_ids.value(index); }
-QWidget *TabViewController::pageAt(int index) const { return m_stack->widget(index); }
+QWidget *TabViewController::pageAt(int index) const { return ensurePage(index); }
 
 QWidget *TabViewController::pageWithIdentifier(const QString &identifier) const
 {
-    const int i = m_ids.indexOf(identifier);
-    return i < 0 ? nullptr : m_stack->widget(i);
+    return ensurePage(m_ids.indexOf(identifier));
 }
 
 void TabViewController::removeTab(int index, bool deletePage)
@@ -56,6 +89,7 @@ void TabViewController::removeTab(int index, bool deletePage)
     QWidget *page = m_stack->widget(index);
     m_stack->removeWidget(page);
     m_ids.removeAt(index);
+    m_makers.removeAt(index);
     if (deletePage) page->deleteLater();
 }
 
@@ -72,7 +106,10 @@ void TabViewController::viewDidLoad()
 
     for (int code : d.TestOrderArray.value_or(QList<int>{})) d.ExamResult[QString::number(code)] = -1;
 
-    QWidget *recycle = pageWithIdentifier(RecycleTabIdentifier);
+    // The recycle tab moves to the end as it is, made or not.
+    const int r = m_ids.indexOf(RecycleTabIdentifier);
+    QWidget *recycle = r < 0 ? nullptr : m_stack->widget(r);
+    const std::function<QWidget *()> makeRecycle = r < 0 ? nullptr : m_makers.at(r);
     for (int i = m_ids.size() - 1; i >= 0; --i) {
         const QString id = m_ids.at(i);
         bool keep;
@@ -83,7 +120,7 @@ void TabViewController::viewDidLoad()
             keep = d.allKeys.contains(id);
         if (!keep) removeTab(i, m_stack->widget(i) != recycle);
     }
-    if (recycle) addTabItem(RecycleTabIdentifier, recycle);
+    if (recycle) appendTab(RecycleTabIdentifier, recycle, makeRecycle);
 
     s_tabList = m_ids;
     NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("tabUpdated"),
@@ -137,6 +174,7 @@ void TabViewController::markMissingItemsNotAvailable()
 void TabViewController::selectTab(int index)
 {
     if (index < 0 || index >= m_stack->count()) return;
+    ensurePage(index);
     const int previous = m_stack->currentIndex();
     if (index != previous) {
         log(QStringLiteral("did select TabViewItem Index: %1").arg(index), LogLevelError);

@@ -10,6 +10,7 @@
 // from it.
 #include <QWidget>
 #include <QStringList>
+#include <functional>
 
 class QStackedWidget;
 
@@ -22,6 +23,11 @@ public:
     explicit TabViewController(bool isMainTabView = true, QWidget *parent = nullptr);
 
     void addTabItem(const QString &identifier, QWidget *page);
+    // A page made when its tab is first selected (or first asked for), so
+    // that the tab view appears at once; until then the tab holds a blank.
+    void addTabItem(const QString &identifier, std::function<QWidget *()> make);
+    // Whether the page of a tab exists yet.
+    bool isPageMade(int index) const;
     // Runs the tab set-up once (main tab view only; a container just loads).
     virtual void viewDidLoad();
     bool isLoaded() const { return m_loaded; }
@@ -29,6 +35,7 @@ public:
     int count() const;
     int selectedIndex() const;
     QString identifierAt(int index) const;
+    // The page, made now if its tab has not been shown yet.
     QWidget *pageAt(int index) const;
     QWidget *pageWithIdentifier(const QString &identifier) const;
     QStringList identifiers() const { return m_ids; }
@@ -52,9 +59,12 @@ protected:
 
 private:
     void markMissingItemsNotAvailable();
+    void appendTab(const QString &identifier, QWidget *page, std::function<QWidget *()> make);
+    QWidget *ensurePage(int index) const;
 
     QStackedWidget *m_stack = nullptr;
     QStringList m_ids;
+    mutable QList<std::function<QWidget *()>> m_makers;   // per tab; empty once its page exists
     bool m_main = true;
     bool m_loaded = false;
     static QStringList s_tabList;
