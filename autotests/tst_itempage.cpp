@@ -4,6 +4,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/TabViewController.h"
 #include "tests/audio_camera/MicrophoneAndSpeakerViewController.h"
+#include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/UsbViewController.h"
 #include "tests/power_display/DiskSmartViewController.h"
 #include <QLabel>
@@ -249,6 +250,20 @@ TEST_F(ItemPageTest, AudioGroupButtonFollowsItsRows)
         EXPECT_FALSE(p.testing());
         EXPECT_EQ(p.status(), c.status);
     }
+}
+
+// Pages register themselves; the tab order is the one the tab view has
+// always had, and every identifier comes once.
+TEST(ItemPageRegistryTest, EveryItemPageOnceInTabOrder)
+{
+    QStringList ids;
+    for (const ItemPageRegistry::Entry &e : ItemPageRegistry::entries()) ids << e.identifier;
+    EXPECT_EQ(ids, (QStringList{"Keyboard", "TouchPad", "Camera", "MicrophoneAndSpeaker", "Headphone", "USB",
+                                "Thunderbolt", "HDMI", "SDcard", "Bluetooth", "Display", "BatteryHealth", "Fan",
+                                "Temperature", "DiskSMART", "WiFi", "ForceTouch", "LightSensor", "TouchID",
+                                "KeyboardLed", "SystemInfo", "FiveFingerTouch", "LeftClick", "RightClick",
+                                "HeadphoneJack", "ChargePort", "MusicPlay", "BatteryTest", "LocationTest",
+                                "SiriTest", "BatteryManual", "TouchBar"}));
 }
 
 } // namespace

@@ -140,11 +140,10 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
             }
             continue;
         }
+        // The exam's results; the launch's requests and the login body have
+        // tests of their own.
+        if (!path.startsWith(QLatin1String("/api/app/exam/")) || path.endsWith(QLatin1String("/exam/start"))) continue;
         QJsonObject kept{{"method", r.value("method")}, {"query", r.value("query")}};
-        if (path.endsWith(QLatin1String("/exam/start"))) {   // the login body has golden tests of its own
-            bodies[path] << QJsonObject{};
-            continue;
-        }
         for (const char *k : {"form", "json"})
             if (r.contains(QLatin1String(k))) {
                 QJsonValue body = r.value(QLatin1String(k));

@@ -102,29 +102,30 @@ void ItemSession::pass()
 {
     m_port.log((m_spec.doneLogName.isEmpty() ? m_spec.logName : m_spec.doneLogName) + QLatin1String(" Done"));
     m_port.reportPassed();
-    stopCountdown();
-    if (m_testing) toggle();
-    emit concluded(ItemVerdict::Pass);
-    if (applies(m_spec.afterPass)) handOver();
+    endWithResult(ItemVerdict::Pass, m_spec.afterPass);
 }
 
 void ItemSession::fail()
 {
     m_port.reportFailed();
     m_port.log(m_spec.logName + QLatin1String(" Failed"));
-    stopCountdown();
-    if (m_testing) toggle();
-    emit concluded(ItemVerdict::Fail);
-    if (applies(m_spec.afterFail)) handOver();
+    endWithResult(ItemVerdict::Fail, m_spec.afterFail);
 }
 
 void ItemSession::notAvailable()
 {
     m_port.reportNotAvailable();
+    endWithResult(ItemVerdict::NotAvailable, m_spec.afterNotAvailable);
+}
+
+// After the report: the countdown stops, a running test stops (showing the
+// row's new status), and the rule decides the hand-over.
+void ItemSession::endWithResult(ItemVerdict verdict, HandOver rule)
+{
     stopCountdown();
     if (m_testing) toggle();
-    emit concluded(ItemVerdict::NotAvailable);
-    if (applies(m_spec.afterNotAvailable)) handOver();
+    emit concluded(verdict);
+    if (applies(rule)) handOver();
 }
 
 void ItemSession::moveOn()

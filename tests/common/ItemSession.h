@@ -84,6 +84,7 @@ signals:
 
 private:
     bool applies(HandOver rule) const;
+    void endWithResult(ItemVerdict verdict, HandOver rule);
     void handOver();
     void setCountShown(int seconds);
     int countdownStart() const;
