@@ -3,6 +3,7 @@
 // stall during launch and login, and (with --autorun) during a whole
 // auto-run in which every page passes as soon as it starts.
 #include "bench/BenchProbe.h"
+#include "core/app/MachineBackend.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SplitViewController.h"
 #include "core/app/StartUp.h"
@@ -10,7 +11,6 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
 #include "core/base/TableViewController.h"
-#include "platform/sim/SimPlatform.h"
 #include "tests/common/ItemPage.h"
 #include <QApplication>
 #include <QListView>
@@ -26,7 +26,6 @@ int main(int argc, char **argv)
     const bool autoRun = app.arguments().contains(QStringLiteral("--autorun"));
     // --autorun is this program's own argument: the settings come from the environment.
     Settings::instance().load(app.arguments().mid(0, 1));
-    Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
     // Measured against the stand-in only: never the real services.
     for (const QString &address : {Settings::instance().apiBase, Settings::instance().quarrowBase}) {
         const QString host = QUrl(address).host();
@@ -35,6 +34,10 @@ int main(int argc, char **argv)
                          qPrintable(address));
             return 2;
         }
+    }
+    if (QString error; !installMachineBackend(Settings::instance(), &error)) {
+        std::fprintf(stderr, "corvane_bench_launch: %s\n", qPrintable(error));
+        return 2;
     }
     Bench::GapMeter gaps;
 

@@ -1,8 +1,9 @@
 // Shared main for every test executable: a QApplication (offscreen in CI) and GoogleTest.
 #include <QApplication>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include "core/base/Settings.h"
-#include "platform/sim/SimPlatform.h"
+#include "core/app/MachineBackend.h"
 
 int main(int argc, char **argv)
 {
@@ -26,6 +27,9 @@ int main(int argc, char **argv)
     // Test flags are not the application's options: settings come from the environment.
     Settings::instance().load(app.arguments().mid(0, 1));
     // Tests choose the machine as the application does.
-    Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
+    if (QString error; !installMachineBackend(Settings::instance(), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 #include "core/app/MainWindow.h"
 #include "core/base/NetworkAccess.h"
 #include "core/base/Settings.h"
+#include <QTimer>
 
 void startInWindow(MainWindow &window)
 {
@@ -16,5 +17,7 @@ void startInWindow(MainWindow &window)
     QObject::connect(login, &LoginView::loginSucceeded, &window, [&window] { window.showSplitView(); });
     window.show();
 
-    AppLaunch::shared().applicationDidFinishLaunching(&window);
+    // One event-loop turn later, so that the window's first frame is not held
+    // up by the launch's own work.
+    QTimer::singleShot(0, &window, [&window] { AppLaunch::shared().applicationDidFinishLaunching(&window); });
 }

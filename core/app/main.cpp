@@ -1,10 +1,9 @@
 #include <QApplication>
+#include "core/app/MachineBackend.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SignalQuit.h"
 #include "core/app/StartUp.h"
 #include "core/base/Settings.h"
-#include "platform/sim/MachineProfile.h"
-#include "platform/sim/SimPlatform.h"
 #include <cstdio>
 
 namespace {
@@ -30,12 +29,8 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     setNames();
-    // The one place that chooses the machine: the simulated Mac of the profile.
-    Platform::useSimulated({Settings::instance().profile, Settings::instance().resourceDir});
-    QString error;
-    if (!MachineProfile::load(Settings::instance().profile, &error)) {
-        fprintf(stderr, "The machine profile \"%s\" cannot be used: %s\n", qPrintable(Settings::instance().profile),
-                qPrintable(error));
+    if (QString error; !installMachineBackend(Settings::instance(), &error)) {
+        fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
     SignalQuit::install();
