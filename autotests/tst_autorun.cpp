@@ -79,8 +79,9 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
         const QJsonObject r = v.toObject();
         const QString path = r.value("path").toString();
         const QJsonObject form = r.value("form").toObject();
-        if (path == "/api/app/exam/update" && form.contains("EXAM_EXTRAS")) continue;   // battery facts
-        if (path == "/api/app/exam/update") {
+        if (path == "/api/app/exam/update" && UiExam::isExtraResults(r)) {
+            continue;   // an item's extra facts (Touch ID, the battery), not a result update
+        } else if (path == "/api/app/exam/update") {
             const auto update = UiExam::examUpdateOf(r);
             ASSERT_TRUE(update) << r.value("body").toString().toStdString();
             updates << update->itemId;

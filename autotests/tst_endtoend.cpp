@@ -64,8 +64,7 @@ TEST(EndToEnd, LaunchLoginAutoRunAndQuit)
     QSet<int> reported;
     const QJsonArray updates = standIn.requests(QStringLiteral("/api/app/exam/update"));
     for (const QJsonValue &u : updates) {
-        // The battery health page's extra facts travel as an exam update too.
-        if (u.toObject().value("form").toObject().contains("EXAM_EXTRAS")) continue;
+        if (UiExam::isExtraResults(u.toObject())) continue;   // extra facts (Touch ID, the battery)
         const auto update = UiExam::examUpdateOf(u.toObject());
         ASSERT_TRUE(update) << u.toObject().value("body").toString().toStdString();
         reported << update->itemId;

@@ -48,6 +48,11 @@ public:
     PowerSource &powerSource() override { return m_power; }
     SmcUserClient &smc() override { return m_rest.smc(); }
     CpuTicks &cpuTicks() override { return m_rest.cpuTicks(); }
+    InputEvents &inputEvents() override { return m_rest.inputEvents(); }
+    HidManager &hidManager() override { return m_rest.hidManager(); }
+    KeyboardBacklight &keyboardBacklight() override { return m_rest.keyboardBacklight(); }
+    TouchBar &touchBar() override { return m_rest.touchBar(); }
+    UserDefaults &userDefaults() override { return m_rest.userDefaults(); }
 
 private:
     Backend &m_rest;

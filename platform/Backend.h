@@ -9,6 +9,9 @@
 #include "platform/Commands.h"
 #include "platform/CpuTicks.h"
 #include "platform/Desktop.h"
+#include "platform/HidManager.h"
+#include "platform/InputEvents.h"
+#include "platform/KeyboardBacklight.h"
 #include "platform/Location.h"
 #include "platform/Network.h"
 #include "platform/PowerSource.h"
@@ -18,6 +21,8 @@
 #include "platform/SmcUserClient.h"
 #include "platform/Sysctl.h"
 #include "platform/SystemInfo.h"
+#include "platform/TouchBar.h"
+#include "platform/UserDefaults.h"
 #include "platform/Volumes.h"
 
 class Backend {
@@ -41,4 +46,9 @@ public:
     virtual PowerSource &powerSource() = 0;
     virtual SmcUserClient &smc() = 0;
     virtual CpuTicks &cpuTicks() = 0;
+    virtual InputEvents &inputEvents() = 0;
+    virtual HidManager &hidManager() = 0;
+    virtual KeyboardBacklight &keyboardBacklight() = 0;
+    virtual TouchBar &touchBar() = 0;
+    virtual UserDefaults &userDefaults() = 0;
 };

@@ -34,5 +34,10 @@ inline BluetoothHost &bluetooth() { return backend().bluetooth(); }
 inline PowerSource &powerSource() { return backend().powerSource(); }
 inline SmcUserClient &smc() { return backend().smc(); }
 inline CpuTicks &cpuTicks() { return backend().cpuTicks(); }
+inline InputEvents &inputEvents() { return backend().inputEvents(); }
+inline HidManager &hidManager() { return backend().hidManager(); }
+inline KeyboardBacklight &keyboardBacklight() { return backend().keyboardBacklight(); }
+inline TouchBar &touchBar() { return backend().touchBar(); }
+inline UserDefaults &userDefaults() { return backend().userDefaults(); }
 
 } // namespace Platform

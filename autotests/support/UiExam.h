@@ -71,6 +71,9 @@ inline void setUpExam(const QList<int> &autoItems, const QString &token = QStrin
     }
     ExamOrder::setExamOrder(rule, model, cpu);
     d.ExamToken = token;
+    // The model information the stand-in service gives these models.
+    const bool pro = model == QLatin1String("MacBookPro16,1"), book = model.startsWith(QLatin1String("MacBook"));
+    d.MacBookInfoDict = {{QStringLiteral("TOUCH_BAR"), pro ? 1 : 0}, {QStringLiteral("FORCE_TOUCH"), book ? 1 : 0}};
 }
 
 // A recorded exam update read from its raw body. Only the form the service
@@ -94,6 +97,12 @@ inline std::optional<ExamUpdate> examUpdateOf(const QJsonObject &request)
     return ExamUpdate{m.captured(1).toInt(), m.captured(2).toInt(),
                       QUrl::fromPercentEncoding(m.captured(3).toLatin1()),
                       QUrl::fromPercentEncoding(m.captured(4).toLatin1())};
+}
+
+// An extra-results record (API type 14), which shares the exam update's path.
+inline bool isExtraResults(const QJsonObject &request)
+{
+    return request.value(QStringLiteral("body")).toString().startsWith(QLatin1String("EXAM_EXTRAS"));
 }
 
 } // namespace UiExam

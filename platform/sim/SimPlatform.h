@@ -5,6 +5,7 @@
 // (opened URLs, quit requests, scripted devices, overrides) through Sim::.
 #include "platform/Platform.h"
 #include "platform/sim/SimBluetooth.h"
+#include "platform/sim/SimInput.h"
 #include "platform/sim/SimPowerSource.h"
 #include "platform/sim/SimSmcUserClient.h"
 #include <QHash>
@@ -117,7 +118,17 @@ public:
     PowerSource &powerSource() override;
     SmcUserClient &smc() override;
     CpuTicks &cpuTicks() override;
+    InputEvents &inputEvents() override { return m_input; }
+    HidManager &hidManager() override { return m_hid; }
+    KeyboardBacklight &keyboardBacklight() override { return m_backlight; }
+    TouchBar &touchBar() override { return m_touchBar; }
+    UserDefaults &userDefaults() override { return m_defaults; }
 
+    SimInputEvents &simInputEvents() { return m_input; }
+    SimHidManager &simHidManager() { return m_hid; }
+    SimKeyboardBacklight &simKeyboardBacklight() { return m_backlight; }
+    SimTouchBar &simTouchBar() { return m_touchBar; }
+    SimUserDefaults &simUserDefaults() { return m_defaults; }
     SimRegistry &simRegistry() { return m_registry; }
     SimDesktop &simDesktop() { return m_desktop; }
     SimBluetoothHost &simBluetooth() { return m_bluetooth; }
@@ -133,6 +144,11 @@ private:
     SimBluetoothHost m_bluetooth;
     SimPowerSource m_powerSource;
     SimSmcUserClient m_smc;
+    SimInputEvents m_input;
+    SimHidManager m_hid;
+    SimKeyboardBacklight m_backlight;
+    SimTouchBar m_touchBar;
+    SimUserDefaults m_defaults;
     std::unique_ptr<Services> m_services;
 };
 
@@ -150,6 +166,11 @@ inline SimDesktop &desktop() { return platform().simDesktop(); }
 inline SimBluetoothHost &bluetooth() { return platform().simBluetooth(); }
 inline SimPowerSource &powerSource() { return platform().simPowerSource(); }
 inline SimSmcUserClient &smc() { return platform().simSmc(); }
+inline SimInputEvents &inputEvents() { return platform().simInputEvents(); }
+inline SimHidManager &hidManager() { return platform().simHidManager(); }
+inline SimKeyboardBacklight &keyboardBacklight() { return platform().simKeyboardBacklight(); }
+inline SimTouchBar &touchBar() { return platform().simTouchBar(); }
+inline SimUserDefaults &userDefaults() { return platform().simUserDefaults(); }
 // The text of a command line as the profile's "commands.json" keys it.
 QString commandKey(const QString &program, const QStringList &arguments);
 } // namespace Sim

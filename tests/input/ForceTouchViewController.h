@@ -1,10 +1,40 @@
 #pragma once
-// Stand-in page of the item "ForceTouch": judged by the operator until its
-// measurement is built.
-#include "tests/common/SimpleItemViewController.h"
+// The Force Touch item: pressure events fill the slots 0.0 to 1.0 in steps of
+// 0.1; the run passes when slots 0 to 9 have all been reached
+// (ForceTouchSlots). Level bars show the last pressure. Pressure comes from
+// the simulated Mac; Linux gives an application no trackpad pressure.
+#include "tests/common/ItemPage.h"
+#include "tests/input/InputRules.h"
+#include <optional>
 
-class ForceTouchViewController : public SimpleItemViewController {
+class QLabel;
+class QTimer;
+
+class ForceTouchViewController : public ItemPage {
+    Q_OBJECT
 public:
+    static constexpr int LevelBars = 50;
     static ItemSpec itemSpec();
-    explicit ForceTouchViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
+    explicit ForceTouchViewController(QWidget *parent = nullptr);
+
+    const ForceTouchSlots &pressureSlots() const { return m_slots; }
+    bool monitoring() const { return m_monitoring; }
+    int barsLit() const { return m_barsLit; }
+    QLabel *tfForceTouchPressure() const { return m_message; }
+
+    void pressureEvent(float pressure);
+    void setPressureImage();
+
+private:
+    void start();
+    void timeOut();
+    void stopMonitor();
+
+    ForceTouchSlots m_slots;
+    std::optional<float> m_pressure;
+    bool m_monitoring = false;
+    int m_barsLit = 0;
+    QList<QLabel *> m_levelArray;
+    QLabel *m_message = nullptr;
+    QTimer *m_metesTimer = nullptr;
 };

@@ -1,10 +1,13 @@
 #pragma once
-// Stand-in page of the item "LeftClick": judged by the operator until its
-// measurement is built.
-#include "tests/common/SimpleItemViewController.h"
+// The left click item: the trackpad's primary click on the page passes it.
+#include "tests/input/ClickViewController.h"
 
-class LeftClickViewController : public SimpleItemViewController {
+class LeftClickViewController : public ClickViewController {
+    Q_OBJECT
 public:
-    static ItemSpec itemSpec();
-    explicit LeftClickViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
+    static ItemSpec itemSpec() { return clickSpec(QStringLiteral("LeftClick"), QStringLiteral("Left Click")); }
+    explicit LeftClickViewController(QWidget *parent = nullptr)
+        : ClickViewController(itemSpec(), MouseButton::Left, QStringLiteral("leftMouseLabel"), parent)
+    {
+    }
 };

@@ -1,9 +1,126 @@
 #include "tests/input/TouchBarViewController.h"
+#include "platform/Platform.h"
+#include "core/base/AppDelegate.h"
+#include "core/base/Localized.h"
 #include "tests/common/ItemPageRegistry.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSlider>
+#include <QVBoxLayout>
 
 ITEM_PAGE(TouchBarViewController, 320)
 
+const char *const TouchBarViewController::ControlStripDomain = "com.apple.controlstrip";
+
 ItemSpec TouchBarViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("TouchBar")}, .logName = QStringLiteral("TouchBar"), .titleKey = QStringLiteral("TouchBar")};
+    return {.keys = {QStringLiteral("TouchBar")}, .logName = QStringLiteral("TouchBar"), .titleKey = QStringLiteral("TouchBar"),
+            .afterFail = HandOver::Never, .afterTimeOut = HandOver::WhenRunning, .swipe = Swipe::NextOnly};
+}
+
+TouchBarViewController::TouchBarViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
+{
+    auto *layout = new QVBoxLayout(contentArea());
+    m_indicator = new QProgressBar(contentArea());
+    m_indicator->setObjectName(QStringLiteral("Indicator"));
+    m_indicator->setRange(0, 100);
+    m_indicator->setValue(0);
+    m_indicator->setTextVisible(false);
+    layout->addStretch(1);
+    layout->addWidget(m_indicator);
+    layout->addStretch(1);
+
+    // The strip that stands for the Touch Bar where the machine has none.
+    m_stripFrame = new QWidget(contentArea());
+    m_stripFrame->setObjectName(QStringLiteral("TouchBarStrip"));
+    m_stripFrame->setAttribute(Qt::WA_StyledBackground);
+    m_stripFrame->setStyleSheet(QStringLiteral("#TouchBarStrip { background: #1c1c1e; border-radius: 6px; }"));
+    auto *stripRow = new QHBoxLayout(m_stripFrame);
+    auto *caption = new QLabel(Localized::text(QStringLiteral("TouchBar")), m_stripFrame);
+    caption->setStyleSheet(QStringLiteral("color: #aaa;"));
+    m_strip = new QSlider(Qt::Horizontal, m_stripFrame);
+    m_strip->setRange(0, 100);
+    m_strip->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: rgb(143, 226, 149); }"));
+    stripRow->addWidget(caption);
+    stripRow->addWidget(m_strip, 1);
+    m_stripFrame->setMinimumHeight(44);
+    m_stripFrame->hide();
+    layout->addWidget(m_stripFrame);
+    connect(m_strip, &QSlider::valueChanged, this, [](int v) { Platform::touchBar().sliderTouched(v); });
+    connect(&Platform::touchBar(), &TouchBar::sliderMoved, this, [this](double v) { touchBarSliderTouched(v); });
+    const auto leave = [this] {
+        removeTestBar();
+        restoreControlStrip();
+    };
+    session().setHooks({.start = [this] { start(); },
+                        .stop = leave,
+                        .stopOwnTimers = leave,
+                        .timeOut = [this] {
+                            session().port().reportFailed();
+                            restoreControlStrip();
+                            if (testing()) session().toggle();
+                        }});
+}
+
+TouchBarViewController::~TouchBarViewController()
+{
+    // The bar and the settings do not outlive the page.
+    if (isVisible()) {
+        removeTestBar();
+        restoreControlStrip();
+    }
+}
+
+void TouchBarViewController::start()
+{
+    m_rules.startRun();
+    m_indicator->setValue(0);
+    if (modelInfoFlag(AppDelegate::shared().MacBookInfoDict, QStringLiteral("TOUCH_BAR")) && Platform::touchBar().supported()) {
+        showTestBar();
+        return;
+    }
+    // No Touch Bar: not available, and the run goes on; the settings stay untouched.
+    session().notAvailable();
+}
+
+void TouchBarViewController::showTestBar()
+{
+    UserDefaults &defaults = Platform::userDefaults();
+    if (!m_changedStrip) {
+        m_savedStrip = defaults.persistentDomain(QLatin1String(ControlStripDomain));
+        m_changedStrip = true;
+    }
+    defaults.setPersistentDomain(QLatin1String(ControlStripDomain), TouchBarRules::emptiedControlStrip(m_savedStrip));
+    Platform::touchBar().reloadControlStrip();
+    Platform::touchBar().showTestBar();
+    m_strip->blockSignals(true);
+    m_strip->setValue(0);
+    m_strip->blockSignals(false);
+    m_stripFrame->show();
+    Platform::inputEvents().operatorStarts(itemKey());
+}
+
+void TouchBarViewController::removeTestBar()
+{
+    Platform::inputEvents().operatorStops(itemKey());
+    Platform::touchBar().removeTestBar();
+    m_stripFrame->hide();
+}
+
+void TouchBarViewController::restoreControlStrip()
+{
+    if (!m_changedStrip) return;
+    UserDefaults &defaults = Platform::userDefaults();
+    if (m_savedStrip) defaults.setPersistentDomain(QLatin1String(ControlStripDomain), *m_savedStrip);
+    else defaults.removePersistentDomain(QLatin1String(ControlStripDomain));   // there were none
+    Platform::touchBar().reloadControlStrip();
+    m_changedStrip = false;
+    m_savedStrip.reset();
+}
+
+void TouchBarViewController::touchBarSliderTouched(double value)
+{
+    m_indicator->setValue(int(value));
+    if (m_rules.slider(value, testing())) session().pass();
 }

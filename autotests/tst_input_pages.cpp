@@ -1,0 +1,567 @@
+// The input item pages on the simulated Mac: each passes, fails and is not
+// available, driven by the profile's operator scripts on the manual clock,
+// with their uploads recorded by the stand-in service.
+#include "autotests/support/StandIn.h"
+#include "autotests/support/ProfileVariant.h"
+#include "autotests/support/UiExam.h"
+#include "core/base/Localized.h"
+#include "core/base/NotificationCenter.h"
+#include "core/base/TableViewController.h"
+#include "platform/HidManager.h"
+#include "platform/sim/SimPlatform.h"
+#include "tests/input/FiveFingerTouchViewController.h"
+#include "tests/input/ForceTouchViewController.h"
+#include "tests/input/KeyboardLedViewController.h"
+#include "tests/input/KeyboardViewController.h"
+#include "tests/input/LeftClickViewController.h"
+#include "tests/input/RightClickViewController.h"
+#include "tests/input/TouchBarViewController.h"
+#include "tests/input/TouchIdViewController.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class InputPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UiExam::reset();
+        SimClock::setManual(true);
+        SimClock::reset();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        SimClock::setManual(false);
+        UiExam::reset();
+        UiExam::loadMachine();
+    }
+    // The machine (a shipped profile or a fixture already loaded), the exam and the page.
+    template <class Page>
+    Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"))
+    {
+        if (!profile.isEmpty()) EXPECT_TRUE(UiExam::loadMachine(profile));
+        else {
+            getInfo::Options o;
+            o.lookupModelName = false;
+            o.collectGpuReport = false;
+            o.acceleratorPause = false;
+            AppDelegate::shared().deviceInfo = std::make_shared<getInfo>(o);
+        }
+        UiExam::setUpExam(UiExam::macBookProItems());
+        auto *p = new Page;
+        page.reset(p);
+        p->show();
+        return p;
+    }
+    // The clock moves in 0.1 s steps; each runs the page's own 0.1 s work.
+    void run(double seconds, const std::function<void()> &tick = {})
+    {
+        for (int i = 0; i < int(std::lround(seconds * 10)); ++i) {
+            SimClock::advance(0.1);
+            if (tick) tick();
+        }
+        QTest::qWait(0);
+    }
+    int row(const char *key) const { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(key)); }
+    void timeOut(ItemPage *p)
+    {
+        for (int i = 0; i < 16; ++i) p->timerFired();
+        QTest::qWait(0);
+    }
+    std::unique_ptr<ItemPage> page;
+};
+
+// ---------------------------------------------------------------- keyboard
+
+TEST_F(InputPageTest, KeyboardPassesFromTheScriptAndUploadsTheLayoutLog)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    auto *p = open<KeyboardViewController>();
+    AppDelegate::shared().KeyboardProductID = 0x27e;
+    AppDelegate::shared().KeyboardType = 40;
+    // Touch ID and a Touch Bar: no power key, Escape and F1-F12 start counted.
+    EXPECT_FALSE(p->hasPowerButton());
+    EXPECT_EQ(p->SumKeycode(), 3537);
+    EXPECT_TRUE(p->keyHidden(53));
+    EXPECT_TRUE(p->keyHidden(KeyboardSum::PowerKeyCode));
+    EXPECT_TRUE(p->F11HelpButton()->isHidden());
+    p->StartButtonPressed();
+    EXPECT_EQ(AppDelegate::shared().LockPanel, 1);
+    run(1.0);
+    EXPECT_TRUE(p->keyLit(50));
+    EXPECT_EQ(row("Keyboard"), -1);
+    run(2.0);
+    EXPECT_EQ(row("Keyboard"), 1);
+    EXPECT_EQ(p->keys().sum(), 3664);
+    EXPECT_EQ(p->status(), "Passed");
+    EXPECT_EQ(AppDelegate::shared().LockPanel, 0);
+
+    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/log/upload", 1));
+    const QJsonObject upload = standIn.requests("/api/app/exam/log/upload").first().toObject();
+    EXPECT_FALSE(upload.contains("error")) << upload.value("error").toString().toStdString();
+    const QJsonObject form = upload.value("form").toObject();
+    EXPECT_EQ(form.value("EXAM").toString(), "Keyboard_Layout");
+    EXPECT_EQ(form.value("EXAM_TOKEN").toString(), "ui-exam-token");
+    EXPECT_FALSE(form.contains("RESULT"));
+    // The stand-in records a JSON text field already parsed.
+    const QJsonValue logField = form.value("EXAM_LOG_JSON");
+    const QJsonArray log = logField.isArray() ? logField.toArray() : QJsonDocument::fromJson(logField.toString().toUtf8()).array();
+    ASSERT_EQ(log.size(), 1);
+    const QJsonObject entry = log.first().toObject();
+    EXPECT_EQ(entry.value("RESULT").toInt(), 1);
+    const QJsonArray data = entry.value("DATA").toArray();
+    ASSERT_EQ(data.size(), 5);
+    EXPECT_EQ(data[0].toObject().value("Keyboard_Layout").toInt(-1), 0);
+    EXPECT_EQ(data[1].toObject().value("Language_OS").toString(), "en-US");
+    EXPECT_EQ(data[2].toObject().value("localeIdentifier").toString(), "en_US");
+    EXPECT_EQ(data[3].toObject().value("KeyboardProductID").toInt(), 0x27e);
+    EXPECT_EQ(data[4].toObject().value("testDelegate.KeyboardType").toInt(), 40);
+}
+
+TEST_F(InputPageTest, KeyboardLayoutsAndThePowerKeyFollowTheMachine)
+{
+    const struct {
+        const char *language;
+        bool biometrics;
+        int error;
+        int layout;
+        bool power;
+        int sum;
+    } cases[] = {
+        {"ja-JP", true, 0, KeyboardSum::JIS, false, 3819},
+        {"ja", false, -6, KeyboardSum::ANSI, true, 3664},
+        {"en-GB", false, -7, KeyboardSum::ANSI, false, 3537},
+    };
+    for (const auto &c : cases) {
+        ProfileVariant languages("macbookair-m1", "defaults", [&](QJsonObject &o) { o.insert("preferredLanguages", QJsonArray{c.language}); });
+        ProfileVariant machine(languages.path(), "auth", [&](QJsonObject &o) {
+            o = QJsonObject{{"biometrics", c.biometrics}, {"biometricsError", c.error}};
+        });
+        ASSERT_TRUE(machine.ok());
+        auto *p = open<KeyboardViewController>(QString());
+        EXPECT_EQ(p->layout(), c.layout) << c.language;
+        EXPECT_EQ(p->hasPowerButton(), c.power) << c.language;
+        EXPECT_EQ(p->SumKeycode(), c.sum) << c.language;
+        EXPECT_EQ(p->keyHidden(KeyboardSum::PowerKeyCode), !c.power);
+        EXPECT_EQ(p->FnState(), 1);
+        EXPECT_EQ(p->HintLabel()->text(), Localized::text("ALERT_Keyboard"));
+    }
+}
+
+TEST_F(InputPageTest, KeyboardChangeLayoutStopsTheRunAndCyclesToIso)
+{
+    auto *p = open<KeyboardViewController>(QStringLiteral("macbookair-m1"));
+    p->StartButtonPressed();
+    p->keyPressed(0);
+    EXPECT_TRUE(p->keyLit(0));
+    p->ChangeLayoutButtonClicked();
+    EXPECT_FALSE(p->testing());
+    EXPECT_EQ(row("Keyboard"), -1);
+    EXPECT_EQ(p->LayoutLabel()->text(), "JIS");
+    p->ChangeLayoutButtonClicked();
+    EXPECT_EQ(p->LayoutLabel()->text(), "ISO");
+    EXPECT_EQ(p->SumKeycode(), 3547);
+    // ISO needs its own key (10); every other ANSI key is not enough.
+    p->StartButtonPressed();
+    for (quint16 c : KeyboardSum::layoutKeyCodes(KeyboardSum::ANSI)) p->keyPressed(c);
+    EXPECT_EQ(row("Keyboard"), -1);
+    EXPECT_EQ(p->keys().missing(), QList<quint16>{10});
+    p->keyPressed(10);
+    EXPECT_EQ(row("Keyboard"), 1);
+    p->ChangeLayoutButtonClicked();
+    EXPECT_EQ(p->LayoutLabel()->text(), "ANSI");
+}
+
+TEST_F(InputPageTest, KeyboardCountsKeysAndHidOnceAndFailsAtTheTimeOut)
+{
+    auto *p = open<KeyboardViewController>(QStringLiteral("macbookair-m1"));
+    p->keyPressed(12);   // before Start: nothing
+    EXPECT_FALSE(p->keyLit(12));
+    p->StartButtonPressed();
+    ASSERT_TRUE(Platform::hidManager().isOpen());
+    p->FxxPressed(68);
+    p->keyPressed(103);   // F11 again, now as a key
+    EXPECT_EQ(p->keys().sum(), 103);
+    EXPECT_TRUE(p->keyLit(103));
+    p->keyPressed(115);   // Home: never counts
+    EXPECT_EQ(p->keys().sum(), 103);
+    p->FxxPressed(4);
+    EXPECT_EQ(p->keys().counted().size(), 1);
+    // Every key event sets the countdown back.
+    for (int i = 0; i < 5; ++i) p->timerFired();
+    Platform::inputEvents().postKey(119, false);
+    EXPECT_EQ(p->currSecond(), 15);
+    AutoRunControl::AutoRun().setRunning(true);
+    AppDelegate::shared().SelectedRow = 50;
+    timeOut(p);
+    EXPECT_EQ(row("Keyboard"), 0);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("Keyboard") + 2);
+    page.reset();
+    EXPECT_FALSE(Platform::hidManager().isOpen());
+}
+
+// ---------------------------------------------------------------- backlight
+
+TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
+{
+    for (bool hid : {true, false}) {
+        ProfileVariant machine("macbookpro-intel-touchbar", "backlight", [&](QJsonObject &o) { o.insert("hidDriver", hid); });
+        ASSERT_TRUE(machine.ok());
+        auto *p = open<KeyboardLedViewController>(QString());
+        const int opened = Sim::keyboardBacklight().openedConnections();
+        p->StartButtonPressed();
+        EXPECT_EQ(p->path(), hid ? BacklightRules::Path::Hid : BacklightRules::Path::LightSensor);
+        EXPECT_EQ(p->readerRunning(), !hid);
+        run(0.5, [p] { p->tick(); });
+        EXPECT_EQ(p->KeyboardLedBrightnessLabel()->text(), "400");
+        EXPECT_EQ(row("KeyboardLed"), -1);
+        run(0.6, [p] { p->tick(); });
+        EXPECT_EQ(row("KeyboardLed"), 1) << hid;
+        EXPECT_EQ(p->status(), "Passed");
+        // The light-sensor run opened one connection and closed it at the end.
+        EXPECT_EQ(Sim::keyboardBacklight().openedConnections() - opened, hid ? 0 : 1);
+        EXPECT_EQ(Sim::keyboardBacklight().openConnections(), 0);
+        EXPECT_FALSE(p->readerRunning());
+        page.reset();
+    }
+}
+
+TEST_F(InputPageTest, BacklightReadFailuresAndTheNotAvailablePath)
+{
+    ProfileVariant machine("macbookpro-intel-touchbar", "backlight", [](QJsonObject &o) {
+        o = QJsonObject{{"lightController", true}, {"hidDriver", false},
+                        {"values", QJsonArray{QJsonObject{{"at", 0.1}, {"value", 300}}, QJsonObject{{"at", 0.3}, {"fail", true}},
+                                              QJsonObject{{"at", 0.4}, {"value", 200}}, QJsonObject{{"at", 0.6}, {"fail", true}}}}};
+    });
+    ASSERT_TRUE(machine.ok());
+    auto *p = open<KeyboardLedViewController>(QString());
+    AppDelegate::shared().SelectedRow = 50;
+    AutoRunControl::AutoRun().setRunning(true);   // starts the item
+    p->StartButtonPressed();   // a stop and a new start: still one reader
+    p->StartButtonPressed();
+    EXPECT_EQ(Sim::keyboardBacklight().openConnections(), 1);
+    run(0.5, [p] { p->tick(); });   // one failed read in between: still testing
+    EXPECT_TRUE(p->testing());
+    EXPECT_EQ(p->rules().changes(), 2);
+    run(0.3, [p] { p->tick(); });   // fails from 0.6 on, not yet for long
+    EXPECT_TRUE(p->testing());
+    run(0.4, [p] { p->tick(); });
+    EXPECT_EQ(row("KeyboardLed"), -2);
+    EXPECT_EQ(p->status(), "NotAvailable");
+    EXPECT_EQ(Sim::keyboardBacklight().openConnections(), 0);
+    // The run goes on to the next item.
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("KeyboardLed") + 2);
+}
+
+TEST_F(InputPageTest, BacklightDriverWithoutThePropertyLeavesItToTheOperator)
+{
+    ProfileVariant machine("macbookpro-intel-touchbar", "backlight", [](QJsonObject &o) {
+        o = QJsonObject{{"lightController", false}, {"hidDriver", true}, {"hidProperty", false}};
+    });
+    ASSERT_TRUE(machine.ok());
+    auto *p = open<KeyboardLedViewController>(QString());
+    p->StartButtonPressed();
+    run(0.1, [p] { p->tick(); });
+    EXPECT_TRUE(p->manualTest());
+    ASSERT_TRUE(p->PassButton()->isVisible());
+    p->PassButton()->click();
+    EXPECT_EQ(row("KeyboardLed"), 1);
+    p->StartButtonPressed();
+    p->FailButton()->click();
+    EXPECT_EQ(row("KeyboardLed"), 0);
+}
+
+// ---------------------------------------------------------------- five fingers and clicks
+
+TEST_F(InputPageTest, FiveFingersPassOnceAndTheTimeOutHandsOverInARun)
+{
+    auto *p = open<FiveFingerTouchViewController>();
+    Platform::inputEvents().postTouches(TouchPhase::Began, QList<QPointF>(5));   // before Start
+    EXPECT_EQ(row("FiveFingerTouch"), -1);
+    p->StartButtonPressed();
+    EXPECT_TRUE(p->picturesShown());
+    run(0.5);   // four fingers
+    EXPECT_EQ(row("FiveFingerTouch"), -1);
+    run(0.2);   // five
+    EXPECT_EQ(row("FiveFingerTouch"), 1);
+    EXPECT_TRUE(p->labelOrange());
+    p->touchesBeganWithEvent(QList<QPointF>(5));
+    EXPECT_EQ(p->status(), "Passed");
+
+    p->StartButtonPressed();   // again: the label back to normal, the row not tested
+    EXPECT_FALSE(p->labelOrange());
+    p->touchesBeganWithEvent(QList<QPointF>(6));
+    EXPECT_EQ(row("FiveFingerTouch"), -1);
+    AutoRunControl::AutoRun().setRunning(true);
+    AppDelegate::shared().SelectedRow = 50;
+    timeOut(p);
+    EXPECT_EQ(row("FiveFingerTouch"), 0);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("FiveFingerTouch") + 2);
+}
+
+TEST_F(InputPageTest, ClicksPassFromTheSimulatedMacAndFromThisMachine)
+{
+    {
+        auto *p = open<LeftClickViewController>();
+        p->StartButtonPressed();
+        run(0.4);
+        EXPECT_EQ(row("LeftClick"), 1);
+        EXPECT_TRUE(p->labelOrange());
+        p->StartButtonPressed();
+        QTest::mouseClick(p->resultLabel(), Qt::RightButton);
+        EXPECT_EQ(row("LeftClick"), -1);
+        QTest::mouseClick(p->resultLabel(), Qt::LeftButton);
+        EXPECT_EQ(row("LeftClick"), 1);
+        // A click on Start toggles the run and is not counted.
+        QTest::mouseClick(p->StartButton(), Qt::LeftButton);
+        EXPECT_TRUE(p->testing());
+        EXPECT_EQ(row("LeftClick"), -1);
+    }
+    {
+        auto *p = open<RightClickViewController>();
+        p->StartButtonPressed();
+        QTest::mouseClick(p->resultLabel(), Qt::LeftButton);
+        EXPECT_EQ(row("RightClick"), -1);
+        run(0.4);
+        EXPECT_EQ(row("RightClick"), 1);
+        p->StartButtonPressed();
+        QTest::mouseClick(p->resultLabel(), Qt::RightButton);
+        EXPECT_EQ(row("RightClick"), 1);
+    }
+}
+
+TEST_F(InputPageTest, ClickAfterTheTimeOutDoesNotTurnTheFailureIntoAPass)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    auto *p = open<LeftClickViewController>();
+    p->StartButtonPressed();
+    timeOut(p);
+    EXPECT_EQ(row("LeftClick"), 0);
+    EXPECT_EQ(p->status(), "Testing");   // the timed-out state
+    EXPECT_FALSE(p->timerActive());
+    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/end", 1));
+    QTest::qWait(300);
+    const qsizetype updates = standIn.requests("/api/app/exam/update").size();
+    QTest::mouseClick(p->resultLabel(), Qt::LeftButton);
+    Platform::inputEvents().postMouseDown(MouseButton::Left);
+    EXPECT_EQ(row("LeftClick"), 0);
+    EXPECT_EQ(AppDelegate::shared().ExamResult.value("1025"), 0);
+    QTest::qWait(300);
+    EXPECT_EQ(standIn.requests("/api/app/exam/update").size(), updates);   // no pass resent
+    EXPECT_EQ(standIn.requests("/api/app/exam/end").size(), 1);
+    // A new run counts clicks again.
+    p->StartButtonPressed();
+    p->StartButtonPressed();
+    QTest::mouseClick(p->resultLabel(), Qt::LeftButton);
+    EXPECT_EQ(row("LeftClick"), 1);
+}
+
+TEST_F(InputPageTest, RightClickHintFollowsTheSettingAtEachStart)
+{
+    const struct { QJsonValue setting; ClickRule::Gesture gesture; const char *text; } cases[] = {
+        {0, ClickRule::Gesture::TwoFinger, "ALERT_RightClick_Two_Finger"},
+        {1, ClickRule::Gesture::LeftCorner, "ALERT_RightClick_Left_Corner"},
+        {2, ClickRule::Gesture::RightCorner, "ALERT_RightClick_Right_Corner"},
+        {QJsonValue("2"), ClickRule::Gesture::None, ""},
+        {QJsonValue(), ClickRule::Gesture::None, ""},
+    };
+    auto *p = open<RightClickViewController>();
+    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(); });   // the operator reads the sheet
+    for (const auto &c : cases) {
+        Platform::userDefaults().setPersistentDomain("com.apple.AppleMultitouchTrackpad",
+                                                     c.setting.isNull() ? QVariantMap() : QVariantMap{{"TrackpadCornerSecondaryClick", c.setting.toVariant()}});
+        Alerts::clearHistory();
+        p->StartButtonPressed();
+        ASSERT_EQ(Alerts::history().size(), 1);
+        EXPECT_EQ(Alerts::history().first().message, Localized::text("ALERT_RightClick"));
+        EXPECT_EQ(Alerts::history().first().informativeText, *c.text ? Localized::text(c.text) : QString());
+        EXPECT_EQ(p->shownGesture(), c.gesture);
+        EXPECT_EQ(p->trackpadPictureShown(), c.gesture != ClickRule::Gesture::None);
+        ASSERT_TRUE(Alerts::answerOpenSheet(Alerts::FirstButton));
+        QTest::qWait(0);
+        EXPECT_FALSE(p->trackpadPictureShown());
+        p->StartButtonPressed();
+    }
+}
+
+// ---------------------------------------------------------------- Force Touch
+
+TEST_F(InputPageTest, ForceTouchRampPassesAndPressureAfterAFailureCountsNothing)
+{
+    auto *p = open<ForceTouchViewController>();
+    p->StartButtonPressed();
+    run(0.8);
+    EXPECT_EQ(row("ForceTouch"), 1);
+    EXPECT_EQ(p->status(), "Passed");
+    p->setPressureImage();
+    EXPECT_EQ(p->barsLit(), 0);   // the ramp ended at 0.0
+
+    // A second run starts with empty slots, fails, and later pressure does not pass it.
+    p->StartButtonPressed();
+    EXPECT_FALSE(p->pressureSlots().slot(0));
+    Platform::inputEvents().postPressure(0.5f);
+    p->setPressureImage();
+    EXPECT_EQ(p->barsLit(), 25);
+    timeOut(p);
+    EXPECT_EQ(row("ForceTouch"), 0);
+    for (float v = 0.0f; v <= 1.0f; v += 0.05f) Platform::inputEvents().postPressure(v);
+    EXPECT_EQ(row("ForceTouch"), 0);
+    // Out-of-range values never write past the slots.
+    p->StartButtonPressed();
+    for (float v : {1.05f, 7.0f, -0.5f, std::nanf("")}) p->pressureEvent(v);
+    EXPECT_EQ(p->pressureSlots().slotCount(), 10);
+}
+
+TEST_F(InputPageTest, ForceTouchNotAvailableDoesNotStallAnAutomaticRun)
+{
+    auto *p = open<ForceTouchViewController>();
+    AppDelegate::shared().MacBookInfoDict.insert("FORCE_TOUCH", QStringLiteral("1"));   // not the number 1
+    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(); });   // nobody closes the sheet
+    AppDelegate::shared().SelectedRow = 50;
+    AutoRunControl::AutoRun().setRunning(true);   // starts the item
+    QTest::qWait(0);
+    EXPECT_EQ(row("ForceTouch"), -2);
+    EXPECT_EQ(p->status(), "NotAvailable");
+    EXPECT_FALSE(p->testing());
+    EXPECT_FALSE(p->tfForceTouchPressure()->isHidden());
+    EXPECT_EQ(Alerts::openSheetCount(), 1);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("ForceTouch") + 2);
+}
+
+// ---------------------------------------------------------------- Touch ID
+
+TEST_F(InputPageTest, TouchIdPassesAndSendsOneExtraResultPerStart)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    auto *p = open<TouchIdViewController>();
+    p->StartButtonPressed();
+    p->StartButtonPressed();   // stopped during the prompt: withdrawn
+    EXPECT_EQ(p->status(), "Start");
+    p->StartButtonPressed();
+    run(1.1);
+    EXPECT_EQ(row("TouchID"), 1);
+    EXPECT_EQ(p->TouchIDstatus()->text(), Localized::text("Touch ID Verification Successed"));
+    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/update", 3));
+    QTest::qWait(300);
+    int extras = 0;
+    const QString serial = AppDelegate::shared().deviceInfo->sysSerialNumber();
+    for (const QJsonValue &r : standIn.requests("/api/app/exam/update")) {
+        if (!UiExam::isExtraResults(r.toObject())) continue;
+        ++extras;
+        EXPECT_FALSE(r.toObject().contains("error")) << r.toObject().value("error").toString().toStdString();
+        EXPECT_EQ(r.toObject().value("body").toString(),
+                  "EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=30&EXAM_EXTRAS%5B%5D%5BRESULT%5D=1&EXAM_TOKEN=ui-exam-token&IMEI=" + serial);
+    }
+    EXPECT_EQ(extras, 2);
+}
+
+TEST_F(InputPageTest, TouchIdAnswersAndLateReplies)
+{
+    const struct { QJsonObject auth; int row; const char *status; } cases[] = {
+        {{{"biometrics", true}, {"evaluateResult", false}, {"evaluateError", -2}}, 0, "Touch ID Verification was cancelled by user"},
+        {{{"biometrics", true}, {"evaluateResult", false}, {"evaluateError", -3}}, 0, "User selected to enter custom password"},
+        {{{"biometrics", false}, {"biometricsError", -5}}, 0, "A passcode has not been set"},
+        {{{"biometrics", false}, {"biometricsError", -7}}, 0, "TouchID is not enrolled"},
+        {{{"biometrics", false}, {"biometricsError", -6}}, -2, "TouchID not available"},
+        {{{"biometrics", true}, {"evaluateResult", false}, {"evaluateError", -1}}, -1, ""},
+    };
+    for (const auto &c : cases) {
+        ProfileVariant machine("macbookpro-intel-touchbar", "auth", [&](QJsonObject &o) { o = c.auth; });
+        ASSERT_TRUE(machine.ok());
+        auto *p = open<TouchIdViewController>(QString());
+        p->StartButtonPressed();
+        run(1.1);
+        EXPECT_EQ(row("TouchID"), c.row) << c.status;
+        EXPECT_EQ(p->TouchIDstatus()->text(), *c.status ? Localized::text(c.status) : QString());
+        page.reset();
+    }
+    // A success that arrives after the time-out records nothing.
+    ProfileVariant slow("macbookpro-intel-touchbar", "auth", [](QJsonObject &o) { o.insert("evaluateDelay", 20.0); });
+    ASSERT_TRUE(slow.ok());
+    auto *p = open<TouchIdViewController>(QString());
+    p->StartButtonPressed();
+    timeOut(p);
+    EXPECT_EQ(row("TouchID"), 0);
+    run(21);
+    EXPECT_EQ(row("TouchID"), 0);
+    EXPECT_EQ(p->TouchIDstatus()->text(), QString());
+}
+
+// ---------------------------------------------------------------- Touch Bar
+
+TEST_F(InputPageTest, TouchBarSliderPassesAndTheSettingsComeBack)
+{
+    auto *p = open<TouchBarViewController>();
+    const std::optional<QVariantMap> before = Platform::userDefaults().persistentDomain("com.apple.controlstrip");
+    ASSERT_TRUE(before);
+    const int reloads = Sim::touchBar().reloads;
+    p->StartButtonPressed();
+    EXPECT_TRUE(Platform::touchBar().testBarShown());
+    EXPECT_TRUE(p->strip()->isVisible());
+    EXPECT_TRUE(Platform::userDefaults().persistentDomain("com.apple.controlstrip")->value("MiniCustomized").toList().isEmpty());
+    run(0.4);
+    EXPECT_EQ(p->Indicator()->value(), 70);
+    EXPECT_EQ(row("TouchBar"), -1);
+    run(0.1);
+    EXPECT_EQ(row("TouchBar"), 1);
+    EXPECT_EQ(Platform::userDefaults().persistentDomain("com.apple.controlstrip"), before);
+    EXPECT_EQ(Sim::touchBar().reloads, reloads + 2);
+    EXPECT_FALSE(Platform::touchBar().testBarShown());
+    // A bar value after the run counts nothing; the operator's strip works like the bar.
+    Platform::touchBar().sliderTouched(100);
+    p->StartButtonPressed();
+    p->strip()->setValue(60);
+    EXPECT_EQ(p->Indicator()->value(), 60);
+    p->strip()->setValue(100);
+    EXPECT_EQ(row("TouchBar"), 1);
+    // The strip leaves with the page.
+    p->StartButtonPressed();
+    p->hide();
+    EXPECT_FALSE(Platform::touchBar().testBarShown());
+    EXPECT_EQ(Platform::userDefaults().persistentDomain("com.apple.controlstrip"), before);
+}
+
+TEST_F(InputPageTest, TouchBarSettingsThatDidNotExistAreRemovedAgain)
+{
+    ProfileVariant machine("macbookpro-intel-touchbar", "defaults", [](QJsonObject &o) { o.insert("domains", QJsonObject{}); });
+    ASSERT_TRUE(machine.ok());
+    auto *p = open<TouchBarViewController>(QString());
+    p->StartButtonPressed();
+    EXPECT_TRUE(Platform::userDefaults().persistentDomain("com.apple.controlstrip"));
+    timeOut(p);
+    EXPECT_EQ(row("TouchBar"), 0);
+    EXPECT_FALSE(Platform::userDefaults().persistentDomain("com.apple.controlstrip"));
+}
+
+TEST_F(InputPageTest, TouchBarNotAvailableWithoutABarHandsOver)
+{
+    auto *p = open<TouchBarViewController>(QStringLiteral("macbookair-m1"));
+    AutoRunControl::AutoRun().setRunning(true);
+    AppDelegate::shared().SelectedRow = 50;
+    const int reloads = Sim::touchBar().reloads;
+    p->StartButtonPressed();
+    QTest::qWait(0);
+    EXPECT_EQ(row("TouchBar"), -2);
+    EXPECT_EQ(p->status(), "NotAvailable");
+    EXPECT_FALSE(Platform::touchBar().testBarShown());
+    EXPECT_EQ(Sim::touchBar().reloads, reloads);   // the settings were not touched
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("TouchBar") + 2);
+}
+
+} // namespace
