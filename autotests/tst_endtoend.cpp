@@ -143,7 +143,7 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     QSet<int> reported;
     const QJsonArray updates = standIn.requests(QStringLiteral("/api/app/exam/update"));
     for (const QJsonValue &u : updates) {
-        if (UiExam::isExtraResults(u.toObject())) continue;
+        if (UiExam::isExtraResults(u.toObject())) continue;   // extra facts (Touch ID, the battery)
         const auto update = UiExam::examUpdateOf(u.toObject());
         ASSERT_TRUE(update) << u.toObject().value("body").toString().toStdString();
         reported << update->itemId;
