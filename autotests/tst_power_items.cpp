@@ -9,6 +9,7 @@
 #include "core/base/CpuUsageMeter.h"
 #include "core/base/LoadProcesses.h"
 #include "core/base/Localized.h"
+#include "core/base/ZevLogSender.h"
 #include "hardware/SMCInterface.h"
 #include "hardware/SMCSensors.h"
 #include "hardware/SmcKeyDescriptions.h"
@@ -224,6 +225,11 @@ TEST_F(PowerItems, BatteryHealthSendsElevenExtraFactsInOrderAndPasses)
     for (const QJsonValue &e : form.value("EXAM_EXTRAS").toArray()) ids << e.toObject().value("EXTRA_ID").toVariant().toInt();
     EXPECT_EQ(ids, QList<int>({31, 32, 33, 34, 35, 36, 37, 38, 53, 84, 85}));
     EXPECT_EQ(form.value("EXAM_TOKEN").toString(), AppDelegate::shared().ExamToken);
+    // The facts reach the trace log; the token and the serial do not.
+    const QStringList lines = ZevLogSender::sharedInstance().queuedLines();
+    EXPECT_FALSE(lines.filter("Battery Data").isEmpty());
+    EXPECT_TRUE(lines.filter(AppDelegate::shared().ExamToken).isEmpty());
+    EXPECT_TRUE(lines.filter("Battery Data").filter(AppDelegate::shared().deviceInfo->sysSerialNumber()).isEmpty());
     page.StartButtonPressed();
     EXPECT_EQ(row("BatteryHealth"), 1);
     EXPECT_EQ(page.BatteryInfoTable()->rowCount(), 9);
