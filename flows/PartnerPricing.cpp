@@ -2,6 +2,7 @@
 #include "core/base/AppDelegate.h"
 #include "core/base/Redaction.h"
 #include "core/base/Settings.h"
+#include "core/base/ZevLogSender.h"
 #include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
 #include <QJsonArray>
@@ -122,6 +123,22 @@ QString loggableBody(const QJsonObject &b)
 }
 
 QUrl pricingUrl() { return QUrl(Settings::instance().quarrowBase + QStringLiteral("/api/recycle/nb/pricing")); }
+
+void request(const ExamLists &lists, QObject *context, std::function<void(const PartnerRequest::Result &)> done)
+{
+    const QJsonObject b = body(lists, currentFacts());
+    const QUrl url = pricingUrl();
+    ZevLogSender::sharedInstance().addLog(
+        QStringLiteral("request %1 json data: %2").arg(url.toString(), loggableBody(b)).left(2048), LogLevelInfo);
+    PartnerRequest::postJson(url, b, context, std::move(done));
+}
+
+void logReply(const PartnerRequest::Result &reply)
+{
+    ZevLogSender::sharedInstance().addLog(
+        Redaction::redact(QStringLiteral("api pricing response: %1").arg(QString::fromUtf8(reply.body.left(1024)))),
+        LogLevelInfo);
+}
 
 Outcome readReply(const PartnerRequest::Result &reply)
 {

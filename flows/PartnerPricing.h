@@ -40,6 +40,13 @@ QString loggableBody(const QJsonObject &body);
 
 QUrl pricingUrl();
 
+// Builds the request from lists and the shared state, writes its trace line
+// (serial and tokens masked) and sends it; done runs with the reply on
+// context's thread.
+void request(const ExamLists &lists, QObject *context, std::function<void(const PartnerRequest::Result &)> done);
+// The reply's trace line, bounded and redacted.
+void logReply(const PartnerRequest::Result &reply);
+
 struct Outcome {
     enum Kind {
         Priced,          // result 0 with a price

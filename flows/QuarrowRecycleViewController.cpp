@@ -127,11 +127,8 @@ void QuarrowRecycleViewController::getEvaluatedprice()
 {
     m_retry->hide();
     m_done->hide();
-    const QJsonObject body = PartnerPricing::body(m_lists, PartnerPricing::currentFacts());
-    const QUrl url = PartnerPricing::pricingUrl();
-    log(QStringLiteral("request %1 json data: %2").arg(url.toString(), PartnerPricing::loggableBody(body)), LogLevelInfo);
     const quint64 request = ++m_request;
-    PartnerRequest::postJson(url, body, this, [this, request](const PartnerRequest::Result &reply) {
+    PartnerPricing::request(m_lists, this, [this, request](const PartnerRequest::Result &reply) {
         if (request != m_request) return;   // a newer showing asked again
         pricingReplied(reply);
     });
@@ -139,8 +136,7 @@ void QuarrowRecycleViewController::getEvaluatedprice()
 
 void QuarrowRecycleViewController::pricingReplied(const PartnerRequest::Result &reply)
 {
-    log(Redaction::redact(QStringLiteral("api pricing response: %1").arg(QString::fromUtf8(reply.body.left(1024)))),
-        LogLevelInfo);
+    PartnerPricing::logReply(reply);
     const PartnerPricing::Outcome o = PartnerPricing::readReply(reply);
     bool priced = false;
     switch (o.kind) {

@@ -83,11 +83,8 @@ void QuarrowRecycleWebViewController::viewWillAppear()
 void QuarrowRecycleWebViewController::getEvaluatedprice()
 {
     m_pane->startSpinning();
-    const QJsonObject body = PartnerPricing::body(m_lists, PartnerPricing::currentFacts());
-    const QUrl url = PartnerPricing::pricingUrl();
-    log(QStringLiteral("request %1 json data: %2").arg(url.toString(), PartnerPricing::loggableBody(body)), LogLevelInfo);
     const quint64 request = ++m_request;
-    PartnerRequest::postJson(url, body, this, [this, request](const PartnerRequest::Result &reply) {
+    PartnerPricing::request(m_lists, this, [this, request](const PartnerRequest::Result &reply) {
         if (request != m_request) return;
         pricingReplied(reply);
     });
@@ -102,8 +99,7 @@ void QuarrowRecycleWebViewController::endRecycle(const QString &alertKey)
 
 void QuarrowRecycleWebViewController::pricingReplied(const PartnerRequest::Result &reply)
 {
-    log(Redaction::redact(QStringLiteral("api pricing response: %1").arg(QString::fromUtf8(reply.body.left(1024)))),
-        LogLevelInfo);
+    PartnerPricing::logReply(reply);
     const PartnerPricing::Outcome o = PartnerPricing::readReply(reply);
     switch (o.kind) {
     case PartnerPricing::Outcome::Priced:
