@@ -33,7 +33,7 @@ void passEveryItem()
                 for (int r = 0; r < 5; ++r)
                     for (int c = 0; c < 5; ++c) all << QPointF(0.1 + 0.2 * c, 0.1 + 0.2 * r);
                 tp->touchesAtNormalizedPositions(all);
-            } else {
+            } else if (p->testing()) {   // an item that decided at its start is not pressed again
                 p->DoneButtonPressed();
             }
         });
@@ -80,7 +80,7 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
         const QString path = r.value("path").toString();
         const QJsonObject form = r.value("form").toObject();
         if (path == "/api/app/exam/update" && UiExam::isExtraResults(r)) {
-            continue;   // an item's extra result (Touch ID), not a result update
+            continue;   // an item's extra facts (Touch ID, the battery), not a result update
         } else if (path == "/api/app/exam/update") {
             const auto update = UiExam::examUpdateOf(r);
             ASSERT_TRUE(update) << r.value("body").toString().toStdString();

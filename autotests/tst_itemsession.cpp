@@ -2,6 +2,7 @@
 // no window. Every page runs on this one object.
 #include "tests/common/ItemSession.h"
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -435,3 +436,37 @@ TEST_F(ItemSessionTest, OnlyTheSixStatusTextsChangeTheStatus)
 }
 
 } // namespace
+
+TEST_F(ItemSessionTest, DelayedAutoRunStartActsOnlyWhileThePageStaysShown)
+{
+    ItemSpec spec = usbSpec();
+    spec.autoRunStartDelayMs = 30;
+    port.running = true;
+    ItemSession &s = shown(spec);
+    EXPECT_FALSE(s.testing()) << "the start waits";
+    EXPECT_TRUE(QTest::qWaitFor([&s] { return s.testing(); }, 5000));
+    EXPECT_EQ(starts, 1);
+
+    // Gone before the wait ends: nothing starts, not even after it comes back.
+    s.disappear();
+    s.appear();
+    s.didAppear();
+    s.disappear();
+    QTest::qWait(300);   // both waits are long over
+    EXPECT_FALSE(s.testing());
+    EXPECT_EQ(starts, 1);
+}
+
+TEST_F(ItemSessionTest, PassedOrStartStopShowsStartAfterAFailure)
+{
+    ItemSpec spec = usbSpec();
+    spec.stopStatus = StopStatus::PassedOrStart;
+    spec.statusFollowsCountdown = true;
+    ItemSession &s = shown(spec);
+    s.toggle();
+    s.fail();
+    EXPECT_EQ(s.status(), "Start");
+    s.toggle();
+    s.pass();
+    EXPECT_EQ(s.status(), "Passed");
+}

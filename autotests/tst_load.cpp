@@ -1,12 +1,17 @@
 // The CPU load: real "yes" processes of ours, started off the calling thread,
 // ended by id; the simulated SMC follows them.
 #include <gtest/gtest.h>
+#include "core/app/AppLaunch.h"
+#include "core/app/SignalQuit.h"
 #include "core/base/LoadProcesses.h"
+#include "platform/sim/SimPlatform.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/SmcLoad.h"
 #include "autotests/support/ProcessProbe.h"
 #include <QFile>
 #include <QThread>
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 QByteArray commOf(qint64 pid)
@@ -101,4 +106,27 @@ TEST_F(Load, SimulatedSmcHeatsWhileTheLoadRunsAndCoolsAfter)
     SimClock::advance(100);
     EXPECT_EQ(SmcLoad::level(), 0.0);
     SimClock::setManual(false);
+}
+
+TEST_F(Load, SigtermEndsTheLoadAndOnlyOurs)
+{
+    ASSERT_TRUE(SignalQuit::install());
+    AppLaunch::shared().resetForTesting();
+    QList<int> quits;
+    Sim::desktop().quitHandler = [&quits](int status) { quits << status; };
+    auto outside = startOutsideYes();
+    LoadProcesses::shared().startLoad();
+    ASSERT_TRUE(LoadProcesses::shared().waitForStarts(5000));
+    const QList<qint64> load = LoadProcesses::shared().pids();
+    ASSERT_EQ(load.size(), LoadProcesses::LoadCount);
+
+    ::kill(::getpid(), SIGTERM);
+    ASSERT_TRUE(QTest::qWaitFor([&quits] { return !quits.isEmpty(); }, 10000));
+    EXPECT_EQ(quits, QList<int>{0});
+    for (qint64 pid : load) EXPECT_FALSE(processAlive(pid)) << pid << " outlived SIGTERM";
+    EXPECT_TRUE(processAlive(outside->processId()));
+    outside->kill();
+    outside->waitForFinished(5000);
+    Sim::desktop().quitHandler = nullptr;
+    AppLaunch::shared().resetForTesting();
 }

@@ -11,6 +11,8 @@
 #include "hardware/SMCInterface.h"
 #include "platform/sim/SmcLoad.h"
 #include "tests/power_display/LoadMeasurements.h"
+#include "tests/power_display/LoadPanels.h"
+#include "tests/power_display/SensorChart.h"
 #include "tests/power_display/VoltageAndCurrentViewController.h"
 #include <QTableWidget>
 #include <QTest>
@@ -220,5 +222,23 @@ TEST_F(Measure, BatteryDrainsAlongTheTimelineUnderLoad)
         BatteryDrainMeasurement d;
         d.appear();
         EXPECT_EQ(d.begin(), c.expected) << c.property;
+    }
+}
+
+TEST_F(Measure, FanChartHasASecondLineOnlyForTwoFans)
+{
+    struct Case { const char *profile; QStringList lines; };
+    const Case cases[] = {{"macbookpro-intel-touchbar", {"FanSpeed0", "FanSpeed1"}}, {"imac-intel", {"FanSpeed0"}}};
+    for (const Case &c : cases) {
+        ASSERT_TRUE(MachineProfile::load(QString::fromLatin1(c.profile)));
+        SMCResetFanCountForTesting();
+        AppDelegate::shared().FanDict.clear();
+        FanMeasurement m(3.0);
+        FanPanel panel(&m);
+        EXPECT_EQ(panel.GraphHostingViewForFanSpeed(), nullptr);
+        m.refresh();
+        ASSERT_NE(panel.GraphHostingViewForFanSpeed(), nullptr);
+        EXPECT_EQ(panel.GraphHostingViewForFanSpeed()->plotIds(), c.lines) << c.profile;
+        EXPECT_EQ(panel.FanSpeedTable()->rowCount(), c.lines.size());
     }
 }

@@ -2,6 +2,7 @@
 // requests with their decoded bodies, and the pages' trace
 // lines in order, against a golden record. Page code
 // may change shape; this record must not.
+#include "autotests/support/PartnerRoad.h"
 #include "autotests/support/StandIn.h"
 #include "core/app/AppLaunch.h"
 #include "core/app/MainWindow.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QHash>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -38,7 +40,10 @@ void maskVarying(QJsonValue &v)
         for (auto it = o.begin(); it != o.end(); ++it) {
             static const QStringList varying{QStringLiteral("EXAM_TOKEN"), QStringLiteral("TIME"),
                                              QStringLiteral("DATE"), QStringLiteral("TIMESTAMP")};
-            if (varying.contains(it.key())) {
+            // Readings of the load items depend on how far the simulated
+            // machine had warmed when the page was passed.
+            static const QRegularExpression reading(QStringLiteral("(Temperature|Speed|Fan_Log)"));
+            if (varying.contains(it.key()) || it.key().contains(reading)) {
                 it.value() = QStringLiteral("<varies>");
                 continue;
             }
@@ -87,7 +92,10 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
     Sim::desktop().quitHandler = [](int) {};
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     ItemPage::setTickIntervalForTesting(20);
-    ItemPage::setStartHookForTesting([](ItemPage &page) { page.DoneButtonPressed(); });
+    // An item that decided at its start (the battery health) is not pressed again.
+    ItemPage::setStartHookForTesting([](ItemPage &page) {
+        if (page.testing()) page.DoneButtonPressed();
+    });
 
     bool complete = false;
     QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
@@ -95,6 +103,7 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
                          if (name == QLatin1String("AutoRunComplete")) complete = true;
                      });
     MainWindow window;
+    PartnerRoad::walk(window);
     startInWindow(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.splitView() != nullptr; }, 30000));
     const int order = int(AppDelegate::shared().TestOrderArray.value_or(QList<int>{}).size());
@@ -140,6 +149,14 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
         for (const char *k : {"form", "json"})
             if (r.contains(QLatin1String(k))) {
                 QJsonValue body = r.value(QLatin1String(k));
+                // An exam log's JSON text, read as the service reads it.
+                if (QJsonObject form = body.toObject(); form.value("EXAM_LOG_JSON").isString()) {
+                    const QJsonDocument log = QJsonDocument::fromJson(form.value("EXAM_LOG_JSON").toString().toUtf8());
+                    if (!log.isNull()) {
+                        form["EXAM_LOG_JSON"] = log.isArray() ? QJsonValue(log.array()) : QJsonValue(log.object());
+                        body = form;
+                    }
+                }
                 maskVarying(body);
                 kept[QLatin1String(k)] = body;
             }

@@ -116,6 +116,7 @@ def main():
     ap.add_argument("--profiles", default=",".join(PROFILES))
     a = ap.parse_args()
     launch = os.path.join(a.build, "bench", "corvane_bench_launch")
+    temperature = os.path.join(a.build, "bench", "corvane_bench_temperature")
     bare = os.path.join(a.build, "bench", "corvane_bench_bare")
     for prog in (launch, bare):
         if not os.access(prog, os.X_OK):
@@ -156,6 +157,13 @@ def main():
                          med([v["LAUNCH_MS"] for v in slow]),
                          "%d / %d" % (med([c[0] for c in conns]), med([c[1] for c in conns])),
                          med([v["RSS_KB"] for v in plain]) / 1024))
+        temperature_runs = []
+        for _ in range(a.autorun_runs):
+            p = subprocess.run([temperature], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                               timeout=120, text=True)
+            values = dict((k, float(v)) for k, v in (l.split() for l in p.stdout.splitlines() if len(l.split()) == 2))
+            if "GAP_temperature_run" in values:
+                temperature_runs.append(values)
     finally:
         stand.stop()
 
@@ -173,6 +181,13 @@ def main():
         print("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
             r[0], f(r[1], "%.0f"), f(r[2], "%.2f"), f(r[3], "%.0f"), f(r[4], "%.0f"),
             f(r[5], "%.0f"), r[6] if r[6] else "–", f(r[7], "%.0f")))
+    print()
+    print("| whole temperature run (%s, real CPU load) | runs | run until verdict (s) | longest main-thread gap (ms) |"
+          % env.get("CORVANE_PROFILE", "default profile"))
+    print("|---|---:|---:|---:|")
+    print("| temperature item | %d | %s | %s |" % (
+        len(temperature_runs), f(med([v["TEMPERATURE_RUN_S"] for v in temperature_runs]), "%.1f"),
+        f(med([v["GAP_temperature_run"] for v in temperature_runs]), "%.0f")))
 
 
 if __name__ == "__main__":

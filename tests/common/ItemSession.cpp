@@ -1,4 +1,5 @@
 #include "tests/common/ItemSession.h"
+#include <QTimer>
 
 ItemSession::ItemSession(ItemSpec spec, ItemPort &port, TickSource &ticks, QObject *parent)
     : QObject(parent), m_spec(std::move(spec)), m_port(port), m_ticks(ticks), m_count(port.startSecond()),
@@ -23,7 +24,10 @@ void ItemSession::toggle()
         if (m_spec.locksPanel) m_port.setPanelLock(false);
         stopCountdown();
         if (m_hooks.stop) m_hooks.stop();
-        setStatus(statusFromRow());
+        if (m_spec.stopStatus == StopStatus::PassedOrStart && m_port.rowStatus() != ItemStatus::Passed)
+            setStatus(QStringLiteral("Start"));
+        else
+            setStatus(statusFromRow());
         return;
     }
     m_port.reportNotTested();
@@ -154,6 +158,12 @@ void ItemSession::runningChanged(bool running)
 {
     if (!m_observing) return;
     if (running) {
+        if (m_spec.autoRunStartDelayMs) {
+            QTimer::singleShot(*m_spec.autoRunStartDelayMs, this, [this, showing = m_showing] {
+                if (showing == m_showing && m_observing && !m_testing && !m_starting) toggle();
+            });
+            return;
+        }
         // A page that already tests keeps testing when a run starts, so the
         // run does not stall on it.
         if (!m_testing && !m_starting) toggle();
@@ -166,6 +176,7 @@ void ItemSession::runningChanged(bool running)
 
 void ItemSession::appear()
 {
+    ++m_showing;
     m_shown = true;
     m_port.selectOwnRow();
     m_monitorOn = true;
@@ -185,6 +196,7 @@ void ItemSession::didAppear()
 
 void ItemSession::disappear()
 {
+    ++m_showing;
     // testing stays as it is; the next appearance clears it.
     m_monitorOn = false;
     if (m_hooks.stopOwnTimers) m_hooks.stopOwnTimers();

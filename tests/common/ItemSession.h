@@ -100,5 +100,6 @@ private:
     bool m_monitorOn = false;
     int m_count = 0;
     double m_scrollX = 0.0;
+    quint64 m_showing = 0;   // changes at every appearance and disappearance
     QString m_status;
 };

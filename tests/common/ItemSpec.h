@@ -27,6 +27,7 @@ enum class Swipe { NextAndBack, NextOnly, BackOnly, None };
 enum class StopStatus {
     FromRow,                 // passed, failed, not available or "Start"
     FromRowNoNotAvailable,   // passed, failed or "Start"
+    PassedOrStart,           // the stop itself: "Passed" or "Start"; the countdown's stop as FromRowNoNotAvailable
 };
 
 struct ItemSpec {
@@ -60,6 +61,9 @@ struct ItemSpec {
     // The start leaves testing off until the page says the item is under way
     // (an instruction sheet first, say).
     bool testingBeginsLater = false;
+    // Auto-run starts the item this long after the page appeared (or after the
+    // run began); a page that has gone by then starts nothing.
+    std::optional<int> autoRunStartDelayMs{};
 
     QString itemKey() const { return keys.value(0); }
     QString tabIdentifier() const { return tab.isEmpty() ? itemKey() : tab; }

@@ -1,10 +1,32 @@
 #pragma once
-// Stand-in page of the item "Temperature": judged by the operator until its
-// measurement is built.
-#include "tests/common/SimpleItemViewController.h"
+// The temperature item: the processor under full load must warm by more than
+// 5 °C within 60 seconds. The page shows every temperature sensor and two live
+// charts; its rules and readings live in TemperatureMeasurement.
+#include "tests/common/ItemPage.h"
+#include "tests/power_display/LoadMeasurements.h"
+#include <memory>
 
-class TemperatureViewController : public SimpleItemViewController {
+class TemperaturePanel;
+
+class TemperatureViewController : public ItemPage {
+    Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    explicit TemperatureViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
+    // refreshTicks: the beat of the refresh and the pass check (a one-second
+    // timer when none is given; tests pass a ManualTicks). Not owned.
+    explicit TemperatureViewController(QWidget *parent = nullptr, TickSource *refreshTicks = nullptr);
+    ~TemperatureViewController() override;
+
+    TemperatureMeasurement &measurement() { return m_measurement; }
+    TemperaturePanel *panel() const { return m_panel; }
+    // One second of the page: the refresh, then the pass check.
+    void updateInfo();
+
+private:
+    void onGuard();
+    void upload(int result);
+    TemperatureMeasurement m_measurement;
+    std::unique_ptr<TickSource> m_ownTicks;
+    TickSource *m_ticks;
+    TemperaturePanel *m_panel;
 };

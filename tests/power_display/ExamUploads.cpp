@@ -1,0 +1,57 @@
+#include "tests/power_display/ExamUploads.h"
+#include "core/base/AppDelegate.h"
+#include "core/base/CustomAPI.h"
+#include "core/base/ZevLogSender.h"
+#include "hardware/getInfo.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+QString serialNumber()
+{
+    const AppDelegate &d = AppDelegate::shared();
+    return d.deviceInfo ? d.deviceInfo->sysSerialNumber() : QString();
+}
+} // namespace
+
+namespace ExamUploads {
+
+QByteArray examLogJson(const QString &logName, int result, const QVariant &payload)
+{
+    const QJsonObject record{
+        {QStringLiteral("EXAM"), logName},
+        {QStringLiteral("RESULT"), result},
+        {QStringLiteral("REASON"), QString()},
+        {QStringLiteral("DATA"), QJsonArray{QJsonObject{{logName, QJsonValue::fromVariant(payload)}}}},
+    };
+    return QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Indented);
+}
+
+void sendExamLog(const QString &exam, const QString &logName, int result, const QVariant &payload)
+{
+    const QVariantMap params{
+        {QStringLiteral("EXAM"), exam},
+        {QStringLiteral("RESULT"), result},
+        {QStringLiteral("IMEI"), serialNumber()},
+        {QStringLiteral("EXAM_TOKEN"), AppDelegate::shared().ExamToken},
+        {QStringLiteral("EXAM_LOG_JSON"), QString::fromUtf8(examLogJson(logName, result, payload))},
+    };
+    CustomAPI::postToServerWithType(15, params, nullptr, {});
+}
+
+void sendExtras(const QVariantList &extras)
+{
+    const QVariantMap params{
+        {QStringLiteral("EXAM_TOKEN"), AppDelegate::shared().ExamToken},
+        {QStringLiteral("IMEI"), serialNumber()},
+        {QStringLiteral("EXAM_EXTRAS"), extras},
+    };
+    CustomAPI::postToServerWithType(14, params, nullptr, {});
+    ZevLogSender::sharedInstance().addLog(
+        QStringLiteral("Battery Data: %1")
+            .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(extras)).toJson(QJsonDocument::Compact))),
+        LogLevelInfo);
+}
+
+} // namespace ExamUploads
