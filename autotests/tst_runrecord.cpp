@@ -2,6 +2,7 @@
 // requests with their decoded bodies, and the pages' trace
 // lines in order, against a golden record. Page code
 // may change shape; this record must not.
+#include "autotests/support/PartnerRoad.h"
 #include "autotests/support/StandIn.h"
 #include "core/app/AppLaunch.h"
 #include "core/app/MainWindow.h"
@@ -102,6 +103,7 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
                          if (name == QLatin1String("AutoRunComplete")) complete = true;
                      });
     MainWindow window;
+    PartnerRoad::walk(window);
     startInWindow(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.splitView() != nullptr; }, 30000));
     const int order = int(AppDelegate::shared().TestOrderArray.value_or(QList<int>{}).size());

@@ -209,11 +209,21 @@ TEST_F(UiTest, ProgressAndTheSellButton)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(bottom->RecycleButton()->isEnabled()); }));
 
     // Sell mode: the partner tab, the list dimmed, AutoRun off; leaving gives the list back.
+    // (A complete questionnaire, so that the price page asks for a price instead of ending the recycle.)
+    AppDelegate::shared().QuarrowCosmeticArray = {1000, 1015, 1017, 1019, 20, 17, 8, 512};
+    const QMap<QString, int> results = AppDelegate::shared().ExamResult;
+    const std::optional<int> tabCount = AppDelegate::shared().tabCount;
     bottom->RecycleButton()->click();
     TabViewController *tabs = split->tabView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return (tabs->selectedIndex()) == (tabs->count() - 1); }));
     EXPECT_FALSE(split->left()->table()->canEnable());
     EXPECT_FALSE(bottom->WarrantyButton()->isEnabled());
+    // Showing the partner tab leaves the exam's results and the main tab view's numbers alone.
+    QTest::qWait(50);
+    EXPECT_EQ(AppDelegate::shared().ExamResult, results);
+    EXPECT_EQ(AppDelegate::shared().tabCount, tabCount);
+    EXPECT_EQ(AppDelegate::shared().TabNumber, tabs->count() - 1);
+    EXPECT_FALSE(AppDelegate::shared().ExamResult.values().contains(-1));
     NotificationCenter::defaultCenter().post("RecycleComplete");
     EXPECT_TRUE(split->left()->table()->canEnable());
     EXPECT_TRUE(bottom->WarrantyButton()->isEnabled());

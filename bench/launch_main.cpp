@@ -2,6 +2,7 @@
 // list is first painted, the peak memory then, the main thread's longest
 // stall during launch and login, and (with --autorun) during a whole
 // auto-run in which every page passes as soon as it starts.
+#include "autotests/support/PartnerRoad.h"
 #include "bench/BenchProbe.h"
 #include "core/app/MachineBackend.h"
 #include "core/app/MainWindow.h"
@@ -11,6 +12,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
 #include "core/base/TableViewController.h"
+#include "flows/WebPage.h"
 #include "tests/common/ItemPage.h"
 #include <QApplication>
 #include <QListView>
@@ -20,6 +22,7 @@
 
 int main(int argc, char **argv)
 {
+    WebSchemes::registerSchemes();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
@@ -77,6 +80,8 @@ int main(int argc, char **argv)
     };
     window.installEventFilter(&watch);
 
+    // The operator's sign-in on the partner's page and Start on the overview.
+    PartnerRoad::walk(window);
     startInWindow(window);
     return app.exec();
 }

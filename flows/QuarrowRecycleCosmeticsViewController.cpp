@@ -143,7 +143,8 @@ void QuarrowRecycleCosmeticsViewController::CheckBoxStatus(QPushButton *button)
                 if (a.code != code)
                     if (QPushButton *other = buttonWithCode(a.code)) toggleOffForButton(other);
         }
-        if (code == 1020) {
+        // A stored answer put back as the page appears was already confirmed.
+        if (code == 1020 && !m_restoring) {
             AlertSpec spec;
             spec.message = Localized::text(QStringLiteral("ALERT_Apple_ID"));
             spec.informativeText = Localized::text(QStringLiteral("ALERT_Apple_ID_Info"));
@@ -153,6 +154,7 @@ void QuarrowRecycleCosmeticsViewController::CheckBoxStatus(QPushButton *button)
     } else {
         styleAnswer(button, false);
     }
+    m_recorded = false;
     m_send->setEnabled(true);
     updateSendLook();
 }
@@ -173,7 +175,9 @@ int QuarrowRecycleCosmeticsViewController::record()
 void QuarrowRecycleCosmeticsViewController::SendButtonPressed()
 {
     AppDelegate &d = AppDelegate::shared();
-    if (record() > 7) {
+    const int counted = record();
+    m_recorded = true;
+    if (counted > 7) {
         TableViewController::checkbox(QStringLiteral("QuarrowCosmetics"));
         d.setTabNumberAndPost(d.tabCount.value_or(0) - 1);
     } else {
@@ -214,6 +218,8 @@ void QuarrowRecycleCosmeticsViewController::viewWillAppear()
         NotificationCenter::defaultCenter().post(QStringLiteral("AutoRunComplete"));
     }
     const QList<int> stored = d.QuarrowCosmeticArray;
+    const bool wasRecorded = m_recorded;
+    m_restoring = true;
     for (int code : stored) {
         for (QPushButton *b : m_buttons) {
             if (codeOf(b) == code && !b->isChecked()) {
@@ -222,10 +228,17 @@ void QuarrowRecycleCosmeticsViewController::viewWillAppear()
             }
         }
     }
+    m_restoring = false;
+    m_recorded = wasRecorded;
 }
 
 void QuarrowRecycleCosmeticsViewController::viewWillDisappear()
 {
+    // Send has recorded these very answers; leaving records nothing twice.
+    if (m_recorded) {
+        m_recorded = false;
+        return;
+    }
     if (record() >= 8) TableViewController::checkbox(QStringLiteral("QuarrowCosmetics"));
     else TableViewController::NotTestedBox(QStringLiteral("QuarrowCosmetics"));
     QStringList codes;

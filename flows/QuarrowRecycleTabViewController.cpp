@@ -1,31 +1,47 @@
 #include "flows/QuarrowRecycleTabViewController.h"
-#include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "flows/QuarrowRecycleViewController.h"
+#include "flows/QuarrowRecycleWebViewController.h"
+#include <QHideEvent>
+#include <QTimer>
 
 QuarrowRecycleTabViewController::QuarrowRecycleTabViewController(QWidget *parent)
     : TabViewController(false, parent)
 {
     setObjectName(QStringLiteral("QuarrowRecycleTabViewController"));
-    // Until the partner's price and web pages are built: one page that ends
-    // the recycle so the left pane gets the list back.
-    auto *page = new QWidget(this);
-    auto *layout = new QVBoxLayout(page);
-    auto *label = new QLabel(Localized::text(QStringLiteral("Quarrow_Recycle_Title")), page);
-    label->setAlignment(Qt::AlignCenter);
-    QFont f = label->font();
-    f.setPointSize(22);
-    label->setFont(f);
-    auto *done = new QPushButton(Localized::text(QStringLiteral("Quarrow_Recycle_Finish")), page);
-    done->setObjectName(QStringLiteral("RecycleFinishButton"));
-    layout->addStretch(1);
-    layout->addWidget(label);
-    layout->addWidget(done, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    connect(done, &QPushButton::clicked, this,
-            [] { NotificationCenter::defaultCenter().post(QStringLiteral("RecycleComplete")); });
-    addTabItem(QStringLiteral("QuarrowPrice"), page);
+    m_price = new QuarrowRecycleViewController;
+    m_web = new QuarrowRecycleWebViewController;
+    addTabItem(QStringLiteral("QuarrowRecycleView"), m_price);
+    addTabItem(QStringLiteral("QuarrowWebView"), m_web);
     viewDidLoad();
+    NotificationCenter::defaultCenter().addObserver(this, QStringLiteral("UpdateQuarrowTab"),
+                                                    [this](const QVariantMap &u) { updateQuarrowTab(u); });
+    connect(m_price, &QuarrowRecycleViewController::segueToRecycleWebView, this,
+            [this](const QString &orderID, const QString &callbackUrl) {
+                m_web->setOrderID(orderID);
+                m_web->setCallbackUrl(callbackUrl);
+                selectTab(1);
+            });
+    connect(m_web, &QuarrowRecycleWebViewController::backToCorvane, this, [this] {
+        m_price->setBackFromWeb(true);
+        selectTab(0);
+    });
+}
+
+void QuarrowRecycleTabViewController::updateQuarrowTab(const QVariantMap &userInfo)
+{
+    const int tab = userInfo.value(QStringLiteral("tab")).toInt();
+    const QString orderID = userInfo.value(QStringLiteral("orderID")).toString();
+    QTimer::singleShot(0, this, [this, tab, orderID] {
+        if (selectedIndex() == tab) return;
+        if (tab == 1) m_web->setOrderID(orderID);
+        selectTab(tab);
+    });
+}
+
+void QuarrowRecycleTabViewController::hideEvent(QHideEvent *event)
+{
+    TabViewController::hideEvent(event);
+    // The next visit starts at the price page; switching while hidden shows nothing.
+    if (!event->spontaneous() && selectedIndex() != 0) selectTab(0);
 }

@@ -5,25 +5,22 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
 #include "core/base/ZevLogSender.h"
-#include <QLabel>
+#include "flows/WebPage.h"
 #include <QLocale>
 #include <QShowEvent>
 #include <QUrlQuery>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 WarrantyPageViewController::WarrantyPageViewController(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("WarrantyPageViewController"));
     auto *layout = new QVBoxLayout(this);
-    m_spinning = new QLabel(Localized::text(QStringLiteral("Loading")), this);
-    m_spinning->setAlignment(Qt::AlignCenter);
-    m_spinning->hide();
-    m_viewForWeb = new QWidget(this);
-    auto *webLayout = new QVBoxLayout(m_viewForWeb);
-    webLayout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_spinning);
-    layout->addWidget(m_viewForWeb, 1);
+    m_pane = new WebPane(this);
+    layout->addWidget(m_pane, 1);
+    // No navigation is refused here; only the application's scheme never loads.
+    m_pane->setDecider([](const QUrl &url, QWebEnginePage::NavigationType, bool, const QUrl &) {
+        return url.scheme() != QLatin1String(WebSchemes::Quarrow);
+    });
 }
 
 QString WarrantyPageViewController::regionPath(const QString &localeName)
@@ -47,19 +44,11 @@ void WarrantyPageViewController::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous() || m_shown) return;
     m_shown = true;
-    m_spinning->show();
     AppDelegate &d = AppDelegate::shared();
     d.setSelectedRowAndPost(d.rowOfKey(QStringLiteral("WarrantyPage")));
     const QUrl url = coverageUrl(Settings::instance().warrantyUrl, QLocale().name(), DeviceFactsAccess::serialNumber());
-    m_web = new QWebEngineView(m_viewForWeb);
-    m_web->hide();
-    connect(m_web, &QWebEngineView::loadFinished, this, [this, web = m_web](bool) {
-        if (web != m_web) return;
-        m_spinning->hide();
-        m_viewForWeb->layout()->addWidget(web);
-        web->show();
-    });
-    m_web->load(url);
+    // The view appears once the page has loaded; a failed load stays hidden behind a Retry.
+    m_pane->load(url);
     ZevLogSender::sharedInstance().addLog(QStringLiteral("Warranty Page Will Appear"), 1);
 }
 
@@ -68,9 +57,6 @@ void WarrantyPageViewController::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous() || !m_shown) return;
     m_shown = false;
-    if (m_web) {
-        m_web->deleteLater();
-        m_web = nullptr;
-    }
+    m_pane->clear();
     NotificationCenter::defaultCenter().post(QStringLiteral("warrantyPageDisappeared"));
 }

@@ -5,8 +5,7 @@
 #include <QWidget>
 #include <QUrl>
 
-class QLabel;
-class QWebEngineView;
+class WebPane;
 
 class WarrantyPageViewController : public QWidget {
     Q_OBJECT
@@ -18,15 +17,13 @@ public:
     static QUrl coverageUrl(const QString &base, const QString &localeName, const QString &serial);
     static QString regionPath(const QString &localeName);
 
-    QWebEngineView *WarrantyWebView() const { return m_web; }
+    WebPane *webPane() const { return m_pane; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
-    QWidget *m_viewForWeb = nullptr;
-    QLabel *m_spinning = nullptr;
-    QWebEngineView *m_web = nullptr;
+    WebPane *m_pane = nullptr;
     bool m_shown = false;
 };

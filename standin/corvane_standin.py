@@ -278,7 +278,9 @@ def validate_rule(rule):
 # Default replies
 
 def _html(title, body):
-    return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%s</title></head>"
+    # The empty icon keeps browsers from asking for /favicon.ico.
+    return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"icon\" href=\"data:,\">"
+            "<title>%s</title></head>"
             "<body><h1>%s</h1>%s</body></html>" % (title, title, body))
 
 
@@ -319,6 +321,62 @@ def product_name_reply(state, query):
             "<configCode>%s</configCode><locale>en_US</locale></root>" % (code, name))
 
 
+def other_origin(state):
+    """The same server under another origin: another host name for loopback."""
+    return state.base.replace("127.0.0.1", "localhost", 1)
+
+
+def partner_markers(state, order="0"):
+    """The partner's navigation markers, as its pages use them."""
+    end = "%ssite/thanks?order=%s&lang=zh-TW" % (state.base, order)
+    return {
+        "start": "%squarrow/api/recycle/start?action=start_exam&access_token=%s&refresh_token=%s" % (
+            state.base, secrets.token_hex(12), secrets.token_hex(12)),
+        "back": "%squarrow/recycle/back?action=backto_corvane" % state.base,
+        "end": "quarrow://?action=end&url=" + urllib.parse.quote(end, safe=""),
+    }
+
+
+def partner_page(state, path, query):
+    """The partner's trade-in pages, or None for a plain page."""
+    if path == "/quarrow/recycle/order":
+        order = query.get("order_id", ["0"])[-1]
+        m = partner_markers(state, order)
+        elsewhere = "%selsewhere/page?next=action=backto_corvane" % other_origin(state)
+        return _html("Quarrow trade-in", (
+            "<p>Order %s</p>"
+            "<p><a id=\"back\" href=\"%s\">Back to Corvane</a></p>"
+            "<p><a id=\"end\" href=\"%s\">Finish</a></p>"
+            "<p><a id=\"elsewhere\" href=\"%s\">Elsewhere</a></p>") % (
+                html_escape(order), html_escape(m["back"]), html_escape(m["end"]), html_escape(elsewhere)))
+    if path == "/quarrow/recycle/frames":
+        # A frame of another origin navigates itself to each marker; the
+        # title says when every frame has had its turn.
+        m = partner_markers(state)
+        frames = "".join(
+            "<iframe src=\"%selsewhere/frame?to=%s\"></iframe>" % (
+                other_origin(state), urllib.parse.quote(m[k], safe=""))
+            for k in ("start", "back", "end"))
+        script = ("<script>window.addEventListener('load', function () {"
+                  " setTimeout(function () { document.title = 'frames-done'; }, 2000); });</script>")
+        return _html("Quarrow frames", frames + script)
+    return None
+
+
+def other_site_page(path, query):
+    if path == "/elsewhere/frame":
+        target = query.get("to", [""])[-1]
+        return _html("Frame", "<script>window.addEventListener('load', function () {"
+                              " setTimeout(function () { window.location.href = %s; }, 100); });</script>"
+                     % json.dumps(target))
+    return _html("Elsewhere", "<p>Another site.</p>")
+
+
+def html_escape(text):
+    return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            .replace("\"", "&quot;"))
+
+
 def default_reply(state, method, path, query, decoded):
     """(status, content type, body text) for a request no script answered."""
     ok = (200, "application/json", json.dumps({"RESULT": 0}))
@@ -340,12 +398,16 @@ def default_reply(state, method, path, query, decoded):
             "result": 0, "price": 12800, "order_id": order,
             "callback_url": "%squarrow/recycle/order?order_id=%s" % (state.base, order)})
     if path == "/quarrow/api/recycle/login" and method == "GET":
-        start = "%squarrow/api/recycle/start?action=start_exam&access_token=%s&refresh_token=%s" % (
-            state.base, secrets.token_hex(12), secrets.token_hex(12))
+        start = partner_markers(state)["start"]
         return 200, "text/html; charset=utf-8", _html(
-            "Quarrow sign-in", "<p><a id=\"start\" href=\"%s\">Start exam</a></p>" % start)
+            "Quarrow sign-in", "<p><a id=\"start\" href=\"%s\">Start exam</a></p>" % html_escape(start))
     if path.startswith("/quarrow/") and method == "GET":
+        page = partner_page(state, path, query)
+        if page is not None:
+            return 200, "text/html; charset=utf-8", page
         return 200, "text/html; charset=utf-8", _html("Quarrow", "<p>Trade-in page.</p>")
+    if path.startswith("/elsewhere/") and method == "GET":
+        return 200, "text/html; charset=utf-8", other_site_page(path, query)
     if path.startswith("/pelmora/"):
         return 200, "application/json", json.dumps({"result": 0})
     if path.startswith("/portal/") and method == "GET":

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include "core/base/Settings.h"
+#include "flows/WebPage.h"
 #include "core/app/MachineBackend.h"
 
 int main(int argc, char **argv)
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     };
     for (const auto &s : addressSettings)
         if (qEnvironmentVariableIsEmpty(s[0])) qputenv(s[0], s[1]);
+    WebSchemes::registerSchemes();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // Test flags are not the application's options: settings come from the environment.

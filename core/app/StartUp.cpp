@@ -2,6 +2,8 @@
 #include "core/app/AppLaunch.h"
 #include "core/app/LoginView.h"
 #include "core/app/MainWindow.h"
+#include "flows/OverviewPageViewController.h"
+#include "flows/QuarrowLoginViewController.h"
 #include "core/base/NetworkAccess.h"
 #include "core/base/Settings.h"
 #include <QTimer>
@@ -13,8 +15,18 @@ void startInWindow(MainWindow &window)
     NetworkAccess::warmUp({QUrl(s.apiBase)}, {QUrl(s.quarrowBase)});
     auto *login = new LoginView;
     window.setLoginPage(login);
-    // Until the partner's login page and device overview exist, the login leads straight to the exam.
-    QObject::connect(login, &LoginView::loginSucceeded, &window, [&window] { window.showSplitView(); });
+    // "ReplaceSegueToQuarrowLogin", then "SegueToOverviewPage", then "SegueToSplitView".
+    QObject::connect(login, &LoginView::loginSucceeded, &window, [&window] {
+        auto *partnerLogin = new QuarrowLoginViewController;
+        QObject::connect(partnerLogin, &QuarrowLoginViewController::segueToOverviewPage, &window, [&window] {
+            auto *overview = new OverviewPageViewController;
+            QObject::connect(overview, &OverviewPageViewController::segueToSplitView, &window,
+                             [&window] { window.showSplitView(); });
+            window.replaceContent(overview);
+            overview->setFocus();
+        });
+        window.replaceContent(partnerLogin);
+    });
     window.show();
 
     // One event-loop turn later, so that the window's first frame is not held

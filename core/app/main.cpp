@@ -4,6 +4,7 @@
 #include "core/app/SignalQuit.h"
 #include "core/app/StartUp.h"
 #include "core/base/Settings.h"
+#include "flows/WebPage.h"
 #include <cstdio>
 
 namespace {
@@ -16,6 +17,8 @@ void setNames()
 
 int main(int argc, char **argv)
 {
+    // The web engine learns the application's scheme before the application object exists.
+    WebSchemes::registerSchemes();
     {
         // The command line is read before any display is needed, so --help,
         // --version and mistakes answer on a machine without one.

@@ -6,4 +6,10 @@
 
 namespace Tls {
 QSslConfiguration configuration();
+
+// Whether chain (leaf first, as a peer presented it) verifies against the
+// extra authorities alone and names host. For engines that do not see the
+// extra authorities themselves (the web engine): an error there is accepted
+// only when this holds. False without an extra authority.
+bool chainVerifiesWithExtraCa(const QList<QSslCertificate> &chain, const QString &host);
 }

@@ -1,0 +1,416 @@
+// The web-view pages and the price page in a real web engine against the
+// stand-in: frames of another origin that navigate to every marker change
+// nothing, failed loads offer Retry, script dialogs answer without a window,
+// certificates verify only against the extra authority, and pricing replies
+// that cannot be read end with a way on.
+#include <gtest/gtest.h>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include "autotests/support/StandInSuite.h"
+#include "autotests/support/UiExam.h"
+#include "core/base/Localized.h"
+#include "core/base/NotificationCenter.h"
+#include "core/base/ZevLogSender.h"
+#include "flows/EvaluateWebViewController.h"
+#include "flows/ExteriorAndAccessoryViewController.h"
+#include "flows/QuarrowLoginViewController.h"
+#include "flows/QuarrowRecycleCosmeticsViewController.h"
+#include "flows/QuarrowRecycleViewController.h"
+#include "flows/QuarrowRecycleWebViewController.h"
+#include "flows/ResultViewController.h"
+#include "flows/TindrelCosmeticsViewController.h"
+#include "flows/WarrantyPageViewController.h"
+#include "flows/WebPage.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace {
+const QList<int> kAnswers{1000, 1015, 1017, 1019, 20, 17, 8, 512};
+
+// A finished exam and questionnaire, as the price and web pages expect them.
+void completeExam()
+{
+    AppDelegate &d = AppDelegate::shared();
+    d.ExamResult = {{"1001", 1}, {"1002", 0}, {"1008", -2}};
+    d.QuarrowCosmeticArray = kAnswers;
+    d.ExamToken = QStringLiteral("web-exam-token-1");
+    d.QuarrowAccessToken = QStringLiteral("web-access-token-2");
+    d.QuarrowRefreshToken = QStringLiteral("web-refresh-token-3");
+}
+
+int postsOf(const QStringList &posted, const char *name) { return int(posted.count(QLatin1String(name))); }
+} // namespace
+
+class WebPages : public StandInSuite {
+protected:
+    void SetUp() override
+    {
+        StandInSuite::SetUp();
+        if (HasFatalFailure()) return;
+        UiExam::reset();
+        ASSERT_TRUE(UiExam::loadMachine());
+        Settings::instance().apiBase = s_standIn->baseUrl();
+        Sim::desktop().openedUrls.clear();
+        Sim::desktop().quitHandler = [this](int status) { quits << status; };
+        connection = QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
+                                      [this](const QString &name, const QVariantMap &) { posted << name; });
+    }
+    void TearDown() override
+    {
+        QObject::disconnect(connection);
+        Sim::desktop().quitHandler = nullptr;
+        UiExam::reset();
+    }
+    static bool waitTitle(WebPane *pane, const QString &title, int ms = 15000)
+    {
+        return QTest::qWaitFor([&] { return pane->page() && pane->page()->title() == title; }, ms);
+    }
+    QString base() const { return s_standIn->baseUrl(); }
+    // The web engine keeps a certificate decision per host for the session;
+    // frames of another origin load only once that origin was accepted in a
+    // main frame (a real foreign site would carry a public certificate).
+    void acceptOtherOrigin()
+    {
+        WebPane pane;
+        pane.load(QUrl(otherOrigin() + "elsewhere/page"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, 15000));
+    }
+    QString otherOrigin() const { return base().replace("127.0.0.1", "localhost"); }
+
+    QStringList posted;
+    QList<int> quits;
+    QMetaObject::Connection connection;
+};
+
+TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
+{
+    // The partner's page holds frames of another origin, each navigating to a marker.
+    acceptOtherOrigin();
+    s_standIn->script({{"path", "/quarrow/api/recycle/login"}, {"status", 302}, {"times", 1},
+                       {"headers", QJsonObject{{"Location", base() + "quarrow/recycle/frames"}}}, {"raw", ""}});
+    QuarrowLoginViewController page;
+    QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done"))
+        << qPrintable(page.webPane()->page()->title()) << " frames asked: " << s_standIn->requests("/elsewhere/frame").size();
+    EXPECT_FALSE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a frame reached the start address";
+    QTest::qWait(200);
+    EXPECT_EQ(segue.size(), 0);
+    EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
+    EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
+    EXPECT_TRUE(quits.isEmpty());
+    page.hide();
+
+    // A start address without "&refresh_token=" stays on the partner page.
+    s_standIn->script({{"path", "/quarrow/api/recycle/login"}, {"times", 1}, {"content_type", "text/html"},
+                       {"raw", "<a id='start' href='" + base() +
+                                   "quarrow/api/recycle/start?action=start_exam&access_token=ONLYACCESS'>go</a>"}});
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    page.webPane()->page()->runJavaScript("document.getElementById('start').click()");
+    QTest::qWait(800);
+    EXPECT_EQ(segue.size(), 0);
+    EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
+    EXPECT_TRUE(page.webPane()->isWebShown());
+}
+
+TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
+{
+    s_standIn->script({{"path", "/quarrow/api/recycle/login"}, {"close", true}});
+    QuarrowLoginViewController page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
+    EXPECT_FALSE(page.webPane()->isWebShown());
+    EXPECT_FALSE(page.webPane()->isSpinning());
+    EXPECT_TRUE(page.webPane()->retryButton()->isVisible());
+    s_standIn->reset();
+    page.webPane()->retryButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    EXPECT_FALSE(page.webPane()->isShowingFailure());
+
+    // The warranty page likewise keeps its view hidden when the coverage page fails.
+    s_standIn->script({{"path", "/vendor/coverage/us/en/"}, {"close", true}});
+    Settings::instance().warrantyUrl = base() + "vendor/coverage/";
+    WarrantyPageViewController warranty;
+    warranty.resize(800, 600);
+    warranty.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warranty.webPane()->isShowingFailure(); }, 15000));
+    EXPECT_FALSE(warranty.webPane()->isWebShown());
+    warranty.hide();
+    EXPECT_EQ(postsOf(posted, "warrantyPageDisappeared"), 1);
+}
+
+TEST_F(WebPages, CertificatesOnlyFromTheExtraAuthority)
+{
+    Settings::instance().extraCaFile.clear();
+    QuarrowLoginViewController page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
+    EXPECT_FALSE(page.webPane()->isWebShown());
+    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/login").isEmpty()) << "no request passed the handshake";
+}
+
+TEST_F(WebPages, ScriptDialogsAnswerWithoutAWindow)
+{
+    WebPane pane;
+    pane.resize(600, 400);
+    pane.show();
+    pane.loadHtml("<script>alert('a'); var c = confirm('b'); var p = prompt('c', 'd');"
+                  "document.title = 'answered ' + c + ' ' + p;</script>",
+                  QUrl(base() + "quarrow/"));
+    ASSERT_TRUE(waitTitle(&pane, "answered false null"));
+    EXPECT_EQ(pane.page()->dialogs(), (QStringList{"alert: a", "confirm: b", "prompt: c"}));
+}
+
+TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)
+{
+    completeExam();
+    acceptOtherOrigin();
+    s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
+                       {"json", QJsonObject{{"result", 0}, {"price", 100}, {"order_id", "o-1"},
+                                            {"callback_url", base() + "quarrow/recycle/frames"}}}});
+    QuarrowRecycleWebViewController page;
+    page.resize(800, 600);
+    page.show();
+    EXPECT_EQ(postsOf(posted, "enableTable"), 1);
+    EXPECT_EQ(postsOf(posted, "EnableButtons"), 1);
+    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done"));
+    EXPECT_FALSE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a frame reached the back address";
+    QTest::qWait(200);
+    EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
+    EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
+    EXPECT_TRUE(quits.isEmpty());
+
+    // A main-frame page of another origin carrying both markers changes nothing either.
+    const QString end = "quarrow://?action=end&url=" + QString::fromLatin1(QUrl::toPercentEncoding(base() + "site/x"));
+    page.webPane()->page()->runJavaScript(
+        QStringLiteral("location.href = '%1quarrow/x?action=backto_corvane';").arg(otherOrigin()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->page()->url().host() == "localhost"; }, 15000));
+    page.webPane()->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(end));
+    QTest::qWait(800);
+    EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
+    EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
+    EXPECT_TRUE(quits.isEmpty());
+}
+
+TEST_F(WebPages, WebPageEndsTheRecycleWhenNoPriceCanBeRead)
+{
+    completeExam();
+    // Failures ask Retry or OK; OK ends the recycle, which unlocks the list.
+    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::SecondButton); });
+    const QList<QJsonObject> rules{
+        {{"path", "/quarrow/api/recycle/nb/pricing"}, {"status", 502}, {"json", QJsonObject{{"result", 0}, {"price", 1}}}},
+        {{"path", "/quarrow/api/recycle/nb/pricing"}, {"raw", "not json"}},
+        {{"path", "/quarrow/api/recycle/nb/pricing"}, {"empty", true}},
+        {{"path", "/quarrow/api/recycle/nb/pricing"}, {"json", QJsonObject{{"result", "0"}, {"price", 1}}}},
+        {{"path", "/quarrow/api/recycle/nb/pricing"}, {"close", true}},
+        // A callback address outside the partner's is not opened.
+        {{"path", "/quarrow/api/recycle/nb/pricing"},
+         {"json", QJsonObject{{"result", 0}, {"price", 1}, {"callback_url", otherOrigin() + "quarrow/recycle/order"}}}},
+    };
+    QuarrowRecycleWebViewController page;
+    page.resize(800, 600);
+    for (const QJsonObject &rule : rules) {
+        s_standIn->reset();
+        s_standIn->script(rule);
+        posted.clear();
+        Alerts::clearHistory();
+        page.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 15000))
+            << qPrintable(QJsonDocument(rule).toJson(QJsonDocument::Compact));
+        ASSERT_EQ(Alerts::history().size(), 1);
+        EXPECT_EQ(Alerts::history().at(0).message, Localized::text("Recycle_Error"));
+        EXPECT_FALSE(page.webPane()->isWebShown());
+        page.hide();
+    }
+    EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/order").isEmpty());
+}
+
+// ---------------------------------------------------------------- price page
+
+TEST_F(WebPages, PricePageShowsThePriceAndLeadsOnOnce)
+{
+    completeExam();
+    QuarrowRecycleViewController page;
+    QSignalSpy segue(&page, &QuarrowRecycleViewController::segueToRecycleWebView);
+    s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"}, {"delay", 0.4},
+                       {"json", QJsonObject{{"result", 0}, {"price", 12800}, {"order_id", "o-7"},
+                                            {"callback_url", base() + "quarrow/recycle/order?order_id=o-7"}}}});
+    // Two quick showings: two requests, one move on.
+    page.show();
+    page.hide();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() >= 1; }, 10000));
+    QTest::qWait(800);
+    EXPECT_EQ(s_standIn->requests("/quarrow/api/recycle/nb/pricing").size(), 2);
+    EXPECT_EQ(segue.size(), 1);
+    EXPECT_EQ(page.StatusLabel()->text(), Localized::text("Can_Recycle"));
+    EXPECT_EQ(page.PriceLabel()->text(), QLocale().toCurrencyString(12800.0));
+    EXPECT_TRUE(page.NextButton()->isEnabled());
+    EXPECT_EQ(segue.at(0).at(0).toString(), page.OrderID());
+    const QJsonObject body = s_standIn->requests("/quarrow/api/recycle/nb/pricing").at(1).toObject().value("json").toObject();
+    EXPECT_EQ(body.value("exams").toArray(),
+              (QJsonArray{QJsonObject{{"exam_id", 1001}, {"result", 1}}, QJsonObject{{"exam_id", 1002}, {"result", 0}},
+                          QJsonObject{{"exam_id", 1008}, {"result", -2}}}));
+}
+
+TEST_F(WebPages, PricePageForgetsAReturnOnceTheGateFails)
+{
+    completeExam();
+    AppDelegate::shared().ExamResult.insert("1013", -1);
+    QuarrowRecycleViewController page;
+    page.setBackFromWeb(true);
+    page.show();
+    ASSERT_EQ(Alerts::history().size(), 1);
+    EXPECT_EQ(Alerts::history().at(0).message, Localized::text("ALERT_Quarrow_Exam_Not_Complete"));
+    EXPECT_EQ(postsOf(posted, "RecycleComplete"), 1);
+    page.hide();
+    // The exam is finished now: the next showing asks for a fresh price.
+    AppDelegate::shared().ExamResult.insert("1013", 1);
+    page.show();
+    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/api/recycle/nb/pricing", 1, 10000));
+}
+
+TEST_F(WebPages, PricePageFailuresOfferAWayOn)
+{
+    completeExam();
+    QuarrowRecycleViewController page;
+    struct Case {
+        QJsonObject rule;
+        const char *status;
+        bool retry;
+    } cases[] = {
+        {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"status", 500}}, "Recycle_Error", true},
+        {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"close", true}}, "Recycle_Error", true},
+        {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"raw", "<html></html>"}}, "Recycle_Error", true},
+        {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"json", QJsonObject{{"result", -99}}}}, "Recycle_Error", false},
+        {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"json", QJsonObject{{"result", -1}}}}, "Cannot_Recycle", false},
+        {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"json", QJsonObject{{"result", 0}}}}, "Cannot_Recycle", false},
+    };
+    for (const Case &c : cases) {
+        s_standIn->reset();
+        s_standIn->script(c.rule);
+        page.StatusLabel()->clear();
+        page.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.DoneButton()->isVisible(); }, 15000)) << c.status;
+        EXPECT_EQ(page.StatusLabel()->text(), Localized::text(c.status));
+        EXPECT_EQ(page.RetryButton()->isVisible(), c.retry) << c.status;
+        EXPECT_FALSE(page.NextButton()->isEnabled());
+        page.hide();
+    }
+    posted.clear();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.DoneButton()->isVisible(); }, 15000));
+    page.DoneButton()->click();
+    EXPECT_EQ(postsOf(posted, "RecycleComplete"), 1);
+}
+
+// ---------------------------------------------------------------- questionnaire
+
+TEST_F(WebPages, QuestionnaireRestoresQuietlyAndRecordsOnce)
+{
+    UiExam::setUpExam(UiExam::macBookProItems());
+    QuarrowRecycleCosmeticsViewController page;
+    page.show();
+    page.buttonWithCode(1020)->click();
+    EXPECT_EQ(Alerts::history().size(), 1) << "choosing 'not signed out' alerts";
+    page.hide();
+    page.show();
+    page.hide();
+    page.show();
+    EXPECT_EQ(Alerts::history().size(), 1) << "a restored answer does not alert again";
+    EXPECT_TRUE(page.buttonWithCode(1020)->isChecked());
+    page.buttonWithCode(1019)->click();   // clears 1020 without an alert
+    EXPECT_FALSE(page.buttonWithCode(1020)->isChecked());
+    EXPECT_EQ(Alerts::history().size(), 1);
+
+    for (int code : kAnswers) if (!page.buttonWithCode(code)->isChecked()) page.buttonWithCode(code)->click();
+    const auto recordLines = [] {
+        return int(ZevLogSender::sharedInstance().queuedLines().filter("testDelegate.QuarrowCosmeticArray").size());
+    };
+    const int before = recordLines();
+    page.SendButtonPressed();
+    page.hide();   // the tab changes after Send
+    EXPECT_EQ(recordLines() - before, 1);
+    EXPECT_EQ(AppDelegate::shared().QuarrowCosmeticArray, kAnswers);
+}
+
+// ---------------------------------------------------------------- pages this edition does not reach
+
+TEST_F(WebPages, ResultPageRetriesABoundedNumberOfTimes)
+{
+    UiExam::setUpExam({1001, 1002});
+    AppDelegate::shared().ExamResult = {{"1001", 1}, {"1002", -1}};
+    Settings::instance().apiBase = base();
+    Settings::instance().portalBase = base() + "portal/";
+    s_standIn->script({{"path", "/api/app/exam/update"}, {"json", QJsonObject{{"RESULT", -4}}}});
+    ResultViewController page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
+    EXPECT_EQ(s_standIn->requests("/api/app/exam/update").size(), ResultViewController::MaxAttempts);
+    EXPECT_TRUE(s_standIn->requests("/api/app/exam/end").isEmpty());
+    ASSERT_EQ(Alerts::history().size(), ResultViewController::MaxAttempts);
+    EXPECT_EQ(Alerts::history().last().informativeText, Localized::text("Result_Retries_Exhausted"));
+    const QJsonObject form = s_standIn->requests("/api/app/exam/update").at(0).toObject().value("form").toObject();
+    EXPECT_EQ(form.value("EXAM_ITEMS").toArray().size(), 2);   // undone items go as -1
+
+    // Retry after the service recovers: update, end, then the portal page.
+    s_standIn->reset();
+    page.webPane()->retryButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    EXPECT_EQ(s_standIn->requests("/api/app/exam/end").size(), 1);
+    page.openButtonPressed();
+    ASSERT_EQ(Sim::desktop().openedUrls.size(), 1);
+    EXPECT_EQ(Sim::desktop().openedUrls.at(0).path(), "/portal/exams/print");
+}
+
+TEST_F(WebPages, ExteriorShowsOnlyUtf8AndEvaluatePostsOnLeaving)
+{
+    Settings::instance().pelmoraBase = base() + "pelmora";
+    s_standIn->script({{"path", "/pelmora/app/notebook/visual/exam"}, {"times", 1}, {"content_type", "text/html"},
+                       {"raw", "<p>ok</p>"}});
+    ExteriorAndAccessoryViewController exterior;
+    exterior.resize(600, 400);
+    exterior.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exterior.webPane()->isWebShown(); }, 15000));
+    exterior.hide();
+    s_standIn->script({{"path", "/pelmora/app/notebook/visual/exam"}, {"status", 500}});
+    exterior.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exterior.webPane()->isShowingFailure(); }, 15000));
+    EXPECT_FALSE(exterior.webPane()->isWebShown());
+
+    EvaluateWebViewController evaluate;
+    evaluate.show();
+    evaluate.hide();   // leaving while it loads
+    EXPECT_EQ(postsOf(posted, "EvaluatePageDisapeeared"), 1);
+}
+
+TEST_F(WebPages, RankingSendsEachClick)
+{
+    UiExam::setUpExam({1001});
+    TindrelCosmeticsViewController page;
+    QPushButton *box = page.boxes().at(11);
+    // One click, one request; waiting between them keeps their order for the check.
+    box->click();
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/tindrel/exam/rank/custom", 1, 10000));
+    box->click();
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/tindrel/exam/rank/custom", 2, 10000));
+    const QJsonArray requests = s_standIn->requests("/api/tindrel/exam/rank/custom");
+    const QStringList ranks{Localized::text("tindrel_Cosmetics_Result_Fail"), Localized::text("tindrel_Cosmetics_Result_Pass")};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject rank = requests.at(i).toObject().value("json").toObject().value("RANKS").toArray().at(0).toObject();
+        EXPECT_EQ(rank.value("TYPE").toString(), QString::fromUtf8("屏裂"));
+        EXPECT_EQ(rank.value("RANK").toString(), ranks.at(i));
+    }
+    // With the service unreachable a click still changes the box.
+    Settings::instance().apiBase = QStringLiteral("https://127.0.0.1:9/");
+    box->click();
+    EXPECT_TRUE(box->isChecked());
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The partner's web page, tab 1 of the partner recycle tab: locks the rest of
+// the application, prices again and opens the partner's page from the reply.
+// The partner's page ends the visit with its "end" marker (the final address
+// opens in the browser and the application ends) or its "back" marker (the
+// recycle ends and the list comes back). Markers act only for main-frame
+// navigations from the partner's own origin.
+#include "flows/PartnerPricing.h"
+#include <QWidget>
+
+class QPushButton;
+class WebPane;
+
+class QuarrowRecycleWebViewController : public QWidget {
+    Q_OBJECT
+public:
+    explicit QuarrowRecycleWebViewController(QWidget *parent = nullptr);
+
+    void setOrderID(const QString &id) { m_orderID = id; }
+    void setCallbackUrl(const QString &url) { m_callbackUrl = url; }
+    QString OrderID() const { return m_orderID; }
+    QString CallbackUrl() const { return m_callbackUrl; }
+    double RecyclePrice() const { return m_recyclePrice; }
+
+    void getEvaluatedprice();
+    WebPane *webPane() const { return m_pane; }
+    QPushButton *backButton() const { return m_back; }
+
+    // The decision for one navigation (public for tests).
+    bool decide(const QUrl &url, bool isMainFrame, const QUrl &currentDocument);
+
+signals:
+    // "BackToCorvaneSegue": back to the price page, which then keeps its price.
+    void backToCorvane();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void viewWillAppear();
+    void pricingReplied(const PartnerRequest::Result &reply);
+    void setupWebView();
+    void endRecycle(const QString &alertKey);
+
+    WebPane *m_pane = nullptr;
+    QPushButton *m_back = nullptr;
+    QString m_orderID, m_callbackUrl;
+    double m_recyclePrice = 0;
+    PartnerPricing::ExamLists m_lists;
+    bool m_shown = false;
+    bool m_acted = false;       // a marker has been acted on for this page
+    quint64 m_request = 0;
+};

@@ -1,0 +1,123 @@
+#pragma once
+// The one web page of every web-view page: an off-the-record profile (nothing
+// on disk), the "quarrow" scheme served by nothing so that its navigations
+// reach the decision, every navigation decided in one place from its address,
+// type and frame, script dialogs and file choosers answered without a modal
+// dialog, and certificate errors accepted only for chains that verify against
+// the extra authority for the host asked for.
+//
+// WebPane is the page's place in a window: a busy indicator until the first
+// load has finished, then the view; a message with Retry when that load fails
+// or takes too long.
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace WebSchemes {
+// The application's own scheme, "quarrow".
+inline constexpr const char *Quarrow = "quarrow";
+// Registers the schemes with the web engine; must run before the application object exists.
+void registerSchemes();
+}
+
+class CorvaneWebPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    // What a page does with one navigation: true loads it, false cancels it.
+    // currentUrl is the address of the document shown in the main frame.
+    using Decider = std::function<bool(const QUrl &url, NavigationType type, bool isMainFrame, const QUrl &currentUrl)>;
+
+    explicit CorvaneWebPage(QObject *parent = nullptr);
+
+    // The profile every page shares: off the record, with the scheme handler.
+    static QWebEngineProfile *sharedProfile();
+
+    void setDecider(Decider decider) { m_decider = std::move(decider); }
+    // Stops every further decision (after a page has acted on a marker).
+    void clearDecider() { m_decider = nullptr; }
+
+    // Script dialogs seen so far (for tests): "alert: text", "confirm: text", ...
+    QStringList dialogs() const { return m_dialogs; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
+    bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
+                          QString *result) override;
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList &oldFiles,
+                            const QStringList &acceptedMimeTypes) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+
+private:
+    void noteDialog(const QString &kind, const QString &text);
+
+    Decider m_decider;
+    QStringList m_dialogs;
+};
+
+class WebPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit WebPane(QWidget *parent = nullptr);
+    ~WebPane() override;
+
+    // A new view and page for url (the previous view goes); the view is added
+    // only once this first load has finished.
+    void load(const QUrl &url);
+    // The same for an HTML text whose links resolve against baseUrl.
+    void loadHtml(const QString &html, const QUrl &baseUrl);
+    // Removes the view (the page disappears) and stops any wait.
+    void clear();
+
+    // Busy indicator on, message off (a page that waits for its own request).
+    void startSpinning();
+    void stopSpinning();
+    // Shows message with a Retry button; Retry runs retry (or reloads the last address).
+    void showFailure(const QString &message, std::function<void()> retry = {});
+
+    void setDecider(CorvaneWebPage::Decider decider);
+    // How long the first load may take before it counts as failed.
+    void setFirstLoadTimeout(int ms) { m_timeoutMs = ms; }
+    // Reload (a few times at most) when the page's renderer process dies.
+    void setReloadOnCrash(bool reload) { m_reloadOnCrash = reload; }
+
+    CorvaneWebPage *page() const { return m_page; }
+    QWebEngineView *view() const { return m_view; }
+    bool isWebShown() const;
+    bool isSpinning() const;
+    bool isShowingFailure() const;
+    QString failureText() const;
+    QPushButton *retryButton() const { return m_retry; }
+
+signals:
+    void firstLoadFinished();
+    void firstLoadFailed();
+
+private:
+    void makeView();
+    void firstLoadEnded(bool ok);
+
+    QProgressBar *m_spinning = nullptr;
+    QLabel *m_message = nullptr;
+    QPushButton *m_retry = nullptr;
+    QWidget *m_viewHolder = nullptr;
+    QWebEngineView *m_view = nullptr;
+    CorvaneWebPage *m_page = nullptr;
+    QTimer *m_timeout = nullptr;
+    CorvaneWebPage::Decider m_decider;
+    std::function<void()> m_retryAction;
+    std::function<void()> m_lastLoad;
+    bool m_waitingFirstLoad = false;
+    int m_timeoutMs = 30000;
+    bool m_reloadOnCrash = false;
+    int m_crashReloads = 0;
+};
