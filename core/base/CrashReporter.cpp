@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
@@ -344,7 +345,18 @@ void UncaughtExceptionHandler::installUncaughtExceptionHandler()
     if (pipe2(g_wakePipe, O_CLOEXEC) != 0 || pipe2(g_donePipe, O_CLOEXEC) != 0) {
         g_wakePipe[0] = g_wakePipe[1] = g_donePipe[0] = g_donePipe[1] = -1;
     } else {
-        std::thread(senderLoop).detach();
+        // Joined at exit: closing the wake pipe ends its loop.
+        static std::thread sender(senderLoop);
+        std::atexit([] {
+            if (!sender.joinable()) return;
+            if (sender.get_id() == std::this_thread::get_id()) {
+                sender.detach();
+                return;
+            }
+            ::close(g_wakePipe[1]);
+            g_wakePipe[1] = -1;
+            sender.join();
+        });
     }
 
     // An alternate stack, so a stack overflow can still be reported.

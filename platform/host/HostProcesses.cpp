@@ -4,7 +4,10 @@
 #include <QMutex>
 #include <QProcess>
 #include <QDeadlineTimer>
+#include <atomic>
 #include <csignal>
+#include <list>
+#include <memory>
 #include <thread>
 #include <poll.h>
 #include <sys/syscall.h>
@@ -56,16 +59,68 @@ void forget(qint64 pid)
     t.processes.erase(it);
 }
 
+// Threads that confirm an end. Each is bounded (about 4 s) and joined: finished
+// ones when the next is added, the rest when the process exits, so none
+// outlives the program.
+class Reapers {
+public:
+    ~Reapers()
+    {
+        std::list<Entry> all;
+        {
+            QMutexLocker lock(&m_mutex);
+            all.swap(m_entries);
+        }
+        for (Entry &e : all)
+            if (e.thread.joinable()) e.thread.join();
+    }
+
+    template <typename F> void add(F work)
+    {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread t([work = std::move(work), done] {
+            work();
+            done->store(true);
+        });
+        std::list<Entry> finished;
+        QMutexLocker lock(&m_mutex);
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            if (it->done->load()) {
+                finished.splice(finished.end(), m_entries, it++);
+            } else {
+                ++it;
+            }
+        }
+        m_entries.push_back(Entry{std::move(t), std::move(done)});
+        lock.unlock();
+        for (Entry &e : finished) e.thread.join();
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    QMutex m_mutex;
+    std::list<Entry> m_entries;
+};
+
+Reapers &reapers()
+{
+    static Reapers r;
+    return r;
+}
+
 // Waits for one ending process off the caller's thread; kills it when it lingers.
 void confirmEnd(qint64 pid, int pidfd)
 {
-    std::thread([pid, pidfd] {
+    reapers().add([pid, pidfd] {
         if (!ended(pidfd, 2000)) {
             sendSignal(pidfd, SIGKILL);
             ended(pidfd, 2000);
         }
         forget(pid);
-    }).detach();
+    });
 }
 
 } // namespace
