@@ -35,7 +35,8 @@ TEST(AsyncTask, AGoneOwnerHearsNothing)
     int calls = 0;
     {
         auto owner = std::make_unique<QObject>();
-        AsyncTask::run(owner.get(), [&release] { release.acquire(); }, [&calls] { ++calls; });
+        AsyncTask::run(
+            owner.get(), [&release] { release.acquire(); }, [&calls] { ++calls; });
         owner.reset();   // gone while the work still runs
         release.release();
     }

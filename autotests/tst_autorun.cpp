@@ -138,7 +138,9 @@ TEST_F(AutoRunTest, StartingWhileTheFirstItemTestsDoesNotStallTheRun)
 {
     UiExam::setUpExam({1008, 1017});
     SplitViewController *split = openSplitView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("USB")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("USB"));
+    }));
     auto *usb = qobject_cast<SimpleItemViewController *>(split->tabView()->pageWithIdentifier("USB"));
     ASSERT_TRUE(usb);
     usb->StartButtonPressed();
@@ -148,7 +150,9 @@ TEST_F(AutoRunTest, StartingWhileTheFirstItemTestsDoesNotStallTheRun)
     EXPECT_TRUE(usb->testing());   // not stopped by the start of the run
     usb->passButton()->click();
     auto &d = AppDelegate::shared();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("DiskSMART")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("DiskSMART"));
+    }));
     auto *disk = qobject_cast<SimpleItemViewController *>(split->tabView()->pageAt(split->tabView()->selectedIndex()));
     ASSERT_TRUE(disk);
     EXPECT_TRUE(disk->testing());   // the next item started by itself
@@ -180,4 +184,4 @@ TEST_F(AutoRunTest, StartResetsRowsAndStopSelectsTheFirstRow)
     EXPECT_FALSE(AutoRunControl::AutoRun().Running());
 }
 
-} // namespace
+}   // namespace

@@ -14,7 +14,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(MachineProfile::load("macbookpro-intel-touchbar")); }
     void TearDown() override { Sim::powerSource().clearOverrides(); }
 };
-} // namespace
+}   // namespace
 
 TEST_F(BatteryTest, ShippedProfiles)
 {
@@ -94,8 +94,10 @@ TEST_F(BatteryTest, PropertyEdgeCases)
     EXPECT_FALSE(b->currentCapacity().has_value());
 
     // The registry's unsigned form of a negative current.
-    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"Amperage", QVariant::fromValue(quint64(18446744073709550563ULL))},
-                                                     {"BatterySerialNumber", ""}, {"Serial", "S1"}});
+    Sim::powerSource().setPropertiesForTesting(
+        QVariantMap{{"Amperage", QVariant::fromValue(quint64(18446744073709550563ULL))},
+                    {"BatterySerialNumber", ""},
+                    {"Serial", "S1"}});
     b = PFSystemKitBatteryReport::initWithMasterPort(0);
     EXPECT_EQ(b->amperage(), -1053);
     EXPECT_EQ(b->voltage(), 0);
@@ -103,7 +105,8 @@ TEST_F(BatteryTest, PropertyEdgeCases)
     EXPECT_EQ(b->serial(), "S1");
 
     // Numbers no 64-bit integer holds read as missing.
-    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"Amperage", -1e30}, {"Voltage", 1e30}, {"CycleCount", 4e19}});
+    Sim::powerSource().setPropertiesForTesting(
+        QVariantMap{{"Amperage", -1e30}, {"Voltage", 1e30}, {"CycleCount", 4e19}});
     b = PFSystemKitBatteryReport::initWithMasterPort(0);
     EXPECT_EQ(b->amperage(), 0);
     EXPECT_EQ(b->voltage(), 0);
@@ -118,15 +121,21 @@ TEST_F(BatteryTest, FirstReadFixesIdentityLaterReadsFollowTheState)
     EXPECT_FALSE(b->batteryDetailsWithError());
     EXPECT_TRUE(b->serial().isEmpty());
 
-    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"ManufactureDate", 0x4A8F}, {"BatterySerialNumber", "A1"},
-                                                     {"CycleCount", 10}, {"MaxCapacity", 4000}, {"DesignCapacity", 5000}});
+    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"ManufactureDate", 0x4A8F},
+                                                           {"BatterySerialNumber", "A1"},
+                                                           {"CycleCount", 10},
+                                                           {"MaxCapacity", 4000},
+                                                           {"DesignCapacity", 5000}});
     b->update();
     EXPECT_EQ(b->manufactureDate(), QDate(2017, 4, 15).startOfDay());
     EXPECT_EQ(b->age(), QDate(2017, 4, 15).daysTo(QDate::currentDate()));
     EXPECT_EQ(b->serial(), "A1");
 
-    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"ManufactureDate", 0x4A8E}, {"BatterySerialNumber", "B2"},
-                                                     {"CycleCount", 11}, {"MaxCapacity", 4500}, {"DesignCapacity", 5000}});
+    Sim::powerSource().setPropertiesForTesting(QVariantMap{{"ManufactureDate", 0x4A8E},
+                                                           {"BatterySerialNumber", "B2"},
+                                                           {"CycleCount", 11},
+                                                           {"MaxCapacity", 4500},
+                                                           {"DesignCapacity", 5000}});
     b->update();
     EXPECT_EQ(b->manufactureDate(), QDate(2017, 4, 15).startOfDay());
     EXPECT_EQ(b->serial(), "A1");

@@ -19,7 +19,8 @@ protected:
         SimClock::setManual(true);
         m_conn = QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
                                   [this](const QString &name, const QVariantMap &) {
-                                      if (name.startsWith("deviceInquiry") || name == "bluetoothArrayUpdated") posts << name;
+                                      if (name.startsWith("deviceInquiry") || name == "bluetoothArrayUpdated")
+                                          posts << name;
                                   });
     }
     void TearDown() override
@@ -39,7 +40,7 @@ protected:
     QStringList posts;
     QMetaObject::Connection m_conn;
 };
-} // namespace
+}   // namespace
 
 TEST_F(BluetoothTest, InquiryListsNamesInOrderAndEndsWithUpdateThenComplete)
 {
@@ -88,7 +89,11 @@ TEST_F(BluetoothTest, PoweredOffControllerCompletesEmpty)
 
 TEST_F(BluetoothTest, ControllerPropertiesOfShippedMachines)
 {
-    const struct { const char *profile; const char *address; int found; } cases[] = {
+    const struct {
+        const char *profile;
+        const char *address;
+        int found;
+    } cases[] = {
         {"macbookpro-intel-touchbar", "f0-18-98-2b-4c-11", 3},
         {"macbookair-m1", "3c-22-fb-7d-80-41", 2},
         {"imac-intel", "8c-85-90-3e-11-d5", 2},

@@ -11,7 +11,8 @@ struct TempProfile {
     QTemporaryDir dir;
     explicit TempProfile(const QByteArray &cameraJson, const QByteArray &authJson = "{}")
     {
-        write("profile.json", R"({"name": "cam", "description": "camera fixture", "modelIdentifier": "MacBookPro16,1"})");
+        write("profile.json",
+              R"({"name": "cam", "description": "camera fixture", "modelIdentifier": "MacBookPro16,1"})");
         write("camera.json", cameraJson);
         write("auth.json", authJson);
     }
@@ -30,7 +31,7 @@ struct RestoreProfile {
         MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr);
     }
 };
-} // namespace
+}   // namespace
 
 TEST(SimCamera, ShippedProfiles)
 {

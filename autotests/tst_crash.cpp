@@ -48,7 +48,7 @@ protected:
 };
 
 const QRegularExpression kTimeLine(QStringLiteral("^\\d{4}/\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\n"));
-} // namespace
+}   // namespace
 
 TEST_F(CrashReports, SegmentationFaultSendsOneReportAndEndsBySignal)
 {
@@ -63,11 +63,11 @@ TEST_F(CrashReports, SegmentationFaultSendsOneReportAndEndsBySignal)
     EXPECT_TRUE(log.contains("corvane_crashchild")) << log.toStdString();
 
     const QString msg = form.value("CRASH_MSG").toString();
-    const QRegularExpression msgShape(QString::fromUtf8(
-        "^Product: MacBook Pro \\(13-inch, 2020\\)\\nBundleID: app\\.corvane\\.Corvane\\n"
-        "Log UUID: [0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\n"
-        "Exception Description \\(\\d{4}/\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\):\\n"
-        "SIGSEGV -- 程序無效內存中止信號\\n\\n\\n$"));
+    const QRegularExpression msgShape(
+        QString::fromUtf8("^Product: MacBook Pro \\(13-inch, 2020\\)\\nBundleID: app\\.corvane\\.Corvane\\n"
+                          "Log UUID: [0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\n"
+                          "Exception Description \\(\\d{4}/\\d\\d/\\d\\d-\\d\\d:\\d\\d:\\d\\d\\):\\n"
+                          "SIGSEGV -- 程序無效內存中止信號\\n\\n\\n$"));
     EXPECT_TRUE(msgShape.match(msg).hasMatch()) << msg.toStdString();
 
     EXPECT_EQ(form.value("OS").toString(), "OSX");
@@ -87,8 +87,8 @@ TEST_F(CrashReports, UncaughtExceptionSendsOneReportAndNotTheFollowingAbort)
         const QJsonObject form = onlyReport();
         const QString log = form.value("CRASH_LOG").toString();
         ASSERT_TRUE(kTimeLine.match(log).hasMatch()) << log.toStdString();
-        EXPECT_EQ(log.split('\n').value(1),
-                  QString(mode) == "throw" ? "corvane test exception" : "worker exception") << mode;
+        EXPECT_EQ(log.split('\n').value(1), QString(mode) == "throw" ? "corvane test exception" : "worker exception")
+            << mode;
         EXPECT_TRUE(form.contains("TOKEN"));
         EXPECT_EQ(form.value("TOKEN").toString(), "");
     }
@@ -144,24 +144,26 @@ TEST_F(CrashReports, HandleExceptionSendsOnlyTheFirstOfARun)
     QObject target;
     std::optional<QVariantMap> reply;
     CrashException e{"NSInvalidArgumentException", "bad argument", {}, {"frame 0", "frame 1"}};
-    UncaughtExceptionHandler::handleException(e, true, &target,
-                                              [&](const QVariantMap &r, const QVariant &) { reply = r; }, QVariantMap());
+    UncaughtExceptionHandler::handleException(
+        e, true, &target, [&](const QVariantMap &r, const QVariant &) { reply = r; }, QVariantMap());
     ASSERT_TRUE(QTest::qWaitFor([&] { return reply.has_value(); }, 8000));
     EXPECT_EQ(reply->value("RESULT").toInt(), 0);
     const QJsonObject form = onlyReport();
     EXPECT_TRUE(form.value("CRASH_LOG").toString().endsWith("\nbad argument\nframe 0\nframe 1\n"));
     // No product name known: the message starts with the bundle id.
-    EXPECT_TRUE(form.value("CRASH_MSG").toString().startsWith("BundleID: ")) << form.value("CRASH_MSG").toString().toStdString();
+    EXPECT_TRUE(form.value("CRASH_MSG").toString().startsWith("BundleID: "))
+        << form.value("CRASH_MSG").toString().toStdString();
     EXPECT_EQ(form.value("IMEI").toString(), "C02INPROC1");
-    EXPECT_TRUE(form.value("CRASH_MSG").toString().contains("Log UUID: " + ZevLogSender::sharedInstance().uuid() + "\n"));
+    EXPECT_TRUE(
+        form.value("CRASH_MSG").toString().contains("Log UUID: " + ZevLogSender::sharedInstance().uuid() + "\n"));
 
     // A burst of signal-made exceptions: counted, not sent, and reporting stops at the tenth.
     s_standIn->reset();
-    const CrashException signalMade{UncaughtExceptionHandler::SignalExceptionName,
-                                    UncaughtExceptionHandler::signalReason(SIGSEGV),
-                                    {{UncaughtExceptionHandler::SignalKey, SIGSEGV},
-                                     {UncaughtExceptionHandler::AddressesKey, QStringList{"a"}}},
-                                    {}};
+    const CrashException signalMade{
+        UncaughtExceptionHandler::SignalExceptionName,
+        UncaughtExceptionHandler::signalReason(SIGSEGV),
+        {{UncaughtExceptionHandler::SignalKey, SIGSEGV}, {UncaughtExceptionHandler::AddressesKey, QStringList{"a"}}},
+        {}};
     for (int i = 0; i < 9; ++i) UncaughtExceptionHandler::handleException(signalMade);
     EXPECT_FALSE(UncaughtExceptionHandler::reportingStopped());
     UncaughtExceptionHandler::handleException(signalMade);
@@ -177,7 +179,8 @@ TEST(CrashTexts, SignalReasons)
     EXPECT_EQ(UncaughtExceptionHandler::signalReason(SIGILL), QString::fromUtf8("SIGILL -- 程序非法指令信號\n"));
     EXPECT_EQ(UncaughtExceptionHandler::signalReason(SIGABRT), QString::fromUtf8("SIGABRT -- 程序中止命令中止信號\n"));
     EXPECT_EQ(UncaughtExceptionHandler::signalReason(SIGFPE), QString::fromUtf8("SIGFPE -- 程序浮點異常信號\n"));
-    EXPECT_EQ(UncaughtExceptionHandler::signalReason(SIGBUS), QString::fromUtf8("SIGBUS -- 程序內存字節未對齊中止信號\n"));
+    EXPECT_EQ(UncaughtExceptionHandler::signalReason(SIGBUS),
+              QString::fromUtf8("SIGBUS -- 程序內存字節未對齊中止信號\n"));
     EXPECT_EQ(UncaughtExceptionHandler::signalReason(SIGSEGV), QString::fromUtf8("SIGSEGV -- 程序無效內存中止信號\n"));
     EXPECT_EQ(UncaughtExceptionHandler::signalReason(SIGUSR1), QStringLiteral("Signal %1 was raised!").arg(SIGUSR1));
 }

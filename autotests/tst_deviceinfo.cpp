@@ -37,7 +37,7 @@ QString writeTables(QTemporaryDir &dir, const QByteArray &models, const QByteArr
     put("WeekCode.txt", weeks);
     return dir.path();
 }
-} // namespace
+}   // namespace
 
 struct MachineCase {
     const char *profile;
@@ -52,16 +52,16 @@ TEST(DeviceInfo, FactsOfEveryShippedMachine)
 {
     const MachineCase cases[] = {
         {"macbookpro-intel-touchbar", "MacBookPro16,1", "MacBook Pro", "MacBook Pro (16-inch, 2019)", "C02ZK1ABMD6M",
-         "Intel(R) Core(TM) i7-9750H CPU @ 2.60GHz", "2.6", "16", "10.15.6 (19H2)", 2019, 3072, 226, "2nd half", 26 + 16,
-         "AMD Radeon Pro 5300M"},
-        {"macbookair-m1", "MacBookAir10,1", "MacBook Air", "MacBook Air (M1, 2020)", "FVFDH3XXQ6L4", "Apple M1", "-1e-09",
-         "16", "10.16.3 (20D91)", 2010, 2560, 227, "2nd half", 26 + 14, "Apple M1"},
+         "Intel(R) Core(TM) i7-9750H CPU @ 2.60GHz", "2.6", "16", "10.15.6 (19H2)", 2019, 3072, 226, "2nd half",
+         26 + 16, "AMD Radeon Pro 5300M"},
+        {"macbookair-m1", "MacBookAir10,1", "MacBook Air", "MacBook Air (M1, 2020)", "FVFDH3XXQ6L4", "Apple M1",
+         "-1e-09", "16", "10.16.3 (20D91)", 2010, 2560, 227, "2nd half", 26 + 14, "Apple M1"},
         {"imac-intel", "iMac19,1", "iMac", "iMac (Retina 5K, 27-inch, 2019)", "C02YT0ABJV3Q",
          "Intel(R) Core(TM) i5-8500 CPU @ 3.00GHz", "3", "8", "10.14.5 (18E226)", 2019, 5120, 218, "1st half", 23,
          "Radeon Pro 570X"},
         {"macmini-intel", "Macmini8,1", "Mac mini", "Mac mini (2018)", "C07XL0ABJYVY",
-         "Intel(R) Core(TM) i3-8100B CPU @ 3.60GHz", "3.6", "8", "10.14.5 (18E226)", 2018, 2560, 109, "2nd half", 26 + 17,
-         "Intel UHD Graphics 630"},
+         "Intel(R) Core(TM) i3-8100B CPU @ 3.60GHz", "3.6", "8", "10.14.5 (18E226)", 2018, 2560, 109, "2nd half",
+         26 + 17, "Intel UHD Graphics 630"},
         {"not-a-mac", "OptiPlex7070", "OptiPlex7070", "OptiPlex7070", "5CG9421XYZ",
          "Intel(R) Core(TM) i5-9500 CPU @ 3.00GHz", "3", "8", "10.15.6 (19H2)", 0, 1920, 93, nullptr, -99, ""},
     };
@@ -109,7 +109,7 @@ TEST(DeviceInfo, MemoryModulesAndGraphicsMemory)
     ASSERT_TRUE(m1.waitForBackgroundWork(5000));
     EXPECT_EQ(m1.graphicCardModelName(), QStringLiteral("Apple M1 7 Cores"));   // from the display report
     EXPECT_EQ(m1.graphicCardMemory().value_or(-1), 16384);
-    EXPECT_FALSE(m1.L3CacheSize().has_value() && *m1.L3CacheSize() != -1);     // no such sysctl on M1
+    EXPECT_FALSE(m1.L3CacheSize().has_value() && *m1.L3CacheSize() != -1);   // no such sysctl on M1
     ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
 }
 
@@ -155,14 +155,17 @@ TEST(ModelTables, SerialDecodingAndNameChoice)
     EXPECT_EQ(d.checkForModelName("Z", 2018, "", "2.3").toString(), "Z");
     EXPECT_EQ(d.checkForModelName("X", 20, "", "2.3").toStringList(), (QStringList{"N1 2017 2.3", "N2 2018 2.3"}));
 
-    struct Case { const char *serial; int year; const char *half; int week; const char *location; };
+    struct Case {
+        const char *serial;
+        int year;
+        const char *half;
+        int week;
+        const char *location;
+    };
     const Case cases[] = {
-        {"C02P3AAAAAAA", 2015, "1st half", 3, "China"},
-        {"C02Q3AAAAAAA", 2015, "2nd half", 29, "China"},
-        {"C02A3AAAAAAA", 0, "unknown", -1, "China"},
-        {"ZZZP3AAAAAAA", 2015, "1st half", 3, "ZZZ"},
-        {"W8823ABCDEF", 2008, "Whole Year", 23, "Shanghai"},
-        {"W8123ABCDEF", 2011, "Whole Year", 23, "Shanghai"},
+        {"C02P3AAAAAAA", 2015, "1st half", 3, "China"},      {"C02Q3AAAAAAA", 2015, "2nd half", 29, "China"},
+        {"C02A3AAAAAAA", 0, "unknown", -1, "China"},         {"ZZZP3AAAAAAA", 2015, "1st half", 3, "ZZZ"},
+        {"W8823ABCDEF", 2008, "Whole Year", 23, "Shanghai"}, {"W8123ABCDEF", 2011, "Whole Year", 23, "Shanghai"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.serial);
@@ -206,7 +209,9 @@ TEST(DeviceInfo, ModelNameLookupRacesWithReaders)
     EXPECT_EQ(info->ProduceYear(), 2020);
     EXPECT_EQ(info->ModelNameFromDict().toString(), "MacBook Air (M1, 2020)");
     EXPECT_EQ(standIn.requests("/vendor/sp/product").size(), 1);
-    EXPECT_TRUE(standIn.requests("/vendor/sp/product").first().toObject().value("query").toObject().value("cc").toString() == "Q6L4")
+    EXPECT_TRUE(
+        standIn.requests("/vendor/sp/product").first().toObject().value("query").toObject().value("cc").toString()
+        == "Q6L4")
         << qPrintable(QString::fromUtf8(QJsonDocument(standIn.requests("/vendor/sp/product")).toJson()));
 
     // The object may go before its lookup and display report end: they end with it.

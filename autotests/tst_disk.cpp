@@ -20,16 +20,51 @@ struct DiskCase {
 TEST(Disk, FactsAndSmartOfEveryShippedMachine)
 {
     const DiskCase cases[] = {
-        {"macbookpro-intel-touchbar", {"disk0"}, {"APPLE SSD AP0512N"}, {"C02944200LNLNC7A6"}, {"Solid State"},
-         {500.27779072}, {512}, {QVariantMap{{"disk0", "No Error"}}}, 1},
-        {"macbookair-m1", {"disk0"}, {"APPLE SSD AP0256Q"}, {"0ba0178ac0b3e210"}, {"Solid State"},
-         {251.000193024}, {256}, {QVariantMap{{"disk0", "No Error"}}}, 1},
-        {"imac-intel", {"disk0"}, {"APPLE HDD ST1000DM003"}, {"W1D3ABCD"}, {"Rotational"},
-         {1000.204886016}, {1000}, {QVariantMap{{"disk0", "No Error"}}}, 1},
-        {"macmini-intel", {"disk0"}, {"APPLE SSD AP0128M"}, {"C07842500AAJLR71D"}, {"Solid State"},
-         {121.332826112}, {128}, {QVariantMap{{"disk0", "Error 0x04"}}}, 2},
-        {"not-a-mac", {}, {"unknown model", "unknown model"}, {"unknown serial", "unknown serial"}, {},
-         {}, {"255.72 GB"}, {}, 1},
+        {"macbookpro-intel-touchbar",
+         {"disk0"},
+         {"APPLE SSD AP0512N"},
+         {"C02944200LNLNC7A6"},
+         {"Solid State"},
+         {500.27779072},
+         {512},
+         {QVariantMap{{"disk0", "No Error"}}},
+         1},
+        {"macbookair-m1",
+         {"disk0"},
+         {"APPLE SSD AP0256Q"},
+         {"0ba0178ac0b3e210"},
+         {"Solid State"},
+         {251.000193024},
+         {256},
+         {QVariantMap{{"disk0", "No Error"}}},
+         1},
+        {"imac-intel",
+         {"disk0"},
+         {"APPLE HDD ST1000DM003"},
+         {"W1D3ABCD"},
+         {"Rotational"},
+         {1000.204886016},
+         {1000},
+         {QVariantMap{{"disk0", "No Error"}}},
+         1},
+        {"macmini-intel",
+         {"disk0"},
+         {"APPLE SSD AP0128M"},
+         {"C07842500AAJLR71D"},
+         {"Solid State"},
+         {121.332826112},
+         {128},
+         {QVariantMap{{"disk0", "Error 0x04"}}},
+         2},
+        {"not-a-mac",
+         {},
+         {"unknown model", "unknown model"},
+         {"unknown serial", "unknown serial"},
+         {},
+         {},
+         {"255.72 GB"},
+         {},
+         1},
     };
     for (const DiskCase &c : cases) {
         SCOPED_TRACE(c.profile);
@@ -58,19 +93,32 @@ TEST(Disk, FactsAndSmartOfEveryShippedMachine)
 TEST(Disk, CapacityRules)
 {
     auto util = [](const char *t) { return getDiskInfo::diskUtilityCapacity(QLatin1String(t)); };
-    EXPECT_DOUBLE_EQ(util("   Disk Size: 500.0 GB (500000000000 Bytes) (exactly 1 512-Byte-Units)\n")->toDouble(), 500.0);
+    EXPECT_DOUBLE_EQ(util("   Disk Size: 500.0 GB (500000000000 Bytes) (exactly 1 512-Byte-Units)\n")->toDouble(),
+                     500.0);
     EXPECT_DOUBLE_EQ(util("Disk Size: 251.0 GB (251000000000 Bytes)")->toDouble(), 251.0);
     EXPECT_FALSE(util("Disk Size: 251.0 GB (251000000000)").has_value());
     EXPECT_EQ(util("Disk Size: 0 B (0 Bytes)")->typeId(), QMetaType::Int);
     EXPECT_FALSE(util(" Bytes) Size: B (").has_value());   // markers out of order
 
-    struct Case { const char *model; const char *backup; int gb; };
+    struct Case {
+        const char *model;
+        const char *backup;
+        int gb;
+    };
     const Case cases[] = {
-        {"WDC WD10JPVX", nullptr, 1000}, {"Samsung SA2000M8500G", nullptr, 500}, {"APPLE SSD AP0256M", nullptr, 256},
-        {"APPLE SSD SM0512G", nullptr, 512}, {"Samsung SSD 860 EVO 500", nullptr, 500}, {"Disk 860", "499.96 GB", 500},
-        {"Disk 860", "1 TB", 1000}, {"SSDSC2BW240A4", nullptr, 240}, {"HTS545075", nullptr, 750},
+        {"WDC WD10JPVX", nullptr, 1000},
+        {"Samsung SA2000M8500G", nullptr, 500},
+        {"APPLE SSD AP0256M", nullptr, 256},
+        {"APPLE SSD SM0512G", nullptr, 512},
+        {"Samsung SSD 860 EVO 500", nullptr, 500},
+        {"Disk 860", "499.96 GB", 500},
+        {"Disk 860", "1 TB", 1000},
+        {"SSDSC2BW240A4", nullptr, 240},
+        {"HTS545075", nullptr, 750},
         // Sizes beyond int's range name no capacity.
-        {"Disk 860", "3000000000 GB", -1}, {"Disk 860", "1e300 TB", -1}, {"Disk 860", "inf GB", -1},
+        {"Disk 860", "3000000000 GB", -1},
+        {"Disk 860", "1e300 TB", -1},
+        {"Disk 860", "inf GB", -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model);

@@ -72,7 +72,7 @@ void clickInPage(WebPane *pane, const QString &id)
 {
     pane->page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(id));
 }
-} // namespace
+}   // namespace
 
 TEST(EndToEnd, PartnerRoadBackThenEnd)
 {
@@ -106,19 +106,23 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
 
     // The partner's login page: its start link hands over the tokens.
     QuarrowLoginViewController *partnerLogin = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        partnerLogin = qobject_cast<QuarrowLoginViewController *>(window.centralWidget());
-        return partnerLogin && partnerLogin->webPane()->isWebShown();
-    }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            partnerLogin = qobject_cast<QuarrowLoginViewController *>(window.centralWidget());
+            return partnerLogin && partnerLogin->webPane()->isWebShown();
+        },
+        30000));
     EXPECT_EQ(standIn.requests(QStringLiteral("/quarrow/api/recycle/check")).size(), 1);
     EXPECT_EQ(standIn.requests(QStringLiteral("/api/app/exam/start")).size(), 1);
     clickInPage(partnerLogin->webPane(), QStringLiteral("start"));
 
     OverviewPageViewController *overview = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        overview = qobject_cast<OverviewPageViewController *>(window.centralWidget());
-        return overview != nullptr;
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            overview = qobject_cast<OverviewPageViewController *>(window.centralWidget());
+            return overview != nullptr;
+        },
+        10000));
     const AppDelegate &d = AppDelegate::shared();
     const QString access = d.QuarrowAccessToken, refresh = d.QuarrowRefreshToken, examToken = d.ExamToken;
     EXPECT_EQ(access.size(), 24);
@@ -152,12 +156,14 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     for (int code : order) EXPECT_TRUE(reported.contains(code)) << "no result for " << code;
 
     // The questionnaire: eight single-choice answers and an optional one, then Send.
-    auto *questionnaire = qobject_cast<QuarrowRecycleCosmeticsViewController *>(tabs->pageWithIdentifier("QuarrowCosmetics"));
+    auto *questionnaire =
+        qobject_cast<QuarrowRecycleCosmeticsViewController *>(tabs->pageWithIdentifier("QuarrowCosmetics"));
     ASSERT_NE(questionnaire, nullptr);
     for (int code : {1000, 1015, 1017, 1019, 20, 17, 1032, 8, 512}) questionnaire->buttonWithCode(code)->click();
     questionnaire->SendButton()->click();
 
-    auto *recycle = qobject_cast<QuarrowRecycleTabViewController *>(tabs->pageWithIdentifier(TabViewController::RecycleTabIdentifier));
+    auto *recycle = qobject_cast<QuarrowRecycleTabViewController *>(
+        tabs->pageWithIdentifier(TabViewController::RecycleTabIdentifier));
     ASSERT_NE(recycle, nullptr);
     QuarrowRecycleWebViewController *web = recycle->QuarrowWebView();
     // The price page prices and leads on; the web page prices again and opens the partner's page.
@@ -169,8 +175,7 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     EXPECT_EQ(body.value("refresh_token").toString(), refresh);
     EXPECT_EQ(body.value("exam_token").toString(), examToken);
     EXPECT_EQ(body.value("device_type").toString(), "macbook");
-    EXPECT_EQ(body.value("cosmetics").toArray(),
-              (QJsonArray{1000, 1015, 1017, 1019, 20, 17, 1032, 8, 512}));
+    EXPECT_EQ(body.value("cosmetics").toArray(), (QJsonArray{1000, 1015, 1017, 1019, 20, 17, 1032, 8, 512}));
     // Passed items first, then failed, each in ExamResult's key order; nothing undone.
     QJsonArray expectedExams;
     QStringList keys = d.ExamResult.keys();

@@ -19,16 +19,16 @@ QVariantList allCodes()
 }
 const QString kIntel = QStringLiteral("Intel(R) Core(TM) i7-9750H CPU @ 2.60GHz");
 const QString kM1 = QStringLiteral("Apple M1");
-} // namespace
+}   // namespace
 
 TEST(ExamOrder, RowsAndStatesForMacBookPro)
 {
     AppDelegate::shared().resetForTesting();
     ExamOrder::setExamOrder(rule({1001, 1004, 1005, 1006, 1008}), QStringLiteral("MacBookPro16,1"), kIntel);
     const AppDelegate &d = AppDelegate::shared();
-    EXPECT_EQ(d.allKeys, (QStringList{"Keyboard", "separator", "Microphone", "LeftSpeaker", "RightSpeaker",
-                                      "separator", "USB", "separator", "QuarrowCosmetics", "separator",
-                                      "ContactPage", "separator", "WarrantyPage"}));
+    EXPECT_EQ(d.allKeys,
+              (QStringList{"Keyboard", "separator", "Microphone", "LeftSpeaker", "RightSpeaker", "separator", "USB",
+                           "separator", "QuarrowCosmetics", "separator", "ContactPage", "separator", "WarrantyPage"}));
     EXPECT_EQ(d.checkKeys, (QList<int>{-1, -3, -1, -1, -1, -3, -1, -3, -1, -3, -1, -3, -1}));
     EXPECT_EQ(d.TestOrderArray.value(), (QList<int>{1001, 1004, 1005, 1006, 1008}));
     EXPECT_EQ(d.TestCount.value(), 5);
@@ -49,8 +49,8 @@ TEST(ExamOrder, ModelRules)
     struct Case {
         const char *model;
         QString cpu;
-        QList<int> gone;    // must be absent
-        QList<int> kept;    // must be present
+        QList<int> gone;   // must be absent
+        QList<int> kept;   // must be present
     };
     const QList<int> macBookOnly{1014, 1001, 1002, 1019, 1024, 1025, 1026, 1028, 1021, 1022, 1038};
     const QList<int> screenAndAudio{1003, 1004, 1005, 1006, 1013, 1020, 1007};
@@ -98,11 +98,13 @@ TEST(ExamOrder, CodeWithoutItemKeyIsLeftOutWithTrace)
 TEST(ExamOrder, DuplicateCodesAreKeptOnceWithTrace)
 {
     AppDelegate::shared().resetForTesting();
-    ExamOrder::setExamOrder(rule({1008, 1004, 1005, 1008, 1004}, {1017, 1005}), QStringLiteral("MacBookPro16,1"), kIntel);
+    ExamOrder::setExamOrder(rule({1008, 1004, 1005, 1008, 1004}, {1017, 1005}), QStringLiteral("MacBookPro16,1"),
+                            kIntel);
     const AppDelegate &d = AppDelegate::shared();
     EXPECT_EQ(d.TestOrderArray.value(), (QList<int>{1008, 1004, 1005, 1017}));
     EXPECT_EQ(d.TestCount.value_or(-1), 4);
-    EXPECT_EQ(d.allKeys.mid(0, 6), (QStringList{"USB", "separator", "Microphone", "LeftSpeaker", "separator", "DiskSMART"}));
+    EXPECT_EQ(d.allKeys.mid(0, 6),
+              (QStringList{"USB", "separator", "Microphone", "LeftSpeaker", "separator", "DiskSMART"}));
     EXPECT_EQ(d.checkKeys.size(), d.allKeys.size());
     const QStringList lines = ZevLogSender::sharedInstance().queuedLines();
     EXPECT_EQ(lines.filter(QStringLiteral("Exam item 1008 is listed more than once")).size(), 1);
@@ -115,8 +117,8 @@ TEST(ExamOrder, NoRuleGivesOnlyClosingRows)
     ExamOrder::setExamOrder({}, QStringLiteral("MacBookPro16,1"), kIntel);
     const AppDelegate &d = AppDelegate::shared();
     EXPECT_EQ(d.TestCount.value(), 0);
-    EXPECT_EQ(d.allKeys, (QStringList{"separator", "QuarrowCosmetics", "separator", "ContactPage", "separator",
-                                      "WarrantyPage"}));
+    EXPECT_EQ(d.allKeys,
+              (QStringList{"separator", "QuarrowCosmetics", "separator", "ContactPage", "separator", "WarrantyPage"}));
     EXPECT_EQ(d.checkKeys, (QList<int>{-3, -1, -3, -1, -3, -1}));
 }
 

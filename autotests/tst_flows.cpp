@@ -68,8 +68,9 @@ TEST(PartnerMarkers, RecycleActionsAndEndAddress)
     EXPECT_EQ(end->path(), QString::fromUtf8("/你"));
     EXPECT_EQ(end->query(), "a=1+2");   // "+" stays a plus sign
     // Only web addresses leave for the browser.
-    for (const char *bad : {"quarrow://?action=end&url=javascript%3Aalert(1)", "quarrow://?action=end&url=file%3A%2F%2F%2Fetc%2Fpasswd",
-                            "quarrow://?action=end&url=", "quarrow://?action=end&url=https%3A%2F%2F"})
+    for (const char *bad :
+         {"quarrow://?action=end&url=javascript%3Aalert(1)", "quarrow://?action=end&url=file%3A%2F%2F%2Fetc%2Fpasswd",
+          "quarrow://?action=end&url=", "quarrow://?action=end&url=https%3A%2F%2F"})
         EXPECT_FALSE(endAddress(QString::fromLatin1(bad)).has_value()) << bad;
 }
 
@@ -87,12 +88,12 @@ TEST(PartnerMarkers, OnlyMainFrameNavigationsFromThePartnersOrigin)
         bool acts;
     } cases[] = {
         {partnerTarget, true, partnerPage, true},
-        {partnerTarget, false, partnerPage, false},                                         // a frame
-        {QUrl("https://localhost:4443/quarrow/x?action=backto_corvane"), true, partnerPage, false},  // other host
-        {QUrl("https://127.0.0.1:4444/quarrow/x?action=backto_corvane"), true, partnerPage, false},  // other port
+        {partnerTarget, false, partnerPage, false},   // a frame
+        {QUrl("https://localhost:4443/quarrow/x?action=backto_corvane"), true, partnerPage, false},   // other host
+        {QUrl("https://127.0.0.1:4444/quarrow/x?action=backto_corvane"), true, partnerPage, false},   // other port
         {QUrl("http://127.0.0.1:4443/quarrow/x?action=backto_corvane"), true, partnerPage, false},   // other scheme
-        {partnerTarget, true, otherPage, false},                                           // from another site
-        {partnerTarget, true, QUrl(), true},                                               // the page's own first load
+        {partnerTarget, true, otherPage, false},   // from another site
+        {partnerTarget, true, QUrl(), true},   // the page's own first load
         {ownScheme, true, partnerPage, true},
         {ownScheme, true, otherPage, false},
         {ownScheme, true, QUrl(), false},
@@ -100,7 +101,8 @@ TEST(PartnerMarkers, OnlyMainFrameNavigationsFromThePartnersOrigin)
     };
     for (const Case &c : cases)
         EXPECT_EQ(fromPartner(c.target, c.mainFrame, c.current, base), c.acts)
-            << qPrintable(c.target.toString()) << " main " << c.mainFrame << " from " << qPrintable(c.current.toString());
+            << qPrintable(c.target.toString()) << " main " << c.mainFrame << " from "
+            << qPrintable(c.current.toString());
 }
 
 TEST(PartnerMarkers, CallbackMustLieUnderTheBase)
@@ -123,13 +125,16 @@ TEST(EvaluatePage, OutsideDomainOnlyFromThePartnersPage)
     EXPECT_TRUE(EvaluateWebViewController::opensOutside(QUrl("https://m.mall.pelmora.com/"), true, banner, base));
     EXPECT_FALSE(EvaluateWebViewController::opensOutside(shop, false, banner, base));
     EXPECT_FALSE(EvaluateWebViewController::opensOutside(shop, true, QUrl("https://localhost:4443/x"), base));
-    EXPECT_FALSE(EvaluateWebViewController::opensOutside(QUrl("https://evil.example/?u=mall.pelmora.com"), true, banner, base));
-    EXPECT_FALSE(EvaluateWebViewController::opensOutside(QUrl("https://mall.pelmora.com.evil.example/"), true, banner, base));
+    EXPECT_FALSE(
+        EvaluateWebViewController::opensOutside(QUrl("https://evil.example/?u=mall.pelmora.com"), true, banner, base));
+    EXPECT_FALSE(
+        EvaluateWebViewController::opensOutside(QUrl("https://mall.pelmora.com.evil.example/"), true, banner, base));
 }
 
 TEST(ExteriorPage, OnlyValidUtf8IsShown)
 {
-    EXPECT_EQ(ExteriorAndAccessoryViewController::utf8Text(QByteArray("<p>\xe5\xa4\x96</p>")), QString::fromUtf8("<p>外</p>"));
+    EXPECT_EQ(ExteriorAndAccessoryViewController::utf8Text(QByteArray("<p>\xe5\xa4\x96</p>")),
+              QString::fromUtf8("<p>外</p>"));
     EXPECT_FALSE(ExteriorAndAccessoryViewController::utf8Text(QByteArray("<p>\xff\xfe</p>")).has_value());
     EXPECT_FALSE(ExteriorAndAccessoryViewController::utf8Text(QByteArray("<p>\xe5\xa4</p>")).has_value());
 }
@@ -157,12 +162,11 @@ TEST(PartnerPricing, GateChoosesTheAlert)
         {undone, {}, Gate::ExamAndCosmeticsIncomplete, "ALERT_Quarrow_Exam_And_Cosmetic_Not_Complete"},
     };
     for (const Case &c : cases) {
-        const Gate g = PartnerPricing::gate(PartnerPricing::sortResults(c.results), PartnerPricing::countedAnswers(c.cosmetics));
+        const Gate g =
+            PartnerPricing::gate(PartnerPricing::sortResults(c.results), PartnerPricing::countedAnswers(c.cosmetics));
         EXPECT_EQ(g, c.gate) << c.key;
         EXPECT_EQ(PartnerPricing::alertMessageKey(g), QString::fromLatin1(c.key));
-        if (*c.key) {
-            EXPECT_EQ(PartnerPricing::alertInfoKey(g), QString::fromLatin1(c.key) + "_Info");
-        }
+        if (*c.key) { EXPECT_EQ(PartnerPricing::alertInfoKey(g), QString::fromLatin1(c.key) + "_Info"); }
     }
 }
 
@@ -183,7 +187,8 @@ TEST(PartnerPricing, BodyGroupsTheExamsAndMasksItsLogLine)
     QJsonObject body = PartnerPricing::body(PartnerPricing::sortResults(results), f);
     EXPECT_EQ(body.size(), 13);
     const QJsonArray exams{QJsonObject{{"exam_id", 1001}, {"result", 1}}, QJsonObject{{"exam_id", 1013}, {"result", 1}},
-                           QJsonObject{{"exam_id", 1008}, {"result", 0}}, QJsonObject{{"exam_id", 1012}, {"result", -2}}};
+                           QJsonObject{{"exam_id", 1008}, {"result", 0}},
+                           QJsonObject{{"exam_id", 1012}, {"result", -2}}};
     EXPECT_EQ(body.value("exams").toArray(), exams);
     EXPECT_EQ(body.value("cosmetics").toArray(), (QJsonArray{1000, 1015, 1032}));
     EXPECT_EQ(body.value("os_version").toString(), "OSX");
@@ -237,9 +242,7 @@ TEST(PartnerPricing, RepliesThatCannotBeReadAreFailures)
     for (const Case &c : cases) {
         const PartnerPricing::Outcome o = PartnerPricing::readReply(c.r);
         EXPECT_EQ(o.kind, c.kind) << c.r.body.constData();
-        if (c.kind == Kind::Failure) {
-            EXPECT_FALSE(o.problem.isEmpty()) << c.r.body.constData();
-        }
+        if (c.kind == Kind::Failure) { EXPECT_FALSE(o.problem.isEmpty()) << c.r.body.constData(); }
     }
     const PartnerPricing::Outcome priced = PartnerPricing::readReply(cases[0].r);
     EXPECT_EQ(priced.price, 12800);
@@ -283,13 +286,15 @@ TEST(Overview, ElevenRowsWithFallbacks)
 
 TEST(ResultPage, ItemsLocaleAndEscapedAddress)
 {
-    const QVariantList items = ResultViewController::examItems({{"1001", 1}, {"1002", -1}, {"1003", -2}, {"1004", 0}, {"1005", 3}});
+    const QVariantList items =
+        ResultViewController::examItems({{"1001", 1}, {"1002", -1}, {"1003", -2}, {"1004", 0}, {"1005", 3}});
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items.at(1).toMap().value("RESULT").toInt(), -1);   // undone items go too
     EXPECT_EQ(items.at(1).toMap().value("ITEM_ID").toInt(), 1002);
     EXPECT_EQ(items.at(1).toMap().value("EXAM_TIME").toInt(), 0);
     EXPECT_EQ(items.at(1).toMap().value("REASON").toString(), "");
-    for (const auto &[name, tag] : {std::pair{"zh_TW", "zh-TW"}, {"zh_CN", "zh-CN"}, {"zh_Hant_TW", "en"}, {"zh_HK", "en"}, {"de_DE", "en"}})
+    for (const auto &[name, tag] :
+         {std::pair{"zh_TW", "zh-TW"}, {"zh_CN", "zh-CN"}, {"zh_Hant_TW", "en"}, {"zh_HK", "en"}, {"de_DE", "en"}})
         EXPECT_EQ(ResultViewController::localeTag(name), tag) << name;
     const QUrl url = ResultViewController::resultAddress("https://127.0.0.1:9/portal/", "t&k=1#x", "C02 X", "zh_TW");
     EXPECT_EQ(url.toString(QUrl::FullyEncoded),
@@ -330,10 +335,11 @@ TEST(WebTls, ChainMustVerifyAgainstTheExtraAuthorityForTheHost)
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
     const QString otherCa = other.filePath("ca.pem");
-    ASSERT_EQ(QProcess::execute("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                            "-nodes", "-keyout", other.filePath("ca.key"), "-out", otherCa, "-days", "1",
-                                            "-subj", "/CN=Other CA", "-addext", "basicConstraints=critical,CA:TRUE"}),
-              0);
+    ASSERT_EQ(
+        QProcess::execute("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                      "-nodes", "-keyout", other.filePath("ca.key"), "-out", otherCa, "-days", "1",
+                                      "-subj", "/CN=Other CA", "-addext", "basicConstraints=critical,CA:TRUE"}),
+        0);
     Settings::instance().extraCaFile = otherCa;
     EXPECT_FALSE(Tls::chainVerifiesWithExtraCa(chain, "127.0.0.1"));
     Settings::instance().extraCaFile = QString();

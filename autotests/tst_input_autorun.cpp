@@ -31,4 +31,4 @@ TEST_F(InputAutoRunTest, EveryInputItemPassesFromTheMachineAndTheRunCompletes)
     ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/end", int(items.size()), 20000));
 }
 
-} // namespace
+}   // namespace

@@ -46,8 +46,7 @@ protected:
         UiExam::loadMachine();
     }
     // The machine (a shipped profile or a fixture already loaded), the exam and the page.
-    template <class Page>
-    Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"))
+    template <class Page> Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"))
     {
         if (!profile.isEmpty()) EXPECT_TRUE(UiExam::loadMachine(profile));
         else {
@@ -117,7 +116,8 @@ TEST_F(InputPageTest, KeyboardPassesFromTheScriptAndUploadsTheLayoutLog)
     EXPECT_FALSE(form.contains("RESULT"));
     // The stand-in records a JSON text field already parsed.
     const QJsonValue logField = form.value("EXAM_LOG_JSON");
-    const QJsonArray log = logField.isArray() ? logField.toArray() : QJsonDocument::fromJson(logField.toString().toUtf8()).array();
+    const QJsonArray log =
+        logField.isArray() ? logField.toArray() : QJsonDocument::fromJson(logField.toString().toUtf8()).array();
     ASSERT_EQ(log.size(), 1);
     const QJsonObject entry = log.first().toObject();
     EXPECT_EQ(entry.value("RESULT").toInt(), 1);
@@ -145,7 +145,8 @@ TEST_F(InputPageTest, KeyboardLayoutsAndThePowerKeyFollowTheMachine)
         {"en-GB", false, -7, KeyboardSum::ANSI, false, 3537},
     };
     for (const auto &c : cases) {
-        ProfileVariant languages("macbookair-m1", "defaults", [&](QJsonObject &o) { o.insert("preferredLanguages", QJsonArray{c.language}); });
+        ProfileVariant languages("macbookair-m1", "defaults",
+                                 [&](QJsonObject &o) { o.insert("preferredLanguages", QJsonArray{c.language}); });
         ProfileVariant machine(languages.path(), "auth", [&](QJsonObject &o) {
             o = QJsonObject{{"biometrics", c.biometrics}, {"biometricsError", c.error}};
         });
@@ -217,7 +218,8 @@ TEST_F(InputPageTest, KeyboardCountsKeysAndHidOnceAndFailsAtTheTimeOut)
 TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
 {
     for (bool hid : {true, false}) {
-        ProfileVariant machine("macbookpro-intel-touchbar", "backlight", [&](QJsonObject &o) { o.insert("hidDriver", hid); });
+        ProfileVariant machine("macbookpro-intel-touchbar", "backlight",
+                               [&](QJsonObject &o) { o.insert("hidDriver", hid); });
         ASSERT_TRUE(machine.ok());
         auto *p = open<KeyboardLedViewController>(QString());
         const int opened = Sim::keyboardBacklight().openedConnections();
@@ -241,9 +243,11 @@ TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
 TEST_F(InputPageTest, BacklightReadFailuresAndTheNotAvailablePath)
 {
     ProfileVariant machine("macbookpro-intel-touchbar", "backlight", [](QJsonObject &o) {
-        o = QJsonObject{{"lightController", true}, {"hidDriver", false},
-                        {"values", QJsonArray{QJsonObject{{"at", 0.1}, {"value", 300}}, QJsonObject{{"at", 0.3}, {"fail", true}},
-                                              QJsonObject{{"at", 0.4}, {"value", 200}}, QJsonObject{{"at", 0.6}, {"fail", true}}}}};
+        o = QJsonObject{
+            {"lightController", true},
+            {"hidDriver", false},
+            {"values", QJsonArray{QJsonObject{{"at", 0.1}, {"value", 300}}, QJsonObject{{"at", 0.3}, {"fail", true}},
+                                  QJsonObject{{"at", 0.4}, {"value", 200}}, QJsonObject{{"at", 0.6}, {"fail", true}}}}};
     });
     ASSERT_TRUE(machine.ok());
     auto *p = open<KeyboardLedViewController>(QString());
@@ -372,7 +376,11 @@ TEST_F(InputPageTest, ClickAfterTheTimeOutDoesNotTurnTheFailureIntoAPass)
 
 TEST_F(InputPageTest, RightClickHintFollowsTheSettingAtEachStart)
 {
-    const struct { QJsonValue setting; ClickRule::Gesture gesture; const char *text; } cases[] = {
+    const struct {
+        QJsonValue setting;
+        ClickRule::Gesture gesture;
+        const char *text;
+    } cases[] = {
         {0, ClickRule::Gesture::TwoFinger, "ALERT_RightClick_Two_Finger"},
         {1, ClickRule::Gesture::LeftCorner, "ALERT_RightClick_Left_Corner"},
         {2, ClickRule::Gesture::RightCorner, "ALERT_RightClick_Right_Corner"},
@@ -382,8 +390,9 @@ TEST_F(InputPageTest, RightClickHintFollowsTheSettingAtEachStart)
     auto *p = open<RightClickViewController>();
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(); });   // the operator reads the sheet
     for (const auto &c : cases) {
-        Platform::userDefaults().setPersistentDomain("com.apple.AppleMultitouchTrackpad",
-                                                     c.setting.isNull() ? QVariantMap() : QVariantMap{{"TrackpadCornerSecondaryClick", c.setting.toVariant()}});
+        Platform::userDefaults().setPersistentDomain(
+            "com.apple.AppleMultitouchTrackpad",
+            c.setting.isNull() ? QVariantMap() : QVariantMap{{"TrackpadCornerSecondaryClick", c.setting.toVariant()}});
         Alerts::clearHistory();
         p->StartButtonPressed();
         ASSERT_EQ(Alerts::history().size(), 1);
@@ -466,16 +475,25 @@ TEST_F(InputPageTest, TouchIdPassesAndSendsOneExtraResultPerStart)
         ++extras;
         EXPECT_FALSE(r.toObject().contains("error")) << r.toObject().value("error").toString().toStdString();
         EXPECT_EQ(r.toObject().value("body").toString(),
-                  "EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=30&EXAM_EXTRAS%5B%5D%5BRESULT%5D=1&EXAM_TOKEN=ui-exam-token&IMEI=" + serial);
+                  "EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=30&EXAM_EXTRAS%5B%5D%5BRESULT%5D=1&EXAM_TOKEN=ui-exam-token&IMEI="
+                      + serial);
     }
     EXPECT_EQ(extras, 2);
 }
 
 TEST_F(InputPageTest, TouchIdAnswersAndLateReplies)
 {
-    const struct { QJsonObject auth; int row; const char *status; } cases[] = {
-        {{{"biometrics", true}, {"evaluateResult", false}, {"evaluateError", -2}}, 0, "Touch ID Verification was cancelled by user"},
-        {{{"biometrics", true}, {"evaluateResult", false}, {"evaluateError", -3}}, 0, "User selected to enter custom password"},
+    const struct {
+        QJsonObject auth;
+        int row;
+        const char *status;
+    } cases[] = {
+        {{{"biometrics", true}, {"evaluateResult", false}, {"evaluateError", -2}},
+         0,
+         "Touch ID Verification was cancelled by user"},
+        {{{"biometrics", true}, {"evaluateResult", false}, {"evaluateError", -3}},
+         0,
+         "User selected to enter custom password"},
         {{{"biometrics", false}, {"biometricsError", -5}}, 0, "A passcode has not been set"},
         {{{"biometrics", false}, {"biometricsError", -7}}, 0, "TouchID is not enrolled"},
         {{{"biometrics", false}, {"biometricsError", -6}}, -2, "TouchID not available"},
@@ -514,7 +532,11 @@ TEST_F(InputPageTest, TouchBarSliderPassesAndTheSettingsComeBack)
     p->StartButtonPressed();
     EXPECT_TRUE(Platform::touchBar().testBarShown());
     EXPECT_TRUE(p->strip()->isVisible());
-    EXPECT_TRUE(Platform::userDefaults().persistentDomain("com.apple.controlstrip")->value("MiniCustomized").toList().isEmpty());
+    EXPECT_TRUE(Platform::userDefaults()
+                    .persistentDomain("com.apple.controlstrip")
+                    ->value("MiniCustomized")
+                    .toList()
+                    .isEmpty());
     run(0.4);
     EXPECT_EQ(p->Indicator()->value(), 70);
     EXPECT_EQ(row("TouchBar"), -1);
@@ -539,7 +561,8 @@ TEST_F(InputPageTest, TouchBarSliderPassesAndTheSettingsComeBack)
 
 TEST_F(InputPageTest, TouchBarSettingsThatDidNotExistAreRemovedAgain)
 {
-    ProfileVariant machine("macbookpro-intel-touchbar", "defaults", [](QJsonObject &o) { o.insert("domains", QJsonObject{}); });
+    ProfileVariant machine("macbookpro-intel-touchbar", "defaults",
+                           [](QJsonObject &o) { o.insert("domains", QJsonObject{}); });
     ASSERT_TRUE(machine.ok());
     auto *p = open<TouchBarViewController>(QString());
     p->StartButtonPressed();
@@ -564,19 +587,34 @@ TEST_F(InputPageTest, TouchBarNotAvailableWithoutABarHandsOver)
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("TouchBar") + 2);
 }
 
-} // namespace
+}   // namespace
 
 // The texts the input pages show the operator are in the string table; a
 // missing one shows its bare key ("Change_Keyboard_Layout_Button").
 TEST(InputPageTexts, EveryShownKeyHasAText)
 {
     const char *const keys[] = {
-        "Keyboard_Lock_Hint", "Change_Keyboard_Layout_Button", "F11HelpButtonTitle", "ALERT_Keyboard",
-        "ALERT_Hold_Fn", "ALERT_Keyboard_LED", "ALERT_Keyboard_Led_Hint", "Keyboard_Led_Hint_Hand",
-        "Keyboard_Led_Hint_Keys", "Keyboard_Led_Brightness", "Keyboard_Led_Brightess_Not_Found",
-        "Led_Brightess_not_found", "Five_Finger_Label", "ALERT_Five_Finger", "ALERT_RightClick",
-        "ALERT_RightClick_Two_Finger", "ALERT_RightClick_Left_Corner", "ALERT_RightClick_Right_Corner",
-        "ALERT_Force_Touch", "ALERT_Force_Touch_Not_Supported", "TouchID_Description",
+        "Keyboard_Lock_Hint",
+        "Change_Keyboard_Layout_Button",
+        "F11HelpButtonTitle",
+        "ALERT_Keyboard",
+        "ALERT_Hold_Fn",
+        "ALERT_Keyboard_LED",
+        "ALERT_Keyboard_Led_Hint",
+        "Keyboard_Led_Hint_Hand",
+        "Keyboard_Led_Hint_Keys",
+        "Keyboard_Led_Brightness",
+        "Keyboard_Led_Brightess_Not_Found",
+        "Led_Brightess_not_found",
+        "Five_Finger_Label",
+        "ALERT_Five_Finger",
+        "ALERT_RightClick",
+        "ALERT_RightClick_Two_Finger",
+        "ALERT_RightClick_Left_Corner",
+        "ALERT_RightClick_Right_Corner",
+        "ALERT_Force_Touch",
+        "ALERT_Force_Touch_Not_Supported",
+        "TouchID_Description",
         "ALERT_TouchID_Not_Supported",
     };
     for (const char *key : keys) EXPECT_NE(Localized::text(QString::fromLatin1(key)), QLatin1String(key)) << key;

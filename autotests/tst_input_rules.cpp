@@ -43,7 +43,11 @@ TEST(KeyboardSum, LanguagesPowerKeyHidAndExcludedCodes)
     EXPECT_EQ(KeyboardSum::nextLayout(1), 2);
     EXPECT_EQ(KeyboardSum::nextLayout(2), 0);
 
-    const struct { bool usable; int error; bool power; } power[] = {
+    const struct {
+        bool usable;
+        int error;
+        bool power;
+    } power[] = {
         {true, 0, false}, {false, -5, false}, {false, -7, false}, {false, -6, true}, {false, -1, true},
     };
     for (const auto &c : power) EXPECT_EQ(KeyboardSum::hasPowerButton(c.usable, c.error), c.power) << c.error;
@@ -59,7 +63,10 @@ TEST(KeyboardSum, LanguagesPowerKeyHidAndExcludedCodes)
 
 TEST(KeyboardSum, PassesOnlyWhenEveryKeyOfTheLayoutWasPressed)
 {
-    const struct { int layout; bool power; } cases[] = {{0, true}, {0, false}, {1, true}, {2, false}};
+    const struct {
+        int layout;
+        bool power;
+    } cases[] = {{0, true}, {0, false}, {1, true}, {2, false}};
     for (const auto &c : cases) {
         KeyboardSum k;
         k.reset(c.layout, c.power, false);
@@ -117,7 +124,11 @@ TEST(KeyboardSum, TouchBarKeysStartCountedOnlyWhereTheLayoutHasThem)
 TEST(Backlight, PathChoice)
 {
     using P = BacklightRules::Path;
-    const struct { bool lmu, hid; QVariant prop; P path; } cases[] = {
+    const struct {
+        bool lmu, hid;
+        QVariant prop;
+        P path;
+    } cases[] = {
         {false, true, QVariant(), P::Hid},
         {true, false, QVariant(512), P::LightSensor},
         {true, true, QVariant(512), P::Hid},
@@ -133,7 +144,11 @@ TEST(Backlight, FifthChangeOfTheShownValuePasses)
     BacklightRules r;
     r.startRun();
     EXPECT_EQ(r.check(false), ItemVerdict::None);   // nothing read yet
-    const struct { qint64 value; int changes; ItemVerdict verdict; } steps[] = {
+    const struct {
+        qint64 value;
+        int changes;
+        ItemVerdict verdict;
+    } steps[] = {
         {512, 1, ItemVerdict::None}, {512, 1, ItemVerdict::None}, {400, 2, ItemVerdict::None},
         {300, 3, ItemVerdict::None}, {300, 3, ItemVerdict::None}, {200, 4, ItemVerdict::None},
         {100, 0, ItemVerdict::Pass},
@@ -210,7 +225,11 @@ TEST(Clicks, ButtonRunRowAndTimeOut)
 TEST(Clicks, SecondaryClickSettingChoosesTheHint)
 {
     using G = ClickRule::Gesture;
-    const struct { QVariant setting; G gesture; const char *key; } cases[] = {
+    const struct {
+        QVariant setting;
+        G gesture;
+        const char *key;
+    } cases[] = {
         {QVariant(0), G::TwoFinger, "ALERT_RightClick_Two_Finger"},
         {QVariant(1), G::LeftCorner, "ALERT_RightClick_Left_Corner"},
         {QVariant(2LL), G::RightCorner, "ALERT_RightClick_Right_Corner"},
@@ -230,11 +249,24 @@ TEST(Clicks, SecondaryClickSettingChoosesTheHint)
 TEST(ForceTouch, PressureToSlotInSinglePrecision)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const struct { float p; std::optional<int> slot; } cases[] = {
-        {0.0f, 0}, {0.0499999f, 0}, {0.05f, 1}, {0.5f, 5}, {0.85f, 9}, {0.949f, 9},
+    const struct {
+        float p;
+        std::optional<int> slot;
+    } cases[] = {
+        {0.0f, 0},
+        {0.0499999f, 0},
+        {0.05f, 1},
+        {0.5f, 5},
+        {0.85f, 9},
+        {0.949f, 9},
         // 0.95f is 0.94999998...: in double precision x 10 it rounds to 9, in single to 10.
-        {0.95f, 10}, {1.0f, 10}, {1.04f, 10},
-        {1.05f, std::nullopt}, {2.0f, std::nullopt}, {-0.01f, std::nullopt}, {nan, std::nullopt},
+        {0.95f, 10},
+        {1.0f, 10},
+        {1.04f, 10},
+        {1.05f, std::nullopt},
+        {2.0f, std::nullopt},
+        {-0.01f, std::nullopt},
+        {nan, std::nullopt},
     };
     for (const auto &c : cases) EXPECT_EQ(ForceTouchSlots::slotFor(c.p), c.slot) << c.p;
 }
@@ -271,7 +303,12 @@ TEST(ForceTouch, LevelBars)
 
 TEST(TouchId, PolicyAndReplyOutcomes)
 {
-    const struct { bool can; int error; ItemVerdict verdict; const char *status; } before[] = {
+    const struct {
+        bool can;
+        int error;
+        ItemVerdict verdict;
+        const char *status;
+    } before[] = {
         {true, 0, ItemVerdict::None, ""},
         {false, -5, ItemVerdict::Fail, "A passcode has not been set"},
         {false, -7, ItemVerdict::Fail, "TouchID is not enrolled"},
@@ -283,7 +320,12 @@ TEST(TouchId, PolicyAndReplyOutcomes)
         EXPECT_EQ(d.verdict, c.verdict) << c.error;
         EXPECT_EQ(d.statusKey, QString::fromLatin1(c.status));
     }
-    const struct { bool ok; int error; ItemVerdict verdict; const char *status; } replies[] = {
+    const struct {
+        bool ok;
+        int error;
+        ItemVerdict verdict;
+        const char *status;
+    } replies[] = {
         {true, 0, ItemVerdict::Pass, "Touch ID Verification Successed"},
         {false, -2, ItemVerdict::Fail, "Touch ID Verification was cancelled by user"},
         {false, -3, ItemVerdict::Fail, "User selected to enter custom password"},
@@ -324,11 +366,12 @@ TEST(TouchBar, SliderPassesAtOneHundredOnlyWhileTesting)
     EXPECT_TRUE(r.slider(100.0, true));
     EXPECT_FALSE(r.slider(100.0, true));
 
-    const QVariantMap emptied = TouchBarRules::emptiedControlStrip(QVariantMap{{"MiniCustomized", QVariantList{"a"}}, {"x", 1}});
+    const QVariantMap emptied =
+        TouchBarRules::emptiedControlStrip(QVariantMap{{"MiniCustomized", QVariantList{"a"}}, {"x", 1}});
     EXPECT_EQ(emptied.value("MiniCustomized").toList().size(), 0);
     EXPECT_TRUE(emptied.contains("FullCustomized"));
     EXPECT_EQ(emptied.value("x"), 1);
     EXPECT_EQ(TouchBarRules::emptiedControlStrip(std::nullopt).size(), 2);
 }
 
-} // namespace
+}   // namespace

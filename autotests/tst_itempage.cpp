@@ -48,7 +48,7 @@ TEST_F(ItemPageTest, CountdownShowsFifteenToZeroAndFailsOnTheSixteenthTick)
     for (int i = 0; i < 15; ++i) p.timerFired();
     EXPECT_EQ(p.CountDownLabel()->text(), "0");
     EXPECT_EQ(AppDelegate::shared().rowStatus(row("USB")), -1);   // still testing
-    p.timerFired();                                               // the time-out
+    p.timerFired();   // the time-out
     EXPECT_EQ(AppDelegate::shared().rowStatus(row("USB")), 0);
     EXPECT_EQ(AppDelegate::shared().ExamResult.value("1008"), 0);
     EXPECT_EQ(p.status(), "Failed");
@@ -84,12 +84,12 @@ TEST_F(ItemPageTest, TimerRunsOnlyWhileShown)
     EXPECT_FALSE(p.timerActive());
     EXPECT_FALSE(p.monitorInstalled());
     EXPECT_FALSE(p.observingRunning());
-    EXPECT_TRUE(p.testing());                          // frozen, not reset
+    EXPECT_TRUE(p.testing());   // frozen, not reset
     EXPECT_EQ(AppDelegate::shared().rowStatus(row("USB")), -1);
-    p.StartButtonPressed();                            // stop while hidden
-    p.StartButtonPressed();                            // start while hidden
+    p.StartButtonPressed();   // stop while hidden
+    p.StartButtonPressed();   // start while hidden
     EXPECT_FALSE(p.timerActive());
-    p.show();                                          // appearing resets to idle
+    p.show();   // appearing resets to idle
     EXPECT_FALSE(p.testing());
     EXPECT_EQ(p.status(), "Start");
 }
@@ -213,7 +213,7 @@ TEST_F(ItemPageTest, StatusButtonTable)
     const struct {
         const char *status;
         const char *colour;
-    } looks[] = {{"Start", "#f98172"}, {"Testing", "#45a5e0"}, {"Passed", "#8fe295"},
+    } looks[] = {{"Start", "#f98172"},  {"Testing", "#45a5e0"},      {"Passed", "#8fe295"},
                  {"Failed", "#f98172"}, {"NotAvailable", "#45a5e0"}, {"Complete", "#45a5e0"}};
     for (const auto &l : looks) {
         p.SetStatusForButton(p.StartButton(), QString::fromLatin1(l.status));
@@ -258,12 +258,22 @@ TEST(ItemPageRegistryTest, EveryItemPageOnceInTabOrder)
 {
     QStringList ids;
     for (const ItemPageRegistry::Entry &e : ItemPageRegistry::entries()) ids << e.identifier;
-    EXPECT_EQ(ids, (QStringList{"Keyboard", "TouchPad", "Camera", "MicrophoneAndSpeaker", "Headphone", "USB",
-                                "Thunderbolt", "HDMI", "SDcard", "Bluetooth", "Display", "BatteryHealth", "Fan",
-                                "Temperature", "DiskSMART", "WiFi", "ForceTouch", "LightSensor", "TouchID",
-                                "KeyboardLed", "SystemInfo", "FiveFingerTouch", "LeftClick", "RightClick",
-                                "HeadphoneJack", "ChargePort", "MusicPlay", "BatteryTest", "LocationTest",
-                                "SiriTest", "BatteryManual", "TouchBar"}));
+    EXPECT_EQ(ids, (QStringList{"Keyboard",      "TouchPad",
+                                "Camera",        "MicrophoneAndSpeaker",
+                                "Headphone",     "USB",
+                                "Thunderbolt",   "HDMI",
+                                "SDcard",        "Bluetooth",
+                                "Display",       "BatteryHealth",
+                                "Fan",           "Temperature",
+                                "DiskSMART",     "WiFi",
+                                "ForceTouch",    "LightSensor",
+                                "TouchID",       "KeyboardLed",
+                                "SystemInfo",    "FiveFingerTouch",
+                                "LeftClick",     "RightClick",
+                                "HeadphoneJack", "ChargePort",
+                                "MusicPlay",     "BatteryTest",
+                                "LocationTest",  "SiriTest",
+                                "BatteryManual", "TouchBar"}));
 }
 
-} // namespace
+}   // namespace

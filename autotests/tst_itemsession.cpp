@@ -223,9 +223,7 @@ TEST_F(ItemSessionTest, ResultsHandOverByTheirRules)
         EXPECT_EQ(port.calls, expected);
         EXPECT_FALSE(s.testing());
         EXPECT_FALSE(s.countdownActive());
-        if (c.rowPresent) {
-            EXPECT_EQ(s.status(), QString::fromLatin1(report));
-        }
+        if (c.rowPresent) { EXPECT_EQ(s.status(), QString::fromLatin1(report)); }
     }
 }
 
@@ -435,7 +433,7 @@ TEST_F(ItemSessionTest, OnlyTheSixStatusTextsChangeTheStatus)
     EXPECT_EQ(s.status(), "Complete");
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(ItemSessionTest, DelayedAutoRunStartActsOnlyWhileThePageStaysShown)
 {

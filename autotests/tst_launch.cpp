@@ -101,7 +101,7 @@ protected:
 
     QList<int> quits;
 };
-} // namespace
+}   // namespace
 
 // ------------------------------------------------------------ profiles
 
@@ -173,7 +173,8 @@ TEST_P(LaunchProfile, ReachesTestListWithGoldenBody)
         QJsonArray keys;
         for (const QString &k : AppDelegate::shared().allKeys) keys << k;
         ASSERT_TRUE(goldenFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        goldenFile.write(QJsonDocument(QJsonObject{{"body", QJsonArray::fromStringList(pairs)}, {"allKeys", keys}}).toJson());
+        goldenFile.write(
+            QJsonDocument(QJsonObject{{"body", QJsonArray::fromStringList(pairs)}, {"allKeys", keys}}).toJson());
         goldenFile.close();
     }
     ASSERT_TRUE(goldenFile.open(QIODevice::ReadOnly)) << qPrintable(goldenFile.fileName());
@@ -189,15 +190,15 @@ TEST_P(LaunchProfile, ReachesTestListWithGoldenBody)
     for (const QJsonValue &v : golden.value("allKeys").toArray()) rows << v.toString();
     EXPECT_EQ(d.allKeys, rows) << profile;
     ASSERT_EQ(d.checkKeys.size(), d.allKeys.size());
-    for (qsizetype i = 0; i < d.allKeys.size(); ++i)
-        EXPECT_EQ(d.checkKeys[i], d.allKeys[i] == "separator" ? -3 : -1);
+    for (qsizetype i = 0; i < d.allKeys.size(); ++i) EXPECT_EQ(d.checkKeys[i], d.allKeys[i] == "separator" ? -3 : -1);
     EXPECT_FALSE(d.ExamToken.isEmpty());
     EXPECT_FALSE(d.MacBookInfoDict.isEmpty());
     EXPECT_EQ(d.TestCount.value_or(-1), d.TestOrderArray.value_or(QList<int>{}).size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Macs, LaunchProfile,
-                         ::testing::Values("macbookpro-intel-touchbar", "macbookair-m1", "imac-intel", "macmini-intel"));
+                         ::testing::Values("macbookpro-intel-touchbar", "macbookair-m1", "imac-intel",
+                                           "macmini-intel"));
 
 // ------------------------------------------------------------ launch state
 
@@ -237,7 +238,10 @@ TEST_F(Launch, ReportFactsFollowDeviceFacts)
 // Where the application runs from: a USB stick or the start-up disk.
 TEST_F(Launch, VolumeOfTheBundleDecidesUsb)
 {
-    struct Case { const char *profile; bool usb; };
+    struct Case {
+        const char *profile;
+        bool usb;
+    };
     for (const Case &c : {Case{"macmini-intel", true}, Case{"macbookpro-intel-touchbar", false}}) {
         useProfile(c.profile);
         AppDelegate::shared().isInUSB = !c.usb;
@@ -354,7 +358,10 @@ TEST_F(Launch, VersionCheckIsAsynchronousAndRetriesFailures)
 TEST_F(Launch, NewerVersionIsAnnouncedComponentWise)
 {
     useProfile("macbookpro-intel-touchbar");
-    struct Case { const char *current, *latest; bool announced; };
+    struct Case {
+        const char *current, *latest;
+        bool announced;
+    };
     for (const Case &c : {Case{"1.9", "1.10", true}, Case{"10.0", "2.0", false}, Case{"1.9.9", "2.0", true},
                           Case{"1.0.0", "1.0.0", false}}) {
         s_standIn->reset();
@@ -404,7 +411,8 @@ TEST_F(Launch, PrecheckRefusalQuitsAndOtherAnswersRetry)
     // Anything but 0 or -1 (and a broken reply) asks to retry; -1 ends the application.
     s_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"json", QJsonObject{{"result", 1}}}, {"times", 1}});
     s_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"raw", "not json"}, {"times", 1}});
-    s_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"status", 503}, {"json", QJsonObject{{"result", 0}}}, {"times", 1}});
+    s_standIn->script(
+        {{"path", "/quarrow/api/recycle/check"}, {"status", 503}, {"json", QJsonObject{{"result", 0}}}, {"times", 1}});
     s_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"json", QJsonObject{{"result", -1}}}});
     LoginView page;
     page.show();
@@ -436,8 +444,8 @@ TEST_F(Launch, LoginErrorOffersRetryThatLogsInAgain)
 TEST_F(Launch, LoginWithoutMachineDescriptionOpensSiteAndQuits)
 {
     useProfile("macbookpro-intel-touchbar");
-    s_standIn->script({{"path", "/api/app/exam/start"},
-                       {"json", QJsonObject{{"RESULT", 0}, {"EXAM_TOKEN", "abcdef0123456789"}}}});
+    s_standIn->script(
+        {{"path", "/api/app/exam/start"}, {"json", QJsonObject{{"RESULT", 0}, {"EXAM_TOKEN", "abcdef0123456789"}}}});
     LoginView page;
     page.show();
     EXPECT_FALSE(launchUntilDone(page));
@@ -465,7 +473,8 @@ TEST_F(Launch, ReplyWithoutConfigUsesDefault)
     useProfile("macbookpro-intel-touchbar");
     LoginView page;
     QSignalSpy ok(&page, &LoginView::loginSucceeded);
-    page.loginAPIReplied({{"RESULT", 0}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", QVariantMap{{"TOUCH_BAR", 1}}}});
+    page.loginAPIReplied(
+        {{"RESULT", 0}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", QVariantMap{{"TOUCH_BAR", 1}}}});
     EXPECT_EQ(ok.count(), 1);
     EXPECT_EQ(AppDelegate::shared().ExamConfigDict.size(), 11);
     EXPECT_EQ(AppDelegate::shared().TestCount.value_or(-1), 0);
@@ -479,7 +488,10 @@ TEST_F(Launch, UnusableSuccessRepliesFailTheLoginWithRetry)
     useProfile("macbookpro-intel-touchbar");
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(); });   // sheets stay open
     const QVariantMap info{{"TOUCH_BAR", 1}};
-    struct Case { const char *name; QVariantMap reply; };
+    struct Case {
+        const char *name;
+        QVariantMap reply;
+    };
     const Case cases[] = {
         {"RESULT as text", {{"RESULT", "0"}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", info}}},
         {"RESULT a fraction", {{"RESULT", 0.25}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", info}}},
@@ -545,7 +557,8 @@ TEST_F(Launch, RealSysctlLinesGiveMemoryBootTimeAndUptime)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QDir source(Settings::instance().resourceDir + QStringLiteral("/profiles/macbookpro-intel-touchbar"));
-    for (const QString &f : source.entryList(QDir::Files)) ASSERT_TRUE(QFile::copy(source.filePath(f), dir.filePath(f)));
+    for (const QString &f : source.entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(source.filePath(f), dir.filePath(f)));
     QFile sysctl(dir.filePath("sysctl.txt"));
     ASSERT_TRUE(sysctl.open(QIODevice::ReadOnly));
     QByteArray text = sysctl.readAll();
@@ -585,7 +598,8 @@ TEST_F(Launch, SecretWithQuoteAndBackslashNeverReachesTheLogger)
     ZevLogSender::sharedInstance().removeAllLogs();
     const QString token = QStringLiteral(R"(tk"Q\TOKTAIL-5e6f7a)");
     s_standIn->script({{"path", "/api/app/exam/start"},
-                       {"json", QJsonObject{{"RESULT", 0}, {"EXAM_TOKEN", token},
+                       {"json", QJsonObject{{"RESULT", 0},
+                                            {"EXAM_TOKEN", token},
                                             {"MACBOOK_INFO", QJsonObject{{"TOUCH_BAR", 1}}},
                                             {"EXAM_RULE", QJsonObject{{"EXAM_AUTO_ITEMS", QJsonArray{1008}}}}}}});
     LoginView page;
@@ -594,8 +608,8 @@ TEST_F(Launch, SecretWithQuoteAndBackslashNeverReachesTheLogger)
     ASSERT_EQ(AppDelegate::shared().ExamToken, token);
     TableViewController::checkbox("USB");
     ASSERT_TRUE(s_standIn->waitForRequests(QStringLiteral("/api/app/exam/end"), 1, 8000));
-    ZevLogSender::sharedInstance().addLog(QStringLiteral("token now %1, EXAM_TOKEN=%2")
-                                              .arg(token, QString::fromLatin1(QUrl::toPercentEncoding(token))));
+    ZevLogSender::sharedInstance().addLog(
+        QStringLiteral("token now %1, EXAM_TOKEN=%2").arg(token, QString::fromLatin1(QUrl::toPercentEncoding(token))));
     EXPECT_TRUE(ZevLogSender::sharedInstance().flush(5000));
     const QJsonArray uploads = s_standIn->requests(QStringLiteral("/logger/api/upload_log"));
     ASSERT_FALSE(uploads.isEmpty());

@@ -27,7 +27,7 @@ struct Load : ::testing::Test {
         LoadProcesses::shared().waitForStarts(5000);
     }
 };
-} // namespace
+}   // namespace
 
 TEST_F(Load, FourRealProcessesEndedByAnyStopWhileAnOutsideOneRuns)
 {

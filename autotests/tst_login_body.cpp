@@ -36,7 +36,7 @@ QVariant extraOf(const QVariantList &extras, int id)
         if (e.toMap().value("EXTRA_ID").toInt() == id) return e.toMap().value("RESULT");
     return {};
 }
-} // namespace
+}   // namespace
 
 TEST(LoginBody, ScalarFactsAndShape)
 {
@@ -114,7 +114,7 @@ TEST(LoginBody, CameraEntryFromModelText)
 {
     struct Case {
         const char *model;
-        const char *vendor;    // nullptr: no entry
+        const char *vendor;   // nullptr: no entry
         const char *product;
     };
     const Case cases[] = {

@@ -15,7 +15,7 @@ QByteArray read(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-} // namespace
+}   // namespace
 
 TEST(PlatformParsers, EveryCapturedSampleReads)
 {
@@ -69,15 +69,18 @@ TEST(PlatformParsers, SysctlFormsAndSmartValues)
     EXPECT_EQ(v.value("hw.cpufamily"), "-634136515");
     EXPECT_EQ(v.value("kern.version"), "Darwin 19\n  continued");
 
-    const auto nvme = OutputParsers::parseSmartctl(read(kSamples + "/disk/smartctl-a-APPLE-SSD-SM0256L-nvme-intel-darwin19.txt"));
+    const auto nvme =
+        OutputParsers::parseSmartctl(read(kSamples + "/disk/smartctl-a-APPLE-SSD-SM0256L-nvme-intel-darwin19.txt"));
     if (!nvme.model.isEmpty()) {
         EXPECT_TRUE(nvme.nvme);
         EXPECT_EQ(nvme.criticalWarning.value_or(-1), 0);
         EXPECT_EQ(nvme.temperatureCelsius.value_or(-1), 38);
     }
-    const auto ata = OutputParsers::parseSmartctl("Device Model: X\nSelf-test execution status:      ( 116) The previous self-test failed\n");
+    const auto ata = OutputParsers::parseSmartctl(
+        "Device Model: X\nSelf-test execution status:      ( 116) The previous self-test failed\n");
     EXPECT_EQ(ata.selfTestExecutionStatus.value_or(-1), 116);
-    const auto json = OutputParsers::parseSmartctl(R"({"device":{"protocol":"NVMe"},"nvme_smart_health_information_log":{"critical_warning":4}})");
+    const auto json = OutputParsers::parseSmartctl(
+        R"({"device":{"protocol":"NVMe"},"nvme_smart_health_information_log":{"critical_warning":4}})");
     EXPECT_TRUE(json.nvme);
     EXPECT_EQ(json.criticalWarning.value_or(-1), 4);
 }
@@ -86,19 +89,23 @@ TEST(PlatformParsers, SysctlFormsAndSmartValues)
 // line continues a value.
 TEST(PlatformParsers, SysctlForeignLinesAndTimeValues)
 {
-    const auto v = OutputParsers::parseSysctl("hw.memsize: 17179869184\n"
-                                              "sysctl: unknown oid 'hw.cpufrequency'\n"
-                                              "hw.model: MacBookPro16,1\n"
-                                              "sysctl: unknown oid 'hw.l3cachesize'\n"
-                                              "kern.version: Darwin 19\n\tcontinued\n"
-                                              "kern.boottime: { sec = 1710235980, usec = 0 } Tue Mar 12 09:33:00 2024\n");
+    const auto v =
+        OutputParsers::parseSysctl("hw.memsize: 17179869184\n"
+                                   "sysctl: unknown oid 'hw.cpufrequency'\n"
+                                   "hw.model: MacBookPro16,1\n"
+                                   "sysctl: unknown oid 'hw.l3cachesize'\n"
+                                   "kern.version: Darwin 19\n\tcontinued\n"
+                                   "kern.boottime: { sec = 1710235980, usec = 0 } Tue Mar 12 09:33:00 2024\n");
     EXPECT_EQ(v.value("hw.memsize"), "17179869184");
     EXPECT_EQ(OutputParsers::sysctlNumber(v.value("hw.memsize")).value_or(-1), 17179869184LL);
     EXPECT_EQ(v.value("hw.model"), "MacBookPro16,1");
     EXPECT_EQ(v.value("kern.version"), "Darwin 19\n\tcontinued");
     EXPECT_FALSE(v.contains("sysctl"));
 
-    struct Case { const char *text; std::optional<qint64> number; };
+    struct Case {
+        const char *text;
+        std::optional<qint64> number;
+    };
     const Case cases[] = {
         {"17179869184", 17179869184LL},
         {" -634136515 ", -634136515LL},

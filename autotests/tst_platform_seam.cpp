@@ -59,7 +59,7 @@ private:
     FakePowerSource m_power;
 };
 
-} // namespace
+}   // namespace
 
 TEST(PlatformSeam, HardwareReadsTheInstalledBackendAndTheSimulatorComesBack)
 {

@@ -59,7 +59,8 @@ protected:
         AppDelegate &d = AppDelegate::shared();
         SMCSensors sensors;
         SmcKeyDescriptions descriptions;
-        const auto lists = LaunchInventory::sortSmcKeys(sensors.allValues().keys(), descriptions.smcKeyHumanReadableNames);
+        const auto lists =
+            LaunchInventory::sortSmcKeys(sensors.allValues().keys(), descriptions.smcKeyHumanReadableNames);
         d.TemperatureKeys = lists.temperature;
         d.FanDict.clear();
         d.FanCount.reset();
@@ -94,7 +95,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(PowerItems, TemperaturePassesUnderRealLoadAndLogsStartAndEnd)
 {
@@ -181,7 +182,8 @@ TEST_F(PowerItems, TemperatureAboveTheGuardMovesOnWithNoLoad)
 
 TEST_F(PowerItems, FanPassesWithTheConfiguredTargetAndWithTargetZero)
 {
-    for (const QVariantMap &config : {QVariantMap{}, QVariantMap{{"1015", QVariantMap{{"SPEED_DIFFERENT_TARGET", 0}}}}}) {
+    for (const QVariantMap &config :
+         {QVariantMap{}, QVariantMap{{"1015", QVariantMap{{"SPEED_DIFFERENT_TARGET", 0}}}}}) {
         s_standIn->reset();
         machine(QStringLiteral("macbookpro-intel-touchbar"), config);
         SmcLoad::reset();
@@ -220,9 +222,11 @@ TEST_F(PowerItems, BatteryHealthSendsElevenExtraFactsInOrderAndPasses)
     BatteryViewController page;
     page.show();
     ASSERT_TRUE(s_standIn->waitForRequests(QStringLiteral("/api/app/exam/update"), 1));
-    const QJsonObject form = s_standIn->requests(QStringLiteral("/api/app/exam/update"))[0].toObject().value("form").toObject();
+    const QJsonObject form =
+        s_standIn->requests(QStringLiteral("/api/app/exam/update"))[0].toObject().value("form").toObject();
     QList<int> ids;
-    for (const QJsonValue &e : form.value("EXAM_EXTRAS").toArray()) ids << e.toObject().value("EXTRA_ID").toVariant().toInt();
+    for (const QJsonValue &e : form.value("EXAM_EXTRAS").toArray())
+        ids << e.toObject().value("EXTRA_ID").toVariant().toInt();
     EXPECT_EQ(ids, QList<int>({31, 32, 33, 34, 35, 36, 37, 38, 53, 84, 85}));
     EXPECT_EQ(form.value("EXAM_TOKEN").toString(), AppDelegate::shared().ExamToken);
     // The facts reach the trace log; the token and the serial do not.

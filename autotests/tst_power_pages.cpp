@@ -29,7 +29,7 @@ void useProfileWithSensorLists(const QString &profile)
     d.VoltageKeys = lists.voltage;
     d.CurrentKeys = lists.current;
 }
-} // namespace
+}   // namespace
 
 TEST(VoltageAndCurrentPage, RefreshesWhileShownAndKeepsRowsWhenLeft)
 {
@@ -88,7 +88,7 @@ struct Measure : ::testing::Test {
         return ItemVerdict::None;
     }
 };
-} // namespace
+}   // namespace
 
 TEST_F(Measure, TemperatureRisesUnderRealLoadAndPasses)
 {
@@ -206,7 +206,11 @@ TEST_F(Measure, BatteryDrainsAlongTheTimelineUnderLoad)
     EXPECT_EQ(m.rules().samples().size(), 2 + BatteryDrainRules::TestDuration / 3);
     m.stop();
 
-    struct Case { const char *property; QJsonValue value; BatteryDrainRules::Precondition expected; };
+    struct Case {
+        const char *property;
+        QJsonValue value;
+        BatteryDrainRules::Precondition expected;
+    };
     const Case cases[] = {
         {"ExternalConnected", true, BatteryDrainRules::Precondition::ChargingSheet},
         {"AppleRawCurrentCapacity", 6498, BatteryDrainRules::Precondition::MinimumLevelSheet},   // 80.0 %
@@ -227,7 +231,10 @@ TEST_F(Measure, BatteryDrainsAlongTheTimelineUnderLoad)
 
 TEST_F(Measure, FanChartHasASecondLineOnlyForTwoFans)
 {
-    struct Case { const char *profile; QStringList lines; };
+    struct Case {
+        const char *profile;
+        QStringList lines;
+    };
     const Case cases[] = {{"macbookpro-intel-touchbar", {"FanSpeed0", "FanSpeed1"}}, {"imac-intel", {"FanSpeed0"}}};
     for (const Case &c : cases) {
         ASSERT_TRUE(MachineProfile::load(QString::fromLatin1(c.profile)));

@@ -21,15 +21,22 @@ Candidates cpuAt(double v, const QString &name = QStringLiteral("CPU Core 1"))
 {
     return {{QStringLiteral("Ambient"), 30.0}, {name, v}};
 }
-} // namespace
+}   // namespace
 
 // ------------------------------------------------------------ temperature
 
 TEST(TemperatureRules, RowsKeepOnlyReadingsStrictlyBetween0And100)
 {
     TemperatureRules r(false);
-    const Candidates c = {{"A", 0.0}, {"B", 0.01}, {"C", 99.99}, {"D", 100.0}, {"E", -3.0},
-                          {"F", QVariant()}, {"G", QByteArray("\x01\x02")}, {"H", std::nan("")}, {"I", 45.5}};
+    const Candidates c = {{"A", 0.0},
+                          {"B", 0.01},
+                          {"C", 99.99},
+                          {"D", 100.0},
+                          {"E", -3.0},
+                          {"F", QVariant()},
+                          {"G", QByteArray("\x01\x02")},
+                          {"H", std::nan("")},
+                          {"I", 45.5}};
     QStringList names;
     for (const SensorRow &row : r.refresh(c)) names << row.name;
     EXPECT_EQ(names, QStringList({"B", "C", "I"}));
@@ -37,9 +44,14 @@ TEST(TemperatureRules, RowsKeepOnlyReadingsStrictlyBetween0And100)
 
 TEST(TemperatureRules, PassNeedsMoreThanFiveDegreesAboveStart)
 {
-    struct Case { double start, now; ItemVerdict v; };
-    const Case cases[] = {{45.00, 50.00, ItemVerdict::None}, {45.00, 50.01, ItemVerdict::Pass},
-                          {45.00, 44.00, ItemVerdict::None}, {79.99, 85.00, ItemVerdict::Pass}};
+    struct Case {
+        double start, now;
+        ItemVerdict v;
+    };
+    const Case cases[] = {{45.00, 50.00, ItemVerdict::None},
+                          {45.00, 50.01, ItemVerdict::Pass},
+                          {45.00, 44.00, ItemVerdict::None},
+                          {79.99, 85.00, ItemVerdict::Pass}};
     for (const Case &c : cases) {
         TemperatureRules r(false);
         r.refresh(cpuAt(c.start));
@@ -124,7 +136,7 @@ QList<FanReading> fans(std::initializer_list<double> percentages)
     for (double p : percentages) out.append({QStringLiteral("Fan %1").arg(++i), 1200, 1200 + p * 48, 6000, p});
     return out;
 }
-} // namespace
+}   // namespace
 
 TEST(FanCheck, Target)
 {
@@ -140,7 +152,10 @@ TEST(FanCheck, Target)
 
 TEST(FanCheck, RiseRuleJudgesEveryFan)
 {
-    struct Case { QList<double> start, now; ItemVerdict v; };
+    struct Case {
+        QList<double> start, now;
+        ItemVerdict v;
+    };
     const Case cases[] = {
         {{20.0}, {23.0}, ItemVerdict::None},
         {{20.0}, {23.01}, ItemVerdict::Pass},
@@ -185,9 +200,9 @@ TEST(FanCheck, FanCountReadLaterDoesNotMakeTheItemNotAvailable)
 {
     FanCheck f(3.0);
     f.appear();
-    f.start();                                        // before the first refresh
+    f.start();   // before the first refresh
     EXPECT_EQ(f.check(std::nullopt), ItemVerdict::None);
-    f.refresh(fans({20.0}));                          // start taken from this reading
+    f.refresh(fans({20.0}));   // start taken from this reading
     EXPECT_EQ(f.check(1), ItemVerdict::None);
     f.refresh(fans({30.0}));
     EXPECT_EQ(f.check(1), ItemVerdict::Pass);
@@ -258,16 +273,21 @@ BatterySnapshot battery()
     b.health = 92.4;
     return b;
 }
-} // namespace
+}   // namespace
 
 TEST(BatteryHealth, Verdict)
 {
-    struct Case { double health; qint64 cycles; std::optional<qint64> max; ItemVerdict v; };
+    struct Case {
+        double health;
+        qint64 cycles;
+        std::optional<qint64> max;
+        ItemVerdict v;
+    };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {60.0, 155, 8123, ItemVerdict::Pass},    {59.999, 155, 8123, ItemVerdict::Fail},
-        {80.0, 3000, 8123, ItemVerdict::Pass},   {100.0, 1, 8123, ItemVerdict::Pass},
-        {nan, 155, 8123, ItemVerdict::Fail},     {100.0, 155, 0, ItemVerdict::Fail},
+        {60.0, 155, 8123, ItemVerdict::Pass},          {59.999, 155, 8123, ItemVerdict::Fail},
+        {80.0, 3000, 8123, ItemVerdict::Pass},         {100.0, 1, 8123, ItemVerdict::Pass},
+        {nan, 155, 8123, ItemVerdict::Fail},           {100.0, 155, 0, ItemVerdict::Fail},
         {100.0, 155, std::nullopt, ItemVerdict::Fail}, {0.0, 0, 0, ItemVerdict::Fail},
     };
     for (const Case &c : cases) {
@@ -298,8 +318,8 @@ TEST(BatteryHealth, ElevenExtraFactsInWireOrder)
         results << r.toMap().value("RESULT");
     }
     EXPECT_EQ(ids, QList<int>({31, 32, 33, 34, 35, 36, 37, 38, 53, 84, 85}));
-    EXPECT_EQ(results, QVariantList({155, 8790, 6802, 8123, 2991, 11974, -1053, "bq20z451", 84, "SMP",
-                                     "2019/10/12 00:00"}));
+    EXPECT_EQ(results,
+              QVariantList({155, 8790, 6802, 8123, 2991, 11974, -1053, "bq20z451", 84, "SMP", "2019/10/12 00:00"}));
 
     BatterySnapshot none = battery();
     none.maxCapacity = 0;
@@ -349,12 +369,16 @@ TEST(BatteryDrain, VerdictFromTheLoadsStart)
         b.maxCapacity = max;
         return b;
     };
-    struct Case { qint64 start, end; std::optional<qint64> max; ItemVerdict v; };
+    struct Case {
+        qint64 start, end;
+        std::optional<qint64> max;
+        ItemVerdict v;
+    };
     const Case cases[] = {
-        {900, 800, 1000, ItemVerdict::Pass},     // exactly 10.0 %
-        {9000, 7999, 10000, ItemVerdict::Fail},  // 10.01 %
-        {800, 850, 1000, ItemVerdict::Pass},     // charge gained under load
-        {900, 800, 0, ItemVerdict::Fail},        // no number
+        {900, 800, 1000, ItemVerdict::Pass},   // exactly 10.0 %
+        {9000, 7999, 10000, ItemVerdict::Fail},   // 10.01 %
+        {800, 850, 1000, ItemVerdict::Pass},   // charge gained under load
+        {900, 800, 0, ItemVerdict::Fail},   // no number
     };
     const QDateTime t = QDateTime::currentDateTime();
     for (const Case &c : cases) {
@@ -441,7 +465,7 @@ struct ScriptedTicks : CpuTicks {
     mutable QList<std::optional<CpuLoadSample>> next;
     std::optional<CpuLoadSample> sample() const override { return next.isEmpty() ? std::nullopt : next.takeFirst(); }
 };
-} // namespace
+}   // namespace
 
 TEST(CpuUsage, SampleReturnsAtOnceAndDeliversAfterTheSecond)
 {

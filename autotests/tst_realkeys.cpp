@@ -25,9 +25,14 @@ namespace {
 
 TEST(MacKeyTable, ReadsTheShippedTableAndSkipsBadLines)
 {
-    const MacKeyTable &t = MacKeyTable::fromFile(Settings::instance().resourceDir + "/tables/X11KeycodeToMacKeyCode.txt");
-    const struct { quint32 x11; int mac; } cases[] = {
-        {38, 0}, {9, 53}, {50, 56}, {64, 58}, {133, 55}, {95, 103}, {96, 111}, {94, 10}, {132, 93}, {124, 127}, {119, 117},
+    const MacKeyTable &t =
+        MacKeyTable::fromFile(Settings::instance().resourceDir + "/tables/X11KeycodeToMacKeyCode.txt");
+    const struct {
+        quint32 x11;
+        int mac;
+    } cases[] = {
+        {38, 0},   {9, 53},  {50, 56},  {64, 58},   {133, 55},  {95, 103},
+        {96, 111}, {94, 10}, {132, 93}, {124, 127}, {119, 117},
     };
     for (const auto &c : cases) EXPECT_EQ(t.macKeyCode(c.x11).value_or(-1), c.mac) << c.x11;
     EXPECT_FALSE(t.macKeyCode(78));   // scroll lock: no Mac key
@@ -38,7 +43,8 @@ TEST(MacKeyTable, ReadsTheShippedTableAndSkipsBadLines)
 
 TEST(RealKeys, AKeyPressedUnderXLightsItsMacKey)
 {
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "this test needs the xcb platform and a display";
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "this test needs the xcb platform and a display";
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr) << "no X display";
 
@@ -51,7 +57,10 @@ TEST(RealKeys, AKeyPressedUnderXLightsItsMacKey)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
     page.StartButtonPressed();
 
-    const struct { unsigned x11; quint16 mac; } keys[] = {{38, 0}, {50, 56}, {95, 103}};   // a, left shift, F11
+    const struct {
+        unsigned x11;
+        quint16 mac;
+    } keys[] = {{38, 0}, {50, 56}, {95, 103}};   // a, left shift, F11
     for (const auto &k : keys) {
         XTestFakeKeyEvent(display, k.x11, 1, 0);
         XTestFakeKeyEvent(display, k.x11, 0, 0);
@@ -64,4 +73,4 @@ TEST(RealKeys, AKeyPressedUnderXLightsItsMacKey)
     UiExam::reset();
 }
 
-} // namespace
+}   // namespace

@@ -15,7 +15,10 @@
 TEST(Redaction, SecretsByKeyInEveryDumpStyle)
 {
     Redaction::clearSecrets();
-    struct Case { const char *in; const char *out; };
+    struct Case {
+        const char *in;
+        const char *out;
+    };
     const Case cases[] = {
         {"ENTRANCE_CODE=qrwa26&IMEI=C02X", "ENTRANCE_CODE=***&IMEI=C02X"},
         {"EXAM_TOKEN=ab%2Fcd&RESULT=1", "EXAM_TOKEN=***&RESULT=1"},
@@ -82,10 +85,14 @@ TEST(Redaction, SecretsWithQuotesAndBackslashesInEveryForm)
 
     // By key alone (the value never registered): the whole string value goes, escapes and all.
     Redaction::clearSecrets();
-    struct Case { const char *in; const char *out; };
+    struct Case {
+        const char *in;
+        const char *out;
+    };
     const Case cases[] = {
         {R"({"EXAM_TOKEN":"tk\"Q\\TOKTAIL","IMEI":"C02X"})", R"({"EXAM_TOKEN":"***","IMEI":"C02X"})"},
-        {R"({\"EXAM_TOKEN\":\"tk\\\"Q\\\\TOKTAIL\",\"IMEI\":\"C02X\"})", R"({\"EXAM_TOKEN\":\"***\",\"IMEI\":\"C02X\"})"},
+        {R"({\"EXAM_TOKEN\":\"tk\\\"Q\\\\TOKTAIL\",\"IMEI\":\"C02X\"})",
+         R"({\"EXAM_TOKEN\":\"***\",\"IMEI\":\"C02X\"})"},
         {R"({"password":"a\\","user":"op"})", R"({"password":"***","user":"op"})"},
     };
     for (const Case &c : cases) EXPECT_EQ(Redaction::redact(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -107,10 +114,12 @@ TEST(Redaction, NoSecretReachesTheLoggerService)
 
     QObject target;
     std::optional<QVariantMap> login;
-    const QVariantMap loginParams{{"ENTRANCE_CODE", standIn.entranceCode()}, {"IMEI", "C02REDACT1"},
+    const QVariantMap loginParams{{"ENTRANCE_CODE", standIn.entranceCode()},
+                                  {"IMEI", "C02REDACT1"},
                                   {"DEVICE_INFO", QVariantMap{{"PRODUCT_TYPE", "MacBookPro16,2"}}}};
     log(QStringLiteral("login request: %1").arg(QString::fromUtf8(CustomAPI::formEncode(loginParams))));
-    CustomAPI::postToServerWithType(0, loginParams, &target, [&](const QVariantMap &r, const QVariant &) { login = r; });
+    CustomAPI::postToServerWithType(0, loginParams, &target,
+                                    [&](const QVariantMap &r, const QVariant &) { login = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return login.has_value(); }, 8000));
     const QString token = login->value("EXAM_TOKEN").toString();
     ASSERT_FALSE(token.isEmpty());
@@ -120,13 +129,15 @@ TEST(Redaction, NoSecretReachesTheLoggerService)
     log(QStringLiteral("token now %1").arg(token));
 
     std::optional<QVariantMap> update;
-    const QVariantMap updateParams{{"EXAM_TOKEN", token}, {"IMEI", "C02REDACT1"},
+    const QVariantMap updateParams{{"EXAM_TOKEN", token},
+                                   {"IMEI", "C02REDACT1"},
                                    {"EXAM_ITEMS", QVariantList{QVariantMap{{"ITEM_ID", 1002}, {"RESULT", 1}}}}};
     QString dump;
     for (auto it = updateParams.cbegin(); it != updateParams.cend(); ++it)
         dump += QStringLiteral("    %1 = %2;\n").arg(it.key(), it.value().toString());
     log(QStringLiteral("update params: {\n%1}").arg(dump));
-    CustomAPI::postToServerWithType(14, updateParams, &target, [&](const QVariantMap &r, const QVariant &) { update = r; });
+    CustomAPI::postToServerWithType(14, updateParams, &target,
+                                    [&](const QVariantMap &r, const QVariant &) { update = r; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return update.has_value(); }, 8000));
     log(QStringLiteral("partner start: https://x/start?action=start_exam&access_token=%1&refresh_token=%2")
             .arg("acc-123456", "ref-654321"));
@@ -137,7 +148,8 @@ TEST(Redaction, NoSecretReachesTheLoggerService)
     const QByteArray record = QJsonDocument(standIn.requests("/logger/api/upload_log")).toJson();
     EXPECT_TRUE(record.contains("login request")) << record.constData();
     EXPECT_TRUE(record.contains("update params"));
-    for (const QString &secret : {token, standIn.entranceCode(), QStringLiteral("acc-123456"), QStringLiteral("ref-654321")})
+    for (const QString &secret :
+         {token, standIn.entranceCode(), QStringLiteral("acc-123456"), QStringLiteral("ref-654321")})
         EXPECT_FALSE(record.contains(secret.toUtf8())) << secret.toStdString();
 
     sender.resetForTesting();

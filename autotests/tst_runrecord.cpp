@@ -67,7 +67,8 @@ void maskVarying(QJsonValue &v)
 QJsonArray sortedByText(const QJsonArray &requests)
 {
     QStringList texts;
-    for (const QJsonValue &r : requests) texts << QString::fromUtf8(QJsonDocument(r.toObject()).toJson(QJsonDocument::Compact));
+    for (const QJsonValue &r : requests)
+        texts << QString::fromUtf8(QJsonDocument(r.toObject()).toJson(QJsonDocument::Compact));
     texts.sort();
     QJsonArray sorted;
     for (const QString &t : texts) sorted << QJsonDocument::fromJson(t.toUtf8()).object();
@@ -113,10 +114,12 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
     ASSERT_TRUE(QTest::qWaitFor([&] { return complete; }, 120000)) << profile;
     ASSERT_TRUE(standIn.waitForRequests(QStringLiteral("/api/app/exam/end"), order, 20000));
     // Every trace line has left (they leave once a second).
-    ASSERT_TRUE(QTest::qWaitFor([] {
-        const ZevLogSender &log = ZevLogSender::sharedInstance();
-        return log.queuedLines().isEmpty() && log.pendingBatchSize() == 0;
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            const ZevLogSender &log = ZevLogSender::sharedInstance();
+            return log.queuedLines().isEmpty() && log.pendingBatchSize() == 0;
+        },
+        20000));
     // Until no request has come for a second: late ones show in the record.
     for (qsizetype seen = -1; seen != standIn.requests().size();) {
         seen = standIn.requests().size();
@@ -136,8 +139,8 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
         if (path.endsWith(QLatin1String("/upload_log"))) {
             for (const QJsonValue &line : r.value("json").toObject().value("DATA").toArray()) {
                 const QString text = line.toObject().value("MESSAGE").toString();
-                if (text.endsWith(QLatin1String(" View Did Appear")) || text.endsWith(QLatin1String(" Done")) ||
-                    text.endsWith(QLatin1String(" Failed")))
+                if (text.endsWith(QLatin1String(" View Did Appear")) || text.endsWith(QLatin1String(" Done"))
+                    || text.endsWith(QLatin1String(" Failed")))
                     pageLines << text;
             }
             continue;
@@ -179,7 +182,8 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
         const QJsonArray got = record.value(it.key()).toArray();
         QJsonValue wanted = it.value();
         maskVarying(wanted);
-        const QJsonArray want = it.key() == QLatin1String("page trace lines") ? wanted.toArray() : sortedByText(wanted.toArray());
+        const QJsonArray want =
+            it.key() == QLatin1String("page trace lines") ? wanted.toArray() : sortedByText(wanted.toArray());
         EXPECT_EQ(got.size(), want.size()) << profile << " " << qPrintable(it.key());
         for (qsizetype i = 0; i < std::min(got.size(), want.size()); ++i)
             EXPECT_EQ(got.at(i), want.at(i)) << profile << " " << qPrintable(it.key()) << " #" << i << ":\n"
@@ -193,6 +197,7 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
 }
 
 INSTANTIATE_TEST_SUITE_P(Macs, RunRecord,
-                         ::testing::Values("macbookpro-intel-touchbar", "macbookair-m1", "imac-intel", "macmini-intel"));
+                         ::testing::Values("macbookpro-intel-touchbar", "macbookair-m1", "imac-intel",
+                                           "macmini-intel"));
 
-} // namespace
+}   // namespace

@@ -18,7 +18,11 @@
 
 TEST(ZevServerUtil, ApiPathsAndDescriptions)
 {
-    struct Row { unsigned type; const char *path; const char *info; };
+    struct Row {
+        unsigned type;
+        const char *path;
+        const char *info;
+    };
     const Row rows[] = {
         {0, "api/app/exam/start", "(Exam) Start"},
         {11, "api/app/crash", "Sending crash log"},
@@ -55,7 +59,8 @@ TEST(ZevServerUtil, ReplyTextsAndExtraIds)
     EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(0), "API succeeded.");
     EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(-19), "The exam hasn been executed too many times.");
     EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(-23), "No price.");
-    for (int code : {-24, 1, -100, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(code), "Unknown.") << code;
+    for (int code : {-24, 1, -100, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()})
+        EXPECT_EQ(ZevServerUtil::debugInfoWithServerReply(code), "Unknown.") << code;
 
     EXPECT_EQ(ZevServerUtil::extraInfoKeyArray().size(), 76);
     EXPECT_EQ(ZevServerUtil::getIDOfExtraInfoWithKey("ExtraInfoPhoneName"), 1);
@@ -73,7 +78,8 @@ TEST(ApiError, LocalizedTextOrGenericTitle)
     // Every code the service defines has its own text.
     for (int code = -1; code >= -23; --code) {
         EXPECT_TRUE(Localized::has(QStringLiteral("API_ERROR_%1").arg(code))) << code;
-        EXPECT_EQ(ApiError::getErrorStringFromResponse(code), Localized::text(QStringLiteral("API_ERROR_%1").arg(code)));
+        EXPECT_EQ(ApiError::getErrorStringFromResponse(code),
+                  Localized::text(QStringLiteral("API_ERROR_%1").arg(code)));
     }
     EXPECT_EQ(ApiError::getErrorStringFromResponse(-100), Localized::text("API_ERROR_-100"));
     EXPECT_EQ(ApiError::getErrorStringFromResponse(-77), title);
@@ -146,8 +152,7 @@ TEST(FormEncoding, NumberTexts)
         {true, "1"},
         {QJsonValue(30.0), "30"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(CustomAPI::formEncode({{"N", c.value}}), QByteArray("N=") + c.text) << c.text;
+    for (const auto &c : cases) EXPECT_EQ(CustomAPI::formEncode({{"N", c.value}}), QByteArray("N=") + c.text) << c.text;
 }
 
 // ---- against the stand-in --------------------------------------------------
@@ -175,7 +180,10 @@ protected:
         std::optional<Delivery> got;
         CustomAPI::postToServerWithType(
             apiType, params, &target,
-            [&](const QVariantMap &reply, const QVariant &id) { got = Delivery{reply, id}; }, identifier);
+            [&](const QVariantMap &reply, const QVariant &id) {
+                got = Delivery{reply, id};
+            },
+            identifier);
         // A reply that never comes shows up as an empty result in the caller.
         (void)QTest::qWaitFor([&] { return got.has_value(); }, waitMs);
         return got;
@@ -186,40 +194,55 @@ protected:
         return all.isEmpty() ? QJsonObject() : all.last().toObject();
     }
 };
-} // namespace
+}   // namespace
 
 TEST_F(ServiceClient, EveryApiTypeSendsItsBodyAndDeliversTheReply)
 {
-    const QVariantMap extras{
-        {"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"},
-        {"EXAM_EXTRAS", QVariantList{QVariantMap{{"EXTRA_ID", 30}, {"RESULT", true}}}}};
+    const QVariantMap extras{{"EXAM_TOKEN", "tok-1"},
+                             {"IMEI", "C02SERIAL01"},
+                             {"EXAM_EXTRAS", QVariantList{QVariantMap{{"EXTRA_ID", 30}, {"RESULT", true}}}}};
     const QVariantMap items{
-        {"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"},
+        {"EXAM_TOKEN", "tok-1"},
+        {"IMEI", "C02SERIAL01"},
         {"EXAM_ITEMS", QVariantList{QVariantMap{{"EXAM_TIME", 0}, {"ITEM_ID", 1002}, {"REASON", ""}, {"RESULT", 1}}}}};
-    const QVariantMap log{
-        {"EXAM", "Keyboard"}, {"RESULT", 1}, {"IMEI", "C02SERIAL01"}, {"EXAM_TOKEN", "tok-1"},
-        {"EXAM_LOG_JSON", "[\n    {\n        \"EXAM\": \"Keyboard\"\n    }\n]\n"}};
+    const QVariantMap log{{"EXAM", "Keyboard"},
+                          {"RESULT", 1},
+                          {"IMEI", "C02SERIAL01"},
+                          {"EXAM_TOKEN", "tok-1"},
+                          {"EXAM_LOG_JSON", "[\n    {\n        \"EXAM\": \"Keyboard\"\n    }\n]\n"}};
     const QVariantMap end{{"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"}};
     const QVariantMap crash{{"CRASH_LOG", "Feedback"}, {"CRASH_MSG", "hello"}, {"OS", "OSX"}, {"TYPE", "QMV"}};
 
     // The bodies as the service reads them, and as the stand-in decodes them
     // (every value text, nested pairs rebuilt).
-    struct Case { int type; QString path; QVariantMap params; QByteArray body; QJsonObject form; };
+    struct Case {
+        int type;
+        QString path;
+        QVariantMap params;
+        QByteArray body;
+        QJsonObject form;
+    };
     const Case cases[] = {
         {14, "/api/app/exam/update", extras,
          "EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=30&EXAM_EXTRAS%5B%5D%5BRESULT%5D=1&EXAM_TOKEN=tok-1&IMEI=C02SERIAL01",
-         QJsonObject{{"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"},
+         QJsonObject{{"EXAM_TOKEN", "tok-1"},
+                     {"IMEI", "C02SERIAL01"},
                      {"EXAM_EXTRAS", QJsonArray{QJsonObject{{"EXTRA_ID", "30"}, {"RESULT", "1"}}}}}},
         {14, "/api/app/exam/update", items,
          "EXAM_ITEMS%5B%5D%5BEXAM_TIME%5D=0&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1002&EXAM_ITEMS%5B%5D%5BREASON%5D="
          "&EXAM_ITEMS%5B%5D%5BRESULT%5D=1&EXAM_TOKEN=tok-1&IMEI=C02SERIAL01",
-         QJsonObject{{"EXAM_TOKEN", "tok-1"}, {"IMEI", "C02SERIAL01"},
-                     {"EXAM_ITEMS", QJsonArray{QJsonObject{{"EXAM_TIME", "0"}, {"ITEM_ID", "1002"}, {"REASON", ""}, {"RESULT", "1"}}}}}},
+         QJsonObject{{"EXAM_TOKEN", "tok-1"},
+                     {"IMEI", "C02SERIAL01"},
+                     {"EXAM_ITEMS", QJsonArray{QJsonObject{
+                                        {"EXAM_TIME", "0"}, {"ITEM_ID", "1002"}, {"REASON", ""}, {"RESULT", "1"}}}}}},
         // The log travels as JSON text in one field, as the service expects.
         {15, "/api/app/exam/log/upload", log,
          "EXAM=Keyboard&EXAM_LOG_JSON=%5B%0A%20%20%20%20%7B%0A%20%20%20%20%20%20%20%20%22EXAM%22%3A%20%22Keyboard%22"
          "%0A%20%20%20%20%7D%0A%5D%0A&EXAM_TOKEN=tok-1&IMEI=C02SERIAL01&RESULT=1",
-         QJsonObject{{"EXAM", "Keyboard"}, {"RESULT", "1"}, {"IMEI", "C02SERIAL01"}, {"EXAM_TOKEN", "tok-1"},
+         QJsonObject{{"EXAM", "Keyboard"},
+                     {"RESULT", "1"},
+                     {"IMEI", "C02SERIAL01"},
+                     {"EXAM_TOKEN", "tok-1"},
                      {"EXAM_LOG_JSON", log.value("EXAM_LOG_JSON").toString()}}},
         {17, "/api/app/exam/end", end, "EXAM_TOKEN=tok-1&IMEI=C02SERIAL01", QJsonObject::fromVariantMap(end)},
         {11, "/api/app/crash", crash, "CRASH_LOG=Feedback&CRASH_MSG=hello&OS=OSX&TYPE=QMV",
@@ -234,7 +257,8 @@ TEST_F(ServiceClient, EveryApiTypeSendsItsBodyAndDeliversTheReply)
         const QJsonObject request = lastRequest(c.path);
         EXPECT_EQ(request.value("method").toString(), "POST");
         EXPECT_EQ(request.value("headers").toObject().value("Content-Type").toString(),
-                  "application/x-www-form-urlencoded") << c.type;
+                  "application/x-www-form-urlencoded")
+            << c.type;
         EXPECT_EQ(request.value("body").toString().toUtf8(), c.body) << c.type;
         EXPECT_FALSE(request.contains("error")) << request.value("error").toString().toStdString();
         const QJsonObject form = request.value("form").toObject();
@@ -245,13 +269,20 @@ TEST_F(ServiceClient, EveryApiTypeSendsItsBodyAndDeliversTheReply)
 
 TEST_F(ServiceClient, LoginReplyReachesTheCaller)
 {
-    const auto got = post(0, {{"ENTRANCE_CODE", s_standIn->entranceCode()}, {"IMEI", "C02SERIAL01"},
+    const auto got = post(0, {{"ENTRANCE_CODE", s_standIn->entranceCode()},
+                              {"IMEI", "C02SERIAL01"},
                               {"DEVICE_INFO", QVariantMap{{"PRODUCT_TYPE", "MacBookPro16,2"}}}});
     ASSERT_TRUE(got);
     EXPECT_EQ(got->reply.value("RESULT").toInt(), 0);
     EXPECT_FALSE(got->reply.value("EXAM_TOKEN").toString().isEmpty());
-    EXPECT_EQ(lastRequest("/api/app/exam/start").value("form").toObject().value("DEVICE_INFO").toObject()
-                  .value("PRODUCT_TYPE").toString(), "MacBookPro16,2");
+    EXPECT_EQ(lastRequest("/api/app/exam/start")
+                  .value("form")
+                  .toObject()
+                  .value("DEVICE_INFO")
+                  .toObject()
+                  .value("PRODUCT_TYPE")
+                  .toString(),
+              "MacBookPro16,2");
 }
 
 TEST_F(ServiceClient, BlockingPostAndJsonPost)
@@ -282,7 +313,11 @@ TEST_F(ServiceClient, BlockingPostAndJsonPost)
 
 TEST_F(ServiceClient, RepliesThatAreNotSuccessBecomeMinus100)
 {
-    struct Case { const char *name; QJsonObject rule; int expected; };
+    struct Case {
+        const char *name;
+        QJsonObject rule;
+        int expected;
+    };
     const Case cases[] = {
         {"service error passes through", {{"json", QJsonObject{{"RESULT", -20}}}}, -20},
         {"result as text", {{"json", QJsonObject{{"RESULT", "0"}}}}, -100},
@@ -324,7 +359,8 @@ TEST_F(ServiceClient, TransportFailuresGiveMinus100AndALogLine)
     EXPECT_EQ(got->reply, (QVariantMap{{"RESULT", -100}}));
     const QStringList lines = ZevLogSender::sharedInstance().queuedLines();
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.last().startsWith("postToServerWithType api/app/exam/end failureBlock error: ")) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().startsWith("postToServerWithType api/app/exam/end failureBlock error: "))
+        << lines.last().toStdString();
 
     // The stand-in's certificate without its authority: refused.
     s_standIn->applySettings();
@@ -420,11 +456,12 @@ TEST_F(ServiceClient, DeliveryIsOnTheMainThreadEvenWhenPostedFromAnother)
 // carries the cookies the service set earlier in this run.
 TEST_F(ServiceClient, RequestsShareOneConnectionAndTheCookies)
 {
-    s_standIn->script({{"path", "/api/app/exam/update"}, {"times", 1},
-                       {"headers", QJsonObject{{"Set-Cookie", "route=a7; Path=/"}}}});
+    s_standIn->script(
+        {{"path", "/api/app/exam/update"}, {"times", 1}, {"headers", QJsonObject{{"Set-Cookie", "route=a7; Path=/"}}}});
     for (int type : {14, 17, 14}) ASSERT_TRUE(post(type, {{"IMEI", "C02SERIAL01"}})) << type;
     bool replied = false;
-    CustomAPI::postToServerWithGeneralType(1, {{"log", "x"}}, qApp, [&](const QVariantMap &, const QVariant &) { replied = true; });
+    CustomAPI::postToServerWithGeneralType(1, {{"log", "x"}}, qApp,
+                                           [&](const QVariantMap &, const QVariant &) { replied = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return replied; }, 8000));
 
     const QJsonArray all = s_standIn->requests();

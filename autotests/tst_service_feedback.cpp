@@ -50,7 +50,7 @@ protected:
     QStringList posted;
     QMetaObject::Connection connection;
 };
-} // namespace
+}   // namespace
 
 TEST_F(FeedbackPage, SendsTheFeedbackAndClearsTheFieldsOnSuccess)
 {
@@ -61,8 +61,12 @@ TEST_F(FeedbackPage, SendsTheFeedbackAndClearsTheFieldsOnSuccess)
     const QJsonObject form = send(page);
     EXPECT_EQ(form, (QJsonObject{{"CRASH_LOG", "Feedback"},
                                  {"CRASH_MSG", "Feedback Email: op@example.test\nFeedback Content: The fan is loud"},
-                                 {"OS", "OSX"}, {"TYPE", "QMV"}, {"VERSION", Settings::instance().appVersion},
-                                 {"IMEI", "C02FEED001"}, {"SERIAL", "C02FEED001"}, {"TOKEN", "tok-feedback"}}));
+                                 {"OS", "OSX"},
+                                 {"TYPE", "QMV"},
+                                 {"VERSION", Settings::instance().appVersion},
+                                 {"IMEI", "C02FEED001"},
+                                 {"SERIAL", "C02FEED001"},
+                                 {"TOKEN", "tok-feedback"}}));
     EXPECT_TRUE(page.EmailTextField()->text().isEmpty());
     EXPECT_TRUE(page.ContentTextField()->text().isEmpty());
     ASSERT_EQ(Alerts::history().size(), 1);
@@ -103,7 +107,7 @@ TEST_F(FeedbackPage, FailureKeepsTheFieldsAndLogs)
 
 TEST_F(FeedbackPage, AppearingEndsARunningAutoRunAndSelectsItsRow)
 {
-    AppDelegate::shared().allKeys = QStringList{"TouchPad", "separator", "QuarrowCosmetics", "separator",
+    AppDelegate::shared().allKeys = QStringList{"TouchPad",    "separator", "QuarrowCosmetics", "separator",
                                                 "ContactPage", "separator", "WarrantyPage"};
     ContactViewController page;
     AutoRunControl::AutoRun().setRunning(true);

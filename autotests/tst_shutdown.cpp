@@ -55,7 +55,7 @@ AppRun runApp(const QStringList &arguments, const QProcessEnvironment &env)
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
 }
-} // namespace
+}   // namespace
 
 TEST(CommandLine, AnswersOrRefusesBeforeAnyWindow)
 {
@@ -67,11 +67,19 @@ TEST(CommandLine, AnswersOrRefusesBeforeAnyWindow)
     bare.remove("WAYLAND_DISPLAY");
     bare.remove("QT_QPA_PLATFORM");
     bare.remove("CORVANE_ENTRANCE_CODE");
-    struct Case { QStringList args; int status; const char *inOutput; const char *inError; };
+    struct Case {
+        QStringList args;
+        int status;
+        const char *inOutput;
+        const char *inError;
+    };
     const Case cases[] = {
         {{"--help"}, 0, "--entrance-code-file", nullptr},
         // Every option says what it is for, not only its variable.
-        {{"--help"}, 0, "--api-base <value> The maker's exam service (ends in /). Environment: CORVANE_API_BASE.", nullptr},
+        {{"--help"},
+         0,
+         "--api-base <value> The maker's exam service (ends in /). Environment: CORVANE_API_BASE.",
+         nullptr},
         {{"--help"}, 0, "--profile <value> The simulated machine", nullptr},
         {{"--version"}, 0, "Corvane 1.0.0", nullptr},
         {{"--no-such-option"}, 2, nullptr, "no-such-option"},
@@ -88,9 +96,7 @@ TEST(CommandLine, AnswersOrRefusesBeforeAnyWindow)
         if (c.inOutput) {
             EXPECT_TRUE(r.out.simplified().contains(c.inOutput)) << qPrintable(r.out);   // help wraps its lines
         }
-        if (c.inError) {
-            EXPECT_TRUE(r.err.contains(c.inError)) << qPrintable(r.err);
-        }
+        if (c.inError) { EXPECT_TRUE(r.err.contains(c.inError)) << qPrintable(r.err); }
         EXPECT_FALSE(r.err.contains("qrwa26"));   // a code given by mistake is not echoed
     }
 
@@ -135,8 +141,10 @@ TEST(Shutdown, SigtermDuringAnExamSendsTheLastTraceBatch)
     ASSERT_GT(uploads.size(), before);
     QStringList lastMessages;
     QJsonObject last = uploads.last().toObject().value("json").toObject();
-    if (last.isEmpty()) last = QJsonDocument::fromJson(uploads.last().toObject().value("body").toString().toUtf8()).object();
-    for (const QJsonValue &line : last.value("DATA").toArray()) lastMessages << line.toObject().value("MESSAGE").toString();
+    if (last.isEmpty())
+        last = QJsonDocument::fromJson(uploads.last().toObject().value("body").toString().toUtf8()).object();
+    for (const QJsonValue &line : last.value("DATA").toArray())
+        lastMessages << line.toObject().value("MESSAGE").toString();
     EXPECT_FALSE(lastMessages.filter("Signal 15").isEmpty()) << qPrintable(lastMessages.join('\n'));
     EXPECT_TRUE(lastMessages.contains("applicationWillTerminate")) << qPrintable(lastMessages.join('\n'));
 }

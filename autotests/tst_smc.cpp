@@ -54,7 +54,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST(SmcKeyDescriptionsTest, TablesHoldTheListedKeysAndNames)
 {
@@ -85,9 +85,12 @@ TEST(SmcKeyDescriptionsTest, TablesHoldTheListedKeysAndNames)
 
 TEST(SmcSensorsTest, PatternMatching)
 {
-    const struct { const char *key, *pattern; int expected; } cases[] = {
-        {"TC1C", "TC?C", 1}, {"TCAC", "TC?C", 10}, {"TCfC", "TC?C", 15}, {"TCGC", "TC?C", -1},
-        {"TCGC", "TCGC", 256}, {"TC1", "TC?C", -1}, {"FS! ", "FS! ", 256}, {"tc1c", "TC?C", -1},
+    const struct {
+        const char *key, *pattern;
+        int expected;
+    } cases[] = {
+        {"TC1C", "TC?C", 1},   {"TCAC", "TC?C", 10}, {"TCfC", "TC?C", 15},  {"TCGC", "TC?C", -1},
+        {"TCGC", "TCGC", 256}, {"TC1", "TC?C", -1},  {"FS! ", "FS! ", 256}, {"tc1c", "TC?C", -1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SMCSensors::c4StringMatchesPattern(c.key, c.pattern), c.expected) << c.key << " " << c.pattern;
@@ -98,11 +101,17 @@ TEST(SmcSensorsTest, PatternMatching)
 TEST_F(SmcTest, CatalogueDescribesGroupsAndSkipsAFailedIndex)
 {
     FixtureProfile machine({{"smc", smcSection({
-        smcKey("F1Ac", "fpe2", "1F40"), smcKey("F1Mx", "fpe2", "5DC0"), smcKey("FNum", "ui8 ", "02"),
-        smcKey("FS! ", "ui16", "0002"), smcKey("TA0P", "sp78", "1E00"), smcKey("TC0C", "sp78", "2800"),
-        smcKey("TC0D", "sp78", "2900"), smcKey("TC1C", "sp78", "2A00"), smcKey("TE0P", "sp78", "2000"),
-        smcKey("Tp0a", "sp78", "2000"),
-    })}});
+                                        smcKey("F1Ac", "fpe2", "1F40"),
+                                        smcKey("F1Mx", "fpe2", "5DC0"),
+                                        smcKey("FNum", "ui8 ", "02"),
+                                        smcKey("FS! ", "ui16", "0002"),
+                                        smcKey("TA0P", "sp78", "1E00"),
+                                        smcKey("TC0C", "sp78", "2800"),
+                                        smcKey("TC0D", "sp78", "2900"),
+                                        smcKey("TC1C", "sp78", "2A00"),
+                                        smcKey("TE0P", "sp78", "2000"),
+                                        smcKey("Tp0a", "sp78", "2000"),
+                                    })}});
     ASSERT_TRUE(machine.ok()) << qPrintable(machine.error());
     Sim::smc().setIndexFailure(9, true);   // TE0P
 
@@ -152,9 +161,14 @@ TEST_F(SmcTest, DecodingOnBothPaths)
     const QByteArray fltFanBytes(reinterpret_cast<const char *>(&fltFan), 4);
 
     // type, bytes, per-request value, plain-path temperature (NaN: not checked)
-    const struct { const char *type; QByteArray bytes; QVariant value; double plainTemperature; } cases[] = {
+    const struct {
+        const char *type;
+        QByteArray bytes;
+        QVariant value;
+        double plainTemperature;
+    } cases[] = {
         {"sp78", QByteArray::fromHex("2880"), 40.5f, 40.5},
-        {"sp78", QByteArray::fromHex("FF00"), -1.0f, -1.0},            // negative stays negative
+        {"sp78", QByteArray::fromHex("FF00"), -1.0f, -1.0},   // negative stays negative
         {"sp78", QByteArray::fromHex("F380"), -12.5f, -12.5},
         {"sp78", QByteArray::fromHex("8200"), -126, -126.0},
         {"sp78", QByteArray::fromHex("7FE7"), 127.9f, 127.90234375},
@@ -182,7 +196,11 @@ TEST_F(SmcTest, DecodingOnBothPaths)
         EXPECT_DOUBLE_EQ(SMCReadTemperatureOfKey("TZ0P"), c.plainTemperature);
     }
 
-    const struct { const char *type; QByteArray bytes; float rpm; } fans[] = {
+    const struct {
+        const char *type;
+        QByteArray bytes;
+        float rpm;
+    } fans[] = {
         {"fpe2", QByteArray::fromHex("1F41"), 2000.25f},
         {"flt ", fltFanBytes, 1850.0f},
         {"ui16", QByteArray::fromHex("0102"), -1.0f},
@@ -244,16 +262,22 @@ TEST_F(SmcTest, FanSummary)
     QByteArray id = QByteArray::fromHex("00001000") + "Left side";
     id = id.leftJustified(16, '\0');
     const float same = 1000.0f, above = 1200.0f;
-    FixtureProfile machine({{"smc", smcSection({
-        smcKey("F0Ac", "fpe2", "1F40"), smcKey("F0ID", "{fds", id.toHex().constData()), smcKey("F0Mn", "fpe2", "12C0"),
-        smcKey("F0Mx", "fpe2", "5DC0"),
-        smcKey("F1Ac", "fpe2", "0FA0"), smcKey("F1Mn", "fpe2", "12C0"), smcKey("F1Mx", "fpe2", "5DC0"),
-        smcKey("F2Ac", "flt ", QByteArray(reinterpret_cast<const char *>(&same), 4).toHex().constData()),
-        smcKey("F2Mn", "flt ", QByteArray(reinterpret_cast<const char *>(&same), 4).toHex().constData()),
-        smcKey("F2Mx", "flt ", QByteArray(reinterpret_cast<const char *>(&same), 4).toHex().constData()),
-        smcKey("F3Ac", "fpe2", "1F40"), smcKey("F3Mx", "fpe2", "5DC0"),   // no minimum: not stored
-        smcKey("FNum", "ui8 ", "04"),
-    })}});
+    FixtureProfile machine(
+        {{"smc", smcSection({
+                     smcKey("F0Ac", "fpe2", "1F40"),
+                     smcKey("F0ID", "{fds", id.toHex().constData()),
+                     smcKey("F0Mn", "fpe2", "12C0"),
+                     smcKey("F0Mx", "fpe2", "5DC0"),
+                     smcKey("F1Ac", "fpe2", "0FA0"),
+                     smcKey("F1Mn", "fpe2", "12C0"),
+                     smcKey("F1Mx", "fpe2", "5DC0"),
+                     smcKey("F2Ac", "flt ", QByteArray(reinterpret_cast<const char *>(&same), 4).toHex().constData()),
+                     smcKey("F2Mn", "flt ", QByteArray(reinterpret_cast<const char *>(&same), 4).toHex().constData()),
+                     smcKey("F2Mx", "flt ", QByteArray(reinterpret_cast<const char *>(&same), 4).toHex().constData()),
+                     smcKey("F3Ac", "fpe2", "1F40"),
+                     smcKey("F3Mx", "fpe2", "5DC0"),   // no minimum: not stored
+                     smcKey("FNum", "ui8 ", "04"),
+                 })}});
     ASSERT_TRUE(machine.ok());
 
     EXPECT_EQ(countPosts("FanCountReady", [] { SMCUpdateFanInfo(); }), 1);
@@ -280,10 +304,12 @@ TEST_F(SmcTest, NoFansAnnouncesZeroOnce)
 {
     FixtureProfile machine({{"smc", smcSection({smcKey("TC0P", "sp78", "2880")})}});
     ASSERT_TRUE(machine.ok());
-    EXPECT_EQ(countPosts("FanCountReady", [] {
-        SMCUpdateFanInfo();
-        SMCUpdateFanInfo();
-    }), 1);
+    EXPECT_EQ(countPosts("FanCountReady",
+                         [] {
+                             SMCUpdateFanInfo();
+                             SMCUpdateFanInfo();
+                         }),
+              1);
     EXPECT_EQ(AppDelegate::shared().FanCount, 0);
     EXPECT_TRUE(AppDelegate::shared().FanDict.isEmpty());
 }
@@ -291,7 +317,7 @@ TEST_F(SmcTest, NoFansAnnouncesZeroOnce)
 TEST_F(SmcTest, FailedFirstFanCountReadIsCorrectedByALaterRead)
 {
     FixtureProfile machine({{"smc", smcSection({smcKey("F0Ac", "fpe2", "1F40"), smcKey("F0Mn", "fpe2", "12C0"),
-                                                 smcKey("F0Mx", "fpe2", "5DC0"), smcKey("FNum", "ui8 ", "01")})}});
+                                                smcKey("F0Mx", "fpe2", "5DC0"), smcKey("FNum", "ui8 ", "01")})}});
     ASSERT_TRUE(machine.ok());
     Sim::smc().setOpenFailure(SmcReturnError);
     EXPECT_EQ(countPosts("FanCountReady", [] { SMCUpdateFanInfo(); }), 1);
@@ -307,11 +333,12 @@ TEST_F(SmcTest, FailedFirstFanCountReadIsCorrectedByALaterRead)
 TEST_F(SmcTest, ReadAllTemperaturesKeepsPositiveValuesUnderReadableNames)
 {
     const float m1 = 45.3f;
-    FixtureProfile machine({{"smc", smcSection({
-        smcKey("TC0P", "sp78", "2880"), smcKey("TCXC", "sp78", "0000"), smcKey("TCXc", "sp78", "FF00"),
-        smcKey("Tc0a", "flt ", QByteArray(reinterpret_cast<const char *>(&m1), 4).toHex().constData()),
-        smcKey("TH0A", "sp78", "3000"),   // named, but not in the temperature set
-    })}});
+    FixtureProfile machine(
+        {{"smc", smcSection({
+                     smcKey("TC0P", "sp78", "2880"), smcKey("TCXC", "sp78", "0000"), smcKey("TCXc", "sp78", "FF00"),
+                     smcKey("Tc0a", "flt ", QByteArray(reinterpret_cast<const char *>(&m1), 4).toHex().constData()),
+                     smcKey("TH0A", "sp78", "3000"),   // named, but not in the temperature set
+                 })}});
     ASSERT_TRUE(machine.ok());
     const QVariantMap t = SMCReadAllTemperatures();
     EXPECT_EQ(t, (QVariantMap{{"CPU 1 Proximity", 40.5}, {"Tc0a", 45.0}}));
@@ -353,13 +380,24 @@ TEST_F(SmcTest, ShippedProfiles)
         int fanCount;
         QStringList fanNames;
         float fan0Min, fan0Max;
-        const char *tempKey;     // read on the per-request path
+        const char *tempKey;   // read on the per-request path
         double temp;
         int temperatureKeys, voltageKeys, currentKeys;
         const char *namedTemperature;   // in SMCReadAllTemperatures
         const char *firstTemperatureKey;
     } cases[] = {
-        {"macbookpro-intel-touchbar", 2, {"Fan #0", "Fan #1"}, 1836, 5297, "VP0R", 11.3649, 27, 3, 5, "CPU 1 Proximity", "TB0T"},
+        {"macbookpro-intel-touchbar",
+         2,
+         {"Fan #0", "Fan #1"},
+         1836,
+         5297,
+         "VP0R",
+         11.3649,
+         27,
+         3,
+         5,
+         "CPU 1 Proximity",
+         "TB0T"},
         {"imac-intel", 1, {"Main "}, 1200, 2700, "TC0P", 40.125, 21, 4, 4, "CPU 1 Proximity", "TA0P"},
         {"macmini-intel", 1, {"Fan #0"}, 1700, 4409, "TC0P", 46.0625, 16, 1, 3, "CPU 1 Proximity", "TC0F"},
         {"macbookair-m1", 0, {}, 0, 0, "TB0T", 0, 12, 2, 2, "Battery TS_MAX", "TB0T"},
@@ -384,9 +422,7 @@ TEST_F(SmcTest, ShippedProfiles)
         const QVariantMap all = sensors.allValues();
         EXPECT_FALSE(all.contains(SMCSensors::dictKeyFromInt(0)));
         const auto smc = SMCInterface::create();
-        if (c.temp) {
-            EXPECT_NEAR(smc->readValue(smcFourCC(c.tempKey)).toDouble(), c.temp, 0.02);
-        }
+        if (c.temp) { EXPECT_NEAR(smc->readValue(smcFourCC(c.tempKey)).toDouble(), c.temp, 0.02); }
 
         const SmcKeyDescriptions names;
         const auto lists = LaunchInventory::sortSmcKeys(all.keys(), names.smcKeyHumanReadableNames);
@@ -402,7 +438,8 @@ TEST_F(SmcTest, ShippedProfiles)
         const QVariantMap first = lists.temperature.value(0).toMap();
         EXPECT_EQ(first.value("key").toString(), c.firstTemperatureKey);
         EXPECT_EQ(first.value("intKey").toLongLong(), qint64(SMCSensors::keyFromString(c.firstTemperatureKey)));
-        EXPECT_EQ(first.value("keyDescription").toString(), names.smcKeyHumanReadableNames.value(c.firstTemperatureKey));
+        EXPECT_EQ(first.value("keyDescription").toString(),
+                  names.smcKeyHumanReadableNames.value(c.firstTemperatureKey));
         for (const QVariant &v : lists.temperature) {
             const QString key = v.toMap().value("key").toString();
             EXPECT_TRUE(all.contains(key)) << qPrintable(key);
@@ -415,7 +452,8 @@ TEST_F(SmcTest, ShippedProfiles)
 // machine is its output for the MacBookPro16,1 dump.
 TEST(SmcDumpConverter, ReadsEveryRealDump)
 {
-    const QString samples = qEnvironmentVariable("CORVANE_REAL_SAMPLES", QStringLiteral(CORVANE_REAL_SAMPLES_DIR)) + "/smc";
+    const QString samples =
+        qEnvironmentVariable("CORVANE_REAL_SAMPLES", QStringLiteral(CORVANE_REAL_SAMPLES_DIR)) + "/smc";
     const QString source = QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR "/..");
     const QStringList dumps = QDir(samples).entryList(QDir::Files, QDir::Name);
     if (dumps.isEmpty()) GTEST_SKIP() << "no real SMC dumps at " << qPrintable(samples);
@@ -436,15 +474,11 @@ TEST(SmcDumpConverter, ReadsEveryRealDump)
         QFile f(samples + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const auto header = QRegularExpression(R"(Public keys \((\d+)\))").match(QString::fromLatin1(f.readAll()));
-        if (header.hasMatch()) {
-            EXPECT_EQ(o.value("keys").toArray().size(), header.captured(1).toInt());
-        }
+        if (header.hasMatch()) { EXPECT_EQ(o.value("keys").toArray().size(), header.captured(1).toInt()); }
         for (const QJsonValue &k : o.value("keys").toArray()) {
             const QJsonArray e = k.toArray();
             EXPECT_EQ(e.at(0).toString().size(), 4);
-            if (e.at(3).isString()) {
-                EXPECT_EQ(e.at(3).toString().size(), 2 * std::min(e.at(2).toInt(), 32));
-            }
+            if (e.at(3).isString()) { EXPECT_EQ(e.at(3).toString().size(), 2 * std::min(e.at(2).toInt(), 32)); }
         }
     }
 

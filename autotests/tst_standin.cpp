@@ -65,11 +65,10 @@ protected:
 QByteArray loginForm(const QString &code, const QString &serial, const QString &model)
 {
     return "BUNDLE_ID=app.corvane&DEVICE_INFO%5BPRODUCT_TYPE%5D=" + QUrl::toPercentEncoding(model)
-        + "&ENTRANCE_CODE=" + QUrl::toPercentEncoding(code) + "&IMEI=" + QUrl::toPercentEncoding(serial)
-        + "&OS=OSX";
+           + "&ENTRANCE_CODE=" + QUrl::toPercentEncoding(code) + "&IMEI=" + QUrl::toPercentEncoding(serial) + "&OS=OSX";
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
 {
@@ -78,11 +77,10 @@ TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
 
     // Bracket names become nested values, as a form-reading service reads
     // them; escaped "+", "&", non-ASCII letters and a bare name survive.
-    const QByteArray form =
-        "EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1002&EXAM_ITEMS%5B%5D%5BRESULT%5D=1"
-        "&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1008&EXAM_ITEMS%5B%5D%5BRESULT%5D=-2"
-        "&EXAM_TOKEN=a%2Bb%26c&IMEI=C02XYZ&EMPTY=&BARE&NAME=Zo%C3%AB"
-        "&D%5Ba%5D%5Bb%5D=x&D%5Bc%5D%5B%5D=1&D%5Bc%5D%5B%5D=2";
+    const QByteArray form = "EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1002&EXAM_ITEMS%5B%5D%5BRESULT%5D=1"
+                            "&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1008&EXAM_ITEMS%5B%5D%5BRESULT%5D=-2"
+                            "&EXAM_TOKEN=a%2Bb%26c&IMEI=C02XYZ&EMPTY=&BARE&NAME=Zo%C3%AB"
+                            "&D%5Ba%5D%5Bb%5D=x&D%5Bc%5D%5B%5D=1&D%5Bc%5D%5B%5D=2";
     Fetched f = fetch(url("api/app/exam/update"), "POST", form, "application/x-www-form-urlencoded");
     ASSERT_EQ(f.error, QNetworkReply::NoError);
     EXPECT_EQ(jsonOf(f.body).value("RESULT").toInt(-99), 0);
@@ -98,12 +96,14 @@ TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
     EXPECT_EQ(update.value("path").toString(), "/api/app/exam/update");
     EXPECT_EQ(update.value("body").toString().toUtf8(), form);
     EXPECT_FALSE(update.contains("error"));
-    const QJsonObject expected{
-        {"EXAM_ITEMS", QJsonArray{QJsonObject{{"ITEM_ID", "1002"}, {"RESULT", "1"}},
-                                  QJsonObject{{"ITEM_ID", "1008"}, {"RESULT", "-2"}}}},
-        {"EXAM_TOKEN", "a+b&c"}, {"IMEI", "C02XYZ"}, {"EMPTY", ""}, {"BARE", QJsonValue::Null},
-        {"NAME", QString::fromUtf8("Zo\u00eb")},
-        {"D", QJsonObject{{"a", QJsonObject{{"b", "x"}}}, {"c", QJsonArray{"1", "2"}}}}};
+    const QJsonObject expected{{"EXAM_ITEMS", QJsonArray{QJsonObject{{"ITEM_ID", "1002"}, {"RESULT", "1"}},
+                                                         QJsonObject{{"ITEM_ID", "1008"}, {"RESULT", "-2"}}}},
+                               {"EXAM_TOKEN", "a+b&c"},
+                               {"IMEI", "C02XYZ"},
+                               {"EMPTY", ""},
+                               {"BARE", QJsonValue::Null},
+                               {"NAME", QString::fromUtf8("Zo\u00eb")},
+                               {"D", QJsonObject{{"a", QJsonObject{{"b", "x"}}}, {"c", QJsonArray{"1", "2"}}}}};
     EXPECT_EQ(update.value("form").toObject(), expected)
         << QJsonDocument(update.value("form").toObject()).toJson().constData();
 
@@ -119,8 +119,8 @@ TEST_F(StandInTest, RecordsFormAndJsonBodiesOverVerifiedTls)
 // record says why, so that a wrong encoding fails loudly.
 TEST_F(StandInTest, MalformedServiceFormsAreRefusedWithTheReason)
 {
-    const QByteArray jsonItems = "EXAM_ITEMS=" + QUrl::toPercentEncoding(R"([{"ITEM_ID":1002,"RESULT":1}])")
-                                 + "&EXAM_TOKEN=t&IMEI=C";
+    const QByteArray jsonItems =
+        "EXAM_ITEMS=" + QUrl::toPercentEncoding(R"([{"ITEM_ID":1002,"RESULT":1}])") + "&EXAM_TOKEN=t&IMEI=C";
     const struct {
         const char *path;
         QByteArray body;
@@ -186,7 +186,7 @@ TEST_F(StandInTest, LoginAnswersByEntranceCodeSerialAndModel)
         const char *name;
         QString code, serial, model;
         int result;
-        int touchBar;  // -1: no machine description expected
+        int touchBar;   // -1: no machine description expected
         bool hasFan;   // 1015 among the automatic items
     };
     const QString good = s_standIn->entranceCode();
@@ -237,8 +237,7 @@ TEST_F(StandInTest, VendorPartnerAndVersionDefaults)
     EXPECT_FALSE(f.body.contains("</configCode>"));
 
     f = fetch(Settings::instance().quarrowBase + "/api/recycle/check", "POST",
-              R"({"device":"MacBookPro16,1","market_name":"MacBook Pro","device_type":"macbook"})",
-              "application/json");
+              R"({"device":"MacBookPro16,1","market_name":"MacBook Pro","device_type":"macbook"})", "application/json");
     EXPECT_EQ(jsonOf(f.body).value("result").toInt(-99), 0);
     const QJsonArray checks = s_standIn->requests("/quarrow/api/recycle/check");
     ASSERT_EQ(checks.size(), 1);
@@ -260,12 +259,24 @@ TEST_F(StandInTest, ScriptedRepliesComeFirstInOrder)
     };
     const QString path = "/api/app/exam/end";
     const Case cases[] = {
-        {"service error", {{"path", path}, {"json", QJsonObject{{"RESULT", -7}}}},
-         QNetworkReply::NoError, 200, R"({"RESULT": -7})", 0},
-        {"http error", {{"path", path}, {"status", 500}, {"json", QJsonObject{{"RESULT", -4}}}},
-         QNetworkReply::InternalServerError, 500, R"({"RESULT": -4})", 0},
-        {"not json", {{"path", path}, {"raw", "<html>maintenance</html>"}},
-         QNetworkReply::NoError, 200, "<html>maintenance</html>", 0},
+        {"service error",
+         {{"path", path}, {"json", QJsonObject{{"RESULT", -7}}}},
+         QNetworkReply::NoError,
+         200,
+         R"({"RESULT": -7})",
+         0},
+        {"http error",
+         {{"path", path}, {"status", 500}, {"json", QJsonObject{{"RESULT", -4}}}},
+         QNetworkReply::InternalServerError,
+         500,
+         R"({"RESULT": -4})",
+         0},
+        {"not json",
+         {{"path", path}, {"raw", "<html>maintenance</html>"}},
+         QNetworkReply::NoError,
+         200,
+         "<html>maintenance</html>",
+         0},
         {"empty", {{"path", path}, {"empty", true}}, QNetworkReply::NoError, 200, "", 0},
         {"delay", {{"path", path}, {"delay", 0.4}}, QNetworkReply::NoError, 200, R"({"RESULT": 0})", 400},
         // The client resends once the connection drops without a reply, so
@@ -294,7 +305,8 @@ TEST_F(StandInTest, ScriptedRepliesComeFirstInOrder)
     QList<int> results;
     for (int i = 0; i < 4; ++i)
         results << jsonOf(fetch(url("api/app/exam/end"), "POST", "IMEI=X", "application/x-www-form-urlencoded").body)
-                       .value("RESULT").toInt(-99);
+                       .value("RESULT")
+                       .toInt(-99);
     EXPECT_EQ(results, (QList<int>{-1, -1, -2, 0}));
     EXPECT_EQ(s_standIn->requests(path).size(), 4);
 
@@ -362,4 +374,3 @@ TEST_F(StandInTest, ConnectionsAndSimulatedLatency)
     fetch(url("update/corvane/osx/version"));   // fetch() opens a connection of its own each time
     EXPECT_GT(s_standIn->requests().last().toObject().value("connection").toInt(), connection);
 }
-

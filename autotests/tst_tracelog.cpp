@@ -59,7 +59,7 @@ protected:
     static ZevLogSender &sender() { return ZevLogSender::sharedInstance(); }
     FakeDelegate delegate;
 };
-} // namespace
+}   // namespace
 
 TEST_F(TraceLog, NothingQueuedSendsNothing)
 {
@@ -106,28 +106,28 @@ TEST_F(TraceLog, RetryThenDropFromTheThirdFailureInARow)
 {
     sender().addLog("a");
     sender().checkLogs();
-    delegate.answer({{"RESULT", -100}});          // failure 1: kept
+    delegate.answer({{"RESULT", -100}});   // failure 1: kept
     sender().addLog("b");
     sender().checkLogs();
     EXPECT_EQ(delegate.messages(1), (QStringList{"a", "b"}));
-    delegate.answer({{"OTHER", 1}});              // failure 2 (no RESULT): kept
+    delegate.answer({{"OTHER", 1}});   // failure 2 (no RESULT): kept
     sender().addLog("c");
     sender().checkLogs();
     EXPECT_EQ(delegate.messages(2), (QStringList{"a", "b", "c"}));
-    delegate.answer({{"RESULT", -4}});            // failure 3: dropped
+    delegate.answer({{"RESULT", -4}});   // failure 3: dropped
     EXPECT_EQ(sender().pendingBatchSize(), 0);
     sender().addLog("d");
     sender().checkLogs();
     EXPECT_EQ(delegate.messages(3), QStringList{"d"});
-    delegate.answer({});                          // failure 4: dropped at once
+    delegate.answer({});   // failure 4: dropped at once
     EXPECT_EQ(sender().pendingBatchSize(), 0);
 
     sender().addLog("e");
     sender().checkLogs();
-    delegate.answer({{"RESULT", 0}});             // success; streak resets
+    delegate.answer({{"RESULT", 0}});   // success; streak resets
     sender().addLog("f");
     sender().checkLogs();
-    delegate.answer({{"RESULT", -100}});          // failure 1 again: kept
+    delegate.answer({{"RESULT", -100}});   // failure 1 again: kept
     EXPECT_EQ(sender().pendingBatchSize(), 1);
 
     const ZevLogSender::Counters c = sender().counters();
@@ -161,7 +161,8 @@ TEST_F(TraceLog, LinesFromManyThreadsAllArrive)
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([t] {
-            for (int i = 0; i < 500; ++i) ZevLogSender::sharedInstance().addLog(QStringLiteral("%1-%2").arg(t).arg(i), 2u);
+            for (int i = 0; i < 500; ++i)
+                ZevLogSender::sharedInstance().addLog(QStringLiteral("%1-%2").arg(t).arg(i), 2u);
         });
     for (auto &th : threads) th.join();
     const QStringList lines = sender().queuedLines();
@@ -216,7 +217,9 @@ TEST(TraceLogUpload, BatchesReachTheLoggerOnceASecondWithTheFixedFields)
     sender.resetForTesting();
 
     QString serial;   // unknown at first
-    AppLogDelegate::setFactsProvider([&serial] { return ReportFacts{serial, QStringLiteral("MacBook Pro"), std::nullopt}; });
+    AppLogDelegate::setFactsProvider([&serial] {
+        return ReportFacts{serial, QStringLiteral("MacBook Pro"), std::nullopt};
+    });
     AppLogDelegate::install();
     sender.addLog("before the serial", LogLevelInfo);
     QTest::qWait(1300);
@@ -255,7 +258,9 @@ TEST(TraceLogUpload, BatchesReachTheLoggerOnceASecondWithTheFixedFields)
     for (int i = 0; i < steady.size(); ++i) {
         lines += steady.at(i).toObject().value("json").toObject().value("DATA").toArray().size();
         if (i > 0) {
-            EXPECT_GE(steady.at(i).toObject().value("time").toDouble() - steady.at(i - 1).toObject().value("time").toDouble(), 0.7);
+            EXPECT_GE(steady.at(i).toObject().value("time").toDouble()
+                          - steady.at(i - 1).toObject().value("time").toDouble(),
+                      0.7);
         }
     }
     EXPECT_EQ(lines, 30);
@@ -268,8 +273,8 @@ TEST(TraceLogUpload, BatchesReachTheLoggerOnceASecondWithTheFixedFields)
     sender.addLog("appended");
     ASSERT_TRUE(standIn.waitForRequests("/logger/api/upload_log", 2, 3000));
     QStringList messages;
-    for (const QJsonValue &line : standIn.requests("/logger/api/upload_log").at(1).toObject()
-                                      .value("json").toObject().value("DATA").toArray())
+    for (const QJsonValue &line :
+         standIn.requests("/logger/api/upload_log").at(1).toObject().value("json").toObject().value("DATA").toArray())
         messages << line.toObject().value("MESSAGE").toString();
     EXPECT_EQ(messages, (QStringList{"retried", "appended"}));
 
@@ -293,7 +298,10 @@ TEST_F(TraceLog, LongLinesAreCutWithAMarkerAndStillMasked)
     Redaction::clearSecrets();
 
     // The marker names what was cut; text that fits is left alone.
-    struct Case { qsizetype length, max; bool cut; };
+    struct Case {
+        qsizetype length, max;
+        bool cut;
+    };
     for (const Case c : {Case{10, 10, false}, Case{100, 40, true}, Case{100000, 64, true}, Case{5000, 4096, true}}) {
         const QString out = Redaction::bounded(QString(c.length, QLatin1Char('a')), c.max);
         EXPECT_LE(out.size(), c.max);

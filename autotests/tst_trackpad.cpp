@@ -48,12 +48,20 @@ TEST(TrackpadGrid, NormalizedPositionToCell)
         double x, y;
         int cell;
     } cases[] = {
-        {0.1, 0.1, 1}, {0.9, 0.1, 5}, {0.1, 0.9, 21}, {0.9, 0.9, 25},
-        {0.2, 0.0, 2}, {0.19999999999999998, 0.0, 1}, {0.9999999999999999, 0.0, 5},
-        {1.0, 0.5, -1}, {0.5, 1.0, -1}, {-0.01, 0.5, -1}, {0.5, -0.3, -1}, {std::nan(""), 0.5, -1},
+        {0.1, 0.1, 1},
+        {0.9, 0.1, 5},
+        {0.1, 0.9, 21},
+        {0.9, 0.9, 25},
+        {0.2, 0.0, 2},
+        {0.19999999999999998, 0.0, 1},
+        {0.9999999999999999, 0.0, 5},
+        {1.0, 0.5, -1},
+        {0.5, 1.0, -1},
+        {-0.01, 0.5, -1},
+        {0.5, -0.3, -1},
+        {std::nan(""), 0.5, -1},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(TouchPadGrid::cellNumberAt({c.x, c.y}), c.cell) << c.x << "," << c.y;
+    for (const auto &c : cases) EXPECT_EQ(TouchPadGrid::cellNumberAt({c.x, c.y}), c.cell) << c.x << "," << c.y;
 }
 
 // Centre of a cell, by column and row (row 0 at the bottom).
@@ -80,7 +88,10 @@ TEST(TrackpadGrid, EventsCountDistinctCellsAndPassAtTheTwentyFifth)
         QList<int> area;   // distinct cells counted, in order
         bool passes;
     } cases[] = {
-        {"one cell touched again and resting", {{{centre(0, 0)}, true, 0}, {{centre(0, 0), centre(0, 0)}, false, 0}}, {1}, false},
+        {"one cell touched again and resting",
+         {{{centre(0, 0)}, true, 0}, {{centre(0, 0), centre(0, 0)}, false, 0}},
+         {1},
+         false},
         {"corners", {{{centre(0, 0), centre(4, 0), centre(0, 4), centre(4, 4)}, false, 0}}, {1, 5, 21, 25}, false},
         {"outside the grid", {{{{1.0, 0.5}, {0.5, 1.0}}, false, 0}}, {}, false},
         {"a swipe's began event", {{{centre(1, 0)}, true, TouchPadGrid::kSwipeEventType}}, {}, false},
@@ -93,9 +104,7 @@ TEST(TrackpadGrid, EventsCountDistinctCellsAndPassAtTheTwentyFifth)
         ItemVerdict last = ItemVerdict::None;
         for (const Event &e : c.events) last = grid.touch(e.touches, e.began, e.type);
         EXPECT_EQ(last == ItemVerdict::Pass, c.passes);
-        if (!c.passes) {
-            EXPECT_EQ(grid.areaArray(), c.area);
-        }
+        if (!c.passes) { EXPECT_EQ(grid.areaArray(), c.area); }
     }
 }
 
@@ -154,7 +163,9 @@ TEST_F(TrackpadTest, ManyFingersInOneEventPassAtTheTwentyFifthCell)
 
 TEST_F(TrackpadTest, TouchesBeforeTheHintSheetClosesAndSwipeBeginsDoNotCount)
 {
-    Alerts::setResponder([](const AlertSpec &a) { return a.sheet ? std::optional<int>() : std::optional<int>(1000); });   // the operator waits
+    Alerts::setResponder([](const AlertSpec &a) {
+        return a.sheet ? std::optional<int>() : std::optional<int>(1000);
+    });   // the operator waits
     page->StartButtonPressed();
     QTest::qWait(0);
     EXPECT_TRUE(page->hintOpen());
@@ -182,7 +193,9 @@ TEST_F(TrackpadTest, TimeOutOutsideARunFailsAndStays)
 
 TEST_F(TrackpadTest, TimeOutInARunWithTheHintOpenFreesTheListAndMovesOn)
 {
-    Alerts::setResponder([](const AlertSpec &a) { return a.sheet ? std::optional<int>() : std::optional<int>(1000); });   // nobody closes the hint
+    Alerts::setResponder([](const AlertSpec &a) {
+        return a.sheet ? std::optional<int>() : std::optional<int>(1000);
+    });   // nobody closes the hint
     AutoRunControl::AutoRun().setRunning(true);   // the shown page starts
     QTest::qWait(0);
     ASSERT_TRUE(page->hintOpen());
@@ -211,4 +224,4 @@ TEST_F(TrackpadTest, PointerMovementRestartsTheCountdownAndStartStopsTheRun)
     EXPECT_EQ(AppDelegate::shared().rowStatus(row()), -1);
 }
 
-} // namespace
+}   // namespace

@@ -41,11 +41,11 @@ TEST_F(UiTest, ReportersWriteRowsResultsAndRequests)
     AppDelegate &d = AppDelegate::shared();
     QSignalSpy posts(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
 
-    TableViewController::checkbox("QuarrowCosmetics");    // a row, never the service
-    TableViewController::NotAvailableBox("BatteryHealth"); // not a row, still the service
-    TableViewController::NotTestedBox("Fan");              // not a row: nothing at all
+    TableViewController::checkbox("QuarrowCosmetics");   // a row, never the service
+    TableViewController::NotAvailableBox("BatteryHealth");   // not a row, still the service
+    TableViewController::NotTestedBox("Fan");   // not a row: nothing at all
     TableViewController::failbox("USB");
-    TableViewController::failbox("USB");                   // twice: sent twice
+    TableViewController::failbox("USB");   // twice: sent twice
     EXPECT_EQ(d.rowStatus(d.rowOfKey("QuarrowCosmetics")), 1);
     EXPECT_EQ(d.rowStatus(d.rowOfKey("USB")), 0);
     EXPECT_FALSE(d.ExamResult.contains("1000"));
@@ -64,11 +64,12 @@ TEST_F(UiTest, ReportersWriteRowsResultsAndRequests)
         const auto update = UiExam::examUpdateOf(u.toObject());
         ASSERT_TRUE(update) << body.constData();
         ids << update->itemId;
-        const QByteArray expected = update->itemId == 1014
-            ? "EXAM_ITEMS%5B%5D%5BEXAM_TIME%5D=0&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1014&EXAM_ITEMS%5B%5D%5BREASON%5D="
-              "&EXAM_ITEMS%5B%5D%5BRESULT%5D=-2&EXAM_TOKEN=ui-exam-token&IMEI="
-            : "EXAM_ITEMS%5B%5D%5BEXAM_TIME%5D=0&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1008&EXAM_ITEMS%5B%5D%5BREASON%5D="
-              "&EXAM_ITEMS%5B%5D%5BRESULT%5D=0&EXAM_TOKEN=ui-exam-token&IMEI=";
+        const QByteArray expected =
+            update->itemId == 1014
+                ? "EXAM_ITEMS%5B%5D%5BEXAM_TIME%5D=0&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1014&EXAM_ITEMS%5B%5D%5BREASON%5D="
+                  "&EXAM_ITEMS%5B%5D%5BRESULT%5D=-2&EXAM_TOKEN=ui-exam-token&IMEI="
+                : "EXAM_ITEMS%5B%5D%5BEXAM_TIME%5D=0&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=1008&EXAM_ITEMS%5B%5D%5BREASON%5D="
+                  "&EXAM_ITEMS%5B%5D%5BRESULT%5D=0&EXAM_TOKEN=ui-exam-token&IMEI=";
         EXPECT_EQ(body, expected + serial.toLatin1());
     }
     for (const QJsonValue &e : standIn.requests("/api/app/exam/end"))
@@ -152,7 +153,8 @@ TEST_F(UiTest, TabSetUpAndLookups)
     const int mic = TabViewController::getTabNumWithIdentifier("MicrophoneAndSpeaker");
     for (const char *k : {"Microphone", "LeftSpeaker", "RightSpeaker"})
         EXPECT_EQ(TabViewController::getTabNumWithTableRowNew(d.rowOfKey(k)), mic) << k;
-    for (int r : {-1, 1, int(d.allKeys.size()), 999}) EXPECT_EQ(TabViewController::getTabNumWithTableRowNew(r), -1) << r;
+    for (int r : {-1, 1, int(d.allKeys.size()), 999})
+        EXPECT_EQ(TabViewController::getTabNumWithTableRowNew(r), -1) << r;
     EXPECT_EQ(TabViewController::getTabNumWithIdentifier("Thunderbolt"), -1);
 
     // The first row's page is shown and is the only page made; a list
@@ -163,7 +165,8 @@ TEST_F(UiTest, TabSetUpAndLookups)
     const int usb = TabViewController::getTabNumWithIdentifier("USB");
     EXPECT_FALSE(tabs->isPageMade(usb));
     d.setSelectedRowAndPost(d.rowOfKey("USB"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (tabs->identifierAt(tabs->selectedIndex())) == (QStringLiteral("USB")); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (tabs->identifierAt(tabs->selectedIndex())) == (QStringLiteral("USB")); }));
     EXPECT_TRUE(tabs->isPageMade(usb));
     EXPECT_TRUE(tabs->pageAt(usb)->isVisible());
     EXPECT_FALSE(tabs->pageAt(0)->isVisible());
@@ -245,9 +248,12 @@ TEST_F(UiTest, WarrantyAndContactButtonsRespectTheLock)
     d.LockPanel = 0;
     bottom->ContactButton()->click();
     EXPECT_EQ(bottom->statusOf(bottom->ContactButton()), "On");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("ContactPage")); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("ContactPage"));
+    }));
     d.setTabNumberAndPost(TabViewController::getTabNumWithIdentifier("USB"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (bottom->statusOf(bottom->ContactButton())) == (QStringLiteral("Off")); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (bottom->statusOf(bottom->ContactButton())) == (QStringLiteral("Off")); }));
 }
 
 TEST(WarrantyAddress, RegionAndEncodedSerial)
@@ -255,8 +261,8 @@ TEST(WarrantyAddress, RegionAndEncodedSerial)
     EXPECT_EQ(WarrantyPageViewController::regionPath("zh_TW"), "tw/zh/");
     EXPECT_EQ(WarrantyPageViewController::regionPath("zh-Hans_TW"), "cn/zh/");
     EXPECT_EQ(WarrantyPageViewController::regionPath("de_DE"), "us/en/");
-    const QUrl url = WarrantyPageViewController::coverageUrl("https://127.0.0.1:1/vendor/coverage/", "en_US",
-                                                             "C02X&sn=evil#x");
+    const QUrl url =
+        WarrantyPageViewController::coverageUrl("https://127.0.0.1:1/vendor/coverage/", "en_US", "C02X&sn=evil#x");
     EXPECT_EQ(url.path(), "/vendor/coverage/us/en/");
     EXPECT_EQ(QUrlQuery(url).queryItemValue("sn", QUrl::FullyDecoded), "C02X&sn=evil#x");
     EXPECT_TRUE(url.fragment().isEmpty());
@@ -271,7 +277,7 @@ TEST_F(UiTest, HomePageOpensOnlyTitleClicks)
     ASSERT_EQ(home.ArticleTableView()->rowCount(), 1);
     EXPECT_EQ(home.ArticleTableView()->item(0, 0)->text(), "09/23 21:00");
     home.tableItemClicked(0, 0);   // date column
-    home.tableItemClicked(-1, 1);  // below the last row
+    home.tableItemClicked(-1, 1);   // below the last row
     EXPECT_TRUE(opened.isEmpty());
     home.tableItemClicked(0, 1);
     ASSERT_EQ(opened.size(), 1);
@@ -295,12 +301,14 @@ TEST_F(UiTest, MainWindowShowsTheExam)
     SplitViewController *split = openSplitView();
     window->resize(1280, 800);
     TabViewController *tabs = split->tabView();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->identifierAt(tabs->selectedIndex()) == QStringLiteral("Keyboard"); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tabs->identifierAt(tabs->selectedIndex()) == QStringLiteral("Keyboard"); }));
     TableViewController::checkbox("Keyboard");
     TableViewController::failbox("KeyboardLed");
     AppDelegate &d = AppDelegate::shared();
     d.setSelectedRowAndPost(d.rowOfKey("TouchPad"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->identifierAt(tabs->selectedIndex()) == QStringLiteral("TouchPad"); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return tabs->identifierAt(tabs->selectedIndex()) == QStringLiteral("TouchPad"); }));
     EXPECT_EQ(window->windowTitle(), "Quarrow Recycle");
 
     // Every exam row but the four hidden page rows, in exam order, with its state.
@@ -311,7 +319,8 @@ TEST_F(UiTest, MainWindowShowsTheExam)
     for (int r = 0; r < model->rowCount(); ++r) {
         const QString key = d.allKeys.at(r);
         EXPECT_EQ(model->index(r, 0).data(Qt::DisplayRole).toString(),
-                  key == "separator" ? QString() : Localized::text(key)) << r;
+                  key == "separator" ? QString() : Localized::text(key))
+            << r;
     }
     EXPECT_EQ(model->index(d.rowOfKey("Keyboard"), 0).data(Qt::UserRole + 1).toInt(), 1);
     EXPECT_EQ(model->index(d.rowOfKey("KeyboardLed"), 0).data(Qt::UserRole + 1).toInt(), 0);
@@ -333,4 +342,4 @@ TEST_F(UiTest, MainWindowShowsTheExam)
     }
 }
 
-} // namespace
+}   // namespace

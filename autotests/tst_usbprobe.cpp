@@ -23,14 +23,14 @@ void resetState()
     a.KeyboardType = 0;
     a.KeyboardProductID.reset();
 }
-} // namespace
+}   // namespace
 
 struct UsbCase {
     const char *profile;
-    QStringList before;          // after the launch probes
-    QStringList after;           // after the clock passes 6 s
+    QStringList before;   // after the launch probes
+    QStringList after;   // after the clock passes 6 s
     int keyboardType;
-    QStringList thunderbolt;     // "name/status/mac"
+    QStringList thunderbolt;   // "name/status/mac"
 };
 
 TEST(UsbProbe, LaunchProbesAndHotPlugOnEveryShippedMachine)
@@ -38,10 +38,20 @@ TEST(UsbProbe, LaunchProbesAndHotPlugOnEveryShippedMachine)
     const UsbCase cases[] = {
         {"macbookpro-intel-touchbar",
          {"XHC1", "XHC2", "Apple T2 Bus", "Apple Internal Keyboard / Trackpad", "Touch Bar Display"},
-         {"USB Flash Disk"}, 0, {"en5/NO/8E:FA:1C:2D:3E:4F", "en6/YES/8E:FA:1C:2D:3E:50"}},
+         {"USB Flash Disk"},
+         0,
+         {"en5/NO/8E:FA:1C:2D:3E:4F", "en6/YES/8E:FA:1C:2D:3E:50"}},
         {"macbookair-m1", {"usb-drd0", "usb-drd1"}, {"USB Flash Disk"}, 0, {}},
-        {"imac-intel", {"XHC1", "FaceTime HD Camera (Built-in)", "Magic Keyboard"}, {"USB Flash Disk"}, 0, {"en1/NO/16:E4:AB:CD:EF:01"}},
-        {"macmini-intel", {"XHC1", "Apple T2 Bus", "Apple Keyboard", "USB Flash Disk"}, {}, 2, {"en2/YES/2A:1B:3C:4D:5E:6F"}},
+        {"imac-intel",
+         {"XHC1", "FaceTime HD Camera (Built-in)", "Magic Keyboard"},
+         {"USB Flash Disk"},
+         0,
+         {"en1/NO/16:E4:AB:CD:EF:01"}},
+        {"macmini-intel",
+         {"XHC1", "Apple T2 Bus", "Apple Keyboard", "USB Flash Disk"},
+         {},
+         2,
+         {"en2/YES/2A:1B:3C:4D:5E:6F"}},
         {"not-a-mac", {"XHC", "USB Keyboard"}, {}, 0, {}},
     };
     for (const UsbCase &c : cases) {
@@ -52,8 +62,10 @@ TEST(UsbProbe, LaunchProbesAndHotPlugOnEveryShippedMachine)
         resetState();
         int usbPosts = 0, tbPosts = 0;
         QObject observer;
-        NotificationCenter::defaultCenter().addObserver(&observer, "USBdeviceUpdated", [&](const QVariantMap &) { ++usbPosts; });
-        NotificationCenter::defaultCenter().addObserver(&observer, "ThunderboltDeviceUpdated", [&](const QVariantMap &) { ++tbPosts; });
+        NotificationCenter::defaultCenter().addObserver(&observer, "USBdeviceUpdated",
+                                                        [&](const QVariantMap &) { ++usbPosts; });
+        NotificationCenter::defaultCenter().addObserver(&observer, "ThunderboltDeviceUpdated",
+                                                        [&](const QVariantMap &) { ++tbPosts; });
         {
             GetSerialPortInfo probe;
             probe.monitorThunderboltConnection();
@@ -66,7 +78,8 @@ TEST(UsbProbe, LaunchProbesAndHotPlugOnEveryShippedMachine)
             QStringList tb;
             for (const QVariant &r : AppDelegate::shared().ThunderboltdeviceArray) {
                 const QVariantMap m = r.toMap();
-                tb << m.value("interfaceName").toString() + "/" + m.value("connectStatus").toString() + "/" + m.value("macAddress").toString();
+                tb << m.value("interfaceName").toString() + "/" + m.value("connectStatus").toString() + "/"
+                          + m.value("macAddress").toString();
             }
             EXPECT_EQ(tb, c.thunderbolt);
 
@@ -105,10 +118,14 @@ TEST(UsbProbe, RecordsAndKeyboardTypes)
     EXPECT_EQ(AppDelegate::shared().USBdeviceArray.size(), 1);
     AppDelegate::shared().USBdeviceArray.clear();
 
-    struct Case { quint32 vendor, product; unsigned type; };
+    struct Case {
+        quint32 vendor, product;
+        unsigned type;
+    };
     const Case cases[] = {{0x05AC, 0x291, 2}, {0x05AC, 0x292, 1}, {0x05AC, 0x290, 0}, {0x05AC, 0x270, 0},
                           {0x05AC, 0x1FF, 0}, {0x05AC, 0x216, 1}, {0x05AC, 0x20F, 2}};
-    for (const Case &c : cases) EXPECT_EQ(GetSerialPortInfo::KeyboardTypeFromProductID(c.vendor, c.product), c.type) << c.product;
+    for (const Case &c : cases)
+        EXPECT_EQ(GetSerialPortInfo::KeyboardTypeFromProductID(c.vendor, c.product), c.type) << c.product;
     AppDelegate::shared().KeyboardProductID = 0x20F;
     EXPECT_EQ(GetSerialPortInfo::KeyboardTypeFromProductID(0x046D, 0x291), 0u);
     EXPECT_EQ(AppDelegate::shared().KeyboardProductID.value_or(0), 0x20F);   // not the maker's: unchanged

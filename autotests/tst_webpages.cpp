@@ -42,7 +42,7 @@ void completeExam()
 }
 
 int postsOf(const QStringList &posted, const char *name) { return int(posted.count(QLatin1String(name))); }
-} // namespace
+}   // namespace
 
 class WebPages : public StandInSuite {
 protected:
@@ -89,14 +89,18 @@ TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
 {
     // The partner's page holds frames of another origin, each navigating to a marker.
     acceptOtherOrigin();
-    s_standIn->script({{"path", "/quarrow/api/recycle/login"}, {"status", 302}, {"times", 1},
-                       {"headers", QJsonObject{{"Location", base() + "quarrow/recycle/frames"}}}, {"raw", ""}});
+    s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                       {"status", 302},
+                       {"times", 1},
+                       {"headers", QJsonObject{{"Location", base() + "quarrow/recycle/frames"}}},
+                       {"raw", ""}});
     QuarrowLoginViewController page;
     QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
     page.resize(800, 600);
     page.show();
     ASSERT_TRUE(waitTitle(page.webPane(), "frames-done"))
-        << qPrintable(page.webPane()->page()->title()) << " frames asked: " << s_standIn->requests("/elsewhere/frame").size();
+        << qPrintable(page.webPane()->page()->title())
+        << " frames asked: " << s_standIn->requests("/elsewhere/frame").size();
     EXPECT_FALSE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a frame reached the start address";
     QTest::qWait(200);
     EXPECT_EQ(segue.size(), 0);
@@ -106,9 +110,11 @@ TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
     page.hide();
 
     // A start address without "&refresh_token=" stays on the partner page.
-    s_standIn->script({{"path", "/quarrow/api/recycle/login"}, {"times", 1}, {"content_type", "text/html"},
-                       {"raw", "<a id='start' href='" + base() +
-                                   "quarrow/api/recycle/start?action=start_exam&access_token=ONLYACCESS'>go</a>"}});
+    s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                       {"times", 1},
+                       {"content_type", "text/html"},
+                       {"raw", "<a id='start' href='" + base()
+                                   + "quarrow/api/recycle/start?action=start_exam&access_token=ONLYACCESS'>go</a>"}});
     page.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
     page.webPane()->page()->runJavaScript("document.getElementById('start').click()");
@@ -173,7 +179,9 @@ TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)
     completeExam();
     acceptOtherOrigin();
     s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
-                       {"json", QJsonObject{{"result", 0}, {"price", 100}, {"order_id", "o-1"},
+                       {"json", QJsonObject{{"result", 0},
+                                            {"price", 100},
+                                            {"order_id", "o-1"},
                                             {"callback_url", base() + "quarrow/recycle/frames"}}}});
     QuarrowRecycleWebViewController page;
     page.resize(800, 600);
@@ -205,7 +213,9 @@ TEST_F(WebPages, WebPageEndsTheRecycleWhenNoPriceCanBeRead)
     // Failures ask Retry or OK; OK ends the recycle, which unlocks the list.
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::SecondButton); });
     const QList<QJsonObject> rules{
-        {{"path", "/quarrow/api/recycle/nb/pricing"}, {"status", 502}, {"json", QJsonObject{{"result", 0}, {"price", 1}}}},
+        {{"path", "/quarrow/api/recycle/nb/pricing"},
+         {"status", 502},
+         {"json", QJsonObject{{"result", 0}, {"price", 1}}}},
         {{"path", "/quarrow/api/recycle/nb/pricing"}, {"raw", "not json"}},
         {{"path", "/quarrow/api/recycle/nb/pricing"}, {"empty", true}},
         {{"path", "/quarrow/api/recycle/nb/pricing"}, {"json", QJsonObject{{"result", "0"}, {"price", 1}}}},
@@ -239,8 +249,11 @@ TEST_F(WebPages, PricePageShowsThePriceAndLeadsOnOnce)
     completeExam();
     QuarrowRecycleViewController page;
     QSignalSpy segue(&page, &QuarrowRecycleViewController::segueToRecycleWebView);
-    s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"}, {"delay", 0.4},
-                       {"json", QJsonObject{{"result", 0}, {"price", 12800}, {"order_id", "o-7"},
+    s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
+                       {"delay", 0.4},
+                       {"json", QJsonObject{{"result", 0},
+                                            {"price", 12800},
+                                            {"order_id", "o-7"},
                                             {"callback_url", base() + "quarrow/recycle/order?order_id=o-7"}}}});
     // Two quick showings: two requests, one move on.
     page.show();
@@ -254,7 +267,8 @@ TEST_F(WebPages, PricePageShowsThePriceAndLeadsOnOnce)
     EXPECT_EQ(page.PriceLabel()->text(), QLocale().toCurrencyString(12800.0));
     EXPECT_TRUE(page.NextButton()->isEnabled());
     EXPECT_EQ(segue.at(0).at(0).toString(), page.OrderID());
-    const QJsonObject body = s_standIn->requests("/quarrow/api/recycle/nb/pricing").at(1).toObject().value("json").toObject();
+    const QJsonObject body =
+        s_standIn->requests("/quarrow/api/recycle/nb/pricing").at(1).toObject().value("json").toObject();
     EXPECT_EQ(body.value("exams").toArray(),
               (QJsonArray{QJsonObject{{"exam_id", 1001}, {"result", 1}}, QJsonObject{{"exam_id", 1002}, {"result", 0}},
                           QJsonObject{{"exam_id", 1008}, {"result", -2}}}));
@@ -330,7 +344,8 @@ TEST_F(WebPages, QuestionnaireRestoresQuietlyAndRecordsOnce)
     EXPECT_FALSE(page.buttonWithCode(1020)->isChecked());
     EXPECT_EQ(Alerts::history().size(), 1);
 
-    for (int code : kAnswers) if (!page.buttonWithCode(code)->isChecked()) page.buttonWithCode(code)->click();
+    for (int code : kAnswers)
+        if (!page.buttonWithCode(code)->isChecked()) page.buttonWithCode(code)->click();
     const auto recordLines = [] {
         return int(ZevLogSender::sharedInstance().queuedLines().filter("testDelegate.QuarrowCosmeticArray").size());
     };
@@ -374,7 +389,9 @@ TEST_F(WebPages, ResultPageRetriesABoundedNumberOfTimes)
 TEST_F(WebPages, ExteriorShowsOnlyUtf8AndEvaluatePostsOnLeaving)
 {
     Settings::instance().pelmoraBase = base() + "pelmora";
-    s_standIn->script({{"path", "/pelmora/app/notebook/visual/exam"}, {"times", 1}, {"content_type", "text/html"},
+    s_standIn->script({{"path", "/pelmora/app/notebook/visual/exam"},
+                       {"times", 1},
+                       {"content_type", "text/html"},
                        {"raw", "<p>ok</p>"}});
     ExteriorAndAccessoryViewController exterior;
     exterior.resize(600, 400);
@@ -403,9 +420,11 @@ TEST_F(WebPages, RankingSendsEachClick)
     box->click();
     ASSERT_TRUE(s_standIn->waitForRequests("/api/tindrel/exam/rank/custom", 2, 10000));
     const QJsonArray requests = s_standIn->requests("/api/tindrel/exam/rank/custom");
-    const QStringList ranks{Localized::text("tindrel_Cosmetics_Result_Fail"), Localized::text("tindrel_Cosmetics_Result_Pass")};
+    const QStringList ranks{Localized::text("tindrel_Cosmetics_Result_Fail"),
+                            Localized::text("tindrel_Cosmetics_Result_Pass")};
     for (int i = 0; i < 2; ++i) {
-        const QJsonObject rank = requests.at(i).toObject().value("json").toObject().value("RANKS").toArray().at(0).toObject();
+        const QJsonObject rank =
+            requests.at(i).toObject().value("json").toObject().value("RANKS").toArray().at(0).toObject();
         EXPECT_EQ(rank.value("TYPE").toString(), QString::fromUtf8("屏裂"));
         EXPECT_EQ(rank.value("RANK").toString(), ranks.at(i));
     }

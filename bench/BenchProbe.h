@@ -79,7 +79,8 @@ private:
 class FirstPaint : public QObject {
 public:
     FirstPaint(QAbstractScrollArea *view, std::function<bool()> hasRows, std::function<void()> fn)
-        : m_hasRows(std::move(hasRows)), m_fn(std::move(fn))
+        : m_hasRows(std::move(hasRows)),
+          m_fn(std::move(fn))
     {
         view->viewport()->installEventFilter(this);
     }
@@ -102,4 +103,4 @@ private:
     bool m_done = false;
 };
 
-} // namespace Bench
+}   // namespace Bench

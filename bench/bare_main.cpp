@@ -20,12 +20,14 @@ int main(int argc, char **argv)
     for (int i = 1; i <= 40; ++i) list->addItem(QStringLiteral("Item %1").arg(i));
     window.setCentralWidget(list);
     window.resize(1280, 800);
-    Bench::FirstPaint painted(list, [] { return true; }, [&] {
-        Bench::emitLine("PAINTED", double(Bench::wallNs()));
-        Bench::emitLine("RSS_KB", double(Bench::peakRssKb()));
-        Bench::emitLine("GAP_LAUNCH", gaps.take());
-        app.quit();
-    });
+    Bench::FirstPaint painted(
+        list, [] { return true; },
+        [&] {
+            Bench::emitLine("PAINTED", double(Bench::wallNs()));
+            Bench::emitLine("RSS_KB", double(Bench::peakRssKb()));
+            Bench::emitLine("GAP_LAUNCH", gaps.take());
+            app.quit();
+        });
     window.show();
     return app.exec();
 }

@@ -33,7 +33,8 @@ int main(int argc, char **argv)
     for (const QString &address : {Settings::instance().apiBase, Settings::instance().quarrowBase}) {
         const QString host = QUrl(address).host();
         if (host != QLatin1String("127.0.0.1") && host != QLatin1String("::1") && host != QLatin1String("localhost")) {
-            std::fprintf(stderr, "corvane_bench_launch: %s is not a loopback address; run it through scripts/bench.sh\n",
+            std::fprintf(stderr,
+                         "corvane_bench_launch: %s is not a loopback address; run it through scripts/bench.sh\n",
                          qPrintable(address));
             return 2;
         }

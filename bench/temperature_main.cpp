@@ -32,8 +32,10 @@ int main(int argc, char **argv)
     d.deviceInfo = std::make_shared<getInfo>(o);
     SMCSensors sensors;
     SmcKeyDescriptions descriptions;
-    d.TemperatureKeys = LaunchInventory::sortSmcKeys(sensors.allValues().keys(), descriptions.smcKeyHumanReadableNames).temperature;
-    const QVariantMap rule{{QStringLiteral("EXAM_AUTO_ITEMS"), QVariantList{1016}}, {QStringLiteral("EXAM_MANUAL_ITEMS"), QVariantList{}}};
+    d.TemperatureKeys =
+        LaunchInventory::sortSmcKeys(sensors.allValues().keys(), descriptions.smcKeyHumanReadableNames).temperature;
+    const QVariantMap rule{{QStringLiteral("EXAM_AUTO_ITEMS"), QVariantList{1016}},
+                           {QStringLiteral("EXAM_MANUAL_ITEMS"), QVariantList{}}};
     ExamOrder::setExamOrder(rule, d.deviceInfo->sysModelID(), d.deviceInfo->sysProcessorName());
 
     TemperatureViewController page;
@@ -56,6 +58,9 @@ int main(int argc, char **argv)
         app.quit();
     });
     watch.start();
-    QTimer::singleShot(90000, &app, [&] { LoadProcesses::shared().stopAllAndWait(3000); app.exit(1); });
+    QTimer::singleShot(90000, &app, [&] {
+        LoadProcesses::shared().stopAllAndWait(3000);
+        app.exit(1);
+    });
     return app.exec();
 }

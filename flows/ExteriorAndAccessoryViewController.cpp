@@ -67,14 +67,14 @@ void ExteriorAndAccessoryViewController::fetch()
     const quint64 request = ++m_request;
     PartnerRequest::get(url, this, [this, request, url](const PartnerRequest::Result &reply) {
         if (request != m_request) return;
-        const bool ok = reply.transportOk && reply.httpStatus >= 200 && reply.httpStatus <= 299 && !reply.body.isEmpty();
+        const bool ok =
+            reply.transportOk && reply.httpStatus >= 200 && reply.httpStatus <= 299 && !reply.body.isEmpty();
         const std::optional<QString> text = ok ? utf8Text(reply.body) : std::nullopt;
         if (!text) {
             // Nothing to show: say so and offer another try instead of spinning on.
-            ZevLogSender::sharedInstance().addLog(
-                QStringLiteral("Exterior questionnaire not loaded: %1")
-                    .arg(ok ? QStringLiteral("not UTF-8 text") : reply.problem()),
-                LogLevelError);
+            ZevLogSender::sharedInstance().addLog(QStringLiteral("Exterior questionnaire not loaded: %1")
+                                                      .arg(ok ? QStringLiteral("not UTF-8 text") : reply.problem()),
+                                                  LogLevelError);
             m_pane->showFailure(Localized::text(QStringLiteral("Web_Load_Failed")), [this] { fetch(); });
             return;
         }

@@ -18,8 +18,9 @@ QString orUnknown(const QString &v) { return v.isEmpty() ? QStringLiteral("Unkno
 
 QStringList OverviewPageViewController::infoTitleKeys()
 {
-    return {"System_Name", "System_OS_Version", "Serial_Number", "System_Model_ID", "Model_Name", "Ram_Capacity",
-            "CPU_Model", "GPU_Model", "VRAM", "Battery_Health_Info", "Cycle_Count_Info"};
+    return {"System_Name", "System_OS_Version",   "Serial_Number",   "System_Model_ID",
+            "Model_Name",  "Ram_Capacity",        "CPU_Model",       "GPU_Model",
+            "VRAM",        "Battery_Health_Info", "Cycle_Count_Info"};
 }
 
 QStringList OverviewPageViewController::infoValues(const getInfo *info, const BatteryFacts &battery)
@@ -34,9 +35,9 @@ QStringList OverviewPageViewController::infoValues(const getInfo *info, const Ba
           << QStringLiteral("%1 MB").arg(info->graphicCardMemory() ? QString::number(*info->graphicCardMemory())
                                                                    : QStringLiteral("Unknown"));
     } else {
-        v << QStringLiteral("Unknown") << QStringLiteral("Unknown") << QStringLiteral("Unknown") << QStringLiteral("Unknown")
-          << QStringLiteral("Unknown") << QStringLiteral(" GB") << QStringLiteral("  Cores") << QStringLiteral("Unknown")
-          << QStringLiteral("Unknown MB");
+        v << QStringLiteral("Unknown") << QStringLiteral("Unknown") << QStringLiteral("Unknown")
+          << QStringLiteral("Unknown") << QStringLiteral("Unknown") << QStringLiteral(" GB")
+          << QStringLiteral("  Cores") << QStringLiteral("Unknown") << QStringLiteral("Unknown MB");
     }
     // A health that is no number reads as unknown rather than "nan %".
     v << (std::isfinite(battery.health) ? QString::asprintf("%f %%", battery.health) : QStringLiteral("Unknown"));

@@ -17,7 +17,7 @@ public:
     explicit OverviewPageViewController(QWidget *parent = nullptr);
 
     struct BatteryFacts {
-        double health = 0;               // percent; NaN when unknown
+        double health = 0;   // percent; NaN when unknown
         std::optional<qint64> cycleCount;
     };
     // The eleven values, in row order, from the facts given.

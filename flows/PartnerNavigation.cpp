@@ -10,8 +10,8 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
     if (!a.isValid() || !b.isValid() || a.host().isEmpty()) return false;
     const QString scheme = a.scheme().toLower();
     const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
-    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-           a.port(defaultPort) == b.port(defaultPort);
+    return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+           && a.port(defaultPort) == b.port(defaultPort);
 }
 
 bool fromPartner(const QUrl &target, bool isMainFrame, const QUrl &currentDocument, const QUrl &partnerBase)
@@ -59,7 +59,8 @@ RecycleAction recycleAction(const QString &address)
 bool isWebAddress(const QUrl &url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+           && !url.host().isEmpty();
 }
 
 std::optional<QUrl> endAddress(const QString &address)
@@ -73,4 +74,4 @@ std::optional<QUrl> endAddress(const QString &address)
     return url;
 }
 
-} // namespace PartnerNavigation
+}   // namespace PartnerNavigation

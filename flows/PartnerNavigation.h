@@ -44,4 +44,4 @@ std::optional<QUrl> endAddress(const QString &address);
 // An address fit for the default browser: http or https with a host.
 bool isWebAddress(const QUrl &url);
 
-} // namespace PartnerNavigation
+}   // namespace PartnerNavigation

@@ -89,7 +89,8 @@ QJsonObject body(const ExamLists &lists, const Facts &f)
 {
     QJsonArray exams;
     const auto add = [&exams](const QList<int> &codes, int result) {
-        for (int code : codes) exams.append(QJsonObject{{QStringLiteral("exam_id"), code}, {QStringLiteral("result"), result}});
+        for (int code : codes)
+            exams.append(QJsonObject{{QStringLiteral("exam_id"), code}, {QStringLiteral("result"), result}});
     };
     add(lists.pass, 1);
     add(lists.failed, 0);
@@ -169,4 +170,4 @@ Outcome readReply(const PartnerRequest::Result &reply)
     return o;
 }
 
-} // namespace PartnerPricing
+}   // namespace PartnerPricing

@@ -49,16 +49,16 @@ void logReply(const PartnerRequest::Result &reply);
 
 struct Outcome {
     enum Kind {
-        Priced,          // result 0 with a price
-        NoPrice,         // result 0 without one
-        Declined,        // result -1
-        Error,           // result -2 or -99
-        Failure          // no usable reply, or a result the partner does not define
+        Priced,   // result 0 with a price
+        NoPrice,   // result 0 without one
+        Declined,   // result -1
+        Error,   // result -2 or -99
+        Failure   // no usable reply, or a result the partner does not define
     } kind = Failure;
     double price = 0;
     QString orderId, callbackUrl;
-    QString problem;     // for the trace log
+    QString problem;   // for the trace log
 };
 Outcome readReply(const PartnerRequest::Result &reply);
 
-} // namespace PartnerPricing
+}   // namespace PartnerPricing

@@ -42,7 +42,7 @@ QNetworkRequest request(const QUrl &url, int timeoutMs)
     req.setTransferTimeout(timeoutMs);
     return req;
 }
-} // namespace
+}   // namespace
 
 QString Result::problem() const
 {
@@ -67,4 +67,4 @@ void get(const QUrl &url, QObject *context, std::function<void(const Result &)> 
     finish(manager().get(request(url, timeoutMs)), context, done);
 }
 
-} // namespace PartnerRequest
+}   // namespace PartnerRequest

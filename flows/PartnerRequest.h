@@ -14,12 +14,12 @@
 namespace PartnerRequest {
 
 struct Result {
-    bool transportOk = false;          // a reply arrived (any HTTP status)
+    bool transportOk = false;   // a reply arrived (any HTTP status)
     int httpStatus = 0;
-    QString error;                     // transport error text, when any
+    QString error;   // transport error text, when any
     QByteArray body;
-    std::optional<QJsonObject> object; // the body as a JSON object
-    std::optional<double> result;      // its lower-case "result", when a number
+    std::optional<QJsonObject> object;   // the body as a JSON object
+    std::optional<double> result;   // its lower-case "result", when a number
 
     // A 2xx reply with a JSON object whose "result" is a number.
     bool usable() const { return transportOk && httpStatus >= 200 && httpStatus <= 299 && object && result; }
@@ -34,4 +34,4 @@ void postJson(const QUrl &url, const QJsonObject &body, QObject *context, std::f
 // GET of url.
 void get(const QUrl &url, QObject *context, std::function<void(const Result &)> done, int timeoutMs = 10000);
 
-} // namespace PartnerRequest
+}   // namespace PartnerRequest

@@ -32,7 +32,9 @@ const QList<Question> &questions()
         {"是否可提供充電器?", {{1015, "可提供充電器且功能正常"}, {1016, "電線破損/故障/無法提供"}}, true},
         {"是否可提供原廠盒?", {{1017, "可提供原廠盒"}, {1018, "無法提供原廠盒"}}, true},
         {"是否已登出Apple ID?", {{1019, "已登出Apple ID"}, {1020, "未登出Apple ID"}}, true},
-        {"請選擇外殼外觀情況:", {{20, "無瑕疵"}, {56, "輕微刮痕或掉漆"}, {21, "明顯刮痕或掉漆"}, {22, "機身破損/凹痕/裂痕"}}, true},
+        {"請選擇外殼外觀情況:",
+         {{20, "無瑕疵"}, {56, "輕微刮痕或掉漆"}, {21, "明顯刮痕或掉漆"}, {22, "機身破損/凹痕/裂痕"}},
+         true},
         {"請選擇螢幕外觀情況:", {{17, "無瑕疵"}, {51, "輕微刮痕"}, {18, "明顯刮痕"}, {19, "機身破損/凹痕/裂痕"}}, true},
         {"請選擇以下有故障的項目 (非必選):", {{1032, "網路線插槽無法正常使用"}, {1034, "光碟機無法正常使用"}}, false},
         {"記憶體:", {{4, "4GB"}, {8, "8GB"}, {16, "16GB或以上"}}, true},
@@ -51,7 +53,7 @@ const Question *questionOf(int code)
             if (a.code == code) return &q;
     return nullptr;
 }
-} // namespace
+}   // namespace
 
 QuarrowRecycleCosmeticsViewController::QuarrowRecycleCosmeticsViewController(QWidget *parent) : QWidget(parent)
 {

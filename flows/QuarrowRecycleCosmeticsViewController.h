@@ -38,5 +38,5 @@ private:
     QScrollArea *m_scroll = nullptr;
     bool m_shown = false;
     bool m_restoring = false;   // stored answers being put back
-    bool m_recorded = false;    // Send recorded the answers shown
+    bool m_recorded = false;   // Send recorded the answers shown
 };

@@ -5,8 +5,7 @@
 #include <QHideEvent>
 #include <QTimer>
 
-QuarrowRecycleTabViewController::QuarrowRecycleTabViewController(QWidget *parent)
-    : TabViewController(false, parent)
+QuarrowRecycleTabViewController::QuarrowRecycleTabViewController(QWidget *parent) : TabViewController(false, parent)
 {
     setObjectName(QStringLiteral("QuarrowRecycleTabViewController"));
     m_price = new QuarrowRecycleViewController;

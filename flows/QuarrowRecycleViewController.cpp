@@ -27,7 +27,7 @@ QLabel *label(QWidget *parent, const char *name, int points, bool bold)
     l->setFont(f);
     return l;
 }
-} // namespace
+}   // namespace
 
 QuarrowRecycleViewController::QuarrowRecycleViewController(QWidget *parent) : QWidget(parent)
 {
@@ -62,9 +62,9 @@ QuarrowRecycleViewController::QuarrowRecycleViewController(QWidget *parent) : QW
     m_done->hide();
 
     layout->addStretch(1);
-    for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_priceTitle),
-                       static_cast<QWidget *>(m_valueTitle), static_cast<QWidget *>(m_price),
-                       static_cast<QWidget *>(m_status)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_priceTitle), static_cast<QWidget *>(m_valueTitle),
+          static_cast<QWidget *>(m_price), static_cast<QWidget *>(m_status)})
         layout->addWidget(w);
     auto *buttons = new QHBoxLayout();
     buttons->addStretch(1);
@@ -118,7 +118,8 @@ void QuarrowRecycleViewController::viewWillAppear()
     m_backFromWeb = false;
     ++m_request;
     Alerts::runModal({Localized::text(PartnerPricing::alertMessageKey(gate)),
-                      Localized::text(PartnerPricing::alertInfoKey(gate)), {L("OK")}});
+                      Localized::text(PartnerPricing::alertInfoKey(gate)),
+                      {L("OK")}});
     NotificationCenter::defaultCenter().post(QStringLiteral("RecycleComplete"));
     setStatus(QStringLiteral("Cannot_Recycle"));
 }
@@ -161,9 +162,7 @@ void QuarrowRecycleViewController::pricingReplied(const PartnerRequest::Result &
         m_price->setText(QLocale().toCurrencyString(0.0));
         setStatus(QStringLiteral("Cannot_Recycle"));
         break;
-    case PartnerPricing::Outcome::Error:
-        setStatus(QStringLiteral("Recycle_Error"));
-        break;
+    case PartnerPricing::Outcome::Error: setStatus(QStringLiteral("Recycle_Error")); break;
     case PartnerPricing::Outcome::Failure:
         log(QStringLiteral("api pricing failed: %1").arg(o.problem), LogLevelError);
         setStatus(QStringLiteral("Recycle_Error"));

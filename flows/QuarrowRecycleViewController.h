@@ -44,12 +44,13 @@ private:
     void pricingReplied(const PartnerRequest::Result &reply);
     void setStatus(const QString &key);
 
-    QLabel *m_title = nullptr, *m_valueTitle = nullptr, *m_price = nullptr, *m_status = nullptr, *m_priceTitle = nullptr;
+    QLabel *m_title = nullptr, *m_valueTitle = nullptr, *m_price = nullptr, *m_status = nullptr,
+           *m_priceTitle = nullptr;
     QPushButton *m_next = nullptr, *m_retry = nullptr, *m_done = nullptr;
     double m_recyclePrice = 0;
     QString m_orderID, m_callbackUrl;
     PartnerPricing::ExamLists m_lists;
     bool m_backFromWeb = false;
     bool m_shown = false;
-    quint64 m_request = 0;    // only the newest request's reply is applied
+    quint64 m_request = 0;   // only the newest request's reply is applied
 };

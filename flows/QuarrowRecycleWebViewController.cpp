@@ -22,7 +22,7 @@ void post(const char *name, const QVariantMap &info = {})
 {
     NotificationCenter::defaultCenter().post(QString::fromLatin1(name), info);
 }
-} // namespace
+}   // namespace
 
 QuarrowRecycleWebViewController::QuarrowRecycleWebViewController(QWidget *parent) : QWidget(parent)
 {
@@ -76,7 +76,8 @@ void QuarrowRecycleWebViewController::viewWillAppear()
     }
     m_pane->stopSpinning();
     Alerts::runModal({Localized::text(PartnerPricing::alertMessageKey(gate)),
-                      Localized::text(PartnerPricing::alertInfoKey(gate)), {L("OK")}});
+                      Localized::text(PartnerPricing::alertInfoKey(gate)),
+                      {L("OK")}});
     post("RecycleComplete");
 }
 
@@ -114,14 +115,9 @@ void QuarrowRecycleWebViewController::pricingReplied(const PartnerRequest::Resul
         m_callbackUrl = o.callbackUrl;
         endRecycle(QStringLiteral("Cannot_Recycle"));
         return;
-    case PartnerPricing::Outcome::Declined:
-        endRecycle(QStringLiteral("Cannot_Recycle"));
-        return;
-    case PartnerPricing::Outcome::Error:
-        endRecycle(QStringLiteral("Recycle_Error"));
-        return;
-    case PartnerPricing::Outcome::Failure:
-        break;
+    case PartnerPricing::Outcome::Declined: endRecycle(QStringLiteral("Cannot_Recycle")); return;
+    case PartnerPricing::Outcome::Error: endRecycle(QStringLiteral("Recycle_Error")); return;
+    case PartnerPricing::Outcome::Failure: break;
     }
     // No usable reply: ask again or end the recycle; the page never stays locked and empty.
     log(QStringLiteral("api pricing failed: %1").arg(o.problem), LogLevelError);
@@ -152,8 +148,8 @@ bool QuarrowRecycleWebViewController::decide(const QUrl &url, bool isMainFrame, 
     const bool ownScheme = url.scheme() == QLatin1String(WebSchemes::Quarrow);
     const PartnerNavigation::RecycleAction action = PartnerNavigation::recycleAction(address);
     if (action == PartnerNavigation::RecycleAction::None) return !ownScheme;
-    if (m_acted || !PartnerNavigation::fromPartner(url, isMainFrame, currentDocument,
-                                                   QUrl(Settings::instance().quarrowBase))) {
+    if (m_acted
+        || !PartnerNavigation::fromPartner(url, isMainFrame, currentDocument, QUrl(Settings::instance().quarrowBase))) {
         log(QStringLiteral("Recycle marker not from the partner's page; ignored"), LogLevelWarning);
         return !ownScheme;
     }

@@ -49,6 +49,6 @@ private:
     double m_recyclePrice = 0;
     PartnerPricing::ExamLists m_lists;
     bool m_shown = false;
-    bool m_acted = false;       // a marker has been acted on for this page
+    bool m_acted = false;   // a marker has been acted on for this page
     quint64 m_request = 0;
 };

@@ -24,7 +24,7 @@ QVariantMap endParams()
     return {{QStringLiteral("EXAM_TOKEN"), AppDelegate::shared().ExamToken},
             {QStringLiteral("IMEI"), DeviceFactsAccess::serialNumber()}};
 }
-} // namespace
+}   // namespace
 
 ResultViewController::ResultViewController(QWidget *parent) : QWidget(parent)
 {
@@ -70,8 +70,9 @@ QUrl ResultViewController::resultAddress(const QString &portalBase, const QStrin
 {
     QUrl url(portalBase + QStringLiteral("exams/print"));
     const auto enc = [](const QString &v) { return QString::fromLatin1(QUrl::toPercentEncoding(v)); };
-    url.setQuery(QStringLiteral("token=%1&imei=%2&locale=%3").arg(enc(examToken), enc(serial), enc(localeTag(localeName))),
-                 QUrl::StrictMode);
+    url.setQuery(
+        QStringLiteral("token=%1&imei=%2&locale=%3").arg(enc(examToken), enc(serial), enc(localeTag(localeName))),
+        QUrl::StrictMode);
     return url;
 }
 
@@ -115,9 +116,12 @@ void ResultViewController::postUpdate()
     QVariantMap params = endParams();
     params.insert(QStringLiteral("EXAM_ITEMS"), examItems(AppDelegate::shared().ExamResult));
     const quint64 run = m_run;
-    CustomAPI::postToServerWithType(14, params, this, [this, run](const QVariantMap &reply, const QVariant &) {
-        if (run == m_run) updateAPIReplied(reply);
-    }, params);
+    CustomAPI::postToServerWithType(
+        14, params, this,
+        [this, run](const QVariantMap &reply, const QVariant &) {
+            if (run == m_run) updateAPIReplied(reply);
+        },
+        params);
 }
 
 void ResultViewController::postEnd()
@@ -125,15 +129,18 @@ void ResultViewController::postEnd()
     ++m_endAttempts;
     const QVariantMap params = endParams();
     const quint64 run = m_run;
-    CustomAPI::postToServerWithType(17, params, this, [this, run](const QVariantMap &reply, const QVariant &) {
-        if (run == m_run) examEndAPIReplied(reply);
-    }, params);
+    CustomAPI::postToServerWithType(
+        17, params, this,
+        [this, run](const QVariantMap &reply, const QVariant &) {
+            if (run == m_run) examEndAPIReplied(reply);
+        },
+        params);
 }
 
 bool ResultViewController::failed(const QVariant &result, int &attempts, void (ResultViewController::*again)())
 {
-    ZevLogSender::sharedInstance().addLog(QStringLiteral("Result Page API Error: %1, show alert").arg(result.toString()),
-                                          LogLevelError);
+    ZevLogSender::sharedInstance().addLog(
+        QStringLiteral("Result Page API Error: %1, show alert").arg(result.toString()), LogLevelError);
     bool isInt = false;
     int code = result.toInt(&isInt);
     if (!isInt) code = CustomAPI::TransportFailure;

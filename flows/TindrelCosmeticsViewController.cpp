@@ -19,10 +19,11 @@ void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().a
 
 QStringList TindrelCosmeticsViewController::boxTitles()
 {
-    return {QStringLiteral("边框破损"), QStringLiteral("转轴破损"), QStringLiteral("螺丝异常"), QStringLiteral("机壳凹坑"),
-            QStringLiteral("机壳划痕"), QStringLiteral("Logo破损"), QStringLiteral("按键破损"), QStringLiteral("接口变形"),
-            QStringLiteral("电池膨胀"), QStringLiteral("屏幕键盘印"), QStringLiteral("屏划痕"), QStringLiteral("屏裂"),
-            QStringLiteral("屏气泡"), QStringLiteral("涂层脱落")};
+    return {QStringLiteral("边框破损"),   QStringLiteral("转轴破损"), QStringLiteral("螺丝异常"),
+            QStringLiteral("机壳凹坑"),   QStringLiteral("机壳划痕"), QStringLiteral("Logo破损"),
+            QStringLiteral("按键破损"),   QStringLiteral("接口变形"), QStringLiteral("电池膨胀"),
+            QStringLiteral("屏幕键盘印"), QStringLiteral("屏划痕"),   QStringLiteral("屏裂"),
+            QStringLiteral("屏气泡"),     QStringLiteral("涂层脱落")};
 }
 
 QJsonObject TindrelCosmeticsViewController::rankingBody(const QString &examToken, const QString &serial,
@@ -30,7 +31,8 @@ QJsonObject TindrelCosmeticsViewController::rankingBody(const QString &examToken
 {
     return {{QStringLiteral("EXAM_TOKEN"), examToken},
             {QStringLiteral("IMEI"), serial},
-            {QStringLiteral("RANKS"), QJsonArray{QJsonObject{{QStringLiteral("RANK"), rank}, {QStringLiteral("TYPE"), type}}}}};
+            {QStringLiteral("RANKS"),
+             QJsonArray{QJsonObject{{QStringLiteral("RANK"), rank}, {QStringLiteral("TYPE"), type}}}}};
 }
 
 TindrelCosmeticsViewController::TindrelCosmeticsViewController(QWidget *parent) : QWidget(parent)
@@ -72,14 +74,17 @@ void TindrelCosmeticsViewController::CheckBoxStatus(QPushButton *box)
 void TindrelCosmeticsViewController::postResult(const QString &type, const QString &rank)
 {
     log(QStringLiteral("TindrelCosmetics post TYPE:%1 RANK:%2").arg(type, rank), LogLevelInfo);
-    const QJsonObject body = rankingBody(AppDelegate::shared().ExamToken, DeviceFactsAccess::serialNumber(), type, rank);
+    const QJsonObject body =
+        rankingBody(AppDelegate::shared().ExamToken, DeviceFactsAccess::serialNumber(), type, rank);
     const QUrl url(Settings::instance().apiBase + QStringLiteral("api/tindrel/exam/rank/custom"));
     log(QStringLiteral("TindrelCosmetics post url: %1").arg(url.toString()), LogLevelInfo);
     // Failures are only logged: the box keeps the state the operator gave it.
     PartnerRequest::postJson(url, body, this, [](const PartnerRequest::Result &reply) {
-        if (!reply.error.isEmpty()) log(QStringLiteral("post tindrel cosmetics ERROR: %1").arg(reply.error), LogLevelError);
-        log(Redaction::redact(QStringLiteral("post tindrel cosmetics response: %1")
-                                  .arg(reply.object ? QString::fromUtf8(reply.body.left(512)) : QStringLiteral("(null)"))),
+        if (!reply.error.isEmpty())
+            log(QStringLiteral("post tindrel cosmetics ERROR: %1").arg(reply.error), LogLevelError);
+        log(Redaction::redact(
+                QStringLiteral("post tindrel cosmetics response: %1")
+                    .arg(reply.object ? QString::fromUtf8(reply.body.left(512)) : QStringLiteral("(null)"))),
             LogLevelInfo);
     });
 }

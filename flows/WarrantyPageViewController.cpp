@@ -25,8 +25,10 @@ WarrantyPageViewController::WarrantyPageViewController(QWidget *parent) : QWidge
 
 QString WarrantyPageViewController::regionPath(const QString &localeName)
 {
-    if (localeName == QLatin1String("zh_TW") || localeName == QLatin1String("zh-Hant_TW")) return QStringLiteral("tw/zh/");
-    if (localeName == QLatin1String("zh_CN") || localeName == QLatin1String("zh-Hans_TW")) return QStringLiteral("cn/zh/");
+    if (localeName == QLatin1String("zh_TW") || localeName == QLatin1String("zh-Hant_TW"))
+        return QStringLiteral("tw/zh/");
+    if (localeName == QLatin1String("zh_CN") || localeName == QLatin1String("zh-Hans_TW"))
+        return QStringLiteral("cn/zh/");
     return QStringLiteral("us/en/");
 }
 

@@ -26,7 +26,7 @@ public:
 };
 
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text.left(512), level); }
-} // namespace
+}   // namespace
 
 void WebSchemes::registerSchemes()
 {

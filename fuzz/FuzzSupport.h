@@ -51,4 +51,4 @@ inline QList<QByteArray> parts(const QByteArray &in, int max)
     fprintf(stderr, "invariant broken: %s\n%s\n", what, detail.left(2000).constData());
     abort();
 }
-} // namespace Fuzz
+}   // namespace Fuzz

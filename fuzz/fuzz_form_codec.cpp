@@ -9,7 +9,7 @@ QString decodePart(QByteArray part)
     part.replace('+', ' ');
     return QUrl::fromPercentEncoding(part);
 }
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -40,6 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (decoded.keys() != params.keys()) Fuzz::fail("names changed in the round trip", body);
     for (auto it = params.cbegin(); it != params.cend(); ++it)
-        if (decoded.value(it.key()).toString() != it.value().toString()) Fuzz::fail("a value changed in the round trip", body);
+        if (decoded.value(it.key()).toString() != it.value().toString())
+            Fuzz::fail("a value changed in the round trip", body);
     return 0;
 }

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &line : std::as_const(lines)) {
         const QString out = Redaction::redact(line);
         for (const QString &form : forms)
-            if (out.contains(form)) Fuzz::fail("a secret survived redaction", (form + QLatin1String(" in ") + out).toUtf8());
+            if (out.contains(form))
+                Fuzz::fail("a secret survived redaction", (form + QLatin1String(" in ") + out).toUtf8());
         const QString cut = Redaction::redactBounded(line, 64);
         if (cut.size() > 64) Fuzz::fail("a bounded line is too long", cut.toUtf8());
         for (const QString &form : forms)

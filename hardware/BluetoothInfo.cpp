@@ -4,15 +4,15 @@
 #include "core/base/NotificationCenter.h"
 #include <cstdio>
 
-BluetoothInfo::BluetoothInfo(QObject *parent)
-    : QObject(parent)
+BluetoothInfo::BluetoothInfo(QObject *parent) : QObject(parent)
 {
     AppDelegate::shared().bluetoothDeviceList = QStringList();
     inquirer = Platform::bluetooth().newInquiry();
     connect(inquirer.get(), &BluetoothDeviceInquiry::deviceInquiryStarted, this, &BluetoothInfo::deviceInquiryStarted);
     connect(inquirer.get(), &BluetoothDeviceInquiry::deviceInquiryDeviceFound, this,
             [this](const QString &name, const QString &) { deviceInquiryDeviceFound(name); });
-    connect(inquirer.get(), &BluetoothDeviceInquiry::deviceInquiryComplete, this, &BluetoothInfo::deviceInquiryComplete);
+    connect(inquirer.get(), &BluetoothDeviceInquiry::deviceInquiryComplete, this,
+            &BluetoothInfo::deviceInquiryComplete);
     inquirer->setInquiryLength(kInquiryLength);
     inquirer->start();
     doMacTest();
@@ -27,10 +27,7 @@ void BluetoothInfo::stopInquirer()
     inquirer.reset();
 }
 
-bool BluetoothInfo::isInquiring() const
-{
-    return inquirer && inquirer->isRunning();
-}
+bool BluetoothInfo::isInquiring() const { return inquirer && inquirer->isRunning(); }
 
 void BluetoothInfo::deviceInquiryStarted()
 {
@@ -61,7 +58,10 @@ void BluetoothInfo::doMacTest()
         return;
     }
     const auto b = [&a](int i) { return unsigned(quint8(a[i])); };
-    std::fprintf(stderr, ">>>             WIFI MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x\n", b(0), b(1), b(2), b(3), b(4), b(5));
-    std::fprintf(stderr, ">>> IPHONE BLUETOOTH MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x\n", b(0), b(1), b(2), b(3), b(4), int(b(5)) - 1);
-    std::fprintf(stderr, ">>>   IPAD BLUETOOTH MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x\n", b(0), b(1), b(2), b(3), b(4), b(5) + 1);
+    std::fprintf(stderr, ">>>             WIFI MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x\n", b(0), b(1), b(2), b(3),
+                 b(4), b(5));
+    std::fprintf(stderr, ">>> IPHONE BLUETOOTH MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x\n", b(0), b(1), b(2), b(3),
+                 b(4), int(b(5)) - 1);
+    std::fprintf(stderr, ">>>   IPAD BLUETOOTH MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x\n", b(0), b(1), b(2), b(3),
+                 b(4), b(5) + 1);
 }

@@ -11,7 +11,7 @@ void trace(const QString &text, unsigned level) { ZevLogSender::sharedInstance()
 quint64 unsignedOf(const QVariant &v) { return v.isValid() ? quint64(v.toLongLong()) : 0; }
 
 QString hexText(const QVariant &v) { return QStringLiteral("0x%1").arg(unsignedOf(v), 0, 16); }
-} // namespace
+}   // namespace
 
 GetSerialPortInfo::GetSerialPortInfo(QObject *parent) : QObject(parent) {}
 
@@ -58,8 +58,11 @@ void GetSerialPortInfo::USBdetectionCtoObjectC(const QList<RegistryId> &entries)
     for (RegistryId e : entries) {
         const QVariantMap record = usbRecord(e);
         if (!app.USBdeviceArray.contains(record)) app.USBdeviceArray.append(record);
-        if (record.value(QStringLiteral("deviceName")).toString().contains(QLatin1String("Keyboard"), Qt::CaseInsensitive)) {
-            trace(QStringLiteral("KeyboardProductID: %1").arg(record.value(QStringLiteral("productID")).toString()), LogLevelInfo);
+        if (record.value(QStringLiteral("deviceName"))
+                .toString()
+                .contains(QLatin1String("Keyboard"), Qt::CaseInsensitive)) {
+            trace(QStringLiteral("KeyboardProductID: %1").arg(record.value(QStringLiteral("productID")).toString()),
+                  LogLevelInfo);
             const QVariantMap p = reg.properties(e);
             const quint32 vendor = quint32(unsignedOf(p.value(QStringLiteral("idVendor"))));
             const quint32 product = quint32(unsignedOf(p.value(QStringLiteral("idProduct"))));
@@ -93,7 +96,8 @@ void GetSerialPortInfo::ThunderboltDetectionCtoObjectC()
     Registry &reg = Platform::registry();
     AppDelegate &app = AppDelegate::shared();
     bool ok = false;
-    const QList<RegistryId> interfaces = reg.matching(RegistryMatch::byClass(QStringLiteral("IOEthernetInterface")), &ok);
+    const QList<RegistryId> interfaces =
+        reg.matching(RegistryMatch::byClass(QStringLiteral("IOEthernetInterface")), &ok);
     for (RegistryId i : (ok ? interfaces : QList<RegistryId>())) {
         const RegistryId controller = reg.parent(i);
         if (!controller) {
@@ -112,7 +116,8 @@ void GetSerialPortInfo::ThunderboltDetectionCtoObjectC()
         // A controller without a full address is recorded with an empty one.
         if (mac.size() >= 6) {
             QStringList parts;
-            for (int b = 0; b < 6; ++b) parts << QStringLiteral("%1").arg(quint8(mac[b]), 2, 16, QLatin1Char('0')).toUpper();
+            for (int b = 0; b < 6; ++b)
+                parts << QStringLiteral("%1").arg(quint8(mac[b]), 2, 16, QLatin1Char('0')).toUpper();
             m.macAddress = parts.join(QLatin1Char(':'));
         }
         const QVariant link = reg.property(controller, QStringLiteral("IOLinkStatus"));
@@ -144,7 +149,8 @@ void GetSerialPortInfo::getHSSPIControllerKeyboard()
     for (RegistryId controller : reg.matching(RegistryMatch::byClass(QStringLiteral("AppleHSSPIController")))) {
         for (RegistryId child : reg.children(controller)) {
             const QVariantMap p = reg.properties(child);
-            trace(QStringLiteral("KeyboardProductID: %1").arg(p.value(QStringLiteral("idProduct")).toString()), LogLevelInfo);
+            trace(QStringLiteral("KeyboardProductID: %1").arg(p.value(QStringLiteral("idProduct")).toString()),
+                  LogLevelInfo);
             const quint32 vendor = quint32(unsignedOf(p.value(QStringLiteral("idVendor"))));
             const quint32 product = quint32(unsignedOf(p.value(QStringLiteral("idProduct"))));
             trace(QStringLiteral("Keyboard vendorID = %1, productID = %2").arg(vendor).arg(product), LogLevelInfo);

@@ -14,12 +14,14 @@ QStringList readLines(const QString &path)
     if (text.endsWith(QLatin1Char('\n'))) text.chop(1);   // no phantom line after the last one
     return text.split(QLatin1Char('\n'));
 }
-} // namespace
+}   // namespace
 
 QString trimAllSpaces(const QString &text)
 {
     int b = 0, e = int(text.size());
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    const auto blank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    };
     while (b < e && blank(text[b])) ++b;
     while (e > b && blank(text[e - 1])) --e;
     return text.mid(b, e - b);
@@ -30,7 +32,8 @@ qint64 leadingIntegerValue(const QString &text)
     int i = 0;
     while (i < text.size() && text[i].isSpace()) ++i;
     bool neg = false;
-    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) neg = text[i++] == QLatin1Char('-');
+    if (i < text.size() && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        neg = text[i++] == QLatin1Char('-');
     qint64 v = 0;
     while (i < text.size() && text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9') && v < (qint64(1) << 58))
         v = v * 10 + (text[i++].unicode() - '0');
@@ -129,7 +132,8 @@ ProductionFacts decodeSerialNumber(const std::optional<QString> &serial, const M
         f.ProduceHalfYear = QStringLiteral("Whole Year");
         f.ProduceLocation = dict.checkForProduceLocation(s.left(2));
         int week = 0;
-        for (int i = 3; i < 5 && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); ++i) week = week * 10 + (s[i].unicode() - '0');
+        for (int i = 3; i < 5 && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); ++i)
+            week = week * 10 + (s[i].unicode() - '0');
         f.ProduceWeek = week;
     }
     return f;

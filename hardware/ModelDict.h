@@ -11,15 +11,14 @@
 
 class ModelDict {
 public:
-    ModelDict();                               // tables from Settings' resource folder
+    ModelDict();   // tables from Settings' resource folder
     explicit ModelDict(const QString &tablesDir);
 
     std::optional<QString> checkForProduceYear(const QString &letter) const;
     std::optional<int> checkForProduceWeek(const QString &weekCode) const;
     std::optional<QString> checkForProduceLocation(const QString &code) const;
     // A text, or a QStringList when several names remain.
-    QVariant checkForModelName(const QString &modelId, int year, const QString &processor,
-                               const QString &speed) const;
+    QVariant checkForModelName(const QString &modelId, int year, const QString &processor, const QString &speed) const;
 
 private:
     void load(const QString &tablesDir);

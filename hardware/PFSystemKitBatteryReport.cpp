@@ -25,17 +25,14 @@ std::optional<qint64> number(const QVariantMap &d, const char *key)
     return ok ? std::optional<qint64>(n) : std::nullopt;
 }
 
-bool flag(const QVariantMap &d, const char *key)
-{
-    return d.value(QString::fromLatin1(key)).toBool();
-}
+bool flag(const QVariantMap &d, const char *key) { return d.value(QString::fromLatin1(key)).toBool(); }
 
 QString text(const QVariantMap &d, const char *key)
 {
     const QVariant v = d.value(QString::fromLatin1(key));
     return v.typeId() == QMetaType::QString ? v.toString() : QString();
 }
-} // namespace
+}   // namespace
 
 std::unique_ptr<PFSystemKitBatteryReport> PFSystemKitBatteryReport::initWithMasterPort(quint32 port)
 {
@@ -62,7 +59,8 @@ bool PFSystemKitBatteryReport::batteryDetailsWithError()
     batteryRawDict = *props;
     ZevLogSender::sharedInstance().addLog(
         QStringLiteral("batteryRawDict: %1")
-            .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(batteryRawDict)).toJson(QJsonDocument::Compact))),
+            .arg(QString::fromUtf8(
+                QJsonDocument(QJsonObject::fromVariantMap(batteryRawDict)).toJson(QJsonDocument::Compact))),
         LogLevelTrace);
     const QVariantMap &d = batteryRawDict;
 
@@ -88,7 +86,8 @@ bool PFSystemKitBatteryReport::batteryDetailsWithError()
         const QString sn = text(d, "Serial");
         m_serial = !bsn.isEmpty() ? bsn : (d.contains(QStringLiteral("Serial")) ? sn : QStringLiteral("Unknown"));
         m_model = d.contains(QStringLiteral("DeviceName")) ? text(d, "DeviceName") : QStringLiteral("Unknown");
-        m_manufacturer = d.contains(QStringLiteral("Manufacturer")) ? text(d, "Manufacturer") : QStringLiteral("Unknown");
+        m_manufacturer =
+            d.contains(QStringLiteral("Manufacturer")) ? text(d, "Manufacturer") : QStringLiteral("Unknown");
         firstRunDoneForBattery = true;
     }
 
@@ -98,9 +97,9 @@ bool PFSystemKitBatteryReport::batteryDetailsWithError()
     m_isACConnected = flag(d, "ExternalConnected");
     m_amperage = number(d, "Amperage").value_or(0);
     m_currentCapacity = d.contains(QStringLiteral("AppleRawCurrentCapacity")) ? number(d, "AppleRawCurrentCapacity")
-                                                                               : number(d, "CurrentCapacity");
-    m_maxCapacity = d.contains(QStringLiteral("AppleRawMaxCapacity")) ? number(d, "AppleRawMaxCapacity")
-                                                                       : number(d, "MaxCapacity");
+                                                                              : number(d, "CurrentCapacity");
+    m_maxCapacity =
+        d.contains(QStringLiteral("AppleRawMaxCapacity")) ? number(d, "AppleRawMaxCapacity") : number(d, "MaxCapacity");
     m_designedCapacity = number(d, "DesignCapacity");
     m_voltage = number(d, "Voltage").value_or(0);
     m_cycleCount = number(d, "CycleCount").value_or(-1);
@@ -115,8 +114,12 @@ bool PFSystemKitBatteryReport::batteryDetailsWithError()
     return true;
 }
 
-#define GETTER(type, name, member) \
-    type PFSystemKitBatteryReport::name() const { QMutexLocker lock(&m_lock); return member; }
+#define GETTER(type, name, member)                                                                                     \
+    type PFSystemKitBatteryReport::name() const                                                                        \
+    {                                                                                                                  \
+        QMutexLocker lock(&m_lock);                                                                                    \
+        return member;                                                                                                 \
+    }
 GETTER(QString, serial, m_serial)
 GETTER(QString, model, m_model)
 GETTER(QString, manufacturer, m_manufacturer)

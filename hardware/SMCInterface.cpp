@@ -12,16 +12,15 @@
 #include <cstring>
 
 namespace {
-const quint32 kFlag = smcFourCC("flag"), kFpe2 = smcFourCC("fpe2"), kSi16 = smcFourCC("si16"),
-              kSi8 = smcFourCC("si8 "), kSp78 = smcFourCC("sp78"), kUi8 = smcFourCC("ui8 "),
-              kUi16 = smcFourCC("ui16"), kUi32 = smcFourCC("ui32"), kFlt = smcFourCC("flt "),
-              kIoft = smcFourCC("ioft");
+const quint32 kFlag = smcFourCC("flag"), kFpe2 = smcFourCC("fpe2"), kSi16 = smcFourCC("si16"), kSi8 = smcFourCC("si8 "),
+              kSp78 = smcFourCC("sp78"), kUi8 = smcFourCC("ui8 "), kUi16 = smcFourCC("ui16"), kUi32 = smcFourCC("ui32"),
+              kFlt = smcFourCC("flt "), kIoft = smcFourCC("ioft");
 
 SmcReturn errorForResult(quint8 result)
 {
     return result == SmcResultKeyNotFound ? SmcReturnNotFound : SmcReturnIOError;
 }
-} // namespace
+}   // namespace
 
 // ---- per-request path ----
 
@@ -32,10 +31,7 @@ std::unique_ptr<SMCInterface> SMCInterface::create()
     return smc;
 }
 
-SMCInterface::~SMCInterface()
-{
-    closeConnection();
-}
+SMCInterface::~SMCInterface() { closeConnection(); }
 
 SmcReturn SMCInterface::open()
 {
@@ -187,7 +183,7 @@ quint32 fourCC(const QString &key)
     const QByteArray l = key.toLatin1().leftJustified(4, '\0', true);
     return smcFourCC(l.constData());
 }
-} // namespace
+}   // namespace
 
 int SMCOpenSharedConnection()
 {
@@ -251,8 +247,7 @@ double SMCReadTemperature(const QString &key)
 {
     SMCKeyValue v;
     if (SMCReadKeyValue(key, &v) != SmcReturnSuccess || v.dataSize == 0) return 0;
-    if (std::strcmp(v.dataType, "sp78") == 0)
-        return double(int(qint8(v.bytes[0])) * 256 + v.bytes[1]) / 256.0;
+    if (std::strcmp(v.dataType, "sp78") == 0) return double(int(qint8(v.bytes[0])) * 256 + v.bytes[1]) / 256.0;
     if (std::strcmp(v.dataType, "flt ") == 0) {
         float f;
         std::memcpy(&f, v.bytes, 4);
@@ -265,7 +260,8 @@ float SMCGetFanRPM(const QString &key)
 {
     SMCKeyValue v;
     if (SMCReadKeyValue(key, &v) != SmcReturnSuccess || v.dataSize == 0) {
-        ZevLogSender::sharedInstance().addLog(QStringLiteral("SMCGetFanRPM Failed: %1").arg(key.left(4)), LogLevelFault);
+        ZevLogSender::sharedInstance().addLog(QStringLiteral("SMCGetFanRPM Failed: %1").arg(key.left(4)),
+                                              LogLevelFault);
         return -1;
     }
     if (std::strcmp(v.dataType, "fpe2") == 0) return float((v.bytes[0] << 8 | v.bytes[1])) * 0.25f;
@@ -274,8 +270,8 @@ float SMCGetFanRPM(const QString &key)
         std::memcpy(&f, v.bytes, 4);
         if (std::isfinite(f)) return std::round(f);
     }
-    ZevLogSender::sharedInstance().addLog(QStringLiteral("SMCGetFanRPM New DataType: %1").arg(QString::fromLatin1(v.dataType)),
-                                          LogLevelFault);
+    ZevLogSender::sharedInstance().addLog(
+        QStringLiteral("SMCGetFanRPM New DataType: %1").arg(QString::fromLatin1(v.dataType)), LogLevelFault);
     return -1;
 }
 
@@ -306,12 +302,13 @@ void SMCStoreFanInfo(int fan)
         // No speed range: the fan is either at its one speed or above it.
         percentage = current > minimum ? 100.0f : 0.0f;
     }
-    AppDelegate::shared().FanDict.insert(name, QVariantMap{
-        {QStringLiteral("minimum speed"), QVariant::fromValue(minimum)},
-        {QStringLiteral("maximum speed"), QVariant::fromValue(maximum)},
-        {QStringLiteral("current speed"), QVariant::fromValue(current)},
-        {QStringLiteral("speed percentage"), QVariant::fromValue(percentage)},
-    });
+    AppDelegate::shared().FanDict.insert(name,
+                                         QVariantMap{
+                                             {QStringLiteral("minimum speed"), QVariant::fromValue(minimum)},
+                                             {QStringLiteral("maximum speed"), QVariant::fromValue(maximum)},
+                                             {QStringLiteral("current speed"), QVariant::fromValue(current)},
+                                             {QStringLiteral("speed percentage"), QVariant::fromValue(percentage)},
+                                         });
 }
 
 void SMCUpdateFanInfo()

@@ -58,7 +58,7 @@ struct SMCKeyValue {
 };
 
 // Plain functions over the process-wide connection.
-int SMCOpenSharedConnection();          // 0 success, 1 failure
+int SMCOpenSharedConnection();   // 0 success, 1 failure
 void SMCCloseSharedConnection();
 SmcReturn SMCStructCall(quint32 selector, const SMCParamBlock &input, SMCParamBlock &output);
 SmcReturn SMCReadKeyValue(const QString &key, SMCKeyValue *value);

@@ -2,19 +2,54 @@
 
 namespace {
 const std::pair<const char *, const char *> kPatterns[] = {
-    {"TA?P", "Ambient"}, {"TA?V", "Ambient"}, {"Ta?P", "Ambient"}, {"TB?T", "Bottom Sensor"},
-    {"TC?C", "CPU Core"}, {"TC?D", "CPU Die"}, {"TC?H", "CPU Heatsink"}, {"TC?P", "CPU Proximity"},
-    {"TCGC", "iGPU"}, {"TG?D", "GPU Die"}, {"TG?H", "GPU Heatsink"}, {"TG?P", "GPU Proximity"},
-    {"TH?F", "SSD"}, {"TH?P", "HD Proximity"}, {"Th?H", "Heatsink"}, {"TI?P", "Thunderbolt"},
-    {"TL?P", "LCD Proximity"}, {"TM?P", "Memory Proximity"}, {"TM?S", "Memory"}, {"Tm?P", "Misc. local"},
-    {"TMA?", "DIMM A"}, {"TMB?", "DIMM B"}, {"TN?D", "Northbridge Die"}, {"TN?H", "Northbridge Heatsink"},
-    {"TN?P", "Northbridge Proximity"}, {"TO?P", "Optical Drive"}, {"Tp?C", "Power Supply"},
-    {"Tp?P", "Power Supply"}, {"Ts?P", "Palm Rest"}, {"TS?C", "Expansion Slot"}, {"TTTD", "T2 Die"},
-    {"TW?P", "Airport"}, {"ALV0", "Ambient Light Left"}, {"ALV1", "Ambient Light Right"},
-    {"MSLD", "Clamshell"}, {"MO_X", "Motion-X"}, {"MO_Y", "Motion-Y"}, {"MO_Z", "Motion-Z"},
-    {"MOCN", "Motion"}, {"dBA?", "Noise near Fan"}, {"dBAH", "Noise near HD"}, {"dBAT", "Total Noise"},
-    {"F?Ac", "Fan Speed"}, {"F?Mn", "Fan Minimum Speed"}, {"F?Mx", "Fan Maximum Speed"},
-    {"F?Sf", "Fan Safe Speed"}, {"F?Mt", "Fan Maximum Target"}, {"F?Tg", "Fan Target Speed"},
+    {"TA?P", "Ambient"},
+    {"TA?V", "Ambient"},
+    {"Ta?P", "Ambient"},
+    {"TB?T", "Bottom Sensor"},
+    {"TC?C", "CPU Core"},
+    {"TC?D", "CPU Die"},
+    {"TC?H", "CPU Heatsink"},
+    {"TC?P", "CPU Proximity"},
+    {"TCGC", "iGPU"},
+    {"TG?D", "GPU Die"},
+    {"TG?H", "GPU Heatsink"},
+    {"TG?P", "GPU Proximity"},
+    {"TH?F", "SSD"},
+    {"TH?P", "HD Proximity"},
+    {"Th?H", "Heatsink"},
+    {"TI?P", "Thunderbolt"},
+    {"TL?P", "LCD Proximity"},
+    {"TM?P", "Memory Proximity"},
+    {"TM?S", "Memory"},
+    {"Tm?P", "Misc. local"},
+    {"TMA?", "DIMM A"},
+    {"TMB?", "DIMM B"},
+    {"TN?D", "Northbridge Die"},
+    {"TN?H", "Northbridge Heatsink"},
+    {"TN?P", "Northbridge Proximity"},
+    {"TO?P", "Optical Drive"},
+    {"Tp?C", "Power Supply"},
+    {"Tp?P", "Power Supply"},
+    {"Ts?P", "Palm Rest"},
+    {"TS?C", "Expansion Slot"},
+    {"TTTD", "T2 Die"},
+    {"TW?P", "Airport"},
+    {"ALV0", "Ambient Light Left"},
+    {"ALV1", "Ambient Light Right"},
+    {"MSLD", "Clamshell"},
+    {"MO_X", "Motion-X"},
+    {"MO_Y", "Motion-Y"},
+    {"MO_Z", "Motion-Z"},
+    {"MOCN", "Motion"},
+    {"dBA?", "Noise near Fan"},
+    {"dBAH", "Noise near HD"},
+    {"dBAT", "Total Noise"},
+    {"F?Ac", "Fan Speed"},
+    {"F?Mn", "Fan Minimum Speed"},
+    {"F?Mx", "Fan Maximum Speed"},
+    {"F?Sf", "Fan Safe Speed"},
+    {"F?Mt", "Fan Maximum Target"},
+    {"F?Tg", "Fan Target Speed"},
     {"FS! ", "Fan Forced Speed"},
 };
 
@@ -25,10 +60,9 @@ int hexValue(char c)
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-} // namespace
+}   // namespace
 
-SMCSensors::SMCSensors()
-    : smc_(SMCInterface::create())
+SMCSensors::SMCSensors() : smc_(SMCInterface::create())
 {
     for (const auto &[p, d] : kPatterns) m_knownDescriptions.insert(QString::fromLatin1(p), QString::fromLatin1(d));
     buildKeyCache();
@@ -127,10 +161,7 @@ QVariantMap SMCSensors::allValues() const
     return out;
 }
 
-QString SMCSensors::humanReadableNameForKey(const QString &key) const
-{
-    return keyDescriptions_.value(key, key);
-}
+QString SMCSensors::humanReadableNameForKey(const QString &key) const { return keyDescriptions_.value(key, key); }
 
 bool SMCSensors::readSMCValues(const QStringList &keys, QVariantMap &dictionary) const
 {

@@ -9,11 +9,11 @@
 
 namespace {
 void trace(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, level); }
-} // namespace
+}   // namespace
 
 const QStringList getDiskInfo::StandardCapacityArray = {
-    QStringLiteral("120"), QStringLiteral("128"), QStringLiteral("240"), QStringLiteral("250"),
-    QStringLiteral("256"), QStringLiteral("480"), QStringLiteral("500"), QStringLiteral("512"),
+    QStringLiteral("120"), QStringLiteral("128"),  QStringLiteral("240"),  QStringLiteral("250"),
+    QStringLiteral("256"), QStringLiteral("480"),  QStringLiteral("500"),  QStringLiteral("512"),
     QStringLiteral("750"), QStringLiteral("1000"), QStringLiteral("1024"), QStringLiteral("2048")};
 
 getDiskInfo::getDiskInfo()
@@ -72,7 +72,10 @@ std::optional<QVariant> getDiskInfo::diskUtilityCapacity(const QString &output)
 
 std::optional<int> getDiskInfo::nominalCapacity(const QString &model, const std::optional<QString> &backup)
 {
-    struct Rule { std::initializer_list<const char *> parts; int gb; };
+    struct Rule {
+        std::initializer_list<const char *> parts;
+        int gb;
+    };
     static const Rule rules[] = {
         {{"SSDSC2BW240A4"}, 240},
         {{"HTS545050", "HTS547550", "SA2000M8500G"}, 500},
@@ -121,7 +124,8 @@ void getDiskInfo::getHardDriveInfoWithNameMatching(const QString &serviceName)
             // A first volume that cannot be read has no text to repeat: it gets empty ones.
             hardDriveCapacity << QStringList{available.value_or(QString()), total.value_or(QString())};
         }
-        if (!hardDriveCapacity.isEmpty() && hardDriveCapacity.last().size() > 1) backupString = hardDriveCapacity.last().at(1);
+        if (!hardDriveCapacity.isEmpty() && hardDriveCapacity.last().size() > 1)
+            backupString = hardDriveCapacity.last().at(1);
     }
 
     // Controller pass.
@@ -152,9 +156,11 @@ void getDiskInfo::getHardDriveInfoWithNameMatching(const QString &serviceName)
                 const auto release = Platform::sysctl().string(QStringLiteral("kern.osrelease"));
                 const QString sizeLine = (release && release->section(QLatin1Char('.'), 0, 0).toInt() > 0
                                           && release->section(QLatin1Char('.'), 0, 0).toInt() < 15)
-                                             ? QStringLiteral("Total Size") : QStringLiteral("Disk Size");
+                                             ? QStringLiteral("Total Size")
+                                             : QStringLiteral("Disk Size");
                 const QStringList args{QStringLiteral("info"), QStringLiteral("/dev/") + bsd};
-                trace(QStringLiteral("CapacityCommandStr: diskutil %1 | grep \"%2\"").arg(args.join(QLatin1Char(' ')), sizeLine),
+                trace(QStringLiteral("CapacityCommandStr: diskutil %1 | grep \"%2\"")
+                          .arg(args.join(QLatin1Char(' ')), sizeLine),
                       LogLevelInfo);
                 const CommandResult r = Platform::commands().run(QStringLiteral("diskutil"), args);
                 QStringList lines;
@@ -175,9 +181,14 @@ void getDiskInfo::getHardDriveInfoWithNameMatching(const QString &serviceName)
 
 QString GetSMART::ataStatusText(quint8 statusByte)
 {
-    static const char *texts[] = {"No Error", "Test aborted by host", "Interrupted by reset",
-                                  "Fatal error prevented test completion", "Error in unknown test module",
-                                  "Electrical test failed", "Servo test failed", "Read test failed"};
+    static const char *texts[] = {"No Error",
+                                  "Test aborted by host",
+                                  "Interrupted by reset",
+                                  "Fatal error prevented test completion",
+                                  "Error in unknown test module",
+                                  "Electrical test failed",
+                                  "Servo test failed",
+                                  "Read test failed"};
     const int field = statusByte >> 4;
     if (field < 8) return QLatin1String(texts[field]);
     if (field == 15) return QStringLiteral("Test in progress");
@@ -207,7 +218,8 @@ QString GetSMART::GetBSDNameOfSMARTDevice(RegistryId device)
 void GetSMART::GetSMARTstatus()
 {
     Registry &reg = Platform::registry();
-    const auto match = RegistryMatch::byClass(QStringLiteral("IOBlockStorageDevice")).withProperty(QStringLiteral("SMART Capable"), true);
+    const auto match = RegistryMatch::byClass(QStringLiteral("IOBlockStorageDevice"))
+                           .withProperty(QStringLiteral("SMART Capable"), true);
     for (RegistryId dev : reg.matching(match)) {
         const auto block = Platform::smart().readAtaSmartData(dev);
         if (!block || block->size() < 364) continue;
@@ -226,6 +238,7 @@ void GetSMART::GetNVMESMARTstatus()
     for (RegistryId dev : reg.matching(match)) {
         const auto log = Platform::smart().readNvmeSmartLog(dev);
         if (!log || log->isEmpty()) continue;
-        AppDelegate::shared().DiskSMART.append(QVariantMap{{GetBSDNameOfSMARTDevice(dev), nvmeStatusText(quint8(log->at(0)))}});
+        AppDelegate::shared().DiskSMART.append(
+            QVariantMap{{GetBSDNameOfSMARTDevice(dev), nvmeStatusText(quint8(log->at(0)))}});
     }
 }

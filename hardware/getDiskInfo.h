@@ -13,13 +13,13 @@ public:
     getDiskInfo();
 
     QList<QUrl> hardDriveMountPath;
-    QList<QStringList> hardDriveCapacity;     // [available, total]
+    QList<QStringList> hardDriveCapacity;   // [available, total]
     QStringList hardDriveBsdName;
     QStringList hardDriveModel;
     QStringList hardDriveSerialNumber;
     QStringList hardDriveMediumType;
-    QVariantList DiskUtilityCapacity;          // double GB, or int 0
-    QVariantList ModelCapacity;                // int GB, or the backup text
+    QVariantList DiskUtilityCapacity;   // double GB, or int 0
+    QVariantList ModelCapacity;   // int GB, or the backup text
 
     void getHardDriveInfoWithNameMatching(const QString &serviceName);
 

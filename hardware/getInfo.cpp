@@ -27,7 +27,7 @@ void trace(const QString &text, unsigned level) { ZevLogSender::sharedInstance()
 // The lookup has no deadline of its own on the platform; a stalled server
 // must not keep a thread forever.
 constexpr int kLookupTimeoutMs = 60000;
-} // namespace
+}   // namespace
 
 struct getInfo::Shared {
     mutable std::mutex mutex;
@@ -42,14 +42,24 @@ struct getInfo::Shared {
     QString serial, modelName, modelId, processorName, processorSpeed;
     std::shared_ptr<const ModelDict> modelDict;
 
-    void begin() { std::lock_guard l(mutex); ++running; }
-    void end() { std::lock_guard l(mutex); --running; }
+    void begin()
+    {
+        std::lock_guard l(mutex);
+        ++running;
+    }
+    void end()
+    {
+        std::lock_guard l(mutex);
+        --running;
+    }
 };
 
 getInfo::getInfo() : getInfo(Options{}) {}
 
 getInfo::getInfo(const Options &options)
-    : m_options(options), m_shared(std::make_shared<Shared>()), m_owner(std::make_unique<QObject>())
+    : m_options(options),
+      m_shared(std::make_shared<Shared>()),
+      m_owner(std::make_unique<QObject>())
 {
     m_sysProcessorCount = 0;
     m_totalStorageSize = 0;
@@ -66,14 +76,46 @@ getInfo::~getInfo() = default;
 
 // ---------------------------------------------------------------- guarded facts
 
-QString getInfo::ModelNameFromWeb() const { std::lock_guard l(m_shared->mutex); return m_shared->ModelNameFromWeb; }
-void getInfo::setModelNameFromWeb(const QString &v) { std::lock_guard l(m_shared->mutex); m_shared->ModelNameFromWeb = v; }
-int getInfo::ProduceYear() const { std::lock_guard l(m_shared->mutex); return m_shared->ProduceYear; }
-void getInfo::setProduceYear(int v) { std::lock_guard l(m_shared->mutex); m_shared->ProduceYear = v; }
-QVariant getInfo::ModelNameFromDict() const { std::lock_guard l(m_shared->mutex); return m_shared->ModelNameFromDict; }
-void getInfo::setModelNameFromDict(const QVariant &v) { std::lock_guard l(m_shared->mutex); m_shared->ModelNameFromDict = v; }
-QString getInfo::graphicCardModelName() const { std::lock_guard l(m_shared->mutex); return m_shared->graphicCardModelName; }
-void getInfo::setGraphicCardModelName(const QString &v) { std::lock_guard l(m_shared->mutex); m_shared->graphicCardModelName = v; }
+QString getInfo::ModelNameFromWeb() const
+{
+    std::lock_guard l(m_shared->mutex);
+    return m_shared->ModelNameFromWeb;
+}
+void getInfo::setModelNameFromWeb(const QString &v)
+{
+    std::lock_guard l(m_shared->mutex);
+    m_shared->ModelNameFromWeb = v;
+}
+int getInfo::ProduceYear() const
+{
+    std::lock_guard l(m_shared->mutex);
+    return m_shared->ProduceYear;
+}
+void getInfo::setProduceYear(int v)
+{
+    std::lock_guard l(m_shared->mutex);
+    m_shared->ProduceYear = v;
+}
+QVariant getInfo::ModelNameFromDict() const
+{
+    std::lock_guard l(m_shared->mutex);
+    return m_shared->ModelNameFromDict;
+}
+void getInfo::setModelNameFromDict(const QVariant &v)
+{
+    std::lock_guard l(m_shared->mutex);
+    m_shared->ModelNameFromDict = v;
+}
+QString getInfo::graphicCardModelName() const
+{
+    std::lock_guard l(m_shared->mutex);
+    return m_shared->graphicCardModelName;
+}
+void getInfo::setGraphicCardModelName(const QString &v)
+{
+    std::lock_guard l(m_shared->mutex);
+    m_shared->graphicCardModelName = v;
+}
 
 bool getInfo::waitForBackgroundWork(int timeoutMs) const
 {
@@ -196,7 +238,9 @@ void getInfo::setupSystemInformation()
 
     // 3: sizes, -1 when the name does not exist.
     const auto num = [&ctl](const char *name) -> qint64 { return ctl.number(QLatin1String(name)).value_or(-1); };
-    const auto str = [&ctl](const char *name) { return ctl.string(QLatin1String(name)).value_or(QStringLiteral("unknown")); };
+    const auto str = [&ctl](const char *name) {
+        return ctl.string(QLatin1String(name)).value_or(QStringLiteral("unknown"));
+    };
     m_PageSize = num("hw.pagesize");
     m_L1dCacheSize = num("hw.l1dcachesize");
     m_L1iCacheSize = num("hw.l1icachesize");
@@ -210,7 +254,8 @@ void getInfo::setupSystemInformation()
     m_sysFullUserName = sys.fullUserName();
     m_sysOSName = sys.operatingSystemVersionString();
     trace(QStringLiteral("System Version: %1").arg(m_sysOSName), LogLevelInfo);
-    m_sysOSVersion = osVersionFrom(ctl.string(QStringLiteral("kern.osrelease")), ctl.string(QStringLiteral("kern.osversion")));
+    m_sysOSVersion =
+        osVersionFrom(ctl.string(QStringLiteral("kern.osrelease")), ctl.string(QStringLiteral("kern.osversion")));
     const quint64 memBytes = sys.physicalMemory();
     m_sysPhysicalMemory = QString::number(memBytes >> 30);
 
@@ -244,8 +289,8 @@ void getInfo::setupSystemInformation()
 
     // 15-16
     auto dict = std::make_shared<const ModelDict>();
-    const ProductionFacts pf =
-        decodeSerialNumber(m_sysSerialNumber.isNull() ? std::nullopt : std::optional<QString>(m_sysSerialNumber), *dict);
+    const ProductionFacts pf = decodeSerialNumber(
+        m_sysSerialNumber.isNull() ? std::nullopt : std::optional<QString>(m_sysSerialNumber), *dict);
     setProduceYear(pf.ProduceYear);
     m_ProduceHalfYear = pf.ProduceHalfYear;
     m_ProduceWeek = pf.ProduceWeek;
@@ -272,7 +317,8 @@ void getInfo::setupSystemInformation()
         m_shared->ModelNameFromDict = name;
     }
     trace(QStringLiteral("_ModelNameFromDict: %1")
-              .arg(name.typeId() == QMetaType::QStringList ? name.toStringList().join(QStringLiteral(", ")) : name.toString()),
+              .arg(name.typeId() == QMetaType::QStringList ? name.toStringList().join(QStringLiteral(", "))
+                                                           : name.toString()),
           LogLevelInfo);
 }
 
@@ -284,8 +330,9 @@ void getInfo::getDisplayInfo()
     const int w = main.pixels.width(), h = main.pixels.height();
     m_ResolutionScaleFactor = main.backingScaleFactor;
     const QVariant dictName = ModelNameFromDict();
-    const bool twelveInch = (dictName.typeId() == QMetaType::QString && dictName.toString().contains(QLatin1String("12\"")))
-                            || ModelNameFromWeb().contains(QLatin1String("12-inch"));
+    const bool twelveInch =
+        (dictName.typeId() == QMetaType::QString && dictName.toString().contains(QLatin1String("12\"")))
+        || ModelNameFromWeb().contains(QLatin1String("12-inch"));
     if (twelveInch) {
         if (w == 2560) {
             m_ResolutionWidth = 2304;
@@ -354,13 +401,16 @@ void getInfo::runCommandToGetGpuInfo()
         m_owner.get(),
         [] {
             // The tool runs with an argument list; no shell is involved.
-            const CommandResult r = Platform::commands().run(QStringLiteral("system_profiler"),
-                                                             {QStringLiteral("-json"), QStringLiteral("SPDisplaysDataType")});
+            const CommandResult r = Platform::commands().run(
+                QStringLiteral("system_profiler"), {QStringLiteral("-json"), QStringLiteral("SPDisplaysDataType")});
             return r.started && !r.output.isEmpty() ? gpuNameFromReport(r.output) : std::nullopt;
         },
         [shared](std::optional<QString> name) {
             if (name) {
-                { std::lock_guard l(shared->mutex); shared->graphicCardModelName = *name; }
+                {
+                    std::lock_guard l(shared->mutex);
+                    shared->graphicCardModelName = *name;
+                }
                 trace(*name, LogLevelInfo);
             }
             shared->end();
@@ -375,7 +425,8 @@ void getInfo::startModelNameLookup()
         std::lock_guard l(shared->mutex);
         serial = shared->serial;
     }
-    const QUrl url(Settings::instance().modelLookupUrl.arg(QString::fromLatin1(QUrl::toPercentEncoding(lookupSuffix(serial)))));
+    const QUrl url(
+        Settings::instance().modelLookupUrl.arg(QString::fromLatin1(QUrl::toPercentEncoding(lookupSuffix(serial)))));
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {
         modelNameLookupEnded(shared, QString());
         return;

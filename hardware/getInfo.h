@@ -16,19 +16,20 @@
 
 class ModelDict;
 
-#define CORVANE_FACT(Type, name, Setter)                          \
-public:                                                           \
-    const Type &name() const { return m_##name; }                 \
-    void Setter(const Type &value) { m_##name = value; }          \
-private:                                                          \
+#define CORVANE_FACT(Type, name, Setter)                                                                               \
+public:                                                                                                                \
+    const Type &name() const { return m_##name; }                                                                      \
+    void Setter(const Type &value) { m_##name = value; }                                                               \
+                                                                                                                       \
+private:                                                                                                               \
     Type m_##name{};
 
 class getInfo {
 public:
     struct Options {
         bool lookupModelName = true;   // ask the vendor's product page
-        bool collectGpuReport = true;  // read the display report on M1 machines
-        bool acceleratorPause = true;  // the one-second pause after reading accelerators
+        bool collectGpuReport = true;   // read the display report on M1 machines
+        bool acceleratorPause = true;   // the one-second pause after reading accelerators
     };
     getInfo();
     explicit getInfo(const Options &options);
@@ -42,7 +43,7 @@ public:
     CORVANE_FACT(QString, sysOSName, setSysOSName)
     CORVANE_FACT(QString, sysOSVersion, setSysOSVersion)
     CORVANE_FACT(QString, sysPhysicalMemory, setSysPhysicalMemory)
-    CORVANE_FACT(QString, sysSerialNumber, setSysSerialNumber)      // null QString when absent
+    CORVANE_FACT(QString, sysSerialNumber, setSysSerialNumber)   // null QString when absent
     CORVANE_FACT(QString, sysUUID, setSysUUID)
     CORVANE_FACT(QString, sysModelID, setSysModelID)
     CORVANE_FACT(QString, sysModelName, setSysModelName)
@@ -77,7 +78,7 @@ public:
     void setModelNameFromWeb(const QString &value);
     int ProduceYear() const;
     void setProduceYear(int value);
-    QVariant ModelNameFromDict() const;       // a text, or a QStringList of names
+    QVariant ModelNameFromDict() const;   // a text, or a QStringList of names
     void setModelNameFromDict(const QVariant &value);
     QString graphicCardModelName() const;
     void setGraphicCardModelName(const QString &value);

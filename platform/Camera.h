@@ -10,11 +10,11 @@
 // One video capture device as the capture framework lists it.
 struct VideoDevice {
     QString localizedName;   // "FaceTime HD Camera"
-    QString modelID;         // model text; USB cameras carry "VendorID_n ProductID_n"
-    QString uniqueID;        // empty when the device reports none
+    QString modelID;   // model text; USB cameras carry "VendorID_n ProductID_n"
+    QString uniqueID;   // empty when the device reports none
     bool builtIn = false;
-    QStringList presets;     // session presets it supports: "1280x720", "640x480"
-    QString inputError;      // localized description when no input can be made; else empty
+    QStringList presets;   // session presets it supports: "1280x720", "640x480"
+    QString inputError;   // localized description when no input can be made; else empty
 
     bool supportsPreset(const QString &preset) const { return presets.contains(preset); }
 };

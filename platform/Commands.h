@@ -9,7 +9,7 @@
 struct CommandResult {
     bool started = false;
     int exitStatus = -1;
-    QByteArray output;             // standard output
+    QByteArray output;   // standard output
 };
 
 // Tools run with an argument list, never through a shell.

@@ -6,8 +6,8 @@
 
 struct CpuLoadSample {
     quint64 system = 0;   // system state (with interrupt time)
-    quint64 user = 0;     // user state plus nice
-    quint64 idle = 0;     // idle (with time waiting for I/O)
+    quint64 user = 0;   // user state plus nice
+    quint64 idle = 0;   // idle (with time waiting for I/O)
 };
 
 class CpuTicks {

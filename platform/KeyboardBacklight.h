@@ -18,8 +18,8 @@ public:
 class KeyboardBacklight {
 public:
     virtual ~KeyboardBacklight() = default;
-    virtual bool hasLightController() const = 0;     // "AppleLMUController"
-    virtual bool hasHidDriver() const = 0;           // "AppleHIDKeyboardEventDriverV2"
+    virtual bool hasLightController() const = 0;   // "AppleLMUController"
+    virtual bool hasHidDriver() const = 0;   // "AppleHIDKeyboardEventDriverV2"
     // The driver's property now; invalid when the driver or the property is missing.
     virtual QVariant hidBrightness() const = 0;
     // nullptr when the controller is missing or cannot be opened.

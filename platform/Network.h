@@ -19,7 +19,7 @@ public:
     virtual QString currentSsid() const = 0;
     // The Wi-Fi interface's signal strength (RSSI, dBm), whether or not a network is joined.
     virtual int interfaceRssi() const = 0;
-    virtual QList<WifiNetworkInfo> scan() const = 0;            // may be called off the main thread
+    virtual QList<WifiNetworkInfo> scan() const = 0;   // may be called off the main thread
     virtual bool reachable(const QString &host) const = 0;
     virtual QStringList interfaceAddresses() const = 0;
     // Link-layer address of the interface "en0" (empty when it has none).

@@ -15,7 +15,7 @@ std::unique_ptr<Backend> &owned()
     return *b;
 }
 QMutex g_installMutex;
-} // namespace
+}   // namespace
 
 namespace Platform {
 
@@ -37,4 +37,4 @@ Backend &backend()
 
 bool isInstalled() { return g_backend.load(std::memory_order_acquire) != nullptr; }
 
-} // namespace Platform
+}   // namespace Platform

@@ -40,4 +40,4 @@ inline KeyboardBacklight &keyboardBacklight() { return backend().keyboardBacklig
 inline TouchBar &touchBar() { return backend().touchBar(); }
 inline UserDefaults &userDefaults() { return backend().userDefaults(); }
 
-} // namespace Platform
+}   // namespace Platform

@@ -17,8 +17,18 @@ struct RegistryMatch {
     QString name;
     QVariantMap properties;
 
-    static RegistryMatch byClass(const QString &cls) { RegistryMatch m; m.className = cls; return m; }
-    static RegistryMatch byName(const QString &n) { RegistryMatch m; m.name = n; return m; }
+    static RegistryMatch byClass(const QString &cls)
+    {
+        RegistryMatch m;
+        m.className = cls;
+        return m;
+    }
+    static RegistryMatch byName(const QString &n)
+    {
+        RegistryMatch m;
+        m.name = n;
+        return m;
+    }
     RegistryMatch &withProperty(const QString &key, const QVariant &value)
     {
         properties.insert(key, value);

@@ -5,9 +5,9 @@
 #include <QSizeF>
 
 struct ScreenInfo {
-    int number = 0;                // "NSScreenNumber"
-    QSize pixels;                  // current display mode
-    QSizeF physicalMm;             // 0 x 0 when unknown
+    int number = 0;   // "NSScreenNumber"
+    QSize pixels;   // current display mode
+    QSizeF physicalMm;   // 0 x 0 when unknown
     double backingScaleFactor = 1;
     quint32 vendorNumber = 0;
     quint32 modelNumber = 0;

@@ -6,19 +6,19 @@
 #include <cstring>
 
 struct SMCParamBlock {
-    quint32 key = 0;               // four-character code, first character most significant
+    quint32 key = 0;   // four-character code, first character most significant
     quint8 version[6] = {};
     quint8 pad0[2] = {};
     quint8 pLimitData[16] = {};
-    quint32 dataSize = 0;          // key info reply / read request
-    quint32 dataType = 0;          // key info reply, four-character code
+    quint32 dataSize = 0;   // key info reply / read request
+    quint32 dataType = 0;   // key info reply, four-character code
     quint8 dataAttributes = 0;
     quint8 pad1[3] = {};
-    quint8 result = 0;             // 0 success, 0x84 no such key, else other errors
+    quint8 result = 0;   // 0 success, 0x84 no such key, else other errors
     quint8 status = 0;
-    quint8 command = 0;            // SmcCmd*
+    quint8 command = 0;   // SmcCmd*
     quint8 pad2 = 0;
-    quint32 index = 0;             // read-by-index request
+    quint32 index = 0;   // read-by-index request
     quint8 bytes[32] = {};
 
     void clear() { std::memset(static_cast<void *>(this), 0, sizeof(*this)); }
@@ -51,11 +51,11 @@ enum : SmcReturn {
     SmcReturnSuccess = 0,
     SmcReturnError = 0xE00002BC,
     SmcReturnBadArgument = 0xE00002C2,   // also: call on a closed connection
-    SmcReturnIOError = 0xE00002C9,       // any non-zero SMC result but "no such key"
+    SmcReturnIOError = 0xE00002C9,   // any non-zero SMC result but "no such key"
     SmcReturnNoDevice = 0xE00002C0,
-    SmcReturnNotFound = 0xE00002F0,      // no SMC service, or no such key
-    SmcReturnNotPermitted = 0xE00002DE,  // key 0 asked for
-    SmcReturnInvalidConnection = 0x10000003,  // call on a closed or unknown connection
+    SmcReturnNotFound = 0xE00002F0,   // no SMC service, or no such key
+    SmcReturnNotPermitted = 0xE00002DE,   // key 0 asked for
+    SmcReturnInvalidConnection = 0x10000003,   // call on a closed or unknown connection
 };
 
 // Selectors of the user client.
@@ -67,5 +67,6 @@ enum : quint32 {
 
 constexpr quint32 smcFourCC(const char *s)
 {
-    return (quint32(quint8(s[0])) << 24) | (quint32(quint8(s[1])) << 16) | (quint32(quint8(s[2])) << 8) | quint32(quint8(s[3]));
+    return (quint32(quint8(s[0])) << 24) | (quint32(quint8(s[1])) << 16) | (quint32(quint8(s[2])) << 8)
+           | quint32(quint8(s[3]));
 }

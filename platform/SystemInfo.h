@@ -10,5 +10,5 @@ public:
     virtual QString userName() const = 0;
     virtual QString fullUserName() const = 0;
     virtual QString operatingSystemVersionString() const = 0;   // "Version 10.15.7 (Build 19H2)"
-    virtual quint64 physicalMemory() const = 0;                 // bytes
+    virtual quint64 physicalMemory() const = 0;   // bytes
 };

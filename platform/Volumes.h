@@ -7,9 +7,9 @@
 #include <optional>
 
 struct MountedVolume {
-    QUrl url;                          // file URL of the mount point, ends in "/"
+    QUrl url;   // file URL of the mount point, ends in "/"
     bool hidden = false;
-    std::optional<qint64> totalBytes;  // absent when it cannot be read
+    std::optional<qint64> totalBytes;   // absent when it cannot be read
     std::optional<qint64> availableBytes;
 };
 

@@ -19,10 +19,7 @@
 #include <sys/resource.h>
 
 namespace {
-[[gnu::noinline]] void writeThroughNull(volatile int *p)
-{
-    *p = 42;
-}
+[[gnu::noinline]] void writeThroughNull(volatile int *p) { *p = 42; }
 volatile int *g_null = nullptr;
 std::atomic<int> g_factsSet{0};
 }
@@ -41,9 +38,10 @@ int main(int argc, char **argv)
     AppLogDelegate::setFactsProvider([refreshing] {
         if (refreshing) {
             const bool a = g_factsSet.load() == 0;
-            return ReportFacts{a ? QStringLiteral("C02AAAAAAAAA") : QStringLiteral("C02BBBBBBBBBBBBBBBBB"),
-                               QStringLiteral("MacBook Pro"),
-                               std::optional<QString>(a ? QStringLiteral("Product A") : QStringLiteral("Product BBBBBBBBBB"))};
+            return ReportFacts{
+                a ? QStringLiteral("C02AAAAAAAAA") : QStringLiteral("C02BBBBBBBBBBBBBBBBB"),
+                QStringLiteral("MacBook Pro"),
+                std::optional<QString>(a ? QStringLiteral("Product A") : QStringLiteral("Product BBBBBBBBBB"))};
         }
         return ReportFacts{QStringLiteral("C02CRASH01"), QStringLiteral("MacBook Pro"),
                            std::optional<QString>(QStringLiteral("MacBook Pro (13-inch, 2020)"))};
@@ -69,7 +67,8 @@ int main(int argc, char **argv)
             for (unsigned i = 0;; ++i) {
                 const bool a = i % 2 == 0;
                 g_factsSet = a ? 0 : 1;
-                AppDelegate::shared().ExamToken = a ? QStringLiteral("tok-aaaa") : QStringLiteral("tok-bbbbbbbbbbbbbbbb");
+                AppDelegate::shared().ExamToken =
+                    a ? QStringLiteral("tok-aaaa") : QStringLiteral("tok-bbbbbbbbbbbbbbbb");
                 UncaughtExceptionHandler::refreshFacts();
             }
         } else if (mode == QLatin1String("segv-twice")) {

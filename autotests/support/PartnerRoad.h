@@ -35,4 +35,4 @@ inline void walk(MainWindow &window)
     timer->start();
 }
 
-} // namespace PartnerRoad
+}   // namespace PartnerRoad

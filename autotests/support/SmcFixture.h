@@ -15,10 +15,12 @@
 class FixtureProfile {
 public:
     explicit FixtureProfile(const QMap<QString, QJsonValue> &sections)
-        : m_previous(MachineProfile::current().folder()), m_dir(std::make_unique<QTemporaryDir>())
+        : m_previous(MachineProfile::current().folder()),
+          m_dir(std::make_unique<QTemporaryDir>())
     {
         write(QStringLiteral("profile.json"), QJsonObject{{"name", "fixture"}, {"description", "test machine"}});
-        for (auto it = sections.cbegin(); it != sections.cend(); ++it) write(it.key() + QStringLiteral(".json"), it.value());
+        for (auto it = sections.cbegin(); it != sections.cend(); ++it)
+            write(it.key() + QStringLiteral(".json"), it.value());
         m_ok = MachineProfile::load(m_dir->path(), &m_error);
     }
     ~FixtureProfile()

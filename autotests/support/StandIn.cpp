@@ -41,7 +41,7 @@ bool StandIn::start(const QStringList &extraArguments)
     m_process->setStandardOutputFile(QProcess::nullDevice());
     m_process->start(QStringLiteral("python3"),
                      QStringList{QStringLiteral(CORVANE_STANDIN_SCRIPT), QStringLiteral("--state-dir"), m_dir->path(),
-                      QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid())}
+                                 QStringLiteral("--parent-pid"), QString::number(QCoreApplication::applicationPid())}
                          + extraArguments);
     if (!m_process->waitForStarted(5000)) {
         qWarning("stand-in: python3 did not start: %s", qPrintable(m_process->errorString()));
@@ -133,13 +133,10 @@ bool StandIn::waitForRequests(const QString &path, int count, int timeoutMs) con
 
 void StandIn::script(const QJsonObject &rule)
 {
-    const QByteArray reply = control("POST", QStringLiteral("_standin/script"),
-                                     QJsonDocument(rule).toJson(QJsonDocument::Compact));
+    const QByteArray reply =
+        control("POST", QStringLiteral("_standin/script"), QJsonDocument(rule).toJson(QJsonDocument::Compact));
     if (!QJsonDocument::fromJson(reply).object().value(QStringLiteral("ok")).toBool())
         qWarning("stand-in: script rule refused: %s", reply.constData());
 }
 
-void StandIn::reset()
-{
-    control("POST", QStringLiteral("_standin/reset"));
-}
+void StandIn::reset() { control("POST", QStringLiteral("_standin/reset")); }

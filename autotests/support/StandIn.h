@@ -23,10 +23,10 @@ public:
     // {"--cert-names", "DNS:localhost"}) and waits until it listens.
     bool start(const QStringList &extraArguments = {});
 
-    QString baseUrl() const;       // "https://127.0.0.1:N/"
-    QString caPath() const;        // PEM of the stand-in's certificate authority
+    QString baseUrl() const;   // "https://127.0.0.1:N/"
+    QString caPath() const;   // PEM of the stand-in's certificate authority
     int port() const;
-    QString entranceCode() const;  // the code its login accepts
+    QString entranceCode() const;   // the code its login accepts
 
     // Points every address of Settings::instance() at the stand-in and trusts its CA.
     void applySettings();

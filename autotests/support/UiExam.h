@@ -63,7 +63,8 @@ inline void setUpExam(const QList<int> &autoItems, const QString &token = QStrin
     AppDelegate &d = AppDelegate::shared();
     QVariantList codes;
     for (int c : autoItems) codes << c;
-    const QVariantMap rule{{QStringLiteral("EXAM_AUTO_ITEMS"), codes}, {QStringLiteral("EXAM_MANUAL_ITEMS"), QVariantList{}}};
+    const QVariantMap rule{{QStringLiteral("EXAM_AUTO_ITEMS"), codes},
+                           {QStringLiteral("EXAM_MANUAL_ITEMS"), QVariantList{}}};
     QString model = QStringLiteral("MacBookPro16,1"), cpu = QStringLiteral("Intel(R) Core(TM) i9-9980HK CPU @ 2.40GHz");
     if (d.deviceInfo) {
         model = d.deviceInfo->sysModelID();
@@ -87,15 +88,14 @@ struct ExamUpdate {
 };
 inline std::optional<ExamUpdate> examUpdateOf(const QJsonObject &request)
 {
-    static const QRegularExpression shape(QStringLiteral(
-        "^EXAM_ITEMS%5B%5D%5BEXAM_TIME%5D=0&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=([0-9]+)"
-        "&EXAM_ITEMS%5B%5D%5BREASON%5D=&EXAM_ITEMS%5B%5D%5BRESULT%5D=(-2|0|1)"
-        "&EXAM_TOKEN=([A-Za-z0-9._~%-]*)&IMEI=([A-Za-z0-9._~%-]*)$"));
+    static const QRegularExpression shape(
+        QStringLiteral("^EXAM_ITEMS%5B%5D%5BEXAM_TIME%5D=0&EXAM_ITEMS%5B%5D%5BITEM_ID%5D=([0-9]+)"
+                       "&EXAM_ITEMS%5B%5D%5BREASON%5D=&EXAM_ITEMS%5B%5D%5BRESULT%5D=(-2|0|1)"
+                       "&EXAM_TOKEN=([A-Za-z0-9._~%-]*)&IMEI=([A-Za-z0-9._~%-]*)$"));
     if (request.contains(QStringLiteral("error"))) return std::nullopt;   // the stand-in refused it
     const QRegularExpressionMatch m = shape.match(request.value(QStringLiteral("body")).toString());
     if (!m.hasMatch()) return std::nullopt;
-    return ExamUpdate{m.captured(1).toInt(), m.captured(2).toInt(),
-                      QUrl::fromPercentEncoding(m.captured(3).toLatin1()),
+    return ExamUpdate{m.captured(1).toInt(), m.captured(2).toInt(), QUrl::fromPercentEncoding(m.captured(3).toLatin1()),
                       QUrl::fromPercentEncoding(m.captured(4).toLatin1())};
 }
 
@@ -105,4 +105,4 @@ inline bool isExtraResults(const QJsonObject &request)
     return request.value(QStringLiteral("body")).toString().startsWith(QLatin1String("EXAM_EXTRAS"));
 }
 
-} // namespace UiExam
+}   // namespace UiExam

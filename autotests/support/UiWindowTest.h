@@ -20,7 +20,7 @@ inline int countPosts(const QSignalSpy &spy, const char *name)
     return n;
 }
 
-} // namespace UiExam
+}   // namespace UiExam
 
 class UiWindowTest : public ::testing::Test {
 protected:

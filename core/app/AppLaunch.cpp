@@ -47,7 +47,7 @@ QString toneDirectory()
     const QString tones = QDir(res).filePath(QStringLiteral("tones"));
     return QDir(tones).exists() ? tones : res;
 }
-} // namespace
+}   // namespace
 
 AppLaunch &AppLaunch::shared()
 {
@@ -226,8 +226,8 @@ void AppLaunch::versionReplied(QNetworkReply *reply, std::function<void()> done)
 
     // Only a successful reply with a version text counts as an answer.
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || latest.isEmpty()) {
-        const QString why = tooLong ? QStringLiteral("a reply of %1 characters is no version").arg(body.size())
-                                    : reply->errorString();
+        const QString why =
+            tooLong ? QStringLiteral("a reply of %1 characters is no version").arg(body.size()) : reply->errorString();
         log(QStringLiteral("Version check failed: HTTP %1, %2").arg(status).arg(why), LogLevelError);
         Alerts::runModal({L("ALERT_Check_New_Version_Error"), QString(), {L("Retry")}});
         CheckNewVersion(done);
@@ -235,9 +235,10 @@ void AppLaunch::versionReplied(QNetworkReply *reply, std::function<void()> done)
     }
     if (VersionCompare::isNewer(latest, current)) {
         log(QStringLiteral("Old Version: %1").arg(current), LogLevelWarning);
-        Alerts::runModal({L("ALERT_New_Version"),
-                          QStringLiteral("%1: %2\n%3: %4").arg(L("Current_Version"), current, L("Lastest_Version"), latest),
-                          {}});
+        Alerts::runModal(
+            {L("ALERT_New_Version"),
+             QStringLiteral("%1: %2\n%3: %4").arg(L("Current_Version"), current, L("Lastest_Version"), latest),
+             {}});
     }
     if (done) done();
 }
@@ -274,8 +275,8 @@ bool AppLaunch::checkMac(const QString &modelID, const QString &serialNumber)
     const QVariantMap params{
         {QStringLiteral("EXAM"), modelID},
         {QStringLiteral("IMEI"), serialNumber.isNull() ? QStringLiteral("") : serialNumber},
-        {QStringLiteral("EXAM_TOKEN"), AppDelegate::shared().ExamToken.isNull() ? QStringLiteral("")
-                                                                                : AppDelegate::shared().ExamToken},
+        {QStringLiteral("EXAM_TOKEN"),
+         AppDelegate::shared().ExamToken.isNull() ? QStringLiteral("") : AppDelegate::shared().ExamToken},
         {QStringLiteral("EXAM_LOG_JSON"), json},
     };
     // The reply's content does not matter, but the log must leave before we quit.

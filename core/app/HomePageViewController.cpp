@@ -26,7 +26,8 @@ HomePageViewController::HomePageViewController(QWidget *parent) : QWidget(parent
     f.setBold(true);
     m_title->setFont(f);
     m_table = new QTableWidget(0, 2, this);
-    m_table->setHorizontalHeaderLabels({Localized::text(QStringLiteral("Date")), Localized::text(QStringLiteral("Title"))});
+    m_table->setHorizontalHeaderLabels(
+        {Localized::text(QStringLiteral("Date")), Localized::text(QStringLiteral("Title"))});
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);

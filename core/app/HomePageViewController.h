@@ -13,7 +13,11 @@ class QLabel;
 class ArticleObject {
 public:
     ArticleObject(double dateWithTimeInterval, const QString &title, const QString &link)
-        : m_date(dateWithTimeInterval), m_title(title), m_link(link) {}
+        : m_date(dateWithTimeInterval),
+          m_title(title),
+          m_link(link)
+    {
+    }
     double dateWithTimeInterval() const { return m_date; }
     QString title() const { return m_title; }
     QString link() const { return m_link; }

@@ -28,7 +28,7 @@ QString describe(const QVariant &v)
 {
     return QString::fromUtf8(QJsonDocument::fromVariant(v).toJson(QJsonDocument::Compact));
 }
-} // namespace
+}   // namespace
 
 QList<int> LaunchInventory::tonesFromFileNames(const QStringList &wavFileNames)
 {
@@ -115,7 +115,8 @@ void LaunchInventory::getDisplayInfo()
             const QVariant vendor = info.value(QStringLiteral("DisplayVendorID"));
             const QVariant product = info.value(QStringLiteral("DisplayProductID"));
             if (!vendor.isValid() || !product.isValid()) continue;
-            if (vendor.toLongLong() != qint64(screen.vendorNumber) || product.toLongLong() != qint64(screen.modelNumber))
+            if (vendor.toLongLong() != qint64(screen.vendorNumber)
+                || product.toLongLong() != qint64(screen.modelNumber))
                 continue;
             const QVariant hdmi = info.value(QStringLiteral("IODisplayIsHDMISink"));
             if (hdmi.isValid() && hdmi.canConvert<int>() && hdmi.toInt() == 0 && hdmi.typeId() != QMetaType::QString)

@@ -40,9 +40,12 @@ LeftBottomViewController::LeftBottomViewController(QWidget *parent) : QWidget(pa
     g_sellMode = false;
     m_recycle->setEnabled(false);
     ButtonLook::setBackground(m_recycle, ButtonLook::Disabled);
-    nc.addObserver(this, QStringLiteral("warrantyPageDisappeared"), [this](const QVariantMap &) { warrantyPageDisappeared(); });
-    nc.addObserver(this, QStringLiteral("contactPageDisappeared"), [this](const QVariantMap &) { contactPageDisappeared(); });
-    nc.addObserver(this, QStringLiteral("EnableRecycleButton"), [this](const QVariantMap &u) { EnableRecycleButton(u); });
+    nc.addObserver(this, QStringLiteral("warrantyPageDisappeared"),
+                   [this](const QVariantMap &) { warrantyPageDisappeared(); });
+    nc.addObserver(this, QStringLiteral("contactPageDisappeared"),
+                   [this](const QVariantMap &) { contactPageDisappeared(); });
+    nc.addObserver(this, QStringLiteral("EnableRecycleButton"),
+                   [this](const QVariantMap &u) { EnableRecycleButton(u); });
     nc.addObserver(this, QStringLiteral("EnableButtons"), [this](const QVariantMap &u) { EnableButtons(u); });
 }
 
@@ -54,7 +57,8 @@ QString LeftBottomViewController::statusOf(QPushButton *button) const
 void LeftBottomViewController::SetStatusForRecycleButton(const QString &status)
 {
     if (status == QLatin1String("Sell")) ButtonLook::apply(m_recycle, QStringLiteral("Sell"), ButtonLook::Idle);
-    else if (status == QLatin1String("Selling")) ButtonLook::apply(m_recycle, QStringLiteral("Selling"), ButtonLook::Active);
+    else if (status == QLatin1String("Selling"))
+        ButtonLook::apply(m_recycle, QStringLiteral("Selling"), ButtonLook::Active);
     else return;
     m_recycle->setProperty("status", status);
 }
@@ -62,7 +66,8 @@ void LeftBottomViewController::SetStatusForRecycleButton(const QString &status)
 void LeftBottomViewController::SetStatusForWarrantyButton(QPushButton *button, const QString &status)
 {
     if (status == QLatin1String("Off")) ButtonLook::apply(button, QStringLiteral("WarrantyPage"), ButtonLook::Idle);
-    else if (status == QLatin1String("On")) ButtonLook::apply(button, QStringLiteral("WarrantyPage"), ButtonLook::Active);
+    else if (status == QLatin1String("On"))
+        ButtonLook::apply(button, QStringLiteral("WarrantyPage"), ButtonLook::Active);
     else return;
     button->setProperty("status", status);
 }
@@ -70,7 +75,8 @@ void LeftBottomViewController::SetStatusForWarrantyButton(QPushButton *button, c
 void LeftBottomViewController::SetStatusForContactButton(QPushButton *button, const QString &status)
 {
     if (status == QLatin1String("Off")) ButtonLook::apply(button, QStringLiteral("ContactPage"), ButtonLook::Idle);
-    else if (status == QLatin1String("On")) ButtonLook::apply(button, QStringLiteral("ContactPage"), ButtonLook::Active);
+    else if (status == QLatin1String("On"))
+        ButtonLook::apply(button, QStringLiteral("ContactPage"), ButtonLook::Active);
     else return;
     button->setProperty("status", status);
 }
@@ -147,5 +153,8 @@ void LeftBottomViewController::ContactButtonPressed()
     SetStatusForContactButton(m_contact, QStringLiteral("On"));
 }
 
-void LeftBottomViewController::warrantyPageDisappeared() { SetStatusForWarrantyButton(m_warranty, QStringLiteral("Off")); }
+void LeftBottomViewController::warrantyPageDisappeared()
+{
+    SetStatusForWarrantyButton(m_warranty, QStringLiteral("Off"));
+}
 void LeftBottomViewController::contactPageDisappeared() { SetStatusForContactButton(m_contact, QStringLiteral("Off")); }

@@ -60,12 +60,9 @@ QString macAddressText(const QVariant &v)
     if (bytes.isEmpty()) return QString(QLatin1String(""));
     return QString::fromLatin1(bytes.toHex(':'));
 }
-} // namespace
+}   // namespace
 
-QString LoginView::vendorWebSite()
-{
-    return QStringLiteral("https://www.vendor-products.com/");
-}
+QString LoginView::vendorWebSite() { return QStringLiteral("https://www.vendor-products.com/"); }
 
 LoginView::LoginView(QWidget *parent) : QWidget(parent)
 {
@@ -86,7 +83,7 @@ LoginView::LoginView(QWidget *parent) : QWidget(parent)
     m_codeField->setObjectName(QStringLiteral("loginCodeTf"));
     m_loginButton = new QPushButton(L("Login"), this);
     m_loginButton->setObjectName(QStringLiteral("loginButton"));
-    m_loginButton->setDefault(true);    // Return presses it
+    m_loginButton->setDefault(true);   // Return presses it
     m_loginButton->setEnabled(false);
     layout->addStretch();
     layout->addWidget(m_icon);
@@ -104,7 +101,8 @@ LoginView::LoginView(QWidget *parent) : QWidget(parent)
     // Observing from construction on, and checking the launch state when shown,
     // means the launch's notification cannot be missed whichever comes first.
     NotificationCenter &nc = NotificationCenter::defaultCenter();
-    nc.addObserver(this, QStringLiteral("QuarrowCheckRecycleAvailability"), [this](const QVariantMap &) { startOnce(); });
+    nc.addObserver(this, QStringLiteral("QuarrowCheckRecycleAvailability"),
+                   [this](const QVariantMap &) { startOnce(); });
 }
 
 LoginView::~LoginView() = default;
@@ -116,8 +114,7 @@ void LoginView::showEvent(QShowEvent *event)
     NotificationCenter &nc = NotificationCenter::defaultCenter();
     nc.removeObserver(this, QStringLiteral("Login"));
     nc.addObserver(this, QStringLiteral("Login"), [this](const QVariantMap &) { LoginButtonPressed(); });
-    if (AppLaunch::shared().hasFinishedLaunching() && !m_started)
-        QTimer::singleShot(0, this, [this] { startOnce(); });
+    if (AppLaunch::shared().hasFinishedLaunching() && !m_started) QTimer::singleShot(0, this, [this] { startOnce(); });
 }
 
 void LoginView::hideEvent(QHideEvent *event)
@@ -160,7 +157,8 @@ void LoginView::CheckRecycleAvailability()
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Accept", "application/json");
     request.setTransferTimeout(60000);
-    log(QStringLiteral("Quarrow recycle check: %1").arg(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))),
+    log(QStringLiteral("Quarrow recycle check: %1")
+            .arg(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))),
         LogLevelInfo);
     QNetworkReply *reply = NetworkAccess::direct().post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
     connect(reply, &QNetworkReply::finished, this, [this, reply] { precheckReplied(reply); });
@@ -274,15 +272,15 @@ void LoginView::LoginButtonPressed()
     log(QStringLiteral("Computer Name: %1").arg(facts.computerName), LogLevelInfo);
     // The entrance code is a secret: registered with the redactor, never written out.
     Redaction::registerSecret(facts.entranceCode);
-    log(QStringLiteral("loginCode: %1").arg(facts.entranceCode.isEmpty() ? QStringLiteral("(not set)")
-                                                                           : QString::fromLatin1(Redaction::Mask)),
+    log(QStringLiteral("loginCode: %1")
+            .arg(facts.entranceCode.isEmpty() ? QStringLiteral("(not set)") : QString::fromLatin1(Redaction::Mask)),
         LogLevelInfo);
     if (facts.entranceCode.isEmpty()) log(QStringLiteral("No entrance code is configured"), LogLevelError);
     log(QStringLiteral("App Version: %1").arg(facts.appVersion), LogLevelInfo);
     const QVariantMap body = LoginBody::build(facts);
     log(Redaction::redact(QStringLiteral("Login_MacOsParameter: %1").arg(dump(body))), LogLevelInfo);
-    CustomAPI::postToServerWithType(0, body, this,
-                                    [this](const QVariantMap &reply, const QVariant &id) { loginAPIReplied(reply, id); });
+    CustomAPI::postToServerWithType(
+        0, body, this, [this](const QVariantMap &reply, const QVariant &id) { loginAPIReplied(reply, id); });
 }
 
 // ---------------------------------------------------------------- login reply
@@ -294,7 +292,8 @@ void LoginView::loginAPIReplied(const QVariantMap &reply, const QVariant &)
     const QVariant tokenValue = reply.value(QStringLiteral("EXAM_TOKEN"));
     const QString token = tokenValue.typeId() == QMetaType::QString ? tokenValue.toString() : QString();
     Redaction::registerSecret(token);
-    log(Redaction::redactBounded(QStringLiteral("loginAPIReplied: %1").arg(dump(reply)), Redaction::MaxLoggedReplyChars),
+    log(Redaction::redactBounded(QStringLiteral("loginAPIReplied: %1").arg(dump(reply)),
+                                 Redaction::MaxLoggedReplyChars),
         LogLevelTrace);
 
     m_examRule.clear();
@@ -330,8 +329,9 @@ void LoginView::loginAPIReplied(const QVariantMap &reply, const QVariant &)
             emit loginSucceeded();
             return;
         }
-        log(QStringLiteral("Login reply unusable: %1").arg(!infoUsable ? QStringLiteral("MACBOOK_INFO is not a dictionary")
-                                                                      : QStringLiteral("EXAM_TOKEN is not text")),
+        log(QStringLiteral("Login reply unusable: %1")
+                .arg(!infoUsable ? QStringLiteral("MACBOOK_INFO is not a dictionary")
+                                 : QStringLiteral("EXAM_TOKEN is not text")),
             LogLevelError);
         d.MacBookInfoDict.clear();
         code = CustomAPI::TransportFailure;
@@ -349,7 +349,7 @@ void LoginView::loginAPIReplied(const QVariantMap &reply, const QVariant &)
     }
     QString infoText = ApiError::getErrorStringFromResponse(code);
     const QString serial = d.deviceInfo ? d.deviceInfo->sysSerialNumber() : QString();
-    if (code == -1 && serial.isEmpty())
-        infoText = QStringLiteral("%1\n%2").arg(infoText, L("Alert_No_Serial_Number"));
-    Alerts::beginSheet(this, {L("ALERT_Login_Fail_Title"), infoText, {L("Retry")}}, [this](int) { LoginButtonPressed(); });
+    if (code == -1 && serial.isEmpty()) infoText = QStringLiteral("%1\n%2").arg(infoText, L("Alert_No_Serial_Number"));
+    Alerts::beginSheet(this, {L("ALERT_Login_Fail_Title"), infoText, {L("Retry")}},
+                       [this](int) { LoginButtonPressed(); });
 }

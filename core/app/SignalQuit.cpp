@@ -21,7 +21,7 @@ void onSignal(int sig)
     [[maybe_unused]] const ssize_t n = write(g_pipe[1], &byte, 1);
     errno = saved;
 }
-} // namespace
+}   // namespace
 
 bool SignalQuit::install()
 {

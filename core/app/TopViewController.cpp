@@ -18,7 +18,8 @@ TopViewController::TopViewController(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_autoRun);
 
     auto &nc = NotificationCenter::defaultCenter();
-    nc.addObserver(this, QStringLiteral("EnableAutoRunButton"), [this](const QVariantMap &u) { EnableAutoRunButton(u); });
+    nc.addObserver(this, QStringLiteral("EnableAutoRunButton"),
+                   [this](const QVariantMap &u) { EnableAutoRunButton(u); });
     connect(m_autoRun, &QPushButton::clicked, this, [this] { AutoRunButtonPressed(); });
     nc.addObserver(this, QStringLiteral("AutoRunComplete"), [this](const QVariantMap &) { autoRunComplete(); });
     nc.post(QStringLiteral("tabUpdated"));
@@ -67,7 +68,8 @@ void TopViewController::EnableAutoRunButton(const QVariantMap &userInfo)
 void TopViewController::SetStatusForButton(QPushButton *button, const QString &status)
 {
     if (status == QLatin1String("AutoRun")) ButtonLook::apply(button, QStringLiteral("AutoRun"), ButtonLook::Idle);
-    else if (status == QLatin1String("Running")) ButtonLook::apply(button, QStringLiteral("Running"), ButtonLook::Active);
+    else if (status == QLatin1String("Running"))
+        ButtonLook::apply(button, QStringLiteral("Running"), ButtonLook::Active);
     else return;
     if (button == m_autoRun) m_status = status;
 }

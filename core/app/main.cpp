@@ -13,7 +13,7 @@ void setNames()
     QCoreApplication::setApplicationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));
 }
-} // namespace
+}   // namespace
 
 int main(int argc, char **argv)
 {

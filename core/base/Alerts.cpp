@@ -55,7 +55,7 @@ public:
         return false;
     }
 };
-} // namespace
+}   // namespace
 
 namespace {
 // An alert shows at most a bounded text, whatever a service sent.
@@ -65,7 +65,7 @@ AlertSpec boundedSpec(AlertSpec spec)
     spec.informativeText = Redaction::bounded(spec.informativeText, Redaction::MaxAlertChars);
     return spec;
 }
-} // namespace
+}   // namespace
 
 int Alerts::runModal(const AlertSpec &specIn)
 {

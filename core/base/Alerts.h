@@ -10,9 +10,9 @@
 #include <optional>
 
 struct AlertSpec {
-    QString message;          // already localized text
+    QString message;   // already localized text
     QString informativeText;
-    QStringList buttons;      // empty: one "OK"
+    QStringList buttons;   // empty: one "OK"
     bool sheet = false;
 };
 

@@ -25,12 +25,12 @@ public:
     QStringList allKeys;
     QList<int> checkKeys;
     std::optional<QList<int>> TestOrderArray;   // unset until login
-    QMap<QString, int> TestDictionary;          // item key -> exam item code
+    QMap<QString, int> TestDictionary;   // item key -> exam item code
     std::optional<int> TestCount;
-    QString ExamToken;                          // null until login
+    QString ExamToken;   // null until login
     QVariantMap MacBookInfoDict;
     QVariantMap ExamConfigDict;
-    QMap<QString, int> ExamResult;              // code text -> 1/0/-2/-1
+    QMap<QString, int> ExamResult;   // code text -> 1/0/-2/-1
 
     // Navigation.
     std::optional<int> SelectedRow;
@@ -42,7 +42,7 @@ public:
     // Device facts and hardware lists gathered at launch.
     std::shared_ptr<getInfo> deviceInfo;
     std::shared_ptr<getDiskInfo> diskInfo;
-    QVariantList DiskSMART;                     // [{bsdName: status}]
+    QVariantList DiskSMART;   // [{bsdName: status}]
     QVariantList USBdeviceArray;
     QVariantList ThunderboltdeviceArray;
     std::optional<QVariantMap> BluetoothDict;
@@ -73,7 +73,8 @@ public:
     // Bounds-checked helpers over the row tables.
     int rowOfKey(const QString &key) const { return allKeys.indexOf(key); }
     int rowStatus(int row) const { return (row >= 0 && row < checkKeys.size()) ? checkKeys[row] : -3; }
-    bool setRowStatus(int row, int status) {
+    bool setRowStatus(int row, int status)
+    {
         if (row < 0 || row >= checkKeys.size()) return false;
         checkKeys[row] = status;
         return true;

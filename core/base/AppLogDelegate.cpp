@@ -22,20 +22,11 @@ void AppLogDelegate::install()
     sender.setDelegate(&shared());
 }
 
-void AppLogDelegate::setFactsProvider(std::function<ReportFacts()> provider)
-{
-    g_provider = std::move(provider);
-}
+void AppLogDelegate::setFactsProvider(std::function<ReportFacts()> provider) { g_provider = std::move(provider); }
 
-ReportFacts AppLogDelegate::facts()
-{
-    return g_provider ? g_provider() : ReportFacts();
-}
+ReportFacts AppLogDelegate::facts() { return g_provider ? g_provider() : ReportFacts(); }
 
-QString AppLogDelegate::bundleIdentifier()
-{
-    return QStringLiteral("app.corvane.Corvane");
-}
+QString AppLogDelegate::bundleIdentifier() { return QStringLiteral("app.corvane.Corvane"); }
 
 bool AppLogDelegate::lwLogSenderShouldStartSending(ZevLogSender *)
 {

@@ -10,9 +10,9 @@
 // Machine facts these reports carry. core/base cannot see the device facts
 // (hardware/), so start-up installs a provider that reads them.
 struct ReportFacts {
-    QString serialNumber;                   // deviceInfo.sysSerialNumber
-    QString modelName;                      // deviceInfo.sysModelName ("MacBook Pro")
-    std::optional<QString> modelNameFromWeb; // deviceInfo.ModelNameFromWeb, unset when nil
+    QString serialNumber;   // deviceInfo.sysSerialNumber
+    QString modelName;   // deviceInfo.sysModelName ("MacBook Pro")
+    std::optional<QString> modelNameFromWeb;   // deviceInfo.ModelNameFromWeb, unset when nil
 };
 
 class AppLogDelegate : public ZevLogSenderDelegate {

@@ -37,10 +37,9 @@ void begin();
 void end();
 // Queues fn to the main thread, where it runs unless the owner is gone.
 void deliver(QPointer<QObject> owner, std::function<void()> fn);
-} // namespace detail
+}   // namespace detail
 
-template <typename Work, typename Done>
-void run(QObject *owner, Work work, Done done)
+template <typename Work, typename Done> void run(QObject *owner, Work work, Done done)
 {
     QPointer<QObject> guard(owner);
     detail::begin();
@@ -50,11 +49,10 @@ void run(QObject *owner, Work work, Done done)
             detail::deliver(guard, [done = std::move(done)]() mutable { done(); });
         } else {
             auto result = work();
-            detail::deliver(guard, [done = std::move(done), result = std::move(result)]() mutable {
-                done(std::move(result));
-            });
+            detail::deliver(
+                guard, [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); });
         }
     });
 }
 
-} // namespace AsyncTask
+}   // namespace AsyncTask

@@ -9,7 +9,7 @@ CpuUsageMeter::Delay &delay()
     static CpuUsageMeter::Delay d;
     return d;
 }
-} // namespace
+}   // namespace
 
 namespace CpuUsageMeter {
 
@@ -34,9 +34,6 @@ void sample(QObject *context, std::function<void(std::optional<double>)> done)
     QTimer::singleShot(1000, context, std::move(second));
 }
 
-void setDelayForTesting(Delay d)
-{
-    delay() = std::move(d);
-}
+void setDelayForTesting(Delay d) { delay() = std::move(d); }
 
-} // namespace CpuUsageMeter
+}   // namespace CpuUsageMeter

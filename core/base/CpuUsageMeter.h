@@ -20,4 +20,4 @@ void sample(QObject *context, std::function<void(std::optional<double>)> done);
 // Tests: how the one second is waited for (default: a single-shot timer).
 using Delay = std::function<void(int msecs, QObject *context, std::function<void()> fn)>;
 void setDelayForTesting(Delay delay);
-} // namespace CpuUsageMeter
+}   // namespace CpuUsageMeter

@@ -89,7 +89,10 @@ struct Buf {
         int n = 0;
         const bool negative = v < 0;
         unsigned long u = negative ? 0UL - (unsigned long)v : (unsigned long)v;
-        do { tmp[n++] = char('0' + u % 10); u /= 10; } while (u && n < 22);
+        do {
+            tmp[n++] = char('0' + u % 10);
+            u /= 10;
+        } while (u && n < 22);
         while (n < width && n < 22) tmp[n++] = '0';
         if (negative) tmp[n++] = '-';
         char out[24];
@@ -129,7 +132,10 @@ void addTimeText(Buf &b)
 {
     long long t = (long long)time(nullptr) + reportFacts().utcOffset;
     long long days = t / 86400, secs = t % 86400;
-    if (secs < 0) { secs += 86400; --days; }
+    if (secs < 0) {
+        secs += 86400;
+        --days;
+    }
     days += 719468;
     const long long era = (days >= 0 ? days : days - 146096) / 146097;
     const unsigned doe = unsigned(days - era * 146097);
@@ -139,8 +145,16 @@ void addTimeText(Buf &b)
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     const long long y = (long long)yoe + era * 400 + (m <= 2);
-    b.addInt(long(y), 4); b.add("/"); b.addInt(m, 2); b.add("/"); b.addInt(d, 2); b.add("-");
-    b.addInt(long(secs / 3600), 2); b.add(":"); b.addInt(long(secs / 60 % 60), 2); b.add(":");
+    b.addInt(long(y), 4);
+    b.add("/");
+    b.addInt(m, 2);
+    b.add("/");
+    b.addInt(d, 2);
+    b.add("-");
+    b.addInt(long(secs / 3600), 2);
+    b.add(":");
+    b.addInt(long(secs / 60 % 60), 2);
+    b.add(":");
     b.addInt(long(secs % 60), 2);
 }
 
@@ -162,7 +176,9 @@ void setDescriptionForSignal(int sig)
     if (const char *text = reasonText(sig)) {
         d.add(text);
     } else {
-        d.add("Signal "); d.addInt(sig); d.add(" was raised!");
+        d.add("Signal ");
+        d.addInt(sig);
+        d.add(" was raised!");
     }
 }
 
@@ -175,7 +191,10 @@ void composeReport()
         addTimeText(t);
     }
     Buf log(g_crashLog, sizeof g_crashLog);
-    log.add(timeText); log.add("\n"); log.add(g_description); log.add("\n");
+    log.add(timeText);
+    log.add("\n");
+    log.add(g_description);
+    log.add("\n");
     if (g_traceFd >= 0) {
         void *frames[128];
         const int n = ::backtrace(frames, 128);
@@ -186,11 +205,22 @@ void composeReport()
     }
     const Facts &facts = reportFacts();
     Buf msg(g_crashMsg, sizeof g_crashMsg);
-    if (facts.hasProduct) { msg.add("Product: "); msg.add(facts.product); msg.add("\n"); }
-    msg.add("BundleID: "); msg.add(facts.bundle); msg.add("\n");
-    msg.add("Log UUID: "); msg.add(facts.uuid); msg.add("\n");
-    msg.add("Exception Description ("); msg.add(timeText); msg.add("):\n");
-    msg.add(g_description); msg.add("\n\n");
+    if (facts.hasProduct) {
+        msg.add("Product: ");
+        msg.add(facts.product);
+        msg.add("\n");
+    }
+    msg.add("BundleID: ");
+    msg.add(facts.bundle);
+    msg.add("\n");
+    msg.add("Log UUID: ");
+    msg.add(facts.uuid);
+    msg.add("\n");
+    msg.add("Exception Description (");
+    msg.add(timeText);
+    msg.add("):\n");
+    msg.add(g_description);
+    msg.add("\n\n");
 }
 
 // Wakes the sender thread and waits for it, bounded.
@@ -318,11 +348,8 @@ void senderLoop()
     }
 }
 
-QString stringOrEmpty(const QString &s)
-{
-    return s.isNull() ? QString(QLatin1String("")) : s;
-}
-} // namespace
+QString stringOrEmpty(const QString &s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+}   // namespace
 
 void UncaughtExceptionHandler::installUncaughtExceptionHandler()
 {
@@ -451,9 +478,8 @@ void UncaughtExceptionHandler::handleException(const CrashException &exception)
     handleException(exception, false, nullptr, {}, QVariant());
 }
 
-void UncaughtExceptionHandler::handleException(const CrashException &exception, bool asynchronously,
-                                               QObject *target, CustomAPI::Reply onReply,
-                                               const QVariant &identifier)
+void UncaughtExceptionHandler::handleException(const CrashException &exception, bool asynchronously, QObject *target,
+                                               CustomAPI::Reply onReply, const QVariant &identifier)
 {
     const bool signalMade = exception.userInfo.contains(QLatin1String(SignalKey))
                             && exception.userInfo.contains(QLatin1String(AddressesKey));
@@ -477,19 +503,14 @@ void UncaughtExceptionHandler::handleException(const CrashException &exception, 
     if (target && onReply) {
         QPointer<QObject> guard(target);
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [guard, onReply, reply, identifier] {
+            QCoreApplication::instance(),
+            [guard, onReply, reply, identifier] {
                 if (guard) onReply(reply, identifier);
             },
             Qt::QueuedConnection);
     }
 }
 
-int UncaughtExceptionHandler::handledCount()
-{
-    return g_handled.load();
-}
+int UncaughtExceptionHandler::handledCount() { return g_handled.load(); }
 
-bool UncaughtExceptionHandler::reportingStopped()
-{
-    return g_stopped.load();
-}
+bool UncaughtExceptionHandler::reportingStopped() { return g_stopped.load(); }

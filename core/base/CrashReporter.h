@@ -16,8 +16,8 @@
 // What the report says about the failure (a signal or an exception).
 struct CrashException {
     QString name;
-    QString reason;             // also its description
-    QVariantMap userInfo;       // signal-made: the two keys below
+    QString reason;   // also its description
+    QVariantMap userInfo;   // signal-made: the two keys below
     QStringList callStackSymbols;
 };
 

@@ -31,10 +31,7 @@ namespace {
 std::atomic<int> g_formTimeoutMs{CustomAPI::FormTimeoutMs};
 std::atomic<int> g_jsonTimeoutMs{CustomAPI::JsonTimeoutMs};
 
-QVariantMap failureReply()
-{
-    return QVariantMap{{QStringLiteral("RESULT"), CustomAPI::TransportFailure}};
-}
+QVariantMap failureReply() { return QVariantMap{{QStringLiteral("RESULT"), CustomAPI::TransportFailure}}; }
 
 QString acceptLanguage()
 {
@@ -73,13 +70,12 @@ QVariantMap interpret(QNetworkReply *reply, QString *why)
         *why = QStringLiteral("HTTP status %1").arg(status);
         return failureReply();
     }
-    const auto map = ServiceReply::fromBody(reply->rawHeader("Content-Type"),
-                                            reply->readAll(), why);
+    const auto map = ServiceReply::fromBody(reply->rawHeader("Content-Type"), reply->readAll(), why);
     return map ? *map : failureReply();
 }
 
-void deliver(const QPointer<QObject> &target, bool hadTarget, const CustomAPI::Reply &onReply,
-             const QVariantMap &reply, const QVariant &identifier)
+void deliver(const QPointer<QObject> &target, bool hadTarget, const CustomAPI::Reply &onReply, const QVariantMap &reply,
+             const QVariant &identifier)
 {
     if (!hadTarget || !onReply) return;
     // One main-loop turn later, and only while the target still exists.
@@ -98,8 +94,7 @@ bool onMainThread()
 
 // Sends one request on the main thread with a client of its own.
 void sendAsync(const QString &address, const QByteArray &body, const QByteArray &contentType, int timeoutMs,
-               const QString &logName, QObject *target, const CustomAPI::Reply &onReply,
-               const QVariant &identifier)
+               const QString &logName, QObject *target, const CustomAPI::Reply &onReply, const QVariant &identifier)
 {
     QPointer<QObject> guard(target);
     const bool hadTarget = target != nullptr;
@@ -111,8 +106,7 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
             const QVariantMap result = interpret(reply, &why);
             if (!why.isEmpty() && !logName.isEmpty())
                 ZevLogSender::sharedInstance().addLog(
-                    QStringLiteral("postToServerWithType %1 failureBlock error: %2").arg(logName, why),
-                    LogLevelError);
+                    QStringLiteral("postToServerWithType %1 failureBlock error: %2").arg(logName, why), LogLevelError);
             reply->deleteLater();
             deliver(guard, hadTarget, onReply, result, identifier);
         });
@@ -125,42 +119,30 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
 QVariant plain(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::QJsonValue:
-        return value.toJsonValue().toVariant();
-    case QMetaType::QJsonObject:
-        return value.toJsonObject().toVariantMap();
-    case QMetaType::QJsonArray:
-        return value.toJsonArray().toVariantList();
-    case QMetaType::QJsonDocument:
-        return value.toJsonDocument().toVariant();
-    default:
-        return value;
+    case QMetaType::QJsonValue: return value.toJsonValue().toVariant();
+    case QMetaType::QJsonObject: return value.toJsonObject().toVariantMap();
+    case QMetaType::QJsonArray: return value.toJsonArray().toVariantList();
+    case QMetaType::QJsonDocument: return value.toJsonDocument().toVariant();
+    default: return value;
     }
 }
 
 // The shortest decimal text that reads back as the same double.
-QString numberText(double d)
-{
-    return QString::number(d, 'g', QLocale::FloatingPointShortest);
-}
+QString numberText(double d) { return QString::number(d, 'g', QLocale::FloatingPointShortest); }
 
 QString scalarText(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QMetaType::Double:
-        return numberText(value.toDouble());
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::Double: return numberText(value.toDouble());
     case QMetaType::Float: {
         // Shortest for the float itself, so 0.6f goes out as "0.6".
         char buf[64];
         const auto r = std::to_chars(buf, buf + sizeof buf, value.toFloat());
         return numberText(QByteArray(buf, int(r.ptr - buf)).toDouble());
     }
-    case QMetaType::QByteArray:
-        return QString::fromUtf8(value.toByteArray());
-    default:
-        return value.toString();
+    case QMetaType::QByteArray: return QString::fromUtf8(value.toByteArray());
+    default: return value.toString();
     }
 }
 
@@ -204,8 +186,7 @@ void appendPairs(QList<QByteArray> &pairs, const QString &name, const QVariant &
     case QMetaType::QStringList:
         for (const QVariant &element : value.toList()) appendPairs(pairs, name + QStringLiteral("[]"), element);
         return;
-    default:
-        break;
+    default: break;
     }
     if (isSet(value)) {
         QList<std::pair<QString, QVariant>> elements;
@@ -218,7 +199,7 @@ void appendPairs(QList<QByteArray> &pairs, const QString &name, const QVariant &
     }
     pairs << percentEncoded(name) + '=' + percentEncoded(scalarText(value));
 }
-} // namespace
+}   // namespace
 
 QByteArray CustomAPI::formEncode(const QVariantMap &params)
 {
@@ -245,8 +226,8 @@ void CustomAPI::postToServerWithType(int apiType, const QVariantMap &params, QOb
         return;
     }
     const QString path = ZevServerUtil::serverAPIURL(unsigned(apiType));
-    sendAsync(ZevServerUtil::apiBase() + path, formEncode(params), "application/x-www-form-urlencoded",
-              formTimeoutMs(), path.isEmpty() ? QStringLiteral("(base)") : path, target, onReply, identifier);
+    sendAsync(ZevServerUtil::apiBase() + path, formEncode(params), "application/x-www-form-urlencoded", formTimeoutMs(),
+              path.isEmpty() ? QStringLiteral("(base)") : path, target, onReply, identifier);
 }
 
 void CustomAPI::postToServerWithGeneralType(unsigned generalType, const QVariantMap &params, QObject *target,
@@ -281,7 +262,8 @@ QVariantMap CustomAPI::postToServerWithTypeSync(int apiType, const QVariantMap &
     std::unique_ptr<QThread> worker(QThread::create([&] {
         QNetworkAccessManager manager;
         QEventLoop loop;
-        QNetworkReply *reply = manager.post(buildRequest(address, "application/x-www-form-urlencoded", timeoutMs), body);
+        QNetworkReply *reply =
+            manager.post(buildRequest(address, "application/x-www-form-urlencoded", timeoutMs), body);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         // The transfer time-out covers silence; this bounds the whole wait.
         QTimer::singleShot(timeoutMs + 2000, &loop, [reply] { reply->abort(); });

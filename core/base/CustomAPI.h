@@ -29,14 +29,14 @@ public:
     // has failed (failure logged); the reply, as for every type, reaches the
     // target one main-loop turn later.
     // A null target gets no reply (the request is still sent).
-    static void postToServerWithType(int apiType, const QVariantMap &params, QObject *target,
-                                     Reply onReply, const QVariant &identifier = QVariantMap());
+    static void postToServerWithType(int apiType, const QVariantMap &params, QObject *target, Reply onReply,
+                                     const QVariant &identifier = QVariantMap());
     // Posts params as JSON to the address of a general type (1: the logger).
     static void postToServerWithGeneralType(unsigned generalType, const QVariantMap &params, QObject *target,
                                             Reply onReply, const QVariant &identifier = QVariantMap());
     // Posts params as a JSON body to an absolute address.
-    static void postJsonToUrl(const QString &url, const QVariantMap &params, QObject *target,
-                              Reply onReply, const QVariant &identifier = QVariantMap());
+    static void postJsonToUrl(const QString &url, const QVariantMap &params, QObject *target, Reply onReply,
+                              const QVariant &identifier = QVariantMap());
     // Blocking form post (crash reports that must leave before the process dies).
     // Runs the transfer on a thread of its own, so the caller's thread handles
     // no events meanwhile; callable from any thread.

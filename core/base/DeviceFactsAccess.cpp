@@ -6,12 +6,9 @@ DeviceFactsAccess::Provider &provider()
     static DeviceFactsAccess::Provider p;
     return p;
 }
-} // namespace
+}   // namespace
 
 void DeviceFactsAccess::setProvider(Provider p) { provider() = std::move(p); }
 bool DeviceFactsAccess::hasProvider() { return bool(provider()); }
 
-DeviceFactsAccess::Facts DeviceFactsAccess::current()
-{
-    return provider() ? provider()() : Facts{};
-}
+DeviceFactsAccess::Facts DeviceFactsAccess::current() { return provider() ? provider()() : Facts{}; }

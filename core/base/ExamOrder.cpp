@@ -16,10 +16,11 @@ void appendCodes(QList<int> &out, const QVariant &list)
         bool ok = false;
         const double d = v.toDouble(&ok);
         // Range first: converting a double beyond int's range is undefined.
-        const bool inRange = d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max());
+        const bool inRange =
+            d >= double(std::numeric_limits<int>::min()) && d <= double(std::numeric_limits<int>::max());
         if (!ok || !inRange || d != std::trunc(d)) {
-            ZevLogSender::sharedInstance().addLog(
-                QStringLiteral("Exam item code ignored: %1").arg(v.toString()), LogLevelWarning);
+            ZevLogSender::sharedInstance().addLog(QStringLiteral("Exam item code ignored: %1").arg(v.toString()),
+                                                  LogLevelWarning);
             continue;
         }
         out.append(int(d));
@@ -32,7 +33,7 @@ void removeAll(QList<int> &codes, std::initializer_list<int> gone)
 }
 
 bool sharesAudioPage(int code) { return code == 1004 || code == 1005 || code == 1006; }
-} // namespace
+}   // namespace
 
 QList<int> ExamOrder::filterCodes(const QVariantMap &examRule, const QString &modelID, const QString &processorName)
 {
@@ -106,16 +107,19 @@ QVariantMap ExamOrder::defaultExamConfig(const QString &vendorWebSite)
     };
     QVariantMap c;
     c.insert(QStringLiteral("1003"), rules({{"FACE_DETECTION", 1}, {"QR_CODE_SCAN", 1}}));
-    const QVariantMap speaker = rules({{"CONTINUE_HIT", 5}, {"PASS_FREQUENCY_COUNT", 4}, {"TOLERANT_RANGE", 100}, {"VOLUME", 0.6}});
+    const QVariantMap speaker =
+        rules({{"CONTINUE_HIT", 5}, {"PASS_FREQUENCY_COUNT", 4}, {"TOLERANT_RANGE", 100}, {"VOLUME", 0.6}});
     c.insert(QStringLiteral("1005"), speaker);
     c.insert(QStringLiteral("1006"), speaker);
-    c.insert(QStringLiteral("1007"), rules({{"CONTINUE_HIT", 5}, {"PASS_FREQUENCY_COUNT", 3}, {"TOLERANT_RANGE", 100}}));
+    c.insert(QStringLiteral("1007"),
+             rules({{"CONTINUE_HIT", 5}, {"PASS_FREQUENCY_COUNT", 3}, {"TOLERANT_RANGE", 100}}));
     c.insert(QStringLiteral("1012"), rules({{"STAGE", 1}}));
     c.insert(QStringLiteral("1014"), rules({{"CYCLE_PASS_THRESHOLD", -1}, {"HEALTH_PASS_THRESHOLD", 0.6}}));
     c.insert(QStringLiteral("1015"), rules({{"SPEED_DIFFERENT_TARGET", 0}}));
     c.insert(QStringLiteral("1016"), rules({{"TEMPERATURE_DIFFERENCE", 15}}));
     c.insert(QStringLiteral("1018"), rules({{"SIGNAL_STRENGTH", -100}, {"WEBSITE", vendorWebSite}}));
     c.insert(QStringLiteral("1030"), rules({{"VOLUME", 0.5}}));
-    c.insert(QStringLiteral("1031"), rules({{"MINIMUM_BATTERY_LEVEL", 20}, {"PASS_THRESHOULD", 10}, {"TEST_DURATION", 300}}));
+    c.insert(QStringLiteral("1031"),
+             rules({{"MINIMUM_BATTERY_LEVEL", 20}, {"PASS_THRESHOULD", 10}, {"TEST_DURATION", 300}}));
     return c;
 }

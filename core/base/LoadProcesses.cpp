@@ -19,8 +19,7 @@ LoadProcesses::LoadProcesses()
 void LoadProcesses::startLoad(int count)
 {
     const quint64 g = generation();
-    for (int i = 0; i < count; ++i)
-        m_starters.start([this, g] { startFor(g, QStringLiteral("yes"), {}); });
+    for (int i = 0; i < count; ++i) m_starters.start([this, g] { startFor(g, QStringLiteral("yes"), {}); });
 }
 
 qint64 LoadProcesses::start(const QString &program, const QStringList &args)
@@ -102,7 +101,4 @@ quint64 LoadProcesses::generation() const
     return m_generation;
 }
 
-bool LoadProcesses::waitForStarts(int msecs)
-{
-    return m_starters.waitForDone(msecs);
-}
+bool LoadProcesses::waitForStarts(int msecs) { return m_starters.waitForDone(msecs); }

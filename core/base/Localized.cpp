@@ -27,7 +27,7 @@ QHash<QString, QString> load()
     }
     return table;
 }
-} // namespace
+}   // namespace
 
 QString Localized::text(const QString &key)
 {

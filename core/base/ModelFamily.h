@@ -8,8 +8,8 @@
 namespace ModelFamily {
 inline bool isMac(const QString &id)
 {
-    return id.contains(QLatin1String("MacBook")) || id.contains(QLatin1String("Macmini")) ||
-           id.contains(QLatin1String("iMac")) || id.contains(QLatin1String("MacPro"));
+    return id.contains(QLatin1String("MacBook")) || id.contains(QLatin1String("Macmini"))
+           || id.contains(QLatin1String("iMac")) || id.contains(QLatin1String("MacPro"));
 }
 inline bool isMacBook(const QString &id) { return id.contains(QLatin1String("MacBook")); }
 inline bool isIMac(const QString &id) { return id.startsWith(QLatin1String("iMac")); }
@@ -20,7 +20,7 @@ inline bool isHeadlessDesktop(const QString &id) { return isMacMini(id) || isMac
 // The first Apple-silicon models, which have no readable temperature or light sensor.
 inline bool isEarlyAppleSilicon(const QString &id, const QString &processorName)
 {
-    return id == QLatin1String("MacBookPro17,1") || id == QLatin1String("MacBookAir10,1") ||
-           processorName.contains(QLatin1String("Apple M1"));
+    return id == QLatin1String("MacBookPro17,1") || id == QLatin1String("MacBookAir10,1")
+           || processorName.contains(QLatin1String("Apple M1"));
 }
 }

@@ -16,7 +16,7 @@ QNetworkAccessManager &managerIn(QPointer<QNetworkAccessManager> &slot)
     }
     return *slot;
 }
-} // namespace
+}   // namespace
 
 QNetworkAccessManager &NetworkAccess::service()
 {

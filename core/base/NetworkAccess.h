@@ -19,4 +19,4 @@ QNetworkAccessManager &direct();
 // thread) and then opens a verified connection to the host of each https
 // address, so that the first requests find them ready. Sends no request.
 void warmUp(const QList<QUrl> &serviceAddresses, const QList<QUrl> &directAddresses);
-} // namespace NetworkAccess
+}   // namespace NetworkAccess

@@ -12,8 +12,8 @@ void NotificationCenter::post(const QString &name, const QVariantMap &userInfo)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [this, name, userInfo] { deliver(name, userInfo); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [this, name, userInfo] { deliver(name, userInfo); }, Qt::QueuedConnection);
         return;
     }
     deliver(name, userInfo);

@@ -17,24 +17,21 @@ QStringList g_secrets;
 // Secret key names, matched as whole keys. Any key ending in "token" or
 // "password" counts ("EXAM_TOKEN", "ExamToken", "QuarrowAccessToken");
 // "store_code", "actionCode" and "print_code" are not secrets.
-const char kKeys[] =
-    "(?:[a-z0-9_]*token|[a-z0-9_]*password|entrance_code|sms_code|smscode|verify_code|"
-    "verification_code|auth_code|passwd|pwd|secret|authorization)";
+const char kKeys[] = "(?:[a-z0-9_]*token|[a-z0-9_]*password|entrance_code|sms_code|smscode|verify_code|"
+                     "verification_code|auth_code|passwd|pwd|secret|authorization)";
 
 // A quoted value: a JSON string with its escapes, or a JSON string inside
 // another JSON string (delimited by \" and escaped once more), or a
 // single-quoted value, or a bare one.
-const char kValue[] =
-    R"re((\\"(?>(?:\\\\\\\\)*+\\\\\\"|[^"\\]++|\\++(?!"))*+(?:\\\\\\\\)*+\\")re"
-    R"re(|"(?>[^"\\]++|\\[\s\S])*+"|'[^']*'|[^&;,\s}\])"']+))re";
+const char kValue[] = R"re((\\"(?>(?:\\\\\\\\)*+\\\\\\"|[^"\\]++|\\++(?!"))*+(?:\\\\\\\\)*+\\")re"
+                      R"re(|"(?>[^"\\]++|\\[\s\S])*+"|'[^']*'|[^&;,\s}\])"']+))re";
 
 const QRegularExpression &keyValuePattern()
 {
     // key, optional closing quote, ":" or "=", then the value.
-    static const QRegularExpression re(
-        QStringLiteral("(?<![A-Za-z0-9_])(%1)((?:\\\\?[\"'])?\\s*[:=]\\s*)%2")
-            .arg(QLatin1String(kKeys), QLatin1String(kValue)),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("(?<![A-Za-z0-9_])(%1)((?:\\\\?[\"'])?\\s*[:=]\\s*)%2")
+                                           .arg(QLatin1String(kKeys), QLatin1String(kValue)),
+                                       QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
@@ -52,8 +49,7 @@ QString maskValue(const QString &value)
 {
     // Keep the quoting so that JSON and dumps stay readable.
     const QString mask = QLatin1String(Redaction::Mask);
-    if (value.startsWith(QLatin1String("\\\"")))
-        return QLatin1String("\\\"") + mask + QLatin1String("\\\"");
+    if (value.startsWith(QLatin1String("\\\""))) return QLatin1String("\\\"") + mask + QLatin1String("\\\"");
     if (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
         return value.at(0) + mask + value.at(0);
     return mask;
@@ -92,7 +88,7 @@ void redactingHandler(QtMsgType type, const QMessageLogContext &context, const Q
     if (g_previousHandler) g_previousHandler(type, context, clean);
     else fprintf(stderr, "%s\n", clean.toLocal8Bit().constData());
 }
-} // namespace
+}   // namespace
 
 namespace {
 // Masks every registered value. Masking can join text into a secret again
@@ -109,7 +105,7 @@ void maskKnownValues(QString &out)
         }
     }
 }
-} // namespace
+}   // namespace
 
 QString Redaction::redact(const QString &text)
 {
@@ -139,12 +135,9 @@ QString cutWithMarker(const QString &text, qsizetype max, qsizetype alreadyCut)
     if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
     return text.left(keep) + marker(keep).left(max - keep);
 }
-} // namespace
+}   // namespace
 
-QString Redaction::bounded(const QString &text, qsizetype max)
-{
-    return cutWithMarker(text, max, 0);
-}
+QString Redaction::bounded(const QString &text, qsizetype max) { return cutWithMarker(text, max, 0); }
 
 QString Redaction::redactBounded(const QString &text, qsizetype max)
 {
@@ -204,11 +197,12 @@ void addPercentForms(QStringList &forms, const QString &value)
             }
         for (const QString &form : {upper, lower}) {
             forms << form;
-            if (form.contains(QLatin1String("%20"))) forms << QString(form).replace(QLatin1String("%20"), QLatin1String("+"));
+            if (form.contains(QLatin1String("%20")))
+                forms << QString(form).replace(QLatin1String("%20"), QLatin1String("+"));
         }
     }
 }
-} // namespace
+}   // namespace
 
 QStringList Redaction::formsOf(const QString &value)
 {
@@ -241,8 +235,7 @@ void Redaction::registerSecret(const QString &value)
 
 void Redaction::refreshKnownSecrets()
 {
-    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
-        return;
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) return;
     const AppDelegate &app = AppDelegate::shared();
     registerSecret(app.ExamToken);
     registerSecret(app.QuarrowAccessToken);

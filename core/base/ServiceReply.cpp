@@ -7,8 +7,7 @@
 std::optional<int> ServiceReply::resultOf(const QVariant &value)
 {
     switch (value.typeId()) {
-    case QMetaType::Int:
-        return value.toInt();
+    case QMetaType::Int: return value.toInt();
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
@@ -20,8 +19,7 @@ std::optional<int> ServiceReply::resultOf(const QVariant &value)
             return std::nullopt;
         return int(d);
     }
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -30,10 +28,7 @@ std::optional<int> ServiceReply::result(const QVariantMap &reply)
     return resultOf(reply.value(QStringLiteral("RESULT")));
 }
 
-bool ServiceReply::succeeded(const QVariantMap &reply)
-{
-    return result(reply) == 0;
-}
+bool ServiceReply::succeeded(const QVariantMap &reply) { return result(reply) == 0; }
 
 std::optional<QVariantMap> ServiceReply::fromBody(const QByteArray &contentType, const QByteArray &body, QString *why)
 {
@@ -50,8 +45,9 @@ std::optional<QVariantMap> ServiceReply::fromBody(const QByteArray &contentType,
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) {
-        *why = error.error != QJsonParseError::NoError ? QStringLiteral("reply is not JSON: %1").arg(error.errorString())
-                                                      : QStringLiteral("reply is not a JSON object");
+        *why = error.error != QJsonParseError::NoError
+                   ? QStringLiteral("reply is not JSON: %1").arg(error.errorString())
+                   : QStringLiteral("reply is not a JSON object");
         return std::nullopt;
     }
     QVariantMap map = doc.object().toVariantMap();

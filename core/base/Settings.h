@@ -17,26 +17,26 @@ public:
         bool run = true;
         int exitStatus = 0;
         QString output;   // for the standard output (help, version)
-        QString error;    // for the standard error
+        QString error;   // for the standard error
     };
     // Reads the environment, then arguments ("--name value" or "--name=value",
     // --help, --version). The entrance code comes from CORVANE_ENTRANCE_CODE or
     // from the file named by --entrance-code-file, never from an argument.
     CommandLine load(const QStringList &arguments);
 
-    QString apiBase;          // maker's exam service, ends in "/"
-    QString loggerUrl;        // maker's logger service, absolute
-    QString portalBase;       // maker's portal (result pages), ends in "/"
-    QString quarrowBase;      // retail partner's service, no trailing "/"
-    QString pelmoraBase;      // recycling partner's service
-    QString officialWebSite;  // opened before quitting without a machine description
+    QString apiBase;   // maker's exam service, ends in "/"
+    QString loggerUrl;   // maker's logger service, absolute
+    QString portalBase;   // maker's portal (result pages), ends in "/"
+    QString quarrowBase;   // retail partner's service, no trailing "/"
+    QString pelmoraBase;   // recycling partner's service
+    QString officialWebSite;   // opened before quitting without a machine description
     QString modelLookupUrl;   // platform vendor's product-name page; "%1" = serial's last 4
-    QString warrantyUrl;      // platform vendor's coverage page
-    QString extraCaFile;      // PEM file with an extra certificate authority to trust
-    QString entranceCode;     // secret: never logged, never in the code
-    QString profile;          // machine profile name or path for the simulated Mac
-    QString resourceDir;      // the bundle's data folder
-    QString appVersion;       // CFBundleShortVersionString
+    QString warrantyUrl;   // platform vendor's coverage page
+    QString extraCaFile;   // PEM file with an extra certificate authority to trust
+    QString entranceCode;   // secret: never logged, never in the code
+    QString profile;   // machine profile name or path for the simulated Mac
+    QString resourceDir;   // the bundle's data folder
+    QString appVersion;   // CFBundleShortVersionString
 
     // The value of one setting by its option name ("api-base"), for diagnostics.
     QString value(const QString &option) const;

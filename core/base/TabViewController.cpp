@@ -114,10 +114,9 @@ void TabViewController::viewDidLoad()
         const QString id = m_ids.at(i);
         bool keep;
         if (id == QLatin1String("MicrophoneAndSpeaker"))
-            keep = d.allKeys.contains(QStringLiteral("Microphone")) || d.allKeys.contains(QStringLiteral("LeftSpeaker")) ||
-                   d.allKeys.contains(QStringLiteral("RightSpeaker"));
-        else
-            keep = d.allKeys.contains(id);
+            keep = d.allKeys.contains(QStringLiteral("Microphone")) || d.allKeys.contains(QStringLiteral("LeftSpeaker"))
+                   || d.allKeys.contains(QStringLiteral("RightSpeaker"));
+        else keep = d.allKeys.contains(id);
         if (!keep) removeTab(i, m_stack->widget(i) != recycle);
     }
     if (recycle) appendTab(RecycleTabIdentifier, recycle, makeRecycle);
@@ -156,11 +155,12 @@ void TabViewController::markMissingItemsNotAvailable()
 {
     const QString model = DeviceFactsAccess::modelID();
     const QString cpu = DeviceFactsAccess::processorName();
-    const QStringList listA{"Microphone", "LeftSpeaker", "RightSpeaker", "BatteryHealth", "TouchPad",
-                            "FiveFingerTouch", "LeftClick", "RightClick", "ForceTouch", "Keyboard",
-                            "TouchID", "LightSensor", "KeyboardLed", "Display", "Headphone", "Camera"};
-    const QStringList listB{"BatteryHealth", "TouchPad", "FiveFingerTouch", "LeftClick", "RightClick",
-                            "ForceTouch", "Keyboard", "TouchID", "KeyboardLed"};
+    const QStringList listA{"Microphone",  "LeftSpeaker",     "RightSpeaker", "BatteryHealth",
+                            "TouchPad",    "FiveFingerTouch", "LeftClick",    "RightClick",
+                            "ForceTouch",  "Keyboard",        "TouchID",      "LightSensor",
+                            "KeyboardLed", "Display",         "Headphone",    "Camera"};
+    const QStringList listB{"BatteryHealth", "TouchPad", "FiveFingerTouch", "LeftClick",  "RightClick",
+                            "ForceTouch",    "Keyboard", "TouchID",         "KeyboardLed"};
     const QStringList listC{"ChargePort", "BatteryTest", "BatteryManual", "TouchBar"};
 
     QStringList keys;

@@ -7,12 +7,45 @@
 namespace {
 // Index i holds the key of code 1000 + i.
 const char *const kKeys[] = {
-    "QuarrowCosmetics", "Keyboard", "TouchPad", "Camera", "Microphone", "LeftSpeaker",
-    "RightSpeaker", "Headphone", "USB", "Thunderbolt", "HDMI", "SDcard", "Bluetooth",
-    "Display", "BatteryHealth", "Fan", "Temperature", "DiskSMART", "WiFi", "ForceTouch",
-    "LightSensor", "TouchID", "KeyboardLed", "SystemInfo", "FiveFingerTouch", "LeftClick",
-    "RightClick", "HeadphoneJack", "ChargePort", "TouchScreen", "MusicPlay", "BatteryTest",
-    "LocationTest", "SiriTest", "BatteryManual", "", "", "", "TouchBar",
+    "QuarrowCosmetics",
+    "Keyboard",
+    "TouchPad",
+    "Camera",
+    "Microphone",
+    "LeftSpeaker",
+    "RightSpeaker",
+    "Headphone",
+    "USB",
+    "Thunderbolt",
+    "HDMI",
+    "SDcard",
+    "Bluetooth",
+    "Display",
+    "BatteryHealth",
+    "Fan",
+    "Temperature",
+    "DiskSMART",
+    "WiFi",
+    "ForceTouch",
+    "LightSensor",
+    "TouchID",
+    "KeyboardLed",
+    "SystemInfo",
+    "FiveFingerTouch",
+    "LeftClick",
+    "RightClick",
+    "HeadphoneJack",
+    "ChargePort",
+    "TouchScreen",
+    "MusicPlay",
+    "BatteryTest",
+    "LocationTest",
+    "SiriTest",
+    "BatteryManual",
+    "",
+    "",
+    "",
+    "TouchBar",
 };
 constexpr int kFirst = 1000;
 constexpr int kLast = 1038;
@@ -31,7 +64,7 @@ QString describe(const QMap<QString, int> &dict)
         parts << QStringLiteral("%1 = %2").arg(it.key()).arg(it.value());
     return QLatin1Char('{') + parts.join(QLatin1String("; ")) + QLatin1Char('}');
 }
-} // namespace
+}   // namespace
 
 QString TableRowToTabNum::getExamKeyStringByExamID(int code)
 {
@@ -66,8 +99,8 @@ QMap<QString, int> ItemCodes::reporterCodeTable()
 
 QString ItemCodes::tabIdentifierForKey(const QString &key)
 {
-    if (key == QLatin1String("Microphone") || key == QLatin1String("LeftSpeaker") ||
-        key == QLatin1String("RightSpeaker"))
+    if (key == QLatin1String("Microphone") || key == QLatin1String("LeftSpeaker")
+        || key == QLatin1String("RightSpeaker"))
         return QStringLiteral("MicrophoneAndSpeaker");
     return key;
 }

@@ -100,19 +100,13 @@ QObject *replyTarget()
     return target;
 }
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- model
 
-int TestListModel::visibleRowsOfKeys()
-{
-    return qMax(0, int(AppDelegate::shared().allKeys.size()) - 4);
-}
+int TestListModel::visibleRowsOfKeys() { return qMax(0, int(AppDelegate::shared().allKeys.size()) - 4); }
 
-int TestListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_rows;
-}
+int TestListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
 
 QVariant TestListModel::data(const QModelIndex &index, int role) const
 {
@@ -121,8 +115,7 @@ QVariant TestListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || row < 0 || row >= m_rows || row >= d.allKeys.size()) return {};
     const QString &key = d.allKeys.at(row);
     switch (role) {
-    case Qt::UserRole:
-        return key;
+    case Qt::UserRole: return key;
     case Qt::DisplayRole:
         if (key == kSeparator || isHiddenPageRow(key)) return {};
         return Localized::text(key);
@@ -136,10 +129,8 @@ QVariant TestListModel::data(const QModelIndex &index, int role) const
         if (key == kSeparator) return QSize(10, 5);
         if (isHiddenPageRow(key)) return QSize(10, 0);
         return QSize(10, 30);
-    case Qt::UserRole + 1:
-        return d.rowStatus(row);
-    default:
-        return {};
+    case Qt::UserRole + 1: return d.rowStatus(row);
+    default: return {};
     }
 }
 
@@ -222,10 +213,7 @@ void TableViewController::setSelectedTableRow()
     m_table->scrollTo(idx);
 }
 
-void TableViewController::updateTable()
-{
-    m_model->refresh();
-}
+void TableViewController::updateTable() { m_model->refresh(); }
 
 void TableViewController::enableTable(const QVariantMap &userInfo)
 {
@@ -249,8 +237,7 @@ void TableViewController::enableTable(const QVariantMap &userInfo)
 void TableViewController::NotTestedBox(const QString &key)
 {
     AppDelegate &d = AppDelegate::shared();
-    if (d.setRowStatus(d.rowOfKey(key), -1))
-        NotificationCenter::defaultCenter().post(QStringLiteral("arrayUpdated"));
+    if (d.setRowStatus(d.rowOfKey(key), -1)) NotificationCenter::defaultCenter().post(QStringLiteral("arrayUpdated"));
 }
 
 void TableViewController::checkbox(const QString &key) { report(key, 1); }
@@ -271,13 +258,13 @@ void TableViewController::report(const QString &key, int value)
         const QVariantMap end = examEndBody();
         // The exam end leaves once the update is answered (or has failed), so
         // the service never sees an item's end before its result.
-        CustomAPI::postToServerWithType(14, update, replyTarget(),
-                                        [end](const QVariantMap &reply, const QVariant &identifier) {
-                                            CustomAPI::postToServerWithType(17, end, replyTarget(),
-                                                                            &TableViewController::examEndAPIReplied, end);
-                                            updateAPIReplied(reply, identifier);
-                                        },
-                                        update);
+        CustomAPI::postToServerWithType(
+            14, update, replyTarget(),
+            [end](const QVariantMap &reply, const QVariant &identifier) {
+                CustomAPI::postToServerWithType(17, end, replyTarget(), &TableViewController::examEndAPIReplied, end);
+                updateAPIReplied(reply, identifier);
+            },
+            update);
         d.ExamResult[QString::number(code)] = value;
     }
     if (value == -2) nc.post(QStringLiteral("arrayUpdated"));
@@ -298,8 +285,9 @@ QVariantMap TableViewController::examEndBody()
 {
     const AppDelegate &d = AppDelegate::shared();
     return QVariantMap{{QStringLiteral("EXAM_TOKEN"), d.ExamToken.isNull() ? QString(QLatin1String("")) : d.ExamToken},
-                       {QStringLiteral("IMEI"), DeviceFactsAccess::serialNumber().isNull() ? QString(QLatin1String(""))
-                                                                                       : DeviceFactsAccess::serialNumber()}};
+                       {QStringLiteral("IMEI"), DeviceFactsAccess::serialNumber().isNull()
+                                                    ? QString(QLatin1String(""))
+                                                    : DeviceFactsAccess::serialNumber()}};
 }
 
 void TableViewController::updateAPIReplied(const QVariantMap &reply, const QVariant &) { handleReply(reply); }
@@ -309,13 +297,13 @@ void TableViewController::handleReply(const QVariantMap &reply)
 {
     const QVariant result = reply.value(QStringLiteral("RESULT"));
     if (ServiceReply::succeeded(reply)) return;
-    ZevLogSender::sharedInstance().addLog(
-        QStringLiteral("API Error: %1, show alert").arg(result.isValid() ? result.toString() : QStringLiteral("(null)")),
-        LogLevelError);
+    ZevLogSender::sharedInstance().addLog(QStringLiteral("API Error: %1, show alert")
+                                              .arg(result.isValid() ? result.toString() : QStringLiteral("(null)")),
+                                          LogLevelError);
     AlertSpec spec;
     spec.message = Localized::text(QStringLiteral("ALERT_API_Fail_Title"));
-    spec.informativeText = ApiError::getErrorStringFromResponse(
-        ServiceReply::result(reply).value_or(CustomAPI::TransportFailure));
+    spec.informativeText =
+        ApiError::getErrorStringFromResponse(ServiceReply::result(reply).value_or(CustomAPI::TransportFailure));
     spec.buttons = QStringList{Localized::text(QStringLiteral("OK"))};
     Alerts::runModal(spec);
 }

@@ -37,7 +37,7 @@ X509 *toX509(const QSslCertificate &cert)
     const unsigned char *p = reinterpret_cast<const unsigned char *>(der.constData());
     return d2i_X509(nullptr, &p, long(der.size()));
 }
-} // namespace
+}   // namespace
 
 bool Tls::chainVerifiesWithExtraCa(const QList<QSslCertificate> &chain, const QString &host)
 {

@@ -14,7 +14,7 @@ quint64 leadingNumber(const QString &part)
     }
     return v;
 }
-} // namespace
+}   // namespace
 
 int VersionCompare::compare(const QString &a, const QString &b)
 {

@@ -57,10 +57,7 @@ void ZevLogSender::start()
     m_timer.start();
 }
 
-void ZevLogSender::stop()
-{
-    m_timer.stop();
-}
+void ZevLogSender::stop() { m_timer.stop(); }
 
 void ZevLogSender::removeAllLogs()
 {
@@ -146,7 +143,8 @@ void ZevLogSender::sendLogDidReply(const QVariantMap &reply)
 {
     {
         QMutexLocker locker(&m_lock);
-        const double elapsed = m_sendingDate.isValid() ? m_sendingDate.msecsTo(QDateTime::currentDateTime()) / 1000.0 : 0;
+        const double elapsed =
+            m_sendingDate.isValid() ? m_sendingDate.msecsTo(QDateTime::currentDateTime()) / 1000.0 : 0;
         ++m_counters.sendingTimes;
         m_counters.consuming += elapsed;
         const quint64 lines = quint64(sendingData.size());
@@ -198,12 +196,11 @@ QString ZevLogSender::logStateMessage()
 {
     const Counters c = counters();
     auto avg = [](double sum, quint64 n) { return n ? sum / double(n) : 0.0; };
-    QString text = QString::asprintf("Log state: %llu/%llu/%llu, API: %llu/%llu/%llu/%llu, AT: %.1f/%.1f/%.1f",
-                                     (unsigned long long)c.added, (unsigned long long)c.sent,
-                                     (unsigned long long)c.abandoned, (unsigned long long)c.failed,
-                                     (unsigned long long)c.abandonedTimes, (unsigned long long)c.succeeded,
-                                     (unsigned long long)c.sendingTimes, avg(c.consumingFailure, c.failed),
-                                     avg(c.consumingSuccess, c.succeeded), avg(c.consuming, c.sendingTimes));
+    QString text = QString::asprintf(
+        "Log state: %llu/%llu/%llu, API: %llu/%llu/%llu/%llu, AT: %.1f/%.1f/%.1f", (unsigned long long)c.added,
+        (unsigned long long)c.sent, (unsigned long long)c.abandoned, (unsigned long long)c.failed,
+        (unsigned long long)c.abandonedTimes, (unsigned long long)c.succeeded, (unsigned long long)c.sendingTimes,
+        avg(c.consumingFailure, c.failed), avg(c.consumingSuccess, c.succeeded), avg(c.consuming, c.sendingTimes));
     const bool imbalance = c.added < c.sent + c.abandoned;
     if (imbalance) text += QLatin1String(" (ILB)");
     else if (m_imbalanceSeen) text += QLatin1String(" (ILBx)");

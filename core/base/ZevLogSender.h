@@ -13,7 +13,13 @@
 #include <QVariantMap>
 #include <functional>
 
-enum LogLevel : unsigned { LogLevelTrace = 0, LogLevelInfo = 1, LogLevelWarning = 2, LogLevelError = 3, LogLevelFault = 4 };
+enum LogLevel : unsigned {
+    LogLevelTrace = 0,
+    LogLevelInfo = 1,
+    LogLevelWarning = 2,
+    LogLevelError = 3,
+    LogLevelFault = 4
+};
 
 class ZevLogSender;
 

@@ -52,12 +52,11 @@ QString testLoggerUrl(const QString &production)
 {
     QUrl url(production);
     const QString host = url.host();
-    if (host.isEmpty() || host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost"))
-        return production;
+    if (host.isEmpty() || host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost")) return production;
     url.setHost(QLatin1String("test-") + host);
     return url.toString();
 }
-} // namespace
+}   // namespace
 
 QString ZevServerUtil::serverAPIURL(unsigned apiType, unsigned, unsigned, unsigned, QString *debugInfo)
 {
@@ -89,10 +88,7 @@ QString ZevServerUtil::apiBase()
     return base;
 }
 
-QString ZevServerUtil::addressForApiType(unsigned apiType)
-{
-    return apiBase() + serverAPIURL(apiType);
-}
+QString ZevServerUtil::addressForApiType(unsigned apiType) { return apiBase() + serverAPIURL(apiType); }
 
 QString ZevServerUtil::debugInfoWithServerReply(int code)
 {
@@ -106,32 +102,84 @@ const QStringList &ZevServerUtil::extraInfoKeyArray()
 {
     // Built once; a function-local static is initialised under the runtime's lock.
     static const QStringList keys = {
-        "ExtraInfoPhoneName", "ExtraInfoOSVersion", "ExtraInfoAppBundleID", "ExtraInfoAppVersion",
-        "ExtraInfoTimeZone", "ExtraInfoTime", "ExtraInfoCarrierName", "ExtraInfoCarrierISO",
-        "ExtraInfoCarrierMCC", "ExtraInfoCarrierMNC", "ExtraInfoCarrierAccessTechnology",
-        "ExtraInfoCarrierVoIP", "ExtraInfoCarrierSignal", "ExtraInfoWWANIP", "ExtraInfoWiFiIP",
-        "ExtraInfoGPSLatitude", "ExtraInfoGPSLongitude", "ExtraInfoGPSAddress", "ExtraInfoCPUScore",
-        "ExtraInfoMemorySpeed", "ExtraInfoDiskWriteSpeed", "ExtraInfoDiskReadSpeed", "ExtraInfoFreeSpace",
-        "ExtraInfoTotalSpace", "ExtraInfoJB", "ExtraInfoRoot", "ExtraInfoRefurbished", "ExtraInfoiCloud",
-        "ExtraInfoGoogleID", "ExtraInfoTouchID", "ExtraInfoBatteryCycleCount",
-        "ExtraInfoBatteryDesignedCapacity", "ExtraInfoBatteryRawCapacity", "ExtraInfoBatteryRawMaxCapacity",
-        "ExtraInfoBatteryTemperature", "ExtraInfoBatteryVoltage", "ExtraInfoBatteryAmperage",
-        "ExtraInfoBatteryModel", "ExtraInfoBatteryHealth", "ExtraInfoBaseBand", "ExtraInfoVendorVersion",
-        "ExtraInfoLastBoot", "ExtraInfoBootTime", "ExtraInfoBatteryTechnology", "ExtraInfoWifiSignal",
-        "ExtraInfoPasswordConfigured", "ExtraInfoWifiSSID", "ExtraInfoAccelerometerTemperature",
-        "ExtraInfoGyroTemperature", "ExtraInfoCompassTemperature", "ExtraInfoPressureTemperature",
-        "ExtraInfoPageSize", "ExtraInfoBatteryLevel", "ExtraInfoPhoneNumber", "ExtraInfoSSDModel",
-        "ExtraInfoTouchIDStatus", "ExtraInfoAppleID", "ExtraInfoDevelopStatus", "ExtraInfoEnableiCloudBackup",
-        "ExtraInfoManufacturingDate", "ExtraInfoOrigin", "ExtraInfoFindMyiPhone", "ExtraInfoActivation",
-        "kExtraInfoComputerName", "ExtraInfoComputerOSVersion", "ExtraInfoComputerAppBundleID",
-        "ExtraInfoComputerAppVersion", "ExtraInfoComputerExecutingTime", "ExtraInfoComputerModel",
-        "ExtraInfoComputerMacAddress", "ExtraInfoComputerCPUID", "ExtraInfoComputerDiskSerial",
-        "ExtraInfoComputerUUID", "ExtraInfoDeviceManager", "ExtraInfoSamsungLock", "ExtraInfoUSBDebuggingMode",
+        "ExtraInfoPhoneName",
+        "ExtraInfoOSVersion",
+        "ExtraInfoAppBundleID",
+        "ExtraInfoAppVersion",
+        "ExtraInfoTimeZone",
+        "ExtraInfoTime",
+        "ExtraInfoCarrierName",
+        "ExtraInfoCarrierISO",
+        "ExtraInfoCarrierMCC",
+        "ExtraInfoCarrierMNC",
+        "ExtraInfoCarrierAccessTechnology",
+        "ExtraInfoCarrierVoIP",
+        "ExtraInfoCarrierSignal",
+        "ExtraInfoWWANIP",
+        "ExtraInfoWiFiIP",
+        "ExtraInfoGPSLatitude",
+        "ExtraInfoGPSLongitude",
+        "ExtraInfoGPSAddress",
+        "ExtraInfoCPUScore",
+        "ExtraInfoMemorySpeed",
+        "ExtraInfoDiskWriteSpeed",
+        "ExtraInfoDiskReadSpeed",
+        "ExtraInfoFreeSpace",
+        "ExtraInfoTotalSpace",
+        "ExtraInfoJB",
+        "ExtraInfoRoot",
+        "ExtraInfoRefurbished",
+        "ExtraInfoiCloud",
+        "ExtraInfoGoogleID",
+        "ExtraInfoTouchID",
+        "ExtraInfoBatteryCycleCount",
+        "ExtraInfoBatteryDesignedCapacity",
+        "ExtraInfoBatteryRawCapacity",
+        "ExtraInfoBatteryRawMaxCapacity",
+        "ExtraInfoBatteryTemperature",
+        "ExtraInfoBatteryVoltage",
+        "ExtraInfoBatteryAmperage",
+        "ExtraInfoBatteryModel",
+        "ExtraInfoBatteryHealth",
+        "ExtraInfoBaseBand",
+        "ExtraInfoVendorVersion",
+        "ExtraInfoLastBoot",
+        "ExtraInfoBootTime",
+        "ExtraInfoBatteryTechnology",
+        "ExtraInfoWifiSignal",
+        "ExtraInfoPasswordConfigured",
+        "ExtraInfoWifiSSID",
+        "ExtraInfoAccelerometerTemperature",
+        "ExtraInfoGyroTemperature",
+        "ExtraInfoCompassTemperature",
+        "ExtraInfoPressureTemperature",
+        "ExtraInfoPageSize",
+        "ExtraInfoBatteryLevel",
+        "ExtraInfoPhoneNumber",
+        "ExtraInfoSSDModel",
+        "ExtraInfoTouchIDStatus",
+        "ExtraInfoAppleID",
+        "ExtraInfoDevelopStatus",
+        "ExtraInfoEnableiCloudBackup",
+        "ExtraInfoManufacturingDate",
+        "ExtraInfoOrigin",
+        "ExtraInfoFindMyiPhone",
+        "ExtraInfoActivation",
+        "kExtraInfoComputerName",
+        "ExtraInfoComputerOSVersion",
+        "ExtraInfoComputerAppBundleID",
+        "ExtraInfoComputerAppVersion",
+        "ExtraInfoComputerExecutingTime",
+        "ExtraInfoComputerModel",
+        "ExtraInfoComputerMacAddress",
+        "ExtraInfoComputerCPUID",
+        "ExtraInfoComputerDiskSerial",
+        "ExtraInfoComputerUUID",
+        "ExtraInfoDeviceManager",
+        "ExtraInfoSamsungLock",
+        "ExtraInfoUSBDebuggingMode",
     };
     return keys;
 }
 
-int ZevServerUtil::getIDOfExtraInfoWithKey(const QString &key)
-{
-    return int(extraInfoKeyArray().indexOf(key)) + 1;
-}
+int ZevServerUtil::getIDOfExtraInfoWithKey(const QString &key) { return int(extraInfoKeyArray().indexOf(key)) + 1; }

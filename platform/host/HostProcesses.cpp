@@ -32,15 +32,9 @@ Table &table()
     return *t;
 }
 
-int pidfdOpen(qint64 pid)
-{
-    return int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
-}
+int pidfdOpen(qint64 pid) { return int(::syscall(SYS_pidfd_open, pid_t(pid), 0)); }
 
-bool sendSignal(int pidfd, int sig)
-{
-    return ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0;
-}
+bool sendSignal(int pidfd, int sig) { return ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0; }
 
 // The descriptor turns readable once the process has ended.
 bool ended(int pidfd, int msecs = 0)
@@ -123,7 +117,7 @@ void confirmEnd(qint64 pid, int pidfd)
     });
 }
 
-} // namespace
+}   // namespace
 
 namespace HostProcesses {
 
@@ -201,4 +195,4 @@ bool waitForEnd(const QList<qint64> &pids, int msecs)
     return all;
 }
 
-} // namespace HostProcesses
+}   // namespace HostProcesses

@@ -20,4 +20,4 @@ QString programOf(qint64 pid);
 // Waits until none of the given processes of ours runs, up to msecs; ends
 // the rest by force then. For the termination path, never the window.
 bool waitForEnd(const QList<qint64> &pids, int msecs);
-} // namespace HostProcesses
+}   // namespace HostProcesses

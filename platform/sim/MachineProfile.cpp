@@ -32,7 +32,7 @@ QString resourceDir()
     QMutexLocker lock(&o.mutex);
     return o.resourceDir;
 }
-} // namespace
+}   // namespace
 
 void MachineProfile::configure(const QString &resourceDir, const QString &initialProfile)
 {
@@ -214,10 +214,7 @@ SimClock::SimClock()
     });
 }
 
-double SimClock::nowLocked() const
-{
-    return m_manual ? m_manualNow : (m_realOffsetMs + m_real.elapsed()) / 1000.0;
-}
+double SimClock::nowLocked() const { return m_manual ? m_manualNow : (m_realOffsetMs + m_real.elapsed()) / 1000.0; }
 
 double SimClock::elapsedSeconds()
 {
@@ -286,9 +283,12 @@ int SimClock::callAt(double t, QObject *context, std::function<void()> fn)
     c.m_events.append(Event{id, t, context, context != nullptr, std::move(fn)});
     if (isManual()) {
         // Due events fire on the next advance, or now when already past.
-        if (t <= elapsedSeconds()) QMetaObject::invokeMethod(&c, [&c] { c.fireDue(); }, Qt::QueuedConnection);
+        if (t <= elapsedSeconds())
+            QMetaObject::invokeMethod(
+                &c, [&c] { c.fireDue(); }, Qt::QueuedConnection);
     } else {
-        QMetaObject::invokeMethod(&c, [&c] { c.armTimer(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &c, [&c] { c.armTimer(); }, Qt::QueuedConnection);
     }
     return id;
 }
@@ -296,8 +296,7 @@ int SimClock::callAt(double t, QObject *context, std::function<void()> fn)
 void SimClock::cancel(int id)
 {
     SimClock &c = instance();
-    c.m_events.erase(std::remove_if(c.m_events.begin(), c.m_events.end(),
-                                    [id](const Event &e) { return e.id == id; }),
+    c.m_events.erase(std::remove_if(c.m_events.begin(), c.m_events.end(), [id](const Event &e) { return e.id == id; }),
                      c.m_events.end());
 }
 
@@ -305,9 +304,9 @@ void SimClock::fireDue()
 {
     // Fire in time order; an event may schedule or cancel others.
     for (;;) {
-        m_events.erase(std::remove_if(m_events.begin(), m_events.end(),
-                                      [](const Event &e) { return e.hasContext && !e.context; }),
-                       m_events.end());
+        m_events.erase(
+            std::remove_if(m_events.begin(), m_events.end(), [](const Event &e) { return e.hasContext && !e.context; }),
+            m_events.end());
         const double now = elapsedSeconds();
         int best = -1;
         for (int i = 0; i < m_events.size(); ++i)

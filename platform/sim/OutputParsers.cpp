@@ -71,12 +71,15 @@ void fromJson(const QJsonObject &o, SmartReport &r)
         r.percentageUsed = nv.value(QLatin1String("percentage_used")).toInt();
     const QJsonObject temp = o.value(QLatin1String("temperature")).toObject();
     if (temp.contains(QLatin1String("current"))) r.temperatureCelsius = temp.value(QLatin1String("current")).toInt();
-    const QJsonObject st = o.value(QLatin1String("ata_smart_data")).toObject()
-                               .value(QLatin1String("self_test")).toObject()
-                               .value(QLatin1String("status")).toObject();
+    const QJsonObject st = o.value(QLatin1String("ata_smart_data"))
+                               .toObject()
+                               .value(QLatin1String("self_test"))
+                               .toObject()
+                               .value(QLatin1String("status"))
+                               .toObject();
     if (st.contains(QLatin1String("value"))) r.selfTestExecutionStatus = st.value(QLatin1String("value")).toInt();
 }
-} // namespace
+}   // namespace
 
 SmartReport parseSmartctl(const QByteArray &output)
 {
@@ -177,4 +180,4 @@ QJsonValue registryValueToJson(const QVariant &value)
     }
 }
 
-} // namespace OutputParsers
+}   // namespace OutputParsers

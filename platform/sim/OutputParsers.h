@@ -22,10 +22,10 @@ std::optional<qint64> sysctlNumber(const QString &value);
 
 struct SmartReport {
     bool nvme = false;
-    std::optional<int> criticalWarning;        // NVMe health log byte 0
-    std::optional<int> selfTestExecutionStatus; // ATA data byte 363
+    std::optional<int> criticalWarning;   // NVMe health log byte 0
+    std::optional<int> selfTestExecutionStatus;   // ATA data byte 363
     std::optional<int> temperatureCelsius;
-    std::optional<int> percentageUsed;          // NVMe
+    std::optional<int> percentageUsed;   // NVMe
     QString model;
 };
 SmartReport parseSmartctl(const QByteArray &output);
@@ -35,4 +35,4 @@ SmartReport parseSmartctl(const QByteArray &output);
 QVariant registryValueFromJson(const QJsonValue &value);
 QJsonValue registryValueToJson(const QVariant &value);
 
-} // namespace OutputParsers
+}   // namespace OutputParsers

@@ -27,18 +27,16 @@ void ensureLoaded(State &s)
     s.controllers.clear();
     s.devices.clear();
     const QJsonObject o = p.section(QStringLiteral("bluetooth")).toObject();
-    for (const QJsonValue &v : o.value(QStringLiteral("controllers")).toArray()) s.controllers.append(v.toObject().toVariantMap());
+    for (const QJsonValue &v : o.value(QStringLiteral("controllers")).toArray())
+        s.controllers.append(v.toObject().toVariantMap());
     s.matchingFails = o.value(QStringLiteral("matchingFails")).toBool(false);
     s.powered = o.value(QStringLiteral("powered")).toBool(!s.controllers.isEmpty());
     for (const QJsonValue &v : o.value(QStringLiteral("inquiry")).toObject().value(QStringLiteral("devices")).toArray())
         s.devices.append(v.toObject().toVariantMap());
 }
-} // namespace
+}   // namespace
 
-SimBluetoothHost::SimBluetoothHost()
-    : m_state(std::make_unique<State>())
-{
-}
+SimBluetoothHost::SimBluetoothHost() : m_state(std::make_unique<State>()) {}
 
 SimBluetoothHost::~SimBluetoothHost() = default;
 
@@ -106,14 +104,12 @@ std::unique_ptr<BluetoothDeviceInquiry> SimBluetoothHost::newInquiry(QObject *pa
 }
 
 SimBluetoothDeviceInquiry::SimBluetoothDeviceInquiry(SimBluetoothHost &host, QObject *parent)
-    : BluetoothDeviceInquiry(parent), m_host(host)
+    : BluetoothDeviceInquiry(parent),
+      m_host(host)
 {
 }
 
-SimBluetoothDeviceInquiry::~SimBluetoothDeviceInquiry()
-{
-    cancelEvents();
-}
+SimBluetoothDeviceInquiry::~SimBluetoothDeviceInquiry() { cancelEvents(); }
 
 void SimBluetoothDeviceInquiry::cancelEvents()
 {
@@ -142,7 +138,8 @@ quint32 SimBluetoothDeviceInquiry::start()
         const QVariant nameValue = d.value(QStringLiteral("name"));
         const QString name = nameValue.isNull() ? QString() : nameValue.toString();
         const QString address = d.value(QStringLiteral("address")).toString();
-        m_events.append(SimClock::callAt(t0 + at, this, [this, name, address] { emit deviceInquiryDeviceFound(name, address); }));
+        m_events.append(
+            SimClock::callAt(t0 + at, this, [this, name, address] { emit deviceInquiryDeviceFound(name, address); }));
     }
     m_events.append(SimClock::callAt(t0 + m_length, this, [this] {
         m_running = false;

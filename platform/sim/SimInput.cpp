@@ -30,7 +30,7 @@ QList<QPointF> fingers(const QJsonObject &step)
     for (int i = 0; i < n; ++i) out << QPointF(0.15 + 0.15 * i, 0.5);
     return out;
 }
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- operator scripts
 
@@ -84,18 +84,22 @@ void SimInputEvents::play(const QJsonObject &step, QObject *context, double orig
             postPressure(v.isString() ? std::nanf("") : float(v.toDouble()));
         });
     } else if (step.contains(QLatin1String("scroll"))) {
-        each(QStringLiteral("scroll"), [this](const QJsonValue &v, int i, int n) { postScroll(v.toDouble(), scrollPhaseAt(i, n)); });
+        each(QStringLiteral("scroll"),
+             [this](const QJsonValue &v, int i, int n) { postScroll(v.toDouble(), scrollPhaseAt(i, n)); });
     } else if (step.contains(QLatin1String("slider"))) {
-        each(QStringLiteral("slider"), [](const QJsonValue &v, int, int) { Platform::touchBar().sliderTouched(v.toDouble()); });
+        each(QStringLiteral("slider"),
+             [](const QJsonValue &v, int, int) { Platform::touchBar().sliderTouched(v.toDouble()); });
     } else if (step.contains(QLatin1String("mouse"))) {
         const QString b = step.value(QLatin1String("mouse")).toString();
-        const MouseButton button = b == QLatin1String("left") ? MouseButton::Left
-                                   : b == QLatin1String("right") ? MouseButton::Right : MouseButton::Other;
+        const MouseButton button = b == QLatin1String("left")    ? MouseButton::Left
+                                   : b == QLatin1String("right") ? MouseButton::Right
+                                                                 : MouseButton::Other;
         SimClock::callAt(at, context, [this, button] { postMouseDown(button); });
     } else if (step.contains(QLatin1String("touch"))) {
         const QString p = step.value(QLatin1String("touch")).toString();
-        const TouchPhase phase = p == QLatin1String("began") ? TouchPhase::Began
-                                 : p == QLatin1String("ended") ? TouchPhase::Ended : TouchPhase::Moved;
+        const TouchPhase phase = p == QLatin1String("began")   ? TouchPhase::Began
+                                 : p == QLatin1String("ended") ? TouchPhase::Ended
+                                                               : TouchPhase::Moved;
         const QList<QPointF> touching = fingers(step);
         SimClock::callAt(at, context, [this, phase, touching] { postTouches(phase, touching); });
     }
@@ -139,7 +143,10 @@ private:
 
 QJsonObject SimKeyboardBacklight::section() { return profileSection(QStringLiteral("backlight")); }
 
-bool SimKeyboardBacklight::hasLightController() const { return section().value(QLatin1String("lightController")).toBool(false); }
+bool SimKeyboardBacklight::hasLightController() const
+{
+    return section().value(QLatin1String("lightController")).toBool(false);
+}
 bool SimKeyboardBacklight::hasHidDriver() const { return section().value(QLatin1String("hidDriver")).toBool(false); }
 
 SimKeyboardBacklight::Reading SimKeyboardBacklight::readingNow() const
@@ -147,8 +154,8 @@ SimKeyboardBacklight::Reading SimKeyboardBacklight::readingNow() const
     const QJsonObject s = section();
     Reading r;
     r.value = qint64(s.value(QLatin1String("initial")).toDouble(0));
-    const double since = SimClock::elapsedSeconds()
-                         - Sim::inputEvents().startedAt(QStringLiteral("KeyboardLed")).value_or(0.0);
+    const double since =
+        SimClock::elapsedSeconds() - Sim::inputEvents().startedAt(QStringLiteral("KeyboardLed")).value_or(0.0);
     for (const QJsonValue &v : s.value(QLatin1String("values")).toArray()) {
         const QJsonObject e = v.toObject();
         if (e.value(QLatin1String("at")).toDouble() > since + 1e-9) break;
@@ -192,7 +199,8 @@ std::optional<QVariantMap> SimUserDefaults::persistentDomain(const QString &name
     sync();
     const auto it = m_written.constFind(name);
     if (it != m_written.constEnd()) return *it;
-    const QJsonValue v = profileSection(QStringLiteral("defaults")).value(QLatin1String("domains")).toObject().value(name);
+    const QJsonValue v =
+        profileSection(QStringLiteral("defaults")).value(QLatin1String("domains")).toObject().value(name);
     if (!v.isObject()) return std::nullopt;
     return OutputParsers::registryValueFromJson(v).toMap();
 }
@@ -218,7 +226,8 @@ void SimUserDefaults::removePersistentDomain(const QString &name)
 QStringList SimUserDefaults::preferredLanguages() const
 {
     QStringList out;
-    for (const QJsonValue &v : profileSection(QStringLiteral("defaults")).value(QLatin1String("preferredLanguages")).toArray())
+    for (const QJsonValue &v :
+         profileSection(QStringLiteral("defaults")).value(QLatin1String("preferredLanguages")).toArray())
         out << v.toString();
     if (out.isEmpty()) out << QStringLiteral("en-US");
     return out;

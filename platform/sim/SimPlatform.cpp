@@ -23,10 +23,7 @@ QString wholeNumberText(double d)
     return QString::number(d, 'g', 17);
 }
 
-QJsonObject sectionObject(const QString &name)
-{
-    return MachineProfile::current().section(name).toObject();
-}
+QJsonObject sectionObject(const QString &name) { return MachineProfile::current().section(name).toObject(); }
 
 // ---------------------------------------------------------------- sysctl
 
@@ -80,7 +77,8 @@ public:
         std::optional<int> status;
         if (s.contains(QLatin1String("selfTestStatus"))) status = s.value(QLatin1String("selfTestStatus")).toInt();
         else if (s.contains(QLatin1String("smartctl")))
-            status = OutputParsers::parseSmartctl(MachineProfile::current().file(s.value(QLatin1String("smartctl")).toString()))
+            status = OutputParsers::parseSmartctl(
+                         MachineProfile::current().file(s.value(QLatin1String("smartctl")).toString()))
                          .selfTestExecutionStatus;
         if (!status) return std::nullopt;
         QByteArray block(512, '\0');
@@ -93,8 +91,10 @@ public:
         if (s.isEmpty() || s.value(QLatin1String("fail")).toBool()) return std::nullopt;
         OutputParsers::SmartReport r;
         if (s.contains(QLatin1String("smartctl")))
-            r = OutputParsers::parseSmartctl(MachineProfile::current().file(s.value(QLatin1String("smartctl")).toString()));
-        if (s.contains(QLatin1String("criticalWarning"))) r.criticalWarning = s.value(QLatin1String("criticalWarning")).toInt();
+            r = OutputParsers::parseSmartctl(
+                MachineProfile::current().file(s.value(QLatin1String("smartctl")).toString()));
+        if (s.contains(QLatin1String("criticalWarning")))
+            r.criticalWarning = s.value(QLatin1String("criticalWarning")).toInt();
         if (!r.criticalWarning) return std::nullopt;
         QByteArray log(512, '\0');
         log[0] = char(*r.criticalWarning & 0xff);
@@ -126,7 +126,8 @@ public:
             if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
             m.url = QUrl::fromLocalFile(path);
             m.hidden = o.value(QLatin1String("hidden")).toBool();
-            if (o.value(QLatin1String("total")).isDouble()) m.totalBytes = qint64(o.value(QLatin1String("total")).toDouble());
+            if (o.value(QLatin1String("total")).isDouble())
+                m.totalBytes = qint64(o.value(QLatin1String("total")).toDouble());
             if (o.value(QLatin1String("available")).isDouble())
                 m.availableBytes = qint64(o.value(QLatin1String("available")).toDouble());
             out.append(m);
@@ -135,7 +136,8 @@ public:
     }
     QString applicationBundlePath() const override
     {
-        return sectionObject(QStringLiteral("volumes")).value(QLatin1String("applicationBundle"))
+        return sectionObject(QStringLiteral("volumes"))
+            .value(QLatin1String("applicationBundle"))
             .toString(QStringLiteral("/Applications/Corvane.app"));
     }
     std::optional<QVariantMap> diskDescription(const QString &mountPath) const override
@@ -168,7 +170,8 @@ public:
             ScreenInfo s;
             s.number = o.value(QLatin1String("number")).toInt();
             s.pixels = QSize(o.value(QLatin1String("width")).toInt(), o.value(QLatin1String("height")).toInt());
-            s.physicalMm = QSizeF(o.value(QLatin1String("widthMm")).toDouble(), o.value(QLatin1String("heightMm")).toDouble());
+            s.physicalMm =
+                QSizeF(o.value(QLatin1String("widthMm")).toDouble(), o.value(QLatin1String("heightMm")).toDouble());
             s.backingScaleFactor = o.value(QLatin1String("scale")).toDouble(1);
             s.vendorNumber = quint32(o.value(QLatin1String("vendor")).toDouble());
             s.modelNumber = quint32(o.value(QLatin1String("model")).toDouble());
@@ -187,7 +190,9 @@ public:
     {
         CommandResult r;
         r.started = true;
-        const QJsonValue v = MachineProfile::current().section(QStringLiteral("commands")).toObject()
+        const QJsonValue v = MachineProfile::current()
+                                 .section(QStringLiteral("commands"))
+                                 .toObject()
                                  .value(Sim::commandKey(program, arguments));
         if (v.isUndefined() || v.isNull()) {
             r.exitStatus = 1;
@@ -305,7 +310,10 @@ private:
 
 class SimLocation : public Location {
 public:
-    bool servicesEnabled() const override { return sectionObject(QStringLiteral("location")).value(QLatin1String("enabled")).toBool(false); }
+    bool servicesEnabled() const override
+    {
+        return sectionObject(QStringLiteral("location")).value(QLatin1String("enabled")).toBool(false);
+    }
     std::optional<QPointF> coordinate() const override
     {
         const QJsonObject o = sectionObject(QStringLiteral("location"));
@@ -329,7 +337,9 @@ public:
         const bool ok = o.value(QLatin1String("evaluateResult")).toBool(true);
         const int err = ok ? 0 : o.value(QLatin1String("evaluateError")).toInt(-1);
         const double delay = o.value(QLatin1String("evaluateDelay")).toDouble(1.0);
-        SimClock::callAt(SimClock::elapsedSeconds() + delay, context, [reply, ok, err] { if (reply) reply(ok, err); });
+        SimClock::callAt(SimClock::elapsedSeconds() + delay, context, [reply, ok, err] {
+            if (reply) reply(ok, err);
+        });
     }
     bool loginPasswordSet() const override
     {
@@ -409,13 +419,14 @@ class SimCloudIdentity : public CloudIdentity {
 public:
     std::optional<QByteArray> ubiquityIdentityToken() const override
     {
-        const QString token = sectionObject(QStringLiteral("auth")).value(QLatin1String("cloudIdentityToken")).toString();
+        const QString token =
+            sectionObject(QStringLiteral("auth")).value(QLatin1String("cloudIdentityToken")).toString();
         if (token.isEmpty()) return std::nullopt;
         return token.toUtf8();
     }
 };
 
-} // namespace
+}   // namespace
 
 // ---------------------------------------------------------------- desktop
 
@@ -453,8 +464,7 @@ struct SimPlatform::Services {
     std::atomic<CpuTicks *> ticksOverride{nullptr};
 };
 
-SimPlatform::SimPlatform(const SimOptions &options)
-    : m_services(std::make_unique<Services>(m_registry))
+SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_unique<Services>(m_registry))
 {
     MachineProfile::configure(options.resourceDir, options.profile);
 }
@@ -510,4 +520,4 @@ QString commandKey(const QString &program, const QStringList &arguments)
     return parts.join(QLatin1Char(' '));
 }
 
-} // namespace Sim
+}   // namespace Sim

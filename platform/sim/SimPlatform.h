@@ -92,7 +92,7 @@ public:
 
 // What the simulated Mac needs of the application's settings.
 struct SimOptions {
-    QString profile;       // name under <resourceDir>/profiles/, or a folder path; empty: the default machine
+    QString profile;   // name under <resourceDir>/profiles/, or a folder path; empty: the default machine
     QString resourceDir;   // the bundle's data folder; empty: the source tree's resources/
 };
 
@@ -155,7 +155,7 @@ private:
 namespace Platform {
 // Installs the simulated Mac as the machine (see install()) and returns it.
 SimPlatform &useSimulated(const SimOptions &options);
-} // namespace Platform
+}   // namespace Platform
 
 // The installed simulated Mac's own controls. Using them while another
 // backend is installed is a fault of the test and stops it with a message.
@@ -173,4 +173,4 @@ inline SimTouchBar &touchBar() { return platform().simTouchBar(); }
 inline SimUserDefaults &userDefaults() { return platform().simUserDefaults(); }
 // The text of a command line as the profile's "commands.json" keys it.
 QString commandKey(const QString &program, const QStringList &arguments);
-} // namespace Sim
+}   // namespace Sim

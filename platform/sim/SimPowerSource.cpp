@@ -14,7 +14,7 @@ struct Step {
     QVariantMap set;
 };
 
-} // namespace
+}   // namespace
 
 struct SimPowerSource::State {
     QMutex mutex;
@@ -54,16 +54,10 @@ void ensureLoaded(State &s)
     std::stable_sort(s.timeline.begin(), s.timeline.end(), [](const Step &a, const Step &b) { return a.at < b.at; });
 }
 
-const std::optional<QVariantMap> &current(const State &s)
-{
-    return s.overridden ? s.override_ : s.base;
-}
-} // namespace
+const std::optional<QVariantMap> &current(const State &s) { return s.overridden ? s.override_ : s.base; }
+}   // namespace
 
-SimPowerSource::SimPowerSource()
-    : m_state(std::make_unique<State>())
-{
-}
+SimPowerSource::SimPowerSource() : m_state(std::make_unique<State>()) {}
 
 SimPowerSource::~SimPowerSource() = default;
 
@@ -141,4 +135,3 @@ void SimPowerSource::clearOverrides()
     s.loaded = false;
     ensureLoaded(s);
 }
-

@@ -21,25 +21,33 @@ const QHash<QString, QStringList> &superclasses()
         {QStringLiteral("AppleUSBXHCI"), {QStringLiteral("AppleUSBHostController")}},
         {QStringLiteral("AppleUSBXHCIPPT"), {QStringLiteral("AppleUSBXHCI"), QStringLiteral("AppleUSBHostController")}},
         {QStringLiteral("AppleUSBXHCIAR"), {QStringLiteral("AppleUSBXHCI"), QStringLiteral("AppleUSBHostController")}},
-        {QStringLiteral("AppleT8103USBXHCI"), {QStringLiteral("AppleUSBXHCI"), QStringLiteral("AppleUSBHostController")}},
+        {QStringLiteral("AppleT8103USBXHCI"),
+         {QStringLiteral("AppleUSBXHCI"), QStringLiteral("AppleUSBHostController")}},
         {QStringLiteral("AppleUSBEHCI"), {QStringLiteral("AppleUSBHostController")}},
         {QStringLiteral("IOEthernetInterface"), {QStringLiteral("IONetworkInterface")}},
-        {QStringLiteral("IO80211Interface"), {QStringLiteral("IOEthernetInterface"), QStringLiteral("IONetworkInterface")}},
+        {QStringLiteral("IO80211Interface"),
+         {QStringLiteral("IOEthernetInterface"), QStringLiteral("IONetworkInterface")}},
         {QStringLiteral("AppleSmartBattery"), {QStringLiteral("IOPMPowerSource")}},
         {QStringLiteral("AppleBroadcomBluetoothHostController"), {QStringLiteral("IOBluetoothHCIController")}},
-        {QStringLiteral("IOBluetoothHostControllerUARTTransport"), {QStringLiteral("IOBluetoothHostControllerTransport")}},
+        {QStringLiteral("IOBluetoothHostControllerUARTTransport"),
+         {QStringLiteral("IOBluetoothHostControllerTransport")}},
     };
     return table;
 }
-} // namespace
+}   // namespace
 
 bool SimRegistry::valuesEqual(const QVariant &a, const QVariant &b)
 {
     const auto numeric = [](const QVariant &v) {
         switch (v.typeId()) {
-        case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-        case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Long: case QMetaType::ULong:
-            return true;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Long:
+        case QMetaType::ULong: return true;
         default: return false;
         }
     };
@@ -57,8 +65,8 @@ void SimRegistry::refresh() const
     m_order.clear();
     m_roots.clear();
     const QJsonValue section = p.section(QStringLiteral("registry"));
-    const QJsonArray roots = section.isArray() ? section.toArray()
-                                               : section.toObject().value(QLatin1String("entries")).toArray();
+    const QJsonArray roots =
+        section.isArray() ? section.toArray() : section.toObject().value(QLatin1String("entries")).toArray();
     for (const QJsonValue &v : roots) addEntry(v.toObject(), 0);
 }
 

@@ -36,14 +36,14 @@ quint32 codeOf(const QString &text)
     return smcFourCC(l.constData());
 }
 
-} // namespace
+}   // namespace
 
 struct SimSmcUserClient::State {
     QMutex mutex;
     bool loaded = false;
     quint64 generation = 0;
     bool present = false;
-    QList<Key> keys;          // index order for the public ones, hidden ones last
+    QList<Key> keys;   // index order for the public ones, hidden ones last
     QList<Timed> timeline;
     double temperatureRise = 30.0;
     double fanFraction = 0.8;
@@ -181,7 +181,7 @@ void encode(quint32 type, double v, QByteArray &b)
 bool isFanSpeedKey(const QString &n)
 {
     return n.size() == 4 && n[0] == QLatin1Char('F') && n[1].isDigit()
-        && (n.mid(2) == QLatin1String("Ac") || n.mid(2) == QLatin1String("Tg"));
+           && (n.mid(2) == QLatin1String("Ac") || n.mid(2) == QLatin1String("Tg"));
 }
 
 // The key's bytes now: timeline first, then the load level on top.
@@ -214,7 +214,10 @@ void serve(State &s, const SMCParamBlock &in, SMCParamBlock &out)
     switch (in.command) {
     case SmcCmdReadKeyInfo: {
         const int i = s.find(in.key);
-        if (i < 0) { out.result = SmcResultKeyNotFound; return; }
+        if (i < 0) {
+            out.result = SmcResultKeyNotFound;
+            return;
+        }
         out.dataSize = s.keys[i].size;
         out.dataType = s.keys[i].type;
         out.dataAttributes = s.keys[i].attributes;
@@ -222,9 +225,15 @@ void serve(State &s, const SMCParamBlock &in, SMCParamBlock &out)
     }
     case SmcCmdReadBytes: {
         const int i = s.find(in.key);
-        if (i < 0) { out.result = SmcResultKeyNotFound; return; }
+        if (i < 0) {
+            out.result = SmcResultKeyNotFound;
+            return;
+        }
         const Key &k = s.keys[i];
-        if (k.readResult) { out.result = k.readResult; return; }
+        if (k.readResult) {
+            out.result = k.readResult;
+            return;
+        }
         const QByteArray b = currentBytes(s, k);
         const int n = int(std::min<quint32>({in.dataSize, quint32(b.size()), 32u}));
         std::memcpy(out.bytes, b.constData(), size_t(n));
@@ -240,19 +249,15 @@ void serve(State &s, const SMCParamBlock &in, SMCParamBlock &out)
         out.key = s.keys[pub[int(in.index)]].code;
         return;
     }
-    default:
-        out.result = SmcResultBadCommand;
+    default: out.result = SmcResultBadCommand;
     }
 }
 
 constexpr quint32 kServiceHandle = 0x5A1C;
 
-} // namespace
+}   // namespace
 
-SimSmcUserClient::SimSmcUserClient()
-    : m_state(std::make_unique<State>())
-{
-}
+SimSmcUserClient::SimSmcUserClient() : m_state(std::make_unique<State>()) {}
 
 SimSmcUserClient::~SimSmcUserClient() = default;
 
@@ -302,13 +307,13 @@ SmcReturn SimSmcUserClient::callMethod(quint32 connect, quint32 selector)
 }
 
 SmcReturn SimSmcUserClient::callStructMethod(quint32 connect, quint32 selector, const void *input, size_t inputSize,
-                           void *output, size_t *outputSize)
+                                             void *output, size_t *outputSize)
 {
     State &s = *m_state;
     QMutexLocker lock(&s.mutex);
     if (!s.connections.contains(connect)) return SmcReturnInvalidConnection;
-    if (selector != SmcSelectorHandleYPCEvent || !input || !output || !outputSize
-        || inputSize != sizeof(SMCParamBlock) || *outputSize < sizeof(SMCParamBlock))
+    if (selector != SmcSelectorHandleYPCEvent || !input || !output || !outputSize || inputSize != sizeof(SMCParamBlock)
+        || *outputSize < sizeof(SMCParamBlock))
         return SmcReturnBadArgument;
     ensureLoaded(s);
     SMCParamBlock in, out;
@@ -405,4 +410,3 @@ QStringList SimSmcUserClient::keys()
         if (!k.hidden) out.append(k.name);
     return out;
 }
-

@@ -28,8 +28,8 @@ public:
     SmcReturn serviceOpen(quint32 service, quint32 type, quint32 *connect) override;
     SmcReturn serviceClose(quint32 connect) override;
     SmcReturn callMethod(quint32 connect, quint32 selector) override;
-    SmcReturn callStructMethod(quint32 connect, quint32 selector, const void *input, size_t inputSize,
-                               void *output, size_t *outputSize) override;
+    SmcReturn callStructMethod(quint32 connect, quint32 selector, const void *input, size_t inputSize, void *output,
+                               size_t *outputSize) override;
 
     // Test controls. The overrides are dropped when the machine profile
     // changes or on clearOverrides().

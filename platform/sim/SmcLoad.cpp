@@ -7,7 +7,7 @@ namespace {
 struct LoadState {
     QMutex mutex;
     bool on = false;
-    double level0 = 0;     // level at t0
+    double level0 = 0;   // level at t0
     double t0 = 0;
     double rise = 20.0, fall = 40.0;
 
@@ -22,7 +22,7 @@ LoadState &ls()
     static LoadState s;
     return s;
 }
-} // namespace
+}   // namespace
 
 void SmcLoad::setCpuLoad(bool on)
 {

@@ -5,5 +5,6 @@ ITEM_PAGE(CameraViewController, 30)
 
 ItemSpec CameraViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("Camera")}, .logName = QStringLiteral("Camera"), .titleKey = QStringLiteral("Camera")};
+    return {
+        .keys = {QStringLiteral("Camera")}, .logName = QStringLiteral("Camera"), .titleKey = QStringLiteral("Camera")};
 }

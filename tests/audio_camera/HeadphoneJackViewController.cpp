@@ -5,5 +5,7 @@ ITEM_PAGE(HeadphoneJackViewController, 250)
 
 ItemSpec HeadphoneJackViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("HeadphoneJack")}, .logName = QStringLiteral("Headphone Jack"), .titleKey = QStringLiteral("HeadphoneJack")};
+    return {.keys = {QStringLiteral("HeadphoneJack")},
+            .logName = QStringLiteral("Headphone Jack"),
+            .titleKey = QStringLiteral("HeadphoneJack")};
 }

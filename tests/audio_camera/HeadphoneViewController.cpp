@@ -5,5 +5,7 @@ ITEM_PAGE(HeadphoneViewController, 50)
 
 ItemSpec HeadphoneViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("Headphone")}, .logName = QStringLiteral("Headphone"), .titleKey = QStringLiteral("Headphone")};
+    return {.keys = {QStringLiteral("Headphone")},
+            .logName = QStringLiteral("Headphone"),
+            .titleKey = QStringLiteral("Headphone")};
 }

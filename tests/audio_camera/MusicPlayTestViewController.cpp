@@ -5,5 +5,7 @@ ITEM_PAGE(MusicPlayTestViewController, 270)
 
 ItemSpec MusicPlayTestViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("MusicPlay")}, .logName = QStringLiteral("Music Play"), .titleKey = QStringLiteral("MusicPlay")};
+    return {.keys = {QStringLiteral("MusicPlay")},
+            .logName = QStringLiteral("Music Play"),
+            .titleKey = QStringLiteral("MusicPlay")};
 }

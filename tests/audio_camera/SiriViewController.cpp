@@ -5,5 +5,7 @@ ITEM_PAGE(SiriViewController, 300)
 
 ItemSpec SiriViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("SiriTest")}, .logName = QStringLiteral("Siri"), .titleKey = QStringLiteral("SiriTest")};
+    return {.keys = {QStringLiteral("SiriTest")},
+            .logName = QStringLiteral("Siri"),
+            .titleKey = QStringLiteral("SiriTest")};
 }

@@ -36,11 +36,15 @@ const QHash<QString, StatusLook> &statusTable()
 bool isModifierKey(int key)
 {
     switch (key) {
-    case Qt::Key_Shift: case Qt::Key_Control: case Qt::Key_Meta: case Qt::Key_Alt:
-    case Qt::Key_AltGr: case Qt::Key_CapsLock: case Qt::Key_Super_L: case Qt::Key_Super_R:
-        return true;
-    default:
-        return false;
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R: return true;
+    default: return false;
     }
 }
 
@@ -55,16 +59,16 @@ unsigned activityBit(const QEvent *event)
     case QEvent::MouseButtonPress:
         return static_cast<const QMouseEvent *>(event)->button() == Qt::LeftButton ? unsigned(LeftMouseDownMask) : 0u;
     case QEvent::MouseMove:
-    case QEvent::HoverMove:
-        return MouseMovedMask;
-    default:
-        return 0;
+    case QEvent::HoverMove: return MouseMovedMask;
+    default: return 0;
     }
 }
-} // namespace
+}   // namespace
 
 ItemPage::ItemPage(const ItemSpec &spec, QWidget *parent)
-    : QWidget(parent), m_port(spec.keys), m_session(spec, m_port, m_ticks)
+    : QWidget(parent),
+      m_port(spec.keys),
+      m_session(spec, m_port, m_ticks)
 {
     setObjectName(spec.itemKey() + QLatin1String("Page"));
     auto *layout = new QVBoxLayout(this);
@@ -105,7 +109,8 @@ ItemPage::ItemPage(const ItemSpec &spec, QWidget *parent)
     // The countdown's colour is chosen once, by the appearance.
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     QPalette p = m_countDownLabel->palette();
-    p.setColor(QPalette::WindowText, dark ? QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.62f) : QColor::fromRgbF(1.0f, 0.23f, 0.19f, 0.6f));
+    p.setColor(QPalette::WindowText,
+               dark ? QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.62f) : QColor::fromRgbF(1.0f, 0.23f, 0.19f, 0.6f));
     m_countDownLabel->setPalette(p);
 
     connect(&m_session, &ItemSession::statusChanged, this,

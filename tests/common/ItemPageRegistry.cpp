@@ -7,7 +7,7 @@ QList<ItemPageRegistry::Entry> &registry()
     static QList<ItemPageRegistry::Entry> entries;
     return entries;
 }
-} // namespace
+}   // namespace
 
 bool ItemPageRegistry::add(int order, const QString &identifier, std::function<QWidget *()> make)
 {

@@ -17,12 +17,12 @@ struct Entry {
 bool add(int order, const QString &identifier, std::function<QWidget *()> make);
 // In tab order.
 QList<Entry> entries();
-} // namespace ItemPageRegistry
+}   // namespace ItemPageRegistry
 
 // In the page's .cpp: ITEM_PAGE(UsbViewController, 60); the class gives
 // itemSpec() (its key, names and departures).
-#define ITEM_PAGE(Class, order)                                                                      \
-    namespace {                                                                                      \
-    const bool registered##Class = ItemPageRegistry::add(order, Class::itemSpec().tabIdentifier(),   \
-                                                         []() -> QWidget * { return new Class; });   \
+#define ITEM_PAGE(Class, order)                                                                                        \
+    namespace {                                                                                                        \
+    const bool registered##Class =                                                                                     \
+        ItemPageRegistry::add(order, Class::itemSpec().tabIdentifier(), []() -> QWidget * { return new Class; });      \
     }

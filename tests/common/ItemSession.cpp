@@ -2,7 +2,11 @@
 #include <QTimer>
 
 ItemSession::ItemSession(ItemSpec spec, ItemPort &port, TickSource &ticks, QObject *parent)
-    : QObject(parent), m_spec(std::move(spec)), m_port(port), m_ticks(ticks), m_count(port.startSecond()),
+    : QObject(parent),
+      m_spec(std::move(spec)),
+      m_port(port),
+      m_ticks(ticks),
+      m_count(port.startSecond()),
       m_status(QStringLiteral("Start"))
 {
 }
@@ -26,8 +30,7 @@ void ItemSession::toggle()
         if (m_hooks.stop) m_hooks.stop();
         if (m_spec.stopStatus == StopStatus::PassedOrStart && m_port.rowStatus() != ItemStatus::Passed)
             setStatus(QStringLiteral("Start"));
-        else
-            setStatus(statusFromRow());
+        else setStatus(statusFromRow());
         return;
     }
     m_port.reportNotTested();
@@ -82,8 +85,7 @@ bool ItemSession::applies(HandOver rule) const
     switch (rule) {
     case HandOver::Never: return false;
     case HandOver::WhenRunning: return m_port.autoRunRunning();
-    case HandOver::WhenRowPassedAndRunning:
-        return m_port.rowStatus() == ItemStatus::Passed && m_port.autoRunRunning();
+    case HandOver::WhenRowPassedAndRunning: return m_port.rowStatus() == ItemStatus::Passed && m_port.autoRunRunning();
     case HandOver::WhenRowReportedAndRunning:
         return m_port.rowStatus() != ItemStatus::NotDone && m_port.autoRunRunning();
     }
@@ -224,8 +226,9 @@ void ItemSession::touchesEnded()
 
 bool ItemSession::isStatusText(const QString &status)
 {
-    static const QStringList known{QStringLiteral("Start"),  QStringLiteral("Testing"),      QStringLiteral("Passed"),
-                                   QStringLiteral("Failed"), QStringLiteral("NotAvailable"), QStringLiteral("Complete")};
+    static const QStringList known{QStringLiteral("Start"),        QStringLiteral("Testing"),
+                                   QStringLiteral("Passed"),       QStringLiteral("Failed"),
+                                   QStringLiteral("NotAvailable"), QStringLiteral("Complete")};
     return known.contains(status);
 }
 

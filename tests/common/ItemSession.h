@@ -18,11 +18,11 @@ class ItemSession : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<void()> start{};           // the item's own start, last step of a start
-        std::function<void()> stop{};            // the item's own stop, inside a stop
-        std::function<void()> reset{};           // extra resets when the page appears
+        std::function<void()> start{};   // the item's own start, last step of a start
+        std::function<void()> stop{};   // the item's own stop, inside a stop
+        std::function<void()> reset{};   // extra resets when the page appears
         std::function<void()> stopOwnTimers{};   // before a hand-over and when the page leaves
-        std::function<void()> timeOut{};         // replaces the failure at the time-out
+        std::function<void()> timeOut{};   // replaces the failure at the time-out
     };
 
     ItemSession(ItemSpec spec, ItemPort &port, TickSource &ticks, QObject *parent = nullptr);
@@ -61,7 +61,7 @@ public:
     // The auto-run state's "Running", observed while the page is shown.
     void runningChanged(bool running);
 
-    void appear();      // about to be shown
+    void appear();   // about to be shown
     void didAppear();   // shown
     void disappear();   // about to be hidden
 
@@ -78,9 +78,9 @@ public:
 
 signals:
     void statusChanged(const QString &status);
-    void countShown(int seconds);             // what the countdown label shows
-    void started();                           // after the item's own start
-    void concluded(ItemVerdict verdict);      // after a result and its stop
+    void countShown(int seconds);   // what the countdown label shows
+    void started();   // after the item's own start
+    void concluded(ItemVerdict verdict);   // after a result and its stop
 
 private:
     bool applies(HandOver rule) const;

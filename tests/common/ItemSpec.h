@@ -16,28 +16,28 @@ enum ActivityMask : unsigned {
 // When a result hands over to the next item.
 enum class HandOver {
     Never,
-    WhenRunning,                  // auto-run runs
-    WhenRowPassedAndRunning,      // the row reads passed and auto-run runs
-    WhenRowReportedAndRunning,    // the row no longer reads not tested and auto-run runs
+    WhenRunning,   // auto-run runs
+    WhenRowPassedAndRunning,   // the row reads passed and auto-run runs
+    WhenRowReportedAndRunning,   // the row no longer reads not tested and auto-run runs
 };
 
 enum class Swipe { NextAndBack, NextOnly, BackOnly, None };
 
 // What the status button shows after a stop.
 enum class StopStatus {
-    FromRow,                 // passed, failed, not available or "Start"
+    FromRow,   // passed, failed, not available or "Start"
     FromRowNoNotAvailable,   // passed, failed or "Start"
-    PassedOrStart,           // the stop itself: "Passed" or "Start"; the countdown's stop as FromRowNoNotAvailable
+    PassedOrStart,   // the stop itself: "Passed" or "Start"; the countdown's stop as FromRowNoNotAvailable
 };
 
 struct ItemSpec {
     // Row keys: the first is the page's own; a page of several rows reports
     // them all and hands over after the last present one.
     QStringList keys{};
-    QString logName{};          // trace lines "<logName> View Did Appear", " Done", " Failed"
-    QString doneLogName{};      // when the " Done" line spells the name otherwise
+    QString logName{};   // trace lines "<logName> View Did Appear", " Done", " Failed"
+    QString doneLogName{};   // when the " Done" line spells the name otherwise
     QString titleKey{};
-    QString tab{};              // the tab identifier when it is not the item key
+    QString tab{};   // the tab identifier when it is not the item key
 
     // Seconds of the countdown when it starts and when activity restarts it;
     // none: the auto-run state's "startSecond". A stop or time-out always

@@ -5,11 +5,11 @@
 #include <QVariant>
 
 enum class ItemVerdict {
-    None,           // nothing decided yet
+    None,   // nothing decided yet
     Pass,
     Fail,
     NotAvailable,
-    MovedOn,        // the item ends without a result of its own
+    MovedOn,   // the item ends without a result of its own
 };
 
 // A verdict with the exam-log payload that goes with it, when the item has one.

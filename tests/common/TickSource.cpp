@@ -4,8 +4,7 @@ namespace {
 int g_testIntervalMs = 0;
 }
 
-TimerTicks::TimerTicks(int intervalMs)
-    : m_intervalMs(intervalMs)
+TimerTicks::TimerTicks(int intervalMs) : m_intervalMs(intervalMs)
 {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         if (m_onTick) m_onTick();

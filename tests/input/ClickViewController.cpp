@@ -9,12 +9,19 @@ ItemSpec ClickViewController::clickSpec(const QString &key, const QString &name)
 {
     // The time-out fails the row without ending the run; the operator's Fail
     // control does not hand over.
-    return {.keys = {key}, .logName = name, .titleKey = name, .afterFail = HandOver::Never,
-            .afterTimeOut = HandOver::WhenRunning, .swipe = Swipe::NextOnly, .stopStatus = StopStatus::FromRowNoNotAvailable};
+    return {.keys = {key},
+            .logName = name,
+            .titleKey = name,
+            .afterFail = HandOver::Never,
+            .afterTimeOut = HandOver::WhenRunning,
+            .swipe = Swipe::NextOnly,
+            .stopStatus = StopStatus::FromRowNoNotAvailable};
 }
 
-ClickViewController::ClickViewController(const ItemSpec &spec, MouseButton button, const QString &labelObjectName, QWidget *parent)
-    : ItemPage(spec, parent), m_rule(button)
+ClickViewController::ClickViewController(const ItemSpec &spec, MouseButton button, const QString &labelObjectName,
+                                         QWidget *parent)
+    : ItemPage(spec, parent),
+      m_rule(button)
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_label = new QLabel(Localized::text(spec.titleKey + QLatin1String("_Label")), contentArea());
@@ -25,24 +32,27 @@ ClickViewController::ClickViewController(const ItemSpec &spec, MouseButton butto
     m_label->setFont(f);
     layout->addWidget(m_label, 1);
 
-    session().setHooks({.start = [this] {
-                            m_rule.startRun();
-                            setOrange(false);
-                            startItem();
-                            Platform::inputEvents().operatorStarts(itemKey());
-                        },
+    session().setHooks({.start =
+                            [this] {
+                                m_rule.startRun();
+                                setOrange(false);
+                                startItem();
+                                Platform::inputEvents().operatorStarts(itemKey());
+                            },
                         .stop = [this] { Platform::inputEvents().operatorStops(itemKey()); },
-                        .reset = [this] {
-                            setOrange(false);
-                            resetItem();
-                        },
+                        .reset =
+                            [this] {
+                                setOrange(false);
+                                resetItem();
+                            },
                         .stopOwnTimers = [this] { Platform::inputEvents().operatorStops(itemKey()); },
-                        .timeOut = [this] {
-                            // The row fails, the run stays open, but no later
-                            // click turns the failure into a pass.
-                            session().port().reportFailed();
-                            m_rule.timedOut();
-                        }});
+                        .timeOut =
+                            [this] {
+                                // The row fails, the run stays open, but no later
+                                // click turns the failure into a pass.
+                                session().port().reportFailed();
+                                m_rule.timedOut();
+                            }});
     connect(&session(), &ItemSession::concluded, this, [this](ItemVerdict v) {
         if (v == ItemVerdict::Pass) setOrange(!m_orange);
         else if (v == ItemVerdict::Fail && m_orange) setOrange(false);
@@ -67,8 +77,9 @@ void ClickViewController::setOrange(bool on)
 void ClickViewController::mousePressEvent(QMouseEvent *event)
 {
     // Clicks that no child consumed (the Start button takes its own).
-    const MouseButton b = event->button() == Qt::LeftButton ? MouseButton::Left
-                          : event->button() == Qt::RightButton ? MouseButton::Right : MouseButton::Other;
+    const MouseButton b = event->button() == Qt::LeftButton    ? MouseButton::Left
+                          : event->button() == Qt::RightButton ? MouseButton::Right
+                                                               : MouseButton::Other;
     clicked(b);
     event->accept();
 }

@@ -11,9 +11,13 @@ ITEM_PAGE(FiveFingerTouchViewController, 220)
 
 ItemSpec FiveFingerTouchViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("FiveFingerTouch")}, .logName = QStringLiteral("Five Finger Touch"),
-            .doneLogName = QStringLiteral("Five-Finger Touch"), .titleKey = QStringLiteral("Five Finger Touch"),
-            .afterFail = HandOver::Never, .afterTimeOut = HandOver::WhenRowReportedAndRunning, .swipe = Swipe::None,
+    return {.keys = {QStringLiteral("FiveFingerTouch")},
+            .logName = QStringLiteral("Five Finger Touch"),
+            .doneLogName = QStringLiteral("Five-Finger Touch"),
+            .titleKey = QStringLiteral("Five Finger Touch"),
+            .afterFail = HandOver::Never,
+            .afterTimeOut = HandOver::WhenRowReportedAndRunning,
+            .swipe = Swipe::None,
             .stopStatus = StopStatus::FromRowNoNotAvailable};
 }
 
@@ -40,15 +44,17 @@ FiveFingerTouchViewController::FiveFingerTouchViewController(QWidget *parent) : 
 
     session().setHooks({.start = [this] { start(); },
                         .stop = [this] { Platform::inputEvents().operatorStops(itemKey()); },
-                        .reset = [this] {
-                            showPictures(false);
-                            m_rule.startRun();
-                            paintLabel();
-                        },
+                        .reset =
+                            [this] {
+                                showPictures(false);
+                                m_rule.startRun();
+                                paintLabel();
+                            },
                         .stopOwnTimers = [this] { Platform::inputEvents().operatorStops(itemKey()); }});
-    connect(&Platform::inputEvents(), &InputEvents::touches, this, [this](TouchPhase phase, const QList<QPointF> &touching) {
-        if (phase == TouchPhase::Began && isVisible()) touchesBeganWithEvent(touching);
-    });
+    connect(&Platform::inputEvents(), &InputEvents::touches, this,
+            [this](TouchPhase phase, const QList<QPointF> &touching) {
+                if (phase == TouchPhase::Began && isVisible()) touchesBeganWithEvent(touching);
+            });
 }
 
 bool FiveFingerTouchViewController::picturesShown() const { return !m_pictures.first()->isHidden(); }

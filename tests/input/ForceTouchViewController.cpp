@@ -19,7 +19,9 @@ ItemSpec ForceTouchViewController::itemSpec()
 {
     // Not available hands over at once: an automatic run does not wait for
     // the operator to close the not-supported sheet.
-    return {.keys = {QStringLiteral("ForceTouch")}, .logName = QStringLiteral("Force Touch"), .titleKey = QStringLiteral("Force Touch")};
+    return {.keys = {QStringLiteral("ForceTouch")},
+            .logName = QStringLiteral("Force Touch"),
+            .titleKey = QStringLiteral("Force Touch")};
 }
 
 ForceTouchViewController::ForceTouchViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
@@ -49,10 +51,11 @@ ForceTouchViewController::ForceTouchViewController(QWidget *parent) : ItemPage(i
     m_metesTimer->start();
 
     session().setHooks({.start = [this] { start(); },
-                        .reset = [this] {
-                            m_message->hide();
-                            m_slots.reset();
-                        },
+                        .reset =
+                            [this] {
+                                m_message->hide();
+                                m_slots.reset();
+                            },
                         .stopOwnTimers = [this] { stopMonitor(); },
                         .timeOut = [this] { timeOut(); }});
     connect(&Platform::inputEvents(), &InputEvents::pressureChanged, this, [this](float p) { pressureEvent(p); });
@@ -79,10 +82,12 @@ void ForceTouchViewController::start()
 {
     const QVariantMap &info = AppDelegate::shared().MacBookInfoDict;
     m_message->hide();
-    inputTrace(QStringLiteral("MacBookInfoDict: %1")
-                   .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(info)).toJson(QJsonDocument::Compact))));
+    inputTrace(
+        QStringLiteral("MacBookInfoDict: %1")
+            .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(info)).toJson(QJsonDocument::Compact))));
     if (modelInfoFlag(info, QStringLiteral("FORCE_TOUCH"))) {
-        Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_Force_Touch")), QString(), {}, true}, [](int) {});
+        Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_Force_Touch")), QString(), {}, true},
+                           [](int) {});
         // A new monitor for this run, with empty slots: nothing from an earlier run counts.
         stopMonitor();
         m_slots.reset();
@@ -92,7 +97,8 @@ void ForceTouchViewController::start()
     }
     m_message->setText(Localized::text(QStringLiteral("Force Touch Not Available")));
     m_message->show();
-    Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_Force_Touch_Not_Supported")), QString(), {}, true}, [](int) {});
+    Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_Force_Touch_Not_Supported")), QString(), {}, true},
+                       [](int) {});
     session().notAvailable();
     NotificationCenter::defaultCenter().post(QStringLiteral("arrayUpdated"));
 }

@@ -5,11 +5,14 @@ bool modelInfoFlag(const QVariantMap &info, const QString &key)
 {
     const QVariant v = info.value(key);
     switch (v.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Long: case QMetaType::ULong:
-        return v.toDouble() == 1.0;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Long:
+    case QMetaType::ULong: return v.toDouble() == 1.0;
+    default: return false;
     }
 }
 
@@ -77,11 +80,14 @@ ClickRule::Gesture ClickRule::gestureFor(const QVariant &setting)
 {
     // Compared with the numbers 0, 1 and 2 by value: text and other types match none.
     switch (setting.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Double: case QMetaType::Long: case QMetaType::ULong:
-        break;
-    default:
-        return Gesture::None;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Long:
+    case QMetaType::ULong: break;
+    default: return Gesture::None;
     }
     const double v = setting.toDouble();
     if (v == 0.0) return Gesture::TwoFinger;

@@ -99,7 +99,7 @@ class TouchIdRun {
 public:
     struct Decision {
         ItemVerdict verdict = ItemVerdict::None;   // None: evaluate (or wait for the countdown)
-        QString statusKey;                          // empty: leave the status text
+        QString statusKey;   // empty: leave the status text
     };
     // Whether verification can be offered, from the policy check.
     static Decision beforeEvaluation(bool canEvaluate, int error);

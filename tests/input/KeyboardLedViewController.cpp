@@ -16,13 +16,15 @@ QPushButton *judgeButton(const QString &key, const char *colour, QWidget *parent
 {
     auto *b = new QPushButton(Localized::text(key), parent);
     b->setObjectName(key + QLatin1String("Button"));
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; font-size: 30pt;"
-                                    " border: none; border-radius: 3px; padding: 6px 24px; }").arg(QLatin1String(colour)));
+    b->setStyleSheet(
+        QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; font-size: 30pt;"
+                       " border: none; border-radius: 3px; padding: 6px 24px; }")
+            .arg(QLatin1String(colour)));
     b->hide();
     b->setEnabled(false);
     return b;
 }
-} // namespace
+}   // namespace
 
 ITEM_PAGE(KeyboardLedViewController, 200)
 
@@ -30,8 +32,10 @@ ItemSpec KeyboardLedViewController::itemSpec()
 {
     // Pass and failure hand over once the row is reported; not available
     // hands over too, so that an automatic run goes on.
-    return {.keys = {QStringLiteral("KeyboardLed")}, .logName = QStringLiteral("Keyboard Led"),
-            .titleKey = QStringLiteral("Keyboard Led"), .afterPass = HandOver::WhenRowReportedAndRunning,
+    return {.keys = {QStringLiteral("KeyboardLed")},
+            .logName = QStringLiteral("Keyboard Led"),
+            .titleKey = QStringLiteral("Keyboard Led"),
+            .afterPass = HandOver::WhenRowReportedAndRunning,
             .afterFail = HandOver::WhenRowReportedAndRunning};
 }
 
@@ -115,15 +119,21 @@ void KeyboardLedViewController::start()
     Platform::inputEvents().operatorStarts(itemKey());
     KeyboardBacklight &b = Platform::keyboardBacklight();
     const bool lmu = b.hasLightController(), hid = b.hasHidDriver();
-    inputTrace(QStringLiteral("get keyboard brightness AppleLMUController service object: %1").arg(lmu ? 1 : 0), LogLevelWarning);
-    inputTrace(QStringLiteral("get keyboard brightness AppleHIDKeyboardEventDriverV2 service object: %1").arg(hid ? 1 : 0), LogLevelWarning);
+    inputTrace(QStringLiteral("get keyboard brightness AppleLMUController service object: %1").arg(lmu ? 1 : 0),
+               LogLevelWarning);
+    inputTrace(
+        QStringLiteral("get keyboard brightness AppleHIDKeyboardEventDriverV2 service object: %1").arg(hid ? 1 : 0),
+        LogLevelWarning);
     if (lmu && hid)
         inputTrace(QStringLiteral("Have both AppleLMUController and AppleHIDKeyboardEventDriverV2. Try to get "
-                           "KeyboardBacklightBrightness from AppleHIDKeyboardEventDriverV2 first"), LogLevelError);
+                                  "KeyboardBacklightBrightness from AppleHIDKeyboardEventDriverV2 first"),
+                   LogLevelError);
     m_path = BacklightRules::choosePath(lmu, hid, hid ? b.hidBrightness() : QVariant());
     switch (m_path) {
     case BacklightRules::Path::None:
-        inputTrace(QStringLiteral("get keyboard brightness ERROR, no AppleLMUController or AppleHIDKeyboardEventDriverV2."), LogLevelError);
+        inputTrace(
+            QStringLiteral("get keyboard brightness ERROR, no AppleLMUController or AppleHIDKeyboardEventDriverV2."),
+            LogLevelError);
         return;
     case BacklightRules::Path::Hid:
         inputTrace(QStringLiteral("get keyboard brightness for newer macbooks"), LogLevelInfo);
@@ -148,8 +158,11 @@ void KeyboardLedViewController::showHint()
 {
     m_hand->show();
     m_front->show();
-    Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_Keyboard_LED")),
-                              Localized::text(QStringLiteral("ALERT_Keyboard_Led_Hint")), {}, true},
+    Alerts::beginSheet(this,
+                       {Localized::text(QStringLiteral("ALERT_Keyboard_LED")),
+                        Localized::text(QStringLiteral("ALERT_Keyboard_Led_Hint")),
+                        {},
+                        true},
                        [this](int) {
                            m_hand->hide();
                            m_front->hide();
@@ -181,7 +194,8 @@ void KeyboardLedViewController::readerTick()
         inputTrace(QStringLiteral("KBupdateTimerCallBack KeyboardLedBrightness: %1").arg(*v), LogLevelInfo);
     } else {
         m_rules.failedRead();
-        if (m_readerErrors++ <= 48) inputTrace(QStringLiteral("KBupdateTimerCallBack error: %1").arg(-1), LogLevelError);
+        if (m_readerErrors++ <= 48)
+            inputTrace(QStringLiteral("KBupdateTimerCallBack error: %1").arg(-1), LogLevelError);
     }
 }
 
@@ -196,7 +210,8 @@ void KeyboardLedViewController::readKeyboardBrightnessForNewMacBook()
     KeyboardBacklight &b = Platform::keyboardBacklight();
     if (!b.hasHidDriver()) {
         std::fputs("failed to find ambient light sensors\n", stderr);
-        inputTrace(QStringLiteral("readKeyboardBrightnessForNewMacBooks failed to find ambient light sensors"), LogLevelError);
+        inputTrace(QStringLiteral("readKeyboardBrightnessForNewMacBooks failed to find ambient light sensors"),
+                   LogLevelError);
         showManualTest();
         return;
     }
@@ -211,7 +226,8 @@ void KeyboardLedViewController::readKeyboardBrightnessForNewMacBook()
         showHint();
     }
     m_rules.reading(property.toLongLong());
-    inputTrace(QStringLiteral("readKeyboardBrightnessForNewMacBooks KB Brightness = %1").arg(property.toLongLong()), LogLevelInfo);
+    inputTrace(QStringLiteral("readKeyboardBrightnessForNewMacBooks KB Brightness = %1").arg(property.toLongLong()),
+               LogLevelInfo);
     if (!testing()) return;
     apply(m_rules.check(session().port().rowStatus() == ItemStatus::Passed),
           QStringLiteral("readKeyboardBrightnessForNewMacBooks Led Brightess not found"));

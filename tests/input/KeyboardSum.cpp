@@ -4,14 +4,14 @@
 namespace {
 // The MacBook keyboard, row by row, as Mac key codes.
 const QList<quint16> kAnsi{
-    53, 122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111,          // esc, F1-F12
-    50, 18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 27, 24, 51,              // ` 1-0 - = delete
-    48, 12, 13, 14, 15, 17, 16, 32, 34, 31, 35, 33, 30, 42,              // tab q-p [ ] backslash
-    57, 0, 1, 2, 3, 5, 4, 38, 40, 37, 41, 39, 36,                        // caps a-l ; ' return
-    56, 6, 7, 8, 9, 11, 45, 46, 43, 47, 44, 60,                          // shift z-/ shift
-    63, 59, 58, 55, 49, 54, 61, 123, 125, 126, 124,                      // fn ctrl opt cmd space cmd opt arrows
+    53, 122, 120, 99, 118, 96, 97, 98,  100, 101, 109, 103, 111,   // esc, F1-F12
+    50, 18,  19,  20, 21,  23, 22, 26,  28,  25,  29,  27,  24,  51,   // ` 1-0 - = delete
+    48, 12,  13,  14, 15,  17, 16, 32,  34,  31,  35,  33,  30,  42,   // tab q-p [ ] backslash
+    57, 0,   1,   2,  3,   5,  4,  38,  40,  37,  41,  39,  36,   // caps a-l ; ' return
+    56, 6,   7,   8,  9,   11, 45, 46,  43,  47,  44,  60,   // shift z-/ shift
+    63, 59,  58,  55, 49,  54, 61, 123, 125, 126, 124,   // fn ctrl opt cmd space cmd opt arrows
 };
-} // namespace
+}   // namespace
 
 QList<quint16> KeyboardSum::layoutKeyCodes(int layout)
 {
@@ -60,10 +60,13 @@ QList<quint16> KeyboardSum::touchBarKeyCodes() { return {53, 122, 120, 99, 118, 
 bool KeyboardSum::countable(int code)
 {
     switch (code) {
-    case 76: case 115: case 116: case 117: case 119: case 121:
-        return false;
-    default:
-        return code >= 0 && code <= 254;
+    case 76:
+    case 115:
+    case 116:
+    case 117:
+    case 119:
+    case 121: return false;
+    default: return code >= 0 && code <= 254;
     }
 }
 

@@ -45,32 +45,35 @@ int rowOf(quint16 code)
 QString labelOf(quint16 code)
 {
     static const QHash<quint16, QString> labels{
-        {53, "esc"}, {122, "F1"}, {120, "F2"}, {99, "F3"}, {118, "F4"}, {96, "F5"}, {97, "F6"}, {98, "F7"},
-        {100, "F8"}, {101, "F9"}, {109, "F10"}, {103, "F11"}, {111, "F12"}, {127, "⏻"},
-        {50, "`"}, {10, "§"}, {18, "1"}, {19, "2"}, {20, "3"}, {21, "4"}, {23, "5"}, {22, "6"}, {26, "7"},
-        {28, "8"}, {25, "9"}, {29, "0"}, {27, "-"}, {24, "="}, {93, "¥"}, {51, "delete"},
-        {48, "tab"}, {12, "Q"}, {13, "W"}, {14, "E"}, {15, "R"}, {17, "T"}, {16, "Y"}, {32, "U"}, {34, "I"},
-        {31, "O"}, {35, "P"}, {33, "["}, {30, "]"}, {42, "\\"},
-        {57, "caps"}, {0, "A"}, {1, "S"}, {2, "D"}, {3, "F"}, {5, "G"}, {4, "H"}, {38, "J"}, {40, "K"},
-        {37, "L"}, {41, ";"}, {39, "'"}, {36, "return"},
-        {56, "shift"}, {6, "Z"}, {7, "X"}, {8, "C"}, {9, "V"}, {11, "B"}, {45, "N"}, {46, "M"}, {43, ","},
-        {47, "."}, {44, "/"}, {94, "_"}, {60, "shift"},
-        {63, "fn"}, {59, "control"}, {58, "option"}, {55, "command"}, {102, "英数"}, {49, ""}, {104, "かな"},
-        {54, "command"}, {61, "option"}, {123, "◀"}, {125, "▼"}, {126, "▲"}, {124, "▶"},
+        {53, "esc"},     {122, "F1"},     {120, "F2"},    {99, "F3"},      {118, "F4"},   {96, "F5"},   {97, "F6"},
+        {98, "F7"},      {100, "F8"},     {101, "F9"},    {109, "F10"},    {103, "F11"},  {111, "F12"}, {127, "⏻"},
+        {50, "`"},       {10, "§"},       {18, "1"},      {19, "2"},       {20, "3"},     {21, "4"},    {23, "5"},
+        {22, "6"},       {26, "7"},       {28, "8"},      {25, "9"},       {29, "0"},     {27, "-"},    {24, "="},
+        {93, "¥"},       {51, "delete"},  {48, "tab"},    {12, "Q"},       {13, "W"},     {14, "E"},    {15, "R"},
+        {17, "T"},       {16, "Y"},       {32, "U"},      {34, "I"},       {31, "O"},     {35, "P"},    {33, "["},
+        {30, "]"},       {42, "\\"},      {57, "caps"},   {0, "A"},        {1, "S"},      {2, "D"},     {3, "F"},
+        {5, "G"},        {4, "H"},        {38, "J"},      {40, "K"},       {37, "L"},     {41, ";"},    {39, "'"},
+        {36, "return"},  {56, "shift"},   {6, "Z"},       {7, "X"},        {8, "C"},      {9, "V"},     {11, "B"},
+        {45, "N"},       {46, "M"},       {43, ","},      {47, "."},       {44, "/"},     {94, "_"},    {60, "shift"},
+        {63, "fn"},      {59, "control"}, {58, "option"}, {55, "command"}, {102, "英数"}, {49, ""},     {104, "かな"},
+        {54, "command"}, {61, "option"},  {123, "◀"},     {125, "▼"},      {126, "▲"},    {124, "▶"},
     };
     return labels.value(code, QString::number(code));
 }
 
 QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
-} // namespace
+}   // namespace
 
 ITEM_PAGE(KeyboardViewController, 10)
 
 ItemSpec KeyboardViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("Keyboard")}, .logName = QStringLiteral("Keyboard"), .titleKey = QStringLiteral("Keyboard"),
-            .swipe = Swipe::None, .locksPanel = true};
+    return {.keys = {QStringLiteral("Keyboard")},
+            .logName = QStringLiteral("Keyboard"),
+            .titleKey = QStringLiteral("Keyboard"),
+            .swipe = Swipe::None,
+            .locksPanel = true};
 }
 
 KeyboardViewController::KeyboardViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
@@ -95,8 +98,9 @@ KeyboardViewController::KeyboardViewController(QWidget *parent) : ItemPage(itemS
 
     for (int l = 0; l < 3; ++l) {
         auto *container = new QWidget(contentArea());
-        container->setObjectName(l == 0 ? QStringLiteral("KeyboardView") : l == 1 ? QStringLiteral("JisKeyboardView")
-                                                                                 : QStringLiteral("IsoKeyboardView"));
+        container->setObjectName(l == 0   ? QStringLiteral("KeyboardView")
+                                 : l == 1 ? QStringLiteral("JisKeyboardView")
+                                          : QStringLiteral("IsoKeyboardView"));
         container->setStyleSheet(QStringLiteral("#%1 { border: 2px solid #a9a9a9; }").arg(container->objectName()));
         container->setAttribute(Qt::WA_StyledBackground);
         auto *rows = new QVBoxLayout(container);
@@ -163,7 +167,8 @@ KeyboardViewController::KeyboardViewController(QWidget *parent) : ItemPage(itemS
     });
 
     // The machine: fn state, language, power key, layout and hint.
-    const QVariant fn = Platform::userDefaults().value(QStringLiteral("NSGlobalDomain"), QStringLiteral("com.apple.keyboard.fnState"));
+    const QVariant fn =
+        Platform::userDefaults().value(QStringLiteral("NSGlobalDomain"), QStringLiteral("com.apple.keyboard.fnState"));
     m_fnState = fn.isValid() ? fn.toInt() : 0;
     m_languageOS = Platform::userDefaults().preferredLanguages().value(0);
     int error = 0;
@@ -333,7 +338,8 @@ void KeyboardViewController::ChangeLayoutButtonClicked()
 
 void KeyboardViewController::F11HelpButtonPressed()
 {
-    Platform::desktop().openUrl(QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent")));
+    Platform::desktop().openUrl(
+        QUrl(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_ListenEvent")));
 }
 
 void KeyboardViewController::NextButtonPressed() { session().moveOn(); }

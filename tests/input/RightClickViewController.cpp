@@ -44,6 +44,10 @@ void RightClickViewController::startItem()
     const ClickRule::Gesture g = ClickRule::gestureFor(m_setting);
     showPictures(g);
     const QString key = ClickRule::hintTextKey(g);
-    Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_RightClick")), key.isEmpty() ? QString() : Localized::text(key), {}, true},
+    Alerts::beginSheet(this,
+                       {Localized::text(QStringLiteral("ALERT_RightClick")),
+                        key.isEmpty() ? QString() : Localized::text(key),
+                        {},
+                        true},
                        [this](int) { showPictures(ClickRule::Gesture::None); });
 }

@@ -15,8 +15,12 @@ const char *const TouchBarViewController::ControlStripDomain = "com.apple.contro
 
 ItemSpec TouchBarViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("TouchBar")}, .logName = QStringLiteral("TouchBar"), .titleKey = QStringLiteral("TouchBar"),
-            .afterFail = HandOver::Never, .afterTimeOut = HandOver::WhenRunning, .swipe = Swipe::NextOnly};
+    return {.keys = {QStringLiteral("TouchBar")},
+            .logName = QStringLiteral("TouchBar"),
+            .titleKey = QStringLiteral("TouchBar"),
+            .afterFail = HandOver::Never,
+            .afterTimeOut = HandOver::WhenRunning,
+            .swipe = Swipe::NextOnly};
 }
 
 TouchBarViewController::TouchBarViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
@@ -56,11 +60,12 @@ TouchBarViewController::TouchBarViewController(QWidget *parent) : ItemPage(itemS
     session().setHooks({.start = [this] { start(); },
                         .stop = leave,
                         .stopOwnTimers = leave,
-                        .timeOut = [this] {
-                            session().port().reportFailed();
-                            restoreControlStrip();
-                            if (testing()) session().toggle();
-                        }});
+                        .timeOut =
+                            [this] {
+                                session().port().reportFailed();
+                                restoreControlStrip();
+                                if (testing()) session().toggle();
+                            }});
 }
 
 TouchBarViewController::~TouchBarViewController()
@@ -76,7 +81,8 @@ void TouchBarViewController::start()
 {
     m_rules.startRun();
     m_indicator->setValue(0);
-    if (modelInfoFlag(AppDelegate::shared().MacBookInfoDict, QStringLiteral("TOUCH_BAR")) && Platform::touchBar().supported()) {
+    if (modelInfoFlag(AppDelegate::shared().MacBookInfoDict, QStringLiteral("TOUCH_BAR"))
+        && Platform::touchBar().supported()) {
         showTestBar();
         return;
     }

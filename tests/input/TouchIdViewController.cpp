@@ -14,8 +14,11 @@ ITEM_PAGE(TouchIdViewController, 190)
 ItemSpec TouchIdViewController::itemSpec()
 {
     // Not available hands over when the operator closes the sheet.
-    return {.keys = {QStringLiteral("TouchID")}, .logName = QStringLiteral("TouchID"), .titleKey = QStringLiteral("Touch ID"),
-            .afterNotAvailable = HandOver::Never, .swipe = Swipe::None};
+    return {.keys = {QStringLiteral("TouchID")},
+            .logName = QStringLiteral("TouchID"),
+            .titleKey = QStringLiteral("Touch ID"),
+            .afterNotAvailable = HandOver::Never,
+            .swipe = Swipe::None};
 }
 
 TouchIdViewController::TouchIdViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
@@ -29,16 +32,18 @@ TouchIdViewController::TouchIdViewController(QWidget *parent) : ItemPage(itemSpe
     f.setPointSize(24);
     m_status->setFont(f);
     layout->addWidget(m_status, 1);
-    session().setHooks({.start = [this] {
-                            m_status->clear();
-                            testTouchID();
-                        },
+    session().setHooks({.start =
+                            [this] {
+                                m_status->clear();
+                                testTouchID();
+                            },
                         .stop = [this] { invalidate(); },
                         .reset = [this] { m_status->clear(); },
                         .stopOwnTimers = [this] { invalidate(); },
-                        .timeOut = [this] {
-                            if (session().port().rowStatus() != ItemStatus::NotAvailable) session().fail();
-                        }});
+                        .timeOut =
+                            [this] {
+                                if (session().port().rowStatus() != ItemStatus::NotAvailable) session().fail();
+                            }});
 }
 
 void TouchIdViewController::invalidate()
@@ -56,9 +61,11 @@ void TouchIdViewController::sendExtraResult(int token, bool usable)
     const QVariantMap params{
         {QStringLiteral("EXAM_TOKEN"), d.ExamToken.isNull() ? QStringLiteral("") : d.ExamToken},
         {QStringLiteral("IMEI"), serial.isNull() ? QStringLiteral("") : serial},
-        {QStringLiteral("EXAM_EXTRAS"), QVariantList{QVariantMap{{QStringLiteral("EXTRA_ID"), 30}, {QStringLiteral("RESULT"), usable}}}},
+        {QStringLiteral("EXAM_EXTRAS"),
+         QVariantList{QVariantMap{{QStringLiteral("EXTRA_ID"), 30}, {QStringLiteral("RESULT"), usable}}}},
     };
-    CustomAPI::postToServerWithType(14, params, this, [](const QVariantMap &, const QVariant &) {}, params);
+    CustomAPI::postToServerWithType(
+        14, params, this, [](const QVariantMap &, const QVariant &) {}, params);
 }
 
 void TouchIdViewController::testTouchID()
@@ -92,7 +99,8 @@ void TouchIdViewController::notAvailable()
 {
     session().notAvailable();
     QPointer<TouchIdViewController> self(this);
-    Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_TouchID_Not_Supported")), QString(), {}, true}, [self](int) {
-        if (self && self->session().port().autoRunRunning()) self->session().port().queueHandOver();
-    });
+    Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_TouchID_Not_Supported")), QString(), {}, true},
+                       [self](int) {
+                           if (self && self->session().port().autoRunRunning()) self->session().port().queueHandOver();
+                       });
 }

@@ -112,7 +112,8 @@ void TouchPadViewController::start()
     });
 }
 
-void TouchPadViewController::touchesAtNormalizedPositions(const QList<QPointF> &positions, bool beganEvent, int eventType)
+void TouchPadViewController::touchesAtNormalizedPositions(const QList<QPointF> &positions, bool beganEvent,
+                                                          int eventType)
 {
     if (!testing()) return;
     const ItemVerdict verdict = m_grid.touch(positions, beganEvent, eventType);
@@ -168,8 +169,7 @@ bool TouchPadViewController::event(QEvent *event)
     case QEvent::TouchCancel:
         event->accept();   // the grid's touches, never a swipe
         return true;
-    default:
-        return QWidget::event(event);
+    default: return QWidget::event(event);
     }
 }
 
@@ -177,14 +177,14 @@ bool TouchPadViewController::eventFilter(QObject *watched, QEvent *event)
 {
     // Pointer presses and drags over the grid count as touches where the
     // platform gives no trackpad touches.
-    if (watched == m_trackingView &&
-        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
+    if (watched == m_trackingView
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove)) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->buttons() & Qt::LeftButton) {
             const QPointF p = me->position();
-            touchesAtNormalizedPositions({QPointF(p.x() / m_trackingView->width(),
-                                                  1.0 - p.y() / m_trackingView->height())},
-                                         event->type() == QEvent::MouseButtonPress);
+            touchesAtNormalizedPositions(
+                {QPointF(p.x() / m_trackingView->width(), 1.0 - p.y() / m_trackingView->height())},
+                event->type() == QEvent::MouseButtonPress);
         }
     }
     return ItemPage::eventFilter(watched, event);

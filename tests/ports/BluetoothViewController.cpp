@@ -5,5 +5,7 @@ ITEM_PAGE(BluetoothViewController, 100)
 
 ItemSpec BluetoothViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("Bluetooth")}, .logName = QStringLiteral("Bluetooth"), .titleKey = QStringLiteral("Bluetooth")};
+    return {.keys = {QStringLiteral("Bluetooth")},
+            .logName = QStringLiteral("Bluetooth"),
+            .titleKey = QStringLiteral("Bluetooth")};
 }

@@ -5,5 +5,7 @@ ITEM_PAGE(ChargePortViewController, 260)
 
 ItemSpec ChargePortViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("ChargePort")}, .logName = QStringLiteral("Charge Port"), .titleKey = QStringLiteral("Charge Port")};
+    return {.keys = {QStringLiteral("ChargePort")},
+            .logName = QStringLiteral("Charge Port"),
+            .titleKey = QStringLiteral("Charge Port")};
 }

@@ -5,5 +5,7 @@ ITEM_PAGE(MapViewController, 290)
 
 ItemSpec MapViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("LocationTest")}, .logName = QStringLiteral("Location"), .titleKey = QStringLiteral("LocationTest")};
+    return {.keys = {QStringLiteral("LocationTest")},
+            .logName = QStringLiteral("Location"),
+            .titleKey = QStringLiteral("LocationTest")};
 }

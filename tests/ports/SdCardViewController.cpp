@@ -5,5 +5,6 @@ ITEM_PAGE(SdCardViewController, 90)
 
 ItemSpec SdCardViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("SDcard")}, .logName = QStringLiteral("SD Card"), .titleKey = QStringLiteral("SDcard")};
+    return {
+        .keys = {QStringLiteral("SDcard")}, .logName = QStringLiteral("SD Card"), .titleKey = QStringLiteral("SDcard")};
 }

@@ -5,5 +5,7 @@ ITEM_PAGE(ThunderboltViewController, 70)
 
 ItemSpec ThunderboltViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("Thunderbolt")}, .logName = QStringLiteral("Thunderbolt"), .titleKey = QStringLiteral("Thunderbolt")};
+    return {.keys = {QStringLiteral("Thunderbolt")},
+            .logName = QStringLiteral("Thunderbolt"),
+            .titleKey = QStringLiteral("Thunderbolt")};
 }

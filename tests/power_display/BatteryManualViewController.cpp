@@ -13,9 +13,12 @@ ITEM_PAGE(BatteryManualViewController, 310)
 
 ItemSpec BatteryManualViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("BatteryManual")}, .logName = QStringLiteral("Battery Manual Test"),
-            .titleKey = QStringLiteral("BatteryManual"), .afterPass = HandOver::WhenRowPassedAndRunning,
-            .afterFail = HandOver::WhenRunning, .statusFollowsCountdown = true};
+    return {.keys = {QStringLiteral("BatteryManual")},
+            .logName = QStringLiteral("Battery Manual Test"),
+            .titleKey = QStringLiteral("BatteryManual"),
+            .afterPass = HandOver::WhenRowPassedAndRunning,
+            .afterFail = HandOver::WhenRunning,
+            .statusFollowsCountdown = true};
 }
 
 namespace {
@@ -29,10 +32,11 @@ QPushButton *verdictButton(const QString &titleKey, const QColor &colour, QWidge
                          .arg(colour.name()));
     return b;
 }
-} // namespace
+}   // namespace
 
 BatteryManualViewController::BatteryManualViewController(QWidget *parent)
-    : ItemPage(itemSpec(), parent), m_report(PFSystemKitBatteryReport::initWithMasterPort(0))
+    : ItemPage(itemSpec(), parent),
+      m_report(PFSystemKitBatteryReport::initWithMasterPort(0))
 {
     auto *layout = new QVBoxLayout(contentArea());
     auto *hint = new QLabel(Localized::text(QStringLiteral("BatteryManual_Hint")), contentArea());
@@ -55,10 +59,11 @@ BatteryManualViewController::BatteryManualViewController(QWidget *parent)
     session().setHooks({
         .start = [this] { setJudging(true); },
         .stop = [this] { setJudging(false); },
-        .reset = [this] {
-            setJudging(false);
-            if (m_report) m_table->showAndSend(BatterySnapshot::of(*m_report), QStringLiteral("Unkonwn"));
-        },
+        .reset =
+            [this] {
+                setJudging(false);
+                if (m_report) m_table->showAndSend(BatterySnapshot::of(*m_report), QStringLiteral("Unkonwn"));
+            },
         .timeOut = [this] { session().moveOn(); },
     });
     setJudging(false);

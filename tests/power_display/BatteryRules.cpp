@@ -39,8 +39,7 @@ QList<Row> tableRows(const BatterySnapshot &b, const QString &unknown)
         {QStringLiteral("Cycle_Count"), QString::number(b.cycleCount)},
         {QStringLiteral("Battery_Max_Capacity"), num(b.maxCapacity)},
         {QStringLiteral("Battery_Designed_Capacity"), num(b.designedCapacity)},
-        {QStringLiteral("Battery_Health"),
-         std::isnan(b.health) ? unknown : QString::asprintf("%f %%", b.health)},
+        {QStringLiteral("Battery_Health"), std::isnan(b.health) ? unknown : QString::asprintf("%f %%", b.health)},
     };
 }
 
@@ -52,7 +51,9 @@ std::optional<int> chargeLevel(std::optional<qint64> current, std::optional<qint
 
 QVariantList extras(const BatterySnapshot &b)
 {
-    auto rec = [](int id, const QVariant &v) { return QVariantMap{{QStringLiteral("EXTRA_ID"), id}, {QStringLiteral("RESULT"), v}}; };
+    auto rec = [](int id, const QVariant &v) {
+        return QVariantMap{{QStringLiteral("EXTRA_ID"), id}, {QStringLiteral("RESULT"), v}};
+    };
     auto num = [](std::optional<qint64> v) { return QVariant(v.value_or(-1)); };
     return {
         rec(31, b.cycleCount),
@@ -69,7 +70,7 @@ QVariantList extras(const BatterySnapshot &b)
     };
 }
 
-} // namespace BatteryFacts
+}   // namespace BatteryFacts
 
 namespace BatteryHealthRule {
 
@@ -82,7 +83,7 @@ ItemVerdict verdict(const BatterySnapshot &b)
     return (CyclePassThreshold == -1.0 || CyclePassThreshold >= cycles) ? ItemVerdict::Pass : ItemVerdict::Fail;
 }
 
-} // namespace BatteryHealthRule
+}   // namespace BatteryHealthRule
 
 BatteryDrainRules::Precondition BatteryDrainRules::precondition(std::optional<double> level, bool onExternalPower)
 {

@@ -19,10 +19,10 @@ struct BatterySnapshot {
     qint64 cycleCount = -1;
     std::optional<qint64> currentCapacity, maxCapacity, designedCapacity;
     qint64 temperature = 0;   // hundredths of °C
-    qint64 voltage = 0;       // mV
-    qint64 amperage = 0;      // mA
-    double health = 0;        // per cent; NaN when there is none
-    double power = 0;         // W
+    qint64 voltage = 0;   // mV
+    qint64 amperage = 0;   // mA
+    double health = 0;   // per cent; NaN when there is none
+    double power = 0;   // W
 
     static BatterySnapshot of(const PFSystemKitBatteryReport &report);
 };
@@ -39,7 +39,7 @@ QList<Row> tableRows(const BatterySnapshot &b, const QString &unknown);
 std::optional<int> chargeLevel(std::optional<qint64> current, std::optional<qint64> max);
 // The eleven {"EXTRA_ID", "RESULT"} records in wire order; a missing number is sent as -1.
 QVariantList extras(const BatterySnapshot &b);
-} // namespace BatteryFacts
+}   // namespace BatteryFacts
 
 namespace BatteryHealthRule {
 constexpr double HealthPassThreshold = 0.6;
@@ -47,7 +47,7 @@ constexpr double CyclePassThreshold = -1.0;   // no cycle limit
 // Pass at a health of at least 60 %; a health that is not a number, or no
 // full-charge capacity to speak of, fails.
 ItemVerdict verdict(const BatterySnapshot &b);
-} // namespace BatteryHealthRule
+}   // namespace BatteryHealthRule
 
 class BatteryDrainRules {
 public:
@@ -60,7 +60,8 @@ public:
     static Precondition precondition(std::optional<double> level, bool onExternalPower);
     static std::optional<double> level(std::optional<qint64> current, std::optional<qint64> max);
     // Loss in per cent of the full-charge capacity; nothing when it is not a number.
-    static std::optional<double> drop(std::optional<qint64> start, std::optional<qint64> now, std::optional<qint64> max);
+    static std::optional<double> drop(std::optional<qint64> start, std::optional<qint64> now,
+                                      std::optional<qint64> max);
 
     // The test begins (a sheet may still hold the load back).
     void begin();

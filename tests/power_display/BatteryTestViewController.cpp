@@ -13,14 +13,20 @@ ITEM_PAGE(BatteryTestViewController, 280)
 ItemSpec BatteryTestViewController::itemSpec()
 {
     // A key press does not restart this count.
-    return {.keys = {QStringLiteral("BatteryTest")}, .logName = QStringLiteral("BatteryTest"),
-            .titleKey = QStringLiteral("BatteryTest"), .countdownSeconds = BatteryDrainRules::TestDuration,
-            .afterPass = HandOver::WhenRowReportedAndRunning, .afterFail = HandOver::WhenRowReportedAndRunning,
-            .swipe = Swipe::NextOnly, .statusFollowsCountdown = true, .monitorMask = 0};
+    return {.keys = {QStringLiteral("BatteryTest")},
+            .logName = QStringLiteral("BatteryTest"),
+            .titleKey = QStringLiteral("BatteryTest"),
+            .countdownSeconds = BatteryDrainRules::TestDuration,
+            .afterPass = HandOver::WhenRowReportedAndRunning,
+            .afterFail = HandOver::WhenRowReportedAndRunning,
+            .swipe = Swipe::NextOnly,
+            .statusFollowsCountdown = true,
+            .monitorMask = 0};
 }
 
 BatteryTestViewController::BatteryTestViewController(QWidget *parent, TickSource *sampleTicks)
-    : ItemPage(itemSpec(), parent), m_ownTicks(sampleTicks ? nullptr : std::make_unique<TimerTicks>(3000)),
+    : ItemPage(itemSpec(), parent),
+      m_ownTicks(sampleTicks ? nullptr : std::make_unique<TimerTicks>(3000)),
       m_ticks(sampleTicks ? sampleTicks : m_ownTicks.get())
 {
     auto *layout = new QVBoxLayout(contentArea());
@@ -38,33 +44,34 @@ BatteryTestViewController::BatteryTestViewController(QWidget *parent, TickSource
     layout->addStretch(1);
 
     session().setHooks({
-        .start = [this] {
-            m_measurement.begin();
-            getChargeInfo();
-        },
-        .stop = [this] {
-            ++m_sheet;
-            m_measurement.stop();
-        },
-        .reset = [this] {
-            m_measurement.appear();
-            showValues();
-            m_ticks->start([this] { checkPassCondition(); });
-        },
-        .stopOwnTimers = [this] {
-            m_ticks->stop();
-            ++m_sheet;
-            m_measurement.stop();
-        },
+        .start =
+            [this] {
+                m_measurement.begin();
+                getChargeInfo();
+            },
+        .stop =
+            [this] {
+                ++m_sheet;
+                m_measurement.stop();
+            },
+        .reset =
+            [this] {
+                m_measurement.appear();
+                showValues();
+                m_ticks->start([this] { checkPassCondition(); });
+            },
+        .stopOwnTimers =
+            [this] {
+                m_ticks->stop();
+                ++m_sheet;
+                m_measurement.stop();
+            },
         .timeOut = [this] { verdict(); },
     });
     connect(&m_measurement, &BatteryDrainMeasurement::sampled, this, &BatteryTestViewController::showValues);
 }
 
-BatteryTestViewController::~BatteryTestViewController()
-{
-    m_ticks->stop();
-}
+BatteryTestViewController::~BatteryTestViewController() { m_ticks->stop(); }
 
 void BatteryTestViewController::getChargeInfo()
 {
@@ -85,8 +92,10 @@ void BatteryTestViewController::getChargeInfo()
         return;
     case BatteryDrainRules::Precondition::ChargingSheet:
         Alerts::beginSheet(this,
-                           {Localized::text(QStringLiteral("ALERT_Charging")), {},
-                            {Localized::text(QStringLiteral("OK")), Localized::text(QStringLiteral("Cancel"))}, true},
+                           {Localized::text(QStringLiteral("ALERT_Charging")),
+                            {},
+                            {Localized::text(QStringLiteral("OK")), Localized::text(QStringLiteral("Cancel"))},
+                            true},
                            answer([this](int code) {
                                if (code == Alerts::FirstButton) {
                                    m_measurement.appear();   // the adapter may be gone now
@@ -103,7 +112,9 @@ void BatteryTestViewController::getChargeInfo()
                                 .arg(Localized::text(QStringLiteral("ALERT_Minimum_Battery_Level1")))
                                 .arg(BatteryDrainRules::MinimumBatteryLevel, 0, 'f', 0)
                                 .arg(Localized::text(QStringLiteral("ALERT_Minimum_Battery_Level2"))),
-                            {}, {}, true},
+                            {},
+                            {},
+                            true},
                            answer([this](int) { session().toggle(); }));
         return;
     }

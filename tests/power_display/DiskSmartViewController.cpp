@@ -5,5 +5,7 @@ ITEM_PAGE(DiskSmartViewController, 150)
 
 ItemSpec DiskSmartViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("DiskSMART")}, .logName = QStringLiteral("DiskSMART"), .titleKey = QStringLiteral("DiskSMART")};
+    return {.keys = {QStringLiteral("DiskSMART")},
+            .logName = QStringLiteral("DiskSMART"),
+            .titleKey = QStringLiteral("DiskSMART")};
 }

@@ -5,5 +5,7 @@ ITEM_PAGE(DisplayViewController, 110)
 
 ItemSpec DisplayViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("Display")}, .logName = QStringLiteral("Display"), .titleKey = QStringLiteral("Display")};
+    return {.keys = {QStringLiteral("Display")},
+            .logName = QStringLiteral("Display"),
+            .titleKey = QStringLiteral("Display")};
 }

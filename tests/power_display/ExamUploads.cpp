@@ -13,7 +13,7 @@ QString serialNumber()
     const AppDelegate &d = AppDelegate::shared();
     return d.deviceInfo ? d.deviceInfo->sysSerialNumber() : QString();
 }
-} // namespace
+}   // namespace
 
 namespace ExamUploads {
 
@@ -54,4 +54,4 @@ void sendExtras(const QVariantList &extras)
         LogLevelInfo);
 }
 
-} // namespace ExamUploads
+}   // namespace ExamUploads

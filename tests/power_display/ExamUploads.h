@@ -14,4 +14,4 @@ QByteArray examLogJson(const QString &logName, int result, const QVariant &paylo
 void sendExamLog(const QString &exam, const QString &logName, int result, const QVariant &payload);
 // Sends the extra facts; the trace log gets the facts, never the token or serial.
 void sendExtras(const QVariantList &extras);
-} // namespace ExamUploads
+}   // namespace ExamUploads

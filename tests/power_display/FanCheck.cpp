@@ -1,15 +1,13 @@
 #include "tests/power_display/FanCheck.h"
 #include <cmath>
 
-double FanCheck::roundTo2(double v)
-{
-    return double(std::roundf(float(v) * 100.0f) / 100.0f);
-}
+double FanCheck::roundTo2(double v) { return double(std::roundf(float(v) * 100.0f) / 100.0f); }
 
 double FanCheck::targetFor(const QString &modelID, const QVariantMap &examConfig)
 {
     if (modelID.contains(QLatin1String("Macmini")) || modelID.contains(QLatin1String("iMac"))) return 0.0;
-    const QVariant rule = examConfig.value(QStringLiteral("1015")).toMap().value(QStringLiteral("SPEED_DIFFERENT_TARGET"));
+    const QVariant rule =
+        examConfig.value(QStringLiteral("1015")).toMap().value(QStringLiteral("SPEED_DIFFERENT_TARGET"));
     bool ok = false;
     const double t = rule.toDouble(&ok);
     if (rule.isValid() && ok && std::isfinite(t)) return t;

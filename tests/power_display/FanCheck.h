@@ -11,14 +11,14 @@
 struct FanReading {
     QString name;
     double minimum = 0, current = 0, maximum = 0;   // rpm
-    double percentage = 0;                           // of the range above the minimum
+    double percentage = 0;   // of the range above the minimum
 };
 
 class FanCheck {
 public:
     static constexpr double GuardPercent = 50.0;   // first fan at or above at the start: not tested
     static constexpr int CountdownSeconds = 300;
-    static constexpr int RunningChecksToPass = 10; // zero target: checks with every fan running
+    static constexpr int RunningChecksToPass = 10;   // zero target: checks with every fan running
 
     // The required rise in percentage points: 0 for Mac mini and iMac, else
     // the exam configuration's "SPEED_DIFFERENT_TARGET" of "1015", else 3.

@@ -13,9 +13,13 @@ ITEM_PAGE(FanViewController, 130)
 
 ItemSpec FanViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("Fan")}, .logName = QStringLiteral("Fan"), .titleKey = QStringLiteral("Fan"),
-            .countdownSeconds = 300, .afterPass = HandOver::WhenRowReportedAndRunning,
-            .afterFail = HandOver::WhenRowReportedAndRunning, .statusFollowsCountdown = true};
+    return {.keys = {QStringLiteral("Fan")},
+            .logName = QStringLiteral("Fan"),
+            .titleKey = QStringLiteral("Fan"),
+            .countdownSeconds = 300,
+            .afterPass = HandOver::WhenRowReportedAndRunning,
+            .afterFail = HandOver::WhenRowReportedAndRunning,
+            .statusFollowsCountdown = true};
 }
 
 namespace {
@@ -24,10 +28,11 @@ double target()
     const AppDelegate &d = AppDelegate::shared();
     return FanCheck::targetFor(d.deviceInfo ? d.deviceInfo->sysModelID() : QString(), d.ExamConfigDict);
 }
-} // namespace
+}   // namespace
 
 FanViewController::FanViewController(QWidget *parent, TickSource *refreshTicks)
-    : ItemPage(itemSpec(), parent), m_measurement(std::make_unique<FanMeasurement>(target())),
+    : ItemPage(itemSpec(), parent),
+      m_measurement(std::make_unique<FanMeasurement>(target())),
       m_ownTicks(refreshTicks ? nullptr : std::make_unique<TimerTicks>(1000)),
       m_ticks(refreshTicks ? refreshTicks : m_ownTicks.get())
 {
@@ -41,24 +46,28 @@ FanViewController::FanViewController(QWidget *parent, TickSource *refreshTicks)
     layout->addWidget(m_panel, 1);
 
     session().setHooks({
-        .start = [this] {
-            m_hint->show();
-            m_startGuard = true;   // a guard inside the start comes from the start value
-            m_measurement->start();
-            m_startGuard = false;
-        },
-        .stop = [this] {
-            m_hint->hide();
-            m_measurement->stop();
-        },
-        .reset = [this] {
-            m_measurement->appear();
-            m_ticks->start([this] { updateInfo(); });
-        },
-        .stopOwnTimers = [this] {
-            m_ticks->stop();
-            m_measurement->stop();
-        },
+        .start =
+            [this] {
+                m_hint->show();
+                m_startGuard = true;   // a guard inside the start comes from the start value
+                m_measurement->start();
+                m_startGuard = false;
+            },
+        .stop =
+            [this] {
+                m_hint->hide();
+                m_measurement->stop();
+            },
+        .reset =
+            [this] {
+                m_measurement->appear();
+                m_ticks->start([this] { updateInfo(); });
+            },
+        .stopOwnTimers =
+            [this] {
+                m_ticks->stop();
+                m_measurement->stop();
+            },
     });
     connect(&session(), &ItemSession::concluded, this, [this](ItemVerdict v) {
         if (v == ItemVerdict::Pass) upload(1);
@@ -67,25 +76,20 @@ FanViewController::FanViewController(QWidget *parent, TickSource *refreshTicks)
     connect(m_measurement.get(), &FanMeasurement::guardFired, this, [this] { onGuard(m_startGuard); });
 }
 
-FanViewController::~FanViewController()
-{
-    m_ticks->stop();
-}
+FanViewController::~FanViewController() { m_ticks->stop(); }
 
 void FanViewController::updateInfo()
 {
     m_measurement->refresh();
     if (!session().testing() || session().port().rowStatus() != ItemStatus::NotDone) return;
     switch (m_measurement->check()) {
-    case ItemVerdict::Pass:
-        session().pass();
-        break;
+    case ItemVerdict::Pass: session().pass(); break;
     case ItemVerdict::NotAvailable:
         session().notAvailable();
-        Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_No_Fan_Alert_Title")), {}, {}, true}, [](int) {});
+        Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_No_Fan_Alert_Title")), {}, {}, true},
+                           [](int) {});
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -94,15 +98,18 @@ void FanViewController::onGuard(bool atStart)
     // The fans already run fast: the test ends here without a result; the
     // alert's end sends the log that says so and shows the next item.
     if (session().testing()) session().toggle();
-    const QString title = atStart ? QStringLiteral("ALERT_High_FanSpeed_Title") : QStringLiteral("ALERT_High_Temperature_Title");
-    Alerts::beginSheet(this, {Localized::text(title), Localized::text(QStringLiteral("ALERT_High_Temperature_Message")), {}, true},
-                       [this](int) {
-                           upload(-1);
-                           session().moveOn();
-                       });
+    const QString title =
+        atStart ? QStringLiteral("ALERT_High_FanSpeed_Title") : QStringLiteral("ALERT_High_Temperature_Title");
+    Alerts::beginSheet(
+        this, {Localized::text(title), Localized::text(QStringLiteral("ALERT_High_Temperature_Message")), {}, true},
+        [this](int) {
+            upload(-1);
+            session().moveOn();
+        });
 }
 
 void FanViewController::upload(int result)
 {
-    ExamUploads::sendExamLog(QStringLiteral("Fan"), QStringLiteral("Fan_Log"), result, m_measurement->rules().testLog());
+    ExamUploads::sendExamLog(QStringLiteral("Fan"), QStringLiteral("Fan_Log"), result,
+                             m_measurement->rules().testLog());
 }

@@ -5,5 +5,7 @@ ITEM_PAGE(LightSensorViewController, 180)
 
 ItemSpec LightSensorViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("LightSensor")}, .logName = QStringLiteral("Light Sensor"), .titleKey = QStringLiteral("LightSensor")};
+    return {.keys = {QStringLiteral("LightSensor")},
+            .logName = QStringLiteral("Light Sensor"),
+            .titleKey = QStringLiteral("LightSensor")};
 }

@@ -8,16 +8,16 @@
 #include <algorithm>
 
 namespace {
-void log(const QString &text, unsigned level)
-{
-    ZevLogSender::sharedInstance().addLog(text, LogLevel(level));
-}
-} // namespace
+void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, LogLevel(level)); }
+}   // namespace
 
 // ------------------------------------------------------------ temperature
 
 TemperatureMeasurement::TemperatureMeasurement(bool appleSilicon, QObject *parent)
-    : QObject(parent), m_rules(appleSilicon), m_smc(SMCInterface::create()), m_appleSilicon(appleSilicon)
+    : QObject(parent),
+      m_rules(appleSilicon),
+      m_smc(SMCInterface::create()),
+      m_appleSilicon(appleSilicon)
 {
 }
 
@@ -64,7 +64,8 @@ void TemperatureMeasurement::refresh()
         emit usageChanged();
     });
     if (event == TemperatureRules::Event::GuardFired) onGuard();
-    if (m_rules.testing()) log(QStringLiteral("CPU Current Temp = %1").arg(m_rules.currentTemperature().value_or(0)), LogLevelTrace);
+    if (m_rules.testing())
+        log(QStringLiteral("CPU Current Temp = %1").arg(m_rules.currentTemperature().value_or(0)), LogLevelTrace);
 }
 
 // ------------------------------------------------------------ fans
@@ -122,10 +123,7 @@ std::optional<BatterySnapshot> BatteryDrainMeasurement::battery() const
     return BatterySnapshot::of(*m_report);
 }
 
-void BatteryDrainMeasurement::appear()
-{
-    m_report = PFSystemKitBatteryReport::initWithMasterPort(0);
-}
+void BatteryDrainMeasurement::appear() { m_report = PFSystemKitBatteryReport::initWithMasterPort(0); }
 
 BatteryDrainRules::Precondition BatteryDrainMeasurement::begin()
 {
@@ -137,8 +135,8 @@ BatteryDrainRules::Precondition BatteryDrainMeasurement::begin()
 BatteryDrainRules::Precondition BatteryDrainMeasurement::precondition() const
 {
     if (!m_report) return BatteryDrainRules::Precondition::MinimumLevelSheet;
-    return BatteryDrainRules::precondition(BatteryDrainRules::level(m_report->currentCapacity(), m_report->maxCapacity()),
-                                           m_report->isACConnected());
+    return BatteryDrainRules::precondition(
+        BatteryDrainRules::level(m_report->currentCapacity(), m_report->maxCapacity()), m_report->isACConnected());
 }
 
 void BatteryDrainMeasurement::startLoad()
@@ -148,10 +146,7 @@ void BatteryDrainMeasurement::startLoad()
     LoadProcesses::shared().startLoad();
 }
 
-void BatteryDrainMeasurement::stop()
-{
-    LoadProcesses::shared().stopAll();
-}
+void BatteryDrainMeasurement::stop() { LoadProcesses::shared().stopAll(); }
 
 void BatteryDrainMeasurement::sample()
 {

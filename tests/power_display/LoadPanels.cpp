@@ -17,19 +17,15 @@ QTableWidget *makeTable(const QStringList &columns, QWidget *parent)
     return t;
 }
 
-QTableWidgetItem *cell(const QString &text)
-{
-    return new QTableWidgetItem(text);
-}
+QTableWidgetItem *cell(const QString &text) { return new QTableWidgetItem(text); }
 
-QString twoDecimals(double v)
-{
-    return QString::number(double(std::roundf(float(v) * 100.0f) / 100.0f), 'f', 2);
-}
-} // namespace
+QString twoDecimals(double v) { return QString::number(double(std::roundf(float(v) * 100.0f) / 100.0f), 'f', 2); }
+}   // namespace
 
 TemperaturePanel::TemperaturePanel(TemperatureMeasurement *m, QWidget *parent)
-    : QWidget(parent), m_m(m), m_table(makeTable({QStringLiteral("Name"), QStringLiteral("Temperature")}, this)),
+    : QWidget(parent),
+      m_m(m),
+      m_table(makeTable({QStringLiteral("Name"), QStringLiteral("Temperature")}, this)),
       m_temp(new SensorChart(SensorChart::cpuTemperature(), this)),
       m_usage(new SensorChart(SensorChart::cpuUsage(), this))
 {
@@ -61,7 +57,8 @@ void TemperaturePanel::fillTable()
 }
 
 FanPanel::FanPanel(FanMeasurement *m, QWidget *parent)
-    : QWidget(parent), m_m(m),
+    : QWidget(parent),
+      m_m(m),
       m_table(makeTable({QStringLiteral("Fan Name"), QStringLiteral("Minimum Speed"), QStringLiteral("Current Speed"),
                          QStringLiteral("Maximum Speed"), QStringLiteral("Speed Percentage")},
                         this)),
@@ -86,7 +83,8 @@ void FanPanel::update()
     if (!m_chart && AppDelegate::shared().FanCount) {
         m_chart = new SensorChart(SensorChart::fanSpeed(), this);
         // A second line only on a machine with exactly two fans.
-        if (*AppDelegate::shared().FanCount == 2) m_chart->addLine(QStringLiteral("FanSpeed1"), QColor(255, 165, 0), 1.5);
+        if (*AppDelegate::shared().FanCount == 2)
+            m_chart->addLine(QStringLiteral("FanSpeed1"), QColor(255, 165, 0), 1.5);
         m_layout->addWidget(m_chart, 1);
     }
     if (!m_chart) return;

@@ -17,7 +17,7 @@ QValueAxis *makeAxis(const AxisRange &r, double interval, const QString &title)
     a->setTitleText(title);
     return a;
 }
-} // namespace
+}   // namespace
 
 SensorChart::SensorChart(const ChartSpec &spec, QWidget *parent) : QChartView(parent)
 {

@@ -34,7 +34,7 @@ struct AxisRange {
 };
 
 struct ChartSpec {
-    QString plotId;            // "CpuTemperature", "CpuUsage", "FanSpeed0"
+    QString plotId;   // "CpuTemperature", "CpuUsage", "FanSpeed0"
     AxisRange y;
     AxisRange x{0, RollingWindow::Size};
     QString yTitle;

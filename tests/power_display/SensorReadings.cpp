@@ -43,4 +43,4 @@ std::optional<int> knownFanCount()
     return count;
 }
 
-} // namespace SensorReadings
+}   // namespace SensorReadings

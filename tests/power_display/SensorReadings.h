@@ -20,4 +20,4 @@ QList<FanReading> fans();
 // The fan count once it is known for sure; nothing before the first read and
 // while it comes from a read that failed.
 std::optional<int> knownFanCount();
-} // namespace SensorReadings
+}   // namespace SensorReadings

@@ -5,5 +5,7 @@ ITEM_PAGE(SystemInfoViewController, 210)
 
 ItemSpec SystemInfoViewController::itemSpec()
 {
-    return {.keys = {QStringLiteral("SystemInfo")}, .logName = QStringLiteral("System Info"), .titleKey = QStringLiteral("SystemInfo")};
+    return {.keys = {QStringLiteral("SystemInfo")},
+            .logName = QStringLiteral("System Info"),
+            .titleKey = QStringLiteral("SystemInfo")};
 }

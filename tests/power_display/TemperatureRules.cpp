@@ -1,10 +1,7 @@
 #include "tests/power_display/TemperatureRules.h"
 #include <cmath>
 
-double TemperatureRules::roundTo2(double v)
-{
-    return std::round(v * 100.0) / 100.0;
-}
+double TemperatureRules::roundTo2(double v) { return std::round(v * 100.0) / 100.0; }
 
 QString TemperatureRules::cpuRowName() const
 {

@@ -16,8 +16,8 @@ struct SensorRow {
 
 class TemperatureRules {
 public:
-    static constexpr double PassRise = 5.0;        // more than this above the start passes
-    static constexpr double GuardLimit = 80.0;     // a start value at or above is not tested
+    static constexpr double PassRise = 5.0;   // more than this above the start passes
+    static constexpr double GuardLimit = 80.0;   // a start value at or above is not tested
     static constexpr int CountdownSeconds = 60;
 
     explicit TemperatureRules(bool appleSilicon) : m_appleSilicon(appleSilicon) {}

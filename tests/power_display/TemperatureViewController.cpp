@@ -15,22 +15,28 @@ ITEM_PAGE(TemperatureViewController, 140)
 ItemSpec TemperatureViewController::itemSpec()
 {
     // A key press restarts the count at the item's own 60 seconds.
-    return {.keys = {QStringLiteral("Temperature")}, .logName = QStringLiteral("Temperature"),
-            .titleKey = QStringLiteral("Temperature"), .countdownSeconds = 60,
-            .afterPass = HandOver::WhenRowReportedAndRunning, .afterFail = HandOver::WhenRowReportedAndRunning,
-            .stopStatus = StopStatus::PassedOrStart, .statusFollowsCountdown = true};
+    return {.keys = {QStringLiteral("Temperature")},
+            .logName = QStringLiteral("Temperature"),
+            .titleKey = QStringLiteral("Temperature"),
+            .countdownSeconds = 60,
+            .afterPass = HandOver::WhenRowReportedAndRunning,
+            .afterFail = HandOver::WhenRowReportedAndRunning,
+            .stopStatus = StopStatus::PassedOrStart,
+            .statusFollowsCountdown = true};
 }
 
 namespace {
 bool appleSilicon()
 {
     const AppDelegate &d = AppDelegate::shared();
-    return d.deviceInfo && ModelFamily::isEarlyAppleSilicon(d.deviceInfo->sysModelID(), d.deviceInfo->sysProcessorName());
+    return d.deviceInfo
+           && ModelFamily::isEarlyAppleSilicon(d.deviceInfo->sysModelID(), d.deviceInfo->sysProcessorName());
 }
-} // namespace
+}   // namespace
 
 TemperatureViewController::TemperatureViewController(QWidget *parent, TickSource *refreshTicks)
-    : ItemPage(itemSpec(), parent), m_measurement(appleSilicon()),
+    : ItemPage(itemSpec(), parent),
+      m_measurement(appleSilicon()),
       m_ownTicks(refreshTicks ? nullptr : std::make_unique<TimerTicks>(1000)),
       m_ticks(refreshTicks ? refreshTicks : m_ownTicks.get())
 {
@@ -44,18 +50,21 @@ TemperatureViewController::TemperatureViewController(QWidget *parent, TickSource
     session().setHooks({
         .start = [this] { m_measurement.start(); },
         .stop = [this] { m_measurement.stop(); },
-        .reset = [this] {
-            m_measurement.appear();
-            m_ticks->start([this] { updateInfo(); });
-        },
-        .stopOwnTimers = [this] {
-            m_ticks->stop();
-            m_measurement.stop();   // the page leaves: no load outlives it
-        },
-        .timeOut = [this] {
-            m_measurement.rules().timedOut();
-            session().fail();
-        },
+        .reset =
+            [this] {
+                m_measurement.appear();
+                m_ticks->start([this] { updateInfo(); });
+            },
+        .stopOwnTimers =
+            [this] {
+                m_ticks->stop();
+                m_measurement.stop();   // the page leaves: no load outlives it
+            },
+        .timeOut =
+            [this] {
+                m_measurement.rules().timedOut();
+                session().fail();
+            },
     });
     connect(&session(), &ItemSession::concluded, this, [this](ItemVerdict v) {
         if (v == ItemVerdict::Pass) upload(1);
@@ -64,10 +73,7 @@ TemperatureViewController::TemperatureViewController(QWidget *parent, TickSource
     connect(&m_measurement, &TemperatureMeasurement::guardFired, this, &TemperatureViewController::onGuard);
 }
 
-TemperatureViewController::~TemperatureViewController()
-{
-    m_ticks->stop();
-}
+TemperatureViewController::~TemperatureViewController() { m_ticks->stop(); }
 
 void TemperatureViewController::updateInfo()
 {
@@ -83,7 +89,9 @@ void TemperatureViewController::onGuard()
     if (session().testing()) session().toggle();
     Alerts::beginSheet(this,
                        {Localized::text(QStringLiteral("ALERT_High_Temperature_Title")),
-                        Localized::text(QStringLiteral("ALERT_High_Temperature_Message")), {}, true},
+                        Localized::text(QStringLiteral("ALERT_High_Temperature_Message")),
+                        {},
+                        true},
                        [this](int) { session().moveOn(); });
 }
 

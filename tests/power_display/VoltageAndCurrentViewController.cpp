@@ -16,10 +16,11 @@ QTableWidget *makeTable(const QString &valueColumn, QWidget *parent)
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return t;
 }
-} // namespace
+}   // namespace
 
 VoltageAndCurrentViewController::VoltageAndCurrentViewController(QWidget *parent)
-    : QWidget(parent), m_sensorInterface(SMCInterface::create())
+    : QWidget(parent),
+      m_sensorInterface(SMCInterface::create())
 {
     auto *layout = new QHBoxLayout(this);
     m_voltageTable = makeTable(QStringLiteral("Voltage"), this);
@@ -36,7 +37,7 @@ void VoltageAndCurrentViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     AppDelegate::shared().TabNumber = 26;   // the page's fixed tab number; nothing is posted
-    m_timer.start();                        // the first refresh comes a second later
+    m_timer.start();   // the first refresh comes a second later
 }
 
 void VoltageAndCurrentViewController::hideEvent(QHideEvent *event)
@@ -59,7 +60,8 @@ void VoltageAndCurrentViewController::fill(QTableWidget *table, const QList<Sens
     table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         table->setItem(r, 0, new QTableWidgetItem(rows[r].name));
-        auto *value = new QTableWidgetItem(rows[r].value.value_or(Localized::text(QStringLiteral("Sensor_Value_Missing"))));
+        auto *value =
+            new QTableWidgetItem(rows[r].value.value_or(Localized::text(QStringLiteral("Sensor_Value_Missing"))));
         if (!rows[r].value) {
             QFont f = value->font();
             f.setItalic(true);

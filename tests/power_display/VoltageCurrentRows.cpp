@@ -28,4 +28,4 @@ QList<SensorValueRow> rows(const QVariantList &keys, const std::function<QVarian
     return out;
 }
 
-} // namespace VoltageCurrentRows
+}   // namespace VoltageCurrentRows

@@ -20,4 +20,4 @@ namespace VoltageCurrentRows {
 std::optional<QString> valueText(const QVariant &v);
 // One table's rows from a key list ({"intKey", "keyDescription"}) and a reader.
 QList<SensorValueRow> rows(const QVariantList &keys, const std::function<QVariant(quint32)> &read);
-} // namespace VoltageCurrentRows
+}   // namespace VoltageCurrentRows
