@@ -42,11 +42,22 @@ void MachineProfile::configure(const QString &resourceDir, const QString &initia
     o.profile = initialProfile;
 }
 
-MachineProfile &MachineProfile::current()
+MachineProfile &MachineProfile::stored()
 {
     static MachineProfile p;
+    return p;
+}
+
+std::once_flag &MachineProfile::firstLoad()
+{
     static std::once_flag once;
-    std::call_once(once, [] {
+    return once;
+}
+
+MachineProfile &MachineProfile::current()
+{
+    MachineProfile &p = stored();
+    std::call_once(firstLoad(), [&p] {
         QString name;
         {
             Origin &o = origin();
@@ -77,13 +88,18 @@ QString MachineProfile::resolve(const QString &nameOrPath)
 
 bool MachineProfile::load(const QString &nameOrPath, QString *error)
 {
-    MachineProfile &p = current();
     const QString folder = resolve(nameOrPath);
     if (folder.isEmpty()) {
         if (error) *error = QStringLiteral("no profile named %1").arg(nameOrPath);
         return false;
     }
-    return p.loadFrom(folder, error);
+    // The first load is this one: the profile is read once, not first lazily and then again.
+    bool first = false, ok = false;
+    std::call_once(firstLoad(), [&] {
+        first = true;
+        ok = stored().loadFrom(folder, error);
+    });
+    return first ? ok : stored().loadFrom(folder, error);
 }
 
 bool MachineProfile::loadFrom(const QString &folder, QString *error)

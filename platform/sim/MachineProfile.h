@@ -48,6 +48,8 @@ public:
 
 private:
     MachineProfile() = default;
+    static MachineProfile &stored();
+    static std::once_flag &firstLoad();
     bool loadFrom(const QString &folder, QString *error);
 
     mutable QMutex m_mutex;
