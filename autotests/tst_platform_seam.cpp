@@ -30,32 +30,13 @@ public:
 // Every service of the machine underneath, except the power source.
 class FakeBatteryMachine : public Backend {
 public:
-    explicit FakeBatteryMachine(Backend &rest) : m_rest(rest) {}
-    Registry &registry() override { return m_rest.registry(); }
-    Sysctl &sysctl() override { return m_rest.sysctl(); }
-    SmartReader &smart() override { return m_rest.smart(); }
-    Volumes &volumes() override { return m_rest.volumes(); }
-    Screens &screens() override { return m_rest.screens(); }
-    Commands &commands() override { return m_rest.commands(); }
-    SystemInfo &system() override { return m_rest.system(); }
-    Network &network() override { return m_rest.network(); }
-    Location &location() override { return m_rest.location(); }
-    Authentication &authentication() override { return m_rest.authentication(); }
-    Camera &camera() override { return m_rest.camera(); }
-    CloudIdentity &cloudIdentity() override { return m_rest.cloudIdentity(); }
-    Desktop &desktop() override { return m_rest.desktop(); }
-    BluetoothHost &bluetooth() override { return m_rest.bluetooth(); }
-    PowerSource &powerSource() override { return m_power; }
-    SmcUserClient &smc() override { return m_rest.smc(); }
-    CpuTicks &cpuTicks() override { return m_rest.cpuTicks(); }
-    InputEvents &inputEvents() override { return m_rest.inputEvents(); }
-    HidManager &hidManager() override { return m_rest.hidManager(); }
-    KeyboardBacklight &keyboardBacklight() override { return m_rest.keyboardBacklight(); }
-    TouchBar &touchBar() override { return m_rest.touchBar(); }
-    UserDefaults &userDefaults() override { return m_rest.userDefaults(); }
+    explicit FakeBatteryMachine(Backend &rest)
+    {
+        provideAllOf(rest);
+        provide<PowerSource>(m_power);
+    }
 
 private:
-    Backend &m_rest;
     FakePowerSource m_power;
 };
 
@@ -79,7 +60,8 @@ TEST(PlatformSeam, HardwareReadsTheInstalledBackendAndTheSimulatorComesBack)
     EXPECT_EQ(fake->cycleCount(), 42);
     EXPECT_DOUBLE_EQ(fake->health(), 80.0);
     // The services it did not replace are still the simulated machine's.
-    EXPECT_EQ(Platform::sysctl().string(QStringLiteral("hw.model")), sim->sysctl().string(QStringLiteral("hw.model")));
+    EXPECT_EQ(Platform::sysctl().string(QStringLiteral("hw.model")),
+              sim->find<Sysctl>()->string(QStringLiteral("hw.model")));
 
     std::unique_ptr<Backend> replaced = Platform::install(std::move(sim));
     EXPECT_NE(dynamic_cast<FakeBatteryMachine *>(replaced.get()), nullptr);
@@ -88,4 +70,45 @@ TEST(PlatformSeam, HardwareReadsTheInstalledBackendAndTheSimulatorComesBack)
     const auto simulated = PFSystemKitBatteryReport::initWithMasterPort(0);
     EXPECT_TRUE(simulated->batteryDetailsWithError());
     EXPECT_EQ(simulated->serial(), QStringLiteral("XXXXXXXXXXXXXQ1GA"));
+}
+
+namespace {
+class Unheard {
+public:
+    virtual ~Unheard() = default;
+    virtual int answer() const = 0;
+};
+class UnheardImpl : public Unheard {
+public:
+    explicit UnheardImpl(bool *gone) : m_gone(gone) {}
+    ~UnheardImpl() override { *m_gone = true; }
+    int answer() const override { return 42; }
+
+private:
+    bool *m_gone;
+};
+class EmptyMachine : public Backend {};
+}   // namespace
+
+TEST(PlatformSeam, AServiceTheMachineLacksIsNotPresentAndAnAddedOneNeedsNoOtherChange)
+{
+    std::unique_ptr<Backend> sim = Platform::install(std::make_unique<EmptyMachine>());
+    EXPECT_EQ(Platform::find<Sysctl>(), nullptr);
+    EXPECT_EQ(Platform::find<Unheard>(), nullptr);
+    EXPECT_EQ(Platform::backend().serviceCount(), 0u);
+
+    bool gone = false;
+    {
+        auto machine = std::make_unique<EmptyMachine>();
+        machine->own<Unheard>(std::make_unique<UnheardImpl>(&gone));
+        Platform::install(std::move(machine));
+        ASSERT_NE(Platform::find<Unheard>(), nullptr);
+        EXPECT_EQ(Platform::need<Unheard>().answer(), 42);
+        Platform::backend().withdraw<Unheard>();
+        EXPECT_EQ(Platform::find<Unheard>(), nullptr);
+        EXPECT_FALSE(gone) << "withdrawing a service does not destroy it while its backend lives";
+    }
+    Platform::install(std::move(sim));
+    EXPECT_TRUE(gone) << "an owned service dies with its backend";
+    EXPECT_NE(Platform::find<Sysctl>(), nullptr);
 }

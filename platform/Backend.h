@@ -2,53 +2,53 @@
 // One machine behind the platform interfaces. The application installs exactly
 // one at start-up (Platform::install); the simulated Mac is in platform/sim/, a
 // real backend would be another subclass beside it.
-#include "platform/Authentication.h"
-#include "platform/Bluetooth.h"
-#include "platform/Camera.h"
-#include "platform/CloudIdentity.h"
-#include "platform/Commands.h"
-#include "platform/CpuTicks.h"
-#include "platform/Desktop.h"
-#include "platform/HidManager.h"
-#include "platform/InputEvents.h"
-#include "platform/KeyboardBacklight.h"
-#include "platform/Location.h"
-#include "platform/Network.h"
-#include "platform/PowerSource.h"
-#include "platform/Registry.h"
-#include "platform/Screens.h"
-#include "platform/SmartReader.h"
-#include "platform/SmcUserClient.h"
-#include "platform/Sysctl.h"
-#include "platform/SystemInfo.h"
-#include "platform/TouchBar.h"
-#include "platform/UserDefaults.h"
-#include "platform/Volumes.h"
+//
+// A backend provides the services it has, keyed by interface type; asking for
+// one it lacks gives nullptr ("not present"), which callers turn into their
+// item's not-available path. A new service is an interface header plus the
+// backends that provide it: nothing here changes.
+#include <memory>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
 
 class Backend {
 public:
     virtual ~Backend() = default;
 
-    virtual Registry &registry() = 0;
-    virtual Sysctl &sysctl() = 0;
-    virtual SmartReader &smart() = 0;
-    virtual Volumes &volumes() = 0;
-    virtual Screens &screens() = 0;
-    virtual Commands &commands() = 0;
-    virtual SystemInfo &system() = 0;
-    virtual Network &network() = 0;
-    virtual Location &location() = 0;
-    virtual Authentication &authentication() = 0;
-    virtual Camera &camera() = 0;
-    virtual CloudIdentity &cloudIdentity() = 0;
-    virtual Desktop &desktop() = 0;
-    virtual BluetoothHost &bluetooth() = 0;
-    virtual PowerSource &powerSource() = 0;
-    virtual SmcUserClient &smc() = 0;
-    virtual CpuTicks &cpuTicks() = 0;
-    virtual InputEvents &inputEvents() = 0;
-    virtual HidManager &hidManager() = 0;
-    virtual KeyboardBacklight &keyboardBacklight() = 0;
-    virtual TouchBar &touchBar() = 0;
-    virtual UserDefaults &userDefaults() = 0;
+    // The service of interface T, or nullptr when this machine has none.
+    template <class T> T *find() const
+    {
+        const auto it = m_services.find(std::type_index(typeid(T)));
+        return it == m_services.end() ? nullptr : static_cast<T *>(it->second);
+    }
+    template <class T> bool has() const { return find<T>() != nullptr; }
+
+    // Offers service as this machine's T; the backend does not own it.
+    template <class T> void provide(T &service)
+    {
+        m_services[std::type_index(typeid(T))] = static_cast<void *>(&service);
+    }
+    // Offers service as this machine's T and keeps it for the backend's life.
+    template <class T, class Impl> Impl &own(std::unique_ptr<Impl> service)
+    {
+        Impl &ref = *service;
+        provide<T>(ref);
+        m_owned.push_back(std::shared_ptr<void>(service.release(), [](void *p) { delete static_cast<Impl *>(p); }));
+        return ref;
+    }
+    // This machine no longer has T.
+    template <class T> void withdraw() { m_services.erase(std::type_index(typeid(T))); }
+    // Every service other provides, as other's (a test machine built over another).
+    void provideAllOf(const Backend &other)
+    {
+        for (const auto &[type, service] : other.m_services) m_services[type] = service;
+    }
+    // How many services this machine provides.
+    std::size_t serviceCount() const { return m_services.size(); }
+
+private:
+    std::unordered_map<std::type_index, void *> m_services;
+    std::vector<std::shared_ptr<void>> m_owned;   // destroyed with the backend, after the map
 };

@@ -35,6 +35,8 @@ Backend &backend()
     return *b;
 }
 
+void missingService(const char *typeName) { qFatal("the installed machine backend provides no %s service", typeName); }
+
 bool isInstalled() { return g_backend.load(std::memory_order_acquire) != nullptr; }
 
 }   // namespace Platform

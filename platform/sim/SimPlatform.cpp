@@ -460,41 +460,49 @@ struct SimPlatform::Services {
     SimAuthentication authentication;
     SimCamera camera;
     SimCloudIdentity cloudIdentity;
-    ProcStatCpuTicks hostTicks;   // the processor load is this host's own
-    std::atomic<CpuTicks *> ticksOverride{nullptr};
+    // The processor load is this host's own, unless a test replaces it.
+    struct Ticks : CpuTicks {
+        std::optional<CpuLoadSample> sample() const override
+        {
+            if (CpuTicks *t = override.load()) return t->sample();
+            return host.sample();
+        }
+        ProcStatCpuTicks host;
+        std::atomic<CpuTicks *> override{nullptr};
+    } ticks;
 };
 
 SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_unique<Services>(m_registry))
 {
     MachineProfile::configure(options.resourceDir, options.profile);
+    provide<Registry>(m_registry);
+    provide<Sysctl>(m_services->sysctl);
+    provide<SmartReader>(m_services->smart);
+    provide<Volumes>(m_services->volumes);
+    provide<Screens>(m_services->screens);
+    provide<Commands>(m_services->commands);
+    provide<SystemInfo>(m_services->system);
+    provide<Network>(m_services->network);
+    provide<Location>(m_services->location);
+    provide<Authentication>(m_services->authentication);
+    provide<Camera>(m_services->camera);
+    provide<CloudIdentity>(m_services->cloudIdentity);
+    provide<Desktop>(m_desktop);
+    provide<BluetoothHost>(m_bluetooth);
+    provide<PowerSource>(m_powerSource);
+    provide<SmcUserClient>(m_smc);
+    provide<CpuTicks>(m_services->ticks);
+    provide<InputEvents>(m_input);
+    provide<HidManager>(m_hid);
+    provide<KeyboardBacklight>(m_backlight);
+    provide<TouchBar>(m_touchBar);
+    provide<UserDefaults>(m_defaults);
+    // Services added later are owned here, one line each: own<Interface>(std::make_unique<SimImpl>()).
 }
 
 SimPlatform::~SimPlatform() = default;
 
-Registry &SimPlatform::registry() { return m_registry; }
-Sysctl &SimPlatform::sysctl() { return m_services->sysctl; }
-SmartReader &SimPlatform::smart() { return m_services->smart; }
-Volumes &SimPlatform::volumes() { return m_services->volumes; }
-Screens &SimPlatform::screens() { return m_services->screens; }
-Commands &SimPlatform::commands() { return m_services->commands; }
-SystemInfo &SimPlatform::system() { return m_services->system; }
-Network &SimPlatform::network() { return m_services->network; }
-Location &SimPlatform::location() { return m_services->location; }
-Authentication &SimPlatform::authentication() { return m_services->authentication; }
-Camera &SimPlatform::camera() { return m_services->camera; }
-CloudIdentity &SimPlatform::cloudIdentity() { return m_services->cloudIdentity; }
-Desktop &SimPlatform::desktop() { return m_desktop; }
-BluetoothHost &SimPlatform::bluetooth() { return m_bluetooth; }
-PowerSource &SimPlatform::powerSource() { return m_powerSource; }
-SmcUserClient &SimPlatform::smc() { return m_smc; }
-
-CpuTicks &SimPlatform::cpuTicks()
-{
-    if (CpuTicks *t = m_services->ticksOverride.load()) return *t;
-    return m_services->hostTicks;
-}
-
-void SimPlatform::setCpuTicksForTesting(CpuTicks *ticks) { m_services->ticksOverride.store(ticks); }
+void SimPlatform::setCpuTicksForTesting(CpuTicks *ticks) { m_services->ticks.override.store(ticks); }
 
 SimPlatform &Platform::useSimulated(const SimOptions &options)
 {

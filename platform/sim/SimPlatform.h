@@ -101,29 +101,6 @@ public:
     explicit SimPlatform(const SimOptions &options);
     ~SimPlatform() override;
 
-    Registry &registry() override;
-    Sysctl &sysctl() override;
-    SmartReader &smart() override;
-    Volumes &volumes() override;
-    Screens &screens() override;
-    Commands &commands() override;
-    SystemInfo &system() override;
-    Network &network() override;
-    Location &location() override;
-    Authentication &authentication() override;
-    Camera &camera() override;
-    CloudIdentity &cloudIdentity() override;
-    Desktop &desktop() override;
-    BluetoothHost &bluetooth() override;
-    PowerSource &powerSource() override;
-    SmcUserClient &smc() override;
-    CpuTicks &cpuTicks() override;
-    InputEvents &inputEvents() override { return m_input; }
-    HidManager &hidManager() override { return m_hid; }
-    KeyboardBacklight &keyboardBacklight() override { return m_backlight; }
-    TouchBar &touchBar() override { return m_touchBar; }
-    UserDefaults &userDefaults() override { return m_defaults; }
-
     SimInputEvents &simInputEvents() { return m_input; }
     SimHidManager &simHidManager() { return m_hid; }
     SimKeyboardBacklight &simKeyboardBacklight() { return m_backlight; }
