@@ -9,6 +9,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/TabViewController.h"
 #include "core/base/TableViewController.h"
+#include "platform/Platform.h"
 #include "tests/common/SimpleItemViewController.h"
 #include "tests/input/TouchPadViewController.h"
 #include <QPushButton>
@@ -183,3 +184,48 @@ TEST_F(AutoRunTest, StartResetsRowsAndStopSelectsTheFirstRow)
 }
 
 }   // namespace
+
+namespace {
+// A machine that tells who it is (its sysctl names) and has nothing else: no
+// registry, SMC, battery, input, camera, network, Bluetooth or processes.
+class IdentityOnlyMachine : public Backend {
+public:
+    explicit IdentityOnlyMachine(Backend &real) { provide<Sysctl>(*real.find<Sysctl>()); }
+};
+}   // namespace
+
+TEST_F(AutoRunTest, AMachineWithoutItsServicesRunsTheWholeExamToTheEnd)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    UiExam::setUpExam(UiExam::macBookProItems());
+    AppDelegate &d = AppDelegate::shared();
+    const QList<int> order = d.TestOrderArray.value();
+    ASSERT_GT(order.size(), 15);
+
+    std::unique_ptr<Backend> sim = Platform::install(nullptr);
+    Platform::install(std::make_unique<IdentityOnlyMachine>(*sim));
+    {
+        // Nobody acts: each item ends on its own, by its not-available path or its count running out.
+        TimerClock fast(5);
+        SplitViewController *split = openSplitView({.clock = &fast});
+        QSignalSpy posts(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+        split->left()->top()->AutoRunButton()->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return bool(!AutoRunControl::AutoRun().Running()); }, 120000))
+            << "auto-run stalled on " << qPrintable(split->tabView()->identifierAt(split->tabView()->selectedIndex()));
+        EXPECT_EQ(UiExam::countPosts(posts, "AutoRunComplete"), 1);
+        for (int row = 0; row < d.allKeys.size(); ++row) {
+            const QString key = d.allKeys.at(row);
+            if (key == "separator" || key == "QuarrowCosmetics" || key == "ContactPage" || key == "WarrantyPage")
+                continue;
+            EXPECT_NE(d.checkKeys.value(row), 1) << key.toStdString() << " passed on a machine that has nothing";
+            // Without battery facts the health item hands over with no result, as its page is meant to.
+            if (key != "BatteryHealth")
+                EXPECT_NE(d.checkKeys.value(row), -1) << key.toStdString() << " was left untested";
+        }
+        EXPECT_TRUE(standIn.waitForRequests("/api/app/exam/end", int(order.size()) - 1, 20000));
+        window.reset();
+    }
+    Platform::install(std::move(sim));
+}

@@ -3,6 +3,7 @@
 // (platform/<Service>.h), all served by the one backend installed at start-up.
 // Reach them through Platform::registry(), Platform::sysctl(), ...
 // All calls are main-thread unless a comment says otherwise.
+#include "platform/Absent.h"
 #include "platform/Backend.h"
 // The services every backend has had from the start; newer ones are included
 // only where used and reached with Platform::find<T>().
@@ -52,27 +53,35 @@ template <class T> T &need()
     missingService(typeid(T).name());
 }
 
-inline Registry &registry() { return need<Registry>(); }
-inline Sysctl &sysctl() { return need<Sysctl>(); }
-inline SmartReader &smart() { return need<SmartReader>(); }
-inline Volumes &volumes() { return need<Volumes>(); }
-inline Screens &screens() { return need<Screens>(); }
-inline Commands &commands() { return need<Commands>(); }
-inline SystemInfo &system() { return need<SystemInfo>(); }
-inline Network &network() { return need<Network>(); }
-inline Location &location() { return need<Location>(); }
-inline Authentication &authentication() { return need<Authentication>(); }
-inline Camera &camera() { return need<Camera>(); }
-inline CloudIdentity &cloudIdentity() { return need<CloudIdentity>(); }
-inline Desktop &desktop() { return need<Desktop>(); }
-inline BluetoothHost &bluetooth() { return need<BluetoothHost>(); }
-inline PowerSource &powerSource() { return need<PowerSource>(); }
-inline SmcUserClient &smc() { return need<SmcUserClient>(); }
-inline CpuTicks &cpuTicks() { return need<CpuTicks>(); }
-inline InputEvents &inputEvents() { return need<InputEvents>(); }
-inline HidManager &hidManager() { return need<HidManager>(); }
-inline KeyboardBacklight &keyboardBacklight() { return need<KeyboardBacklight>(); }
-inline TouchBar &touchBar() { return need<TouchBar>(); }
-inline UserDefaults &userDefaults() { return need<UserDefaults>(); }
+// The original services: the machine's own, or their absent form (finds and
+// reads nothing) where it lacks one, so that callers take their "not there" path.
+template <class T> T &orAbsent()
+{
+    if (T *service = find<T>()) return *service;
+    return Absent::service<T>();
+}
+
+inline Registry &registry() { return orAbsent<Registry>(); }
+inline Sysctl &sysctl() { return orAbsent<Sysctl>(); }
+inline SmartReader &smart() { return orAbsent<SmartReader>(); }
+inline Volumes &volumes() { return orAbsent<Volumes>(); }
+inline Screens &screens() { return orAbsent<Screens>(); }
+inline Commands &commands() { return orAbsent<Commands>(); }
+inline SystemInfo &system() { return orAbsent<SystemInfo>(); }
+inline Network &network() { return orAbsent<Network>(); }
+inline Location &location() { return orAbsent<Location>(); }
+inline Authentication &authentication() { return orAbsent<Authentication>(); }
+inline Camera &camera() { return orAbsent<Camera>(); }
+inline CloudIdentity &cloudIdentity() { return orAbsent<CloudIdentity>(); }
+inline Desktop &desktop() { return orAbsent<Desktop>(); }
+inline BluetoothHost &bluetooth() { return orAbsent<BluetoothHost>(); }
+inline PowerSource &powerSource() { return orAbsent<PowerSource>(); }
+inline SmcUserClient &smc() { return orAbsent<SmcUserClient>(); }
+inline CpuTicks &cpuTicks() { return orAbsent<CpuTicks>(); }
+inline InputEvents &inputEvents() { return orAbsent<InputEvents>(); }
+inline HidManager &hidManager() { return orAbsent<HidManager>(); }
+inline KeyboardBacklight &keyboardBacklight() { return orAbsent<KeyboardBacklight>(); }
+inline TouchBar &touchBar() { return orAbsent<TouchBar>(); }
+inline UserDefaults &userDefaults() { return orAbsent<UserDefaults>(); }
 
 }   // namespace Platform
