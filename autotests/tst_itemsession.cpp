@@ -468,3 +468,24 @@ TEST_F(ItemSessionTest, PassedOrStartStopShowsStartAfterAFailure)
     s.pass();
     EXPECT_EQ(s.status(), "Passed");
 }
+
+// The appeared hook runs once the page follows the run: a page whose own
+// set-up fails there reports after auto-run has started it, and hands over.
+TEST_F(ItemSessionTest, AppearedHookRunsAfterTheRunIsFollowed)
+{
+    port.running = true;
+    session = std::make_unique<ItemSession>(usbSpec(), port, ticks);
+    QStringList order;
+    session->setHooks({.start = [&] { order << "start"; },
+                       .appeared =
+                           [&] {
+                               order << "appeared";
+                               session->fail();
+                           }});
+    session->appear();
+    session->didAppear();
+    EXPECT_EQ(order, (QStringList{"start", "appeared"}));
+    EXPECT_EQ(port.calls, (QStringList{"SelectOwnRow", "NotTested", "Failed", "HandOver"}));
+    EXPECT_FALSE(session->testing());
+    EXPECT_FALSE(session->countdownActive());
+}

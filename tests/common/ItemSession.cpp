@@ -194,6 +194,7 @@ void ItemSession::didAppear()
     m_port.log(m_spec.logName + QLatin1String(" View Did Appear"));
     m_observing = true;
     runningChanged(m_port.autoRunRunning());   // the initial value
+    if (m_hooks.appeared) m_hooks.appeared();
 }
 
 void ItemSession::disappear()

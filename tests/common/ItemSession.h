@@ -23,6 +23,7 @@ public:
         std::function<void()> reset{};   // extra resets when the page appears
         std::function<void()> stopOwnTimers{};   // before a hand-over and when the page leaves
         std::function<void()> timeOut{};   // replaces the failure at the time-out
+        std::function<void()> appeared{};   // the page is shown and follows the run (last step of didAppear)
     };
 
     ItemSession(ItemSpec spec, ItemPort &port, TickSource &ticks, QObject *parent = nullptr);
