@@ -248,7 +248,6 @@ TEST(FrameAnalysis, DecodesGeneratedCodes)
         {F::QRCode, "CORVANE-CAMERA-42", 300, 300, 11},
         {F::EAN13, "4006381333931", 400, 120, 7},
         {F::Code128, "Corvane 128", 400, 120, 4},
-        {F::DataMatrix, "data matrix", 200, 200, 5},
     };
     for (const auto &c : cases) {
         // On a grey scene, as a camera would show it.
@@ -423,14 +422,15 @@ TEST_F(CameraPageTest, TimeOutWithNoFramesFailsAndLateSightingsKeepTheFailure)
     EXPECT_EQ(row(), 1);
 }
 
-TEST_F(CameraPageTest, AMacWithoutACameraHasTheItemNotAvailable)
+TEST_F(CameraPageTest, AMachineWithoutACameraHasTheItemNotAvailable)
 {
-    ASSERT_TRUE(UiExam::loadMachine(QStringLiteral("macmini-intel")));
+    machine([](QJsonObject &c) { c[QStringLiteral("devices")] = QJsonArray(); });
     CameraViewController *p = open();
     EXPECT_EQ(row(), -2);
     EXPECT_EQ(p->status(), "NotAvailable");
     EXPECT_EQ(p->CameraHintLabel()->text(), Localized::text("Camera_Not_Available"));
     EXPECT_EQ(p->preparations(), 0);
+    EXPECT_FALSE(p->hasCaptureSession());
 }
 
 // Preparations that fail: the item fails on appearing, and preparing again

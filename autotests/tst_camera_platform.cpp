@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "platform/sim/SimCameraFrames.h"
 #include <QBuffer>
+#include <QCoreApplication>
 
 namespace {
 struct TempProfile {
@@ -124,6 +125,7 @@ TEST(LoginCameraFacts, CameraWithoutUniqueIdCountsAsNone)
 
 #include "platform/CameraFrames.h"
 #include <QImage>
+#include <QCameraDevice>
 #include <QMediaDevices>
 
 namespace {
@@ -174,6 +176,8 @@ TEST(SimCameraFrames, TimelineFromEachStartOnTheClock)
     QString error = QStringLiteral("stale");
     ASSERT_TRUE(frames().start(QString(), &r.context, r.sink(), &error));
     EXPECT_TRUE(error.isEmpty());
+    QCoreApplication::processEvents();   // the first frame comes at once
+    EXPECT_EQ(r.seen.size(), 1);
     for (int i = 0; i < 16; ++i) SimClock::advance(0.25);   // 4 s: frames at 0, 0.25, ... 4.0
     EXPECT_EQ(r.count(Qt::red), 4);   // 0 .. 0.75
     EXPECT_EQ(r.count(Qt::blue), 4);   // 2 .. 2.75; nothing while the picture is empty or missing

@@ -120,6 +120,9 @@ TEST_F(SiriPageTest, HangingScriptTimesOutAndOutputIsBounded)
 // and the page stays even under auto-run.
 TEST_F(SiriPageTest, NotAvailableBeforeTenTwelve)
 {
+    auto *scripts = dynamic_cast<SimBundleScripts *>(Platform::find<BundleScripts>());
+    ASSERT_NE(scripts, nullptr);
+    const int runsBefore = scripts->runs();
     AutoRunControl::AutoRun().setRunning(true);
     SiriViewController *p = open(QStringLiteral("profile"), [](QJsonObject &o) {
         o[QStringLiteral("osVersionString")] = QStringLiteral("Version 10.11.6 (Build 15G31)");
@@ -133,7 +136,7 @@ TEST_F(SiriPageTest, NotAvailableBeforeTenTwelve)
     EXPECT_FALSE(p->StartButton()->isHidden());
     EXPECT_TRUE(p->PassButton()->isHidden());
     EXPECT_FALSE(AppDelegate::shared().SelectedRow.has_value()) << "no hand-over";
-    EXPECT_EQ(dynamic_cast<SimBundleScripts *>(Platform::find<BundleScripts>())->runs(), 0);
+    EXPECT_EQ(scripts->runs(), runsBefore);
 }
 
 // The simulated scripts: a script the profile does not name ends at once with

@@ -30,8 +30,8 @@ void CameraPreview::setMarkers(const QList<MarkerLayer> &markers)
 QRectF CameraPreview::pictureBox(const QSizeF &frameSize) const
 {
     if (frameSize.isEmpty()) return QRectF(rect());
-    QSizeF size = frameSize.scaled(QSizeF(size()), Qt::KeepAspectRatio);
-    return QRectF(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
+    const QSizeF fitted = frameSize.scaled(QSizeF(width(), height()), Qt::KeepAspectRatio);
+    return QRectF(QPointF((width() - fitted.width()) / 2.0, (height() - fitted.height()) / 2.0), fitted);
 }
 
 void CameraPreview::paintEvent(QPaintEvent *)

@@ -1,4 +1,6 @@
 #include "tests/audio_camera/FrameAnalysis.h"
+// Decoded texts as UTF-8.
+#define ZX_USE_UTF8
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/ReadBarcode.h>
 #include <opencv2/imgproc.hpp>
@@ -86,7 +88,7 @@ std::optional<DecodedCode> decode(const QImage &frame)
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     if (!result.isValid()) return std::nullopt;
     return DecodedCode{CameraRules::barcodeFormatNumber(unsigned(result.format())),
-                       QString::fromStdString(result.utf8())};
+                       QString::fromStdString(result.text())};
 }
 
 }   // namespace CodeReader

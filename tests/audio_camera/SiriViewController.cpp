@@ -107,8 +107,9 @@ void SiriViewController::runScript(const QString &name)
     scripts->run(name, ScriptTimeoutMs, MaxScriptOutputBytes, m_scriptRun, [this, run](const ScriptResult &r) {
         if (r.timedOut) trace(QStringLiteral("script timed out after %1 ms").arg(ScriptTimeoutMs), LogLevelWarning);
         QString output = QString::fromUtf8(r.output);
-        if (r.truncated) output += QStringLiteral("\n... (output cut at %1 bytes)").arg(MaxScriptOutputBytes);
+        if (r.truncated) output += QStringLiteral("\n... (output cut at %1 characters)").arg(MaxScriptOutputBytes);
         trace(QStringLiteral("script returned:\n%1").arg(output));
+        if (m_scriptRun == run) m_scriptRun.clear();
         if (run) run->deleteLater();   // we are inside its call
     });
 }
