@@ -68,7 +68,7 @@ CameraViewController::CameraViewController(QWidget *parent)
                                 trace(QStringLiteral("Camera view will appear finished"));
                             },
                         .stopOwnTimers = [this] { deallocSession(); },
-                        .appeared = [this] { viewDidAppear(); }});
+                        .didAppear = [this] { viewDidAppear(); }});
     connect(&session(), &ItemSession::concluded, this, [this](ItemVerdict verdict) {
         if (verdict == ItemVerdict::Fail) m_check.failed();
     });
