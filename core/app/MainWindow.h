@@ -34,6 +34,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Closing the main window ends the application: its own windows go too.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     SplitViewController *m_split = nullptr;
