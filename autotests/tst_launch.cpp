@@ -514,8 +514,8 @@ TEST_F(Launch, UnusableSuccessRepliesFailTheLoginWithRetry)
          {{"RESULT", 0},
           {"EXAM_TOKEN", "tok-123456"},
           {"MACBOOK_INFO", info},
-          {"EXAM_RULE", QVariantMap{{"EXAM_AUTO_ITEMS", QVariantList{1001}},
-                                    {"EXAM_MANUAL_ITEMS", QVariantMap{{"1002", 1}}}}}}},
+          {"EXAM_RULE",
+           QVariantMap{{"EXAM_AUTO_ITEMS", QVariantList{1001}}, {"EXAM_MANUAL_ITEMS", QVariantMap{{"1002", 1}}}}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -192,11 +192,12 @@ TEST_F(WebPages, RecycleMarkersFromAnotherDocumentNeverAct)
     s_standIn->script(
         {{"path", "/quarrow/api/recycle/nb/pricing"},
          {"times", 1},
-         {"json", QJsonObject{{"result", 0},
-                              {"price", 100},
-                              {"order_id", "o-1"},
-                              {"callback_url",
-                               base() + "quarrow/recycle/attack?step=location:end&step=form:end&step=location:back"}}}});
+         {"json",
+          QJsonObject{{"result", 0},
+                      {"price", 100},
+                      {"order_id", "o-1"},
+                      {"callback_url",
+                       base() + "quarrow/recycle/attack?step=location:end&step=form:end&step=location:back"}}}});
     QuarrowRecycleWebViewController page;
     page.resize(800, 600);
     page.show();
@@ -217,12 +218,13 @@ TEST_F(WebPages, RecycleMarkersFromAnotherDocumentNeverAct)
     // its 60 s image; its own back link acts.
     s_standIn->reset();
     s_standIn->script({{"path", "/quarrow/recycle/slow.png"}, {"delay", 60}, {"raw", ""}});
-    s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
-                       {"times", 1},
-                       {"json", QJsonObject{{"result", 0},
-                                            {"price", 100},
-                                            {"order_id", "o-2"},
-                                            {"callback_url", base() + "quarrow/recycle/order?order_id=o-2&image=slow.png"}}}});
+    s_standIn->script(
+        {{"path", "/quarrow/api/recycle/nb/pricing"},
+         {"times", 1},
+         {"json", QJsonObject{{"result", 0},
+                              {"price", 100},
+                              {"order_id", "o-2"},
+                              {"callback_url", base() + "quarrow/recycle/order?order_id=o-2&image=slow.png"}}}});
     posted.clear();
     page.show();
     ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/recycle/slow.png", 1, 10000));
@@ -260,10 +262,9 @@ TEST_F(WebPages, ScriptOutputIsBoundedAndAFailedPageStops)
 TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
 {
     // A closed connection and an empty page alike.
-    for (const QJsonObject &rule : {QJsonObject{{"path", "/quarrow/api/recycle/login"}, {"close", true}},
-                                    QJsonObject{{"path", "/quarrow/api/recycle/login"},
-                                                {"content_type", "text/html"},
-                                                {"empty", true}}}) {
+    for (const QJsonObject &rule :
+         {QJsonObject{{"path", "/quarrow/api/recycle/login"}, {"close", true}},
+          QJsonObject{{"path", "/quarrow/api/recycle/login"}, {"content_type", "text/html"}, {"empty", true}}}) {
         s_standIn->reset();
         s_standIn->script(rule);
         QuarrowLoginViewController page;
