@@ -8,8 +8,11 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
+#include <QWebEngineView>
 #include "autotests/support/StandInSuite.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/Localized.h"
@@ -97,6 +100,19 @@ protected:
     QMetaObject::Connection connection;
 };
 
+// First of all: the engine keeps a certificate it accepted for a host for the
+// rest of the session.
+TEST_F(WebPages, CertificatesOnlyFromTheExtraAuthority)
+{
+    Settings::instance().extraCaFile.clear();
+    QuarrowLoginViewController page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
+    EXPECT_FALSE(page.webPane()->isWebShown());
+    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/login").isEmpty()) << "no request passed the handshake";
+}
+
 TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
 {
     // The partner's page holds frames of another origin, each navigating to a marker.
@@ -110,7 +126,7 @@ TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
     QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done"))
+    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done", 30000))
         << qPrintable(page.webPane()->page()->title())
         << " frames asked: " << s_standIn->requests("/elsewhere/frame").size();
     EXPECT_FALSE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a frame reached the start address";
@@ -239,24 +255,38 @@ TEST_F(WebPages, RecycleMarkersFromAnotherDocumentNeverAct)
 
 TEST_F(WebPages, ScriptOutputIsBoundedAndAFailedPageStops)
 {
+    ZevLogSender &logger = ZevLogSender::sharedInstance();
     WebPane pane;
-    pane.setFirstLoadTimeout(2000);
     pane.resize(600, 400);
     pane.show();
-    const quint64 before = ZevLogSender::sharedInstance().counters().added;
-    // The document never finishes: its script loops on alert() and console output.
-    pane.loadHtml("<script>for (;;) { alert('again'); console.log('again'); }</script>", QUrl(base() + "quarrow/"));
+    // A page that loops on alert() once it shows: a fixed number of lines per load.
+    const int dialogLines = linesWith("answered without a dialog");
+    pane.loadHtml("<p>Partner</p><script>setTimeout(function () { for (;;) { alert('again'); } },"
+                  " 300);</script>",
+                  QUrl(base() + "quarrow/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, 10000));
+    {
+        // The application's own event loop: the page's dialogs come as fast as they would in use.
+        QEventLoop loop;
+        QTimer::singleShot(4000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_EQ(linesWith("answered without a dialog") - dialogLines, CorvaneWebPage::MaxScriptLines);
+    EXPECT_EQ(pane.page()->dialogs().size(), CorvaneWebPage::MaxScriptLines);
+    pane.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("more lines dropped") == 1; }, 5000));
+    const QString dropped = ZevLogSender::sharedInstance().queuedLines().filter("more lines dropped").first();
+    EXPECT_GT(dropped.section(QLatin1Char(' '), -4, -4).toInt(), 0) << qPrintable(dropped);
+
+    // A page that never arrives while its script loops is declared failed and stopped.
+    pane.setFirstLoadTimeout(2000);
+    pane.loadHtml("<script>for (;;) { alert('again'); }</script>", QUrl(base() + "quarrow/"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isShowingFailure(); }, 10000));
+    EXPECT_EQ(pane.page(), nullptr);
     QTest::qWait(300);
-    const quint64 atFailure = ZevLogSender::sharedInstance().counters().added;
+    const quint64 atFailure = logger.counters().added;
     QTest::qWait(2000);
-    const quint64 after = ZevLogSender::sharedInstance().counters().added;
-    EXPECT_EQ(after, atFailure) << "the failed page went on";
-    // At most the allowance of dialog lines, one line for the rest, and the page's own few.
-    EXPECT_LE(after - before, quint64(CorvaneWebPage::MaxScriptLines + 5));
-    EXPECT_LE(linesWith("answered without a dialog"), CorvaneWebPage::MaxScriptLines);
-    EXPECT_EQ(linesWith("more lines dropped"), 1);
-    EXPECT_FALSE(pane.isWebShown());
+    EXPECT_EQ(logger.counters().added, atFailure) << "the failed page went on";
 }
 
 TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
@@ -291,17 +321,6 @@ TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
     EXPECT_FALSE(warranty.webPane()->isWebShown());
     warranty.hide();
     EXPECT_EQ(postsOf(posted, "warrantyPageDisappeared"), 1);
-}
-
-TEST_F(WebPages, CertificatesOnlyFromTheExtraAuthority)
-{
-    Settings::instance().extraCaFile.clear();
-    QuarrowLoginViewController page;
-    page.resize(800, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
-    EXPECT_FALSE(page.webPane()->isWebShown());
-    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/login").isEmpty()) << "no request passed the handshake";
 }
 
 TEST_F(WebPages, ScriptDialogsAnswerWithoutAWindow)

@@ -30,17 +30,22 @@ QList<QPointer<CorvaneWebPage>> &livePages()
 
 // Requests of the application's scheme load nothing and are never handed to
 // the desktop; one that a page let through as a marker is decided by that
-// page from the document that started it. Aborted, not failed, so that no
-// error page replaces the document that asked.
+// page from the document that started it, and aborted rather than failed,
+// so that no error page replaces the document that asked.
 class OwnSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
         const QUrl url = job->requestUrl();
+        CorvaneWebPage *page = CorvaneWebPage::takePendingOwnScheme(url);
+        if (!page) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
         const QUrl initiator = job->initiator();
         job->fail(QWebEngineUrlRequestJob::RequestAborted);
-        if (CorvaneWebPage *page = CorvaneWebPage::takePendingOwnScheme(url)) page->markerRequest(url, initiator);
+        page->markerRequest(url, initiator);
     }
 };
 
@@ -62,12 +67,18 @@ void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().a
 
 // Whether the main document has arrived, asked in the application's own
 // script world (the page's scripts cannot answer for it): "none" while the
-// engine still shows no document of the load, "loading", "empty" or "ready".
+// engine still shows no document of the load, "loading", "empty", "error"
+// (the engine's page for a failed load) or "ready"
+// (a long document is ready once it shows text, as it renders).
 const char *kDocumentProbe = R"JS((function () {
   var href = String(location.href);
   if (href.indexOf('about:') === 0 || href.indexOf('chrome-error:') === 0) return 'none';
-  if (document.readyState === 'loading') return 'loading';
+  if (document.getElementById('main-frame-error')
+      || (document.body && document.body.classList.contains('neterror')))
+    return 'error';
   var root = document.documentElement, body = document.body;
+  if (document.readyState === 'loading')
+    return body && String(body.innerText || '').trim() !== '' ? 'ready' : 'loading';
   if (!root) return 'empty';
   if (document.title) return 'ready';
   if (!body) return root.children.length > 1 ? 'ready' : 'empty';
@@ -148,7 +159,8 @@ bool CorvaneWebPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
         const Decider decider = m_decider;   // the decider may clear itself
         load = decider(url, type, isMainFrame, this->url());
     }
-    if (!load || !isMarkerTarget(url)) return load;
+    if (!load) return false;
+    if (!isMarkerTarget(url)) return !ownScheme;   // the application's scheme loads nothing else
     if (!isMainFrame || m_acted) {
         if (!m_acted) log(QStringLiteral("Partner marker in a frame refused"), LogLevelWarning);
         return !ownScheme;
@@ -312,6 +324,10 @@ void WebPane::makeView()
     m_page->setMarkers(m_markers);
     m_view->setPage(m_page);
     m_waitingFirstLoad = true;
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this, page = m_page](const QWebEngineLoadingInfo &info) {
+        if (page != m_page || !m_waitingFirstLoad) return;
+        if (info.isErrorPage() || info.status() == QWebEngineLoadingInfo::LoadFailedStatus) firstLoadEnded(false);
+    });
     connect(m_view, &QWebEngineView::loadFinished, this, [this, view = m_view](bool ok) {
         if (view != m_view || !m_waitingFirstLoad) return;
         if (!ok) firstLoadEnded(false);
@@ -340,7 +356,7 @@ void WebPane::probeDocument()
             if (!pane || !page || page != pane->m_page || !pane->m_waitingFirstLoad) return;
             const QString state = answer.toString();
             if (state == QLatin1String("ready")) pane->firstLoadEnded(true);
-            else if (state == QLatin1String("empty")) pane->firstLoadEnded(false);
+            else if (state == QLatin1String("empty") || state == QLatin1String("error")) pane->firstLoadEnded(false);
         });
 }
 
