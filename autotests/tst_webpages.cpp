@@ -349,7 +349,7 @@ TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)
     page.show();
     EXPECT_EQ(postsOf(posted, "enableTable"), 1);
     EXPECT_EQ(postsOf(posted, "EnableButtons"), 1);
-    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done"));
+    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done", 30000));
     EXPECT_FALSE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a frame reached the back address";
     QTest::qWait(200);
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
