@@ -1,17 +1,29 @@
 #include "platform/host/HostProcesses.h"
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QProcess>
-#include <QDeadlineTimer>
+#include <QStandardPaths>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <deque>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <list>
 #include <memory>
-#include <thread>
+#include <mutex>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -34,6 +46,38 @@ Table &table()
 
 int pidfdOpen(qint64 pid) { return int(::syscall(SYS_pidfd_open, pid_t(pid), 0)); }
 
+// The descriptors of our live processes in a fixed array, for the crash path:
+// a signal handler may read it, take no lock and call nothing but syscall().
+constexpr int kCrashSlots = 64;
+std::atomic<int> g_crashFds[kCrashSlots] = {};
+std::atomic<bool> g_crashSlotsReady{false};
+
+void prepareCrashSlots()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (auto &slot : g_crashFds) slot.store(-1);
+        g_crashSlotsReady.store(true);
+    });
+}
+
+void addCrashSlot(int pidfd)
+{
+    for (auto &slot : g_crashFds) {
+        int expected = -1;
+        if (slot.compare_exchange_strong(expected, pidfd)) return;
+    }
+    // Full: the kernel's parent-death signal still ends the process with us.
+}
+
+void removeCrashSlot(int pidfd)
+{
+    for (auto &slot : g_crashFds) {
+        int expected = pidfd;
+        if (slot.compare_exchange_strong(expected, -1)) return;
+    }
+}
+
 bool sendSignal(int pidfd, int sig) { return ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0; }
 
 // The descriptor turns readable once the process has ended.
@@ -49,8 +93,97 @@ void forget(qint64 pid)
     QMutexLocker lock(&t.mutex);
     auto it = t.processes.find(pid);
     if (it == t.processes.end()) return;
+    removeCrashSlot(it->pidfd);
+    // Our own child: collect its exit status so that no zombie stays behind.
+    while (::waitpid(pid_t(pid), nullptr, WNOHANG) < 0 && errno == EINTR) {}
     ::close(it->pidfd);
     t.processes.erase(it);
+}
+
+// Every child is forked on this one thread, which lives as long as the
+// program: the kernel sends a child's parent-death signal when the *thread*
+// that forked it ends, so a pool thread that expires would end its children.
+class Spawner {
+public:
+    Spawner() : m_thread([this] { loop(); }) {}
+    ~Spawner()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    qint64 run(std::function<qint64()> fork)
+    {
+        std::packaged_task<qint64()> task(std::move(fork));
+        std::future<qint64> result = task.get_future();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_quit) return -1;
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return result.get();
+    }
+
+private:
+    void loop()
+    {
+        // Children start with every signal unblocked whatever the callers block.
+        sigset_t none;
+        sigemptyset(&none);
+        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        for (;;) {
+            std::packaged_task<qint64()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_quit || !m_tasks.empty(); });
+                if (m_tasks.empty()) return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<qint64()>> m_tasks;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+Spawner &spawner()
+{
+    static Spawner s;
+    return s;
+}
+
+// fork and exec with output to the null device; the child asks the kernel to
+// end it when its parent (this program) ends, whatever way it ends.
+qint64 forkChild(const QByteArray &path, const QList<QByteArray> &args)
+{
+    std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
+    for (const QByteArray &a : args) argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec.
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) _exit(127);
+        if (::getppid() != parent) _exit(127);   // the parent is already gone
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0) _exit(127);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        if (null > 2) ::close(null);
+        ::execve(path.constData(), argv.data(), environ);
+        _exit(127);
+    }
+    return pid > 0 ? qint64(pid) : -1;
 }
 
 // Threads that confirm an end. Each is bounded (about 4 s) and joined: finished
@@ -123,20 +256,35 @@ namespace HostProcesses {
 
 qint64 start(const QString &program, const QStringList &arguments)
 {
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(arguments);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    qint64 pid = -1;
-    if (!p.startDetached(&pid) || pid <= 0) return -1;
+    prepareCrashSlots();
+    const QString path = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) return -1;
+    QList<QByteArray> args{QFile::encodeName(program)};
+    for (const QString &a : arguments) args.append(a.toLocal8Bit());
+    const QByteArray file = QFile::encodeName(path);
+    const qint64 pid = spawner().run([&] { return forkChild(file, args); });
+    if (pid <= 0) return -1;
     const int fd = pidfdOpen(pid);
-    if (fd < 0) return -1;   // without a descriptor we could not end it safely
+    if (fd < 0) {
+        // Without a descriptor we could not end it safely later: end it now.
+        ::kill(pid_t(pid), SIGKILL);
+        ::waitpid(pid_t(pid), nullptr, 0);
+        return -1;
+    }
     Table &t = table();
     QMutexLocker lock(&t.mutex);
     t.processes.insert(pid, Own{fd, QFileInfo(program).fileName(), false});
+    addCrashSlot(fd);
     return pid;
+}
+
+void endAllNow() noexcept
+{
+    if (!g_crashSlotsReady.load()) return;
+    for (auto &slot : g_crashFds) {
+        const int fd = slot.load();
+        if (fd >= 0) sendSignal(fd, SIGKILL);
+    }
 }
 
 bool terminate(qint64 pid)

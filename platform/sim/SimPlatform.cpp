@@ -1,4 +1,5 @@
 #include "platform/sim/SimPlatform.h"
+#include "platform/host/EvdevKeys.h"
 #include "platform/host/HostProcesses.h"
 #include "platform/host/ProcStatCpuTicks.h"
 #include "platform/sim/MachineProfile.h"
@@ -498,6 +499,7 @@ SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_uniqu
     provide<TouchBar>(m_touchBar);
     provide<UserDefaults>(m_defaults);
     // Services added later are owned here, one line each: own<Interface>(std::make_unique<SimImpl>()).
+    own<KernelKeys>(std::make_unique<EvdevKeys>());
 }
 
 SimPlatform::~SimPlatform() = default;
