@@ -135,21 +135,23 @@ TEST(KeyboardLayouts, EachLayoutDrawsTheMacKeyboardOfThatLayout)
         std::sort(codes.begin(), codes.end());
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(codes, expected);
-        // Keys never overlap, and every row starts at 0 and ends at one width.
-        QMap<double, double> rowStart, rowEnd;
+        // Keys never overlap, and every row (each begins at the left edge)
+        // ends at one width: across its lower part, where the arrows' lower
+        // half and a tall return also lie.
+        QList<QRectF> rows;
         for (int i = 0; i < keys.size(); ++i) {
             for (int j = i + 1; j < keys.size(); ++j)
                 EXPECT_FALSE(keys[i].rect.intersects(keys[j].rect)) << keys[i].code << " " << keys[j].code;
-            const double y = keys[i].rect.y();
-            rowStart[y] = rowStart.contains(y) ? std::min(rowStart[y], keys[i].rect.left()) : keys[i].rect.left();
-            rowEnd[y] = std::max(rowEnd.value(y), keys[i].rect.right());
+            if (keys[i].rect.left() == 0) rows << keys[i].rect;
         }
-        // (The arrows' lower half, starting further right, is part of the bottom row.)
-        for (auto it = rowEnd.begin(); it != rowEnd.end(); ++it) {
-            if (rowStart[it.key()] > 0) continue;
-            EXPECT_DOUBLE_EQ(*it, KeyboardLayouts::Width) << "row at " << it.key();
+        EXPECT_EQ(rows.size(), 6);   // function row and five rows
+        for (const QRectF &row : rows) {
+            const double y = row.top() + row.height() * 0.75;
+            double right = 0;
+            for (const KeyCap &k : keys)
+                if (k.rect.top() <= y && k.rect.bottom() >= y) right = std::max(right, k.rect.right());
+            EXPECT_DOUBLE_EQ(right, KeyboardLayouts::Width) << "row at " << row.top();
         }
-        EXPECT_EQ(rowStart.size() - 1, 6);   // function row, five rows (and the arrows' lower half)
     }
     // Widths in proportion, as on the Mac: letters 1, the wide keys wider.
     auto widthOf = [](int layout, quint16 code) {

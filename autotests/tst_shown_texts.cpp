@@ -51,6 +51,7 @@ public:
             const QString at =
                 where + QLatin1Char('/')
                 + (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+            if (qobject_cast<QLabel *>(w) || qobject_cast<QAbstractButton *>(w)) checkInsideParent(w, at);
             if (auto *label = qobject_cast<QLabel *>(w)) checkLabel(label, at);
             else if (auto *button = qobject_cast<QAbstractButton *>(w)) checkButton(button, at);
             else if (auto *box = qobject_cast<QGroupBox *>(w)) checkText(box->title(), at);
@@ -62,20 +63,32 @@ public:
 
 private:
     // A key shown in place of its text, or a text that looks like a key.
-    void checkText(const QString &text, const QString &at)
+    // Readings (sensor names and values) may hold underscores: only an
+    // exact key counts there.
+    void checkText(const QString &text, const QString &at, bool keyLikeToo = true)
     {
         static const QRegularExpression keyLike(QStringLiteral("^[A-Za-z][A-Za-z0-9 ]*_[A-Za-z0-9_ ]*[A-Za-z0-9]$"));
         const QString t = text.trimmed();
         if (t.isEmpty()) return;
         if (m_keys.contains(t) && !m_values.contains(t))
             findings.append({at, t, QStringLiteral("a key of the strings table")});
-        else if (keyLike.match(t).hasMatch() && !m_values.contains(t))
+        else if (keyLikeToo && keyLike.match(t).hasMatch() && !m_values.contains(t))
             findings.append({at, t, QStringLiteral("looks like a key without a text")});
     }
 
     void clipped(const QString &at, const QString &text, int need, int have)
     {
         if (need > have) findings.append({at, text, QStringLiteral("needs %1 px, has %2").arg(need).arg(have)});
+    }
+
+    // A label or button that lies partly outside its parent is cut off there
+    // (scrolled contents excepted).
+    void checkInsideParent(QWidget *w, const QString &at)
+    {
+        QWidget *parent = w->parentWidget();
+        if (!parent || parent->objectName() == QLatin1String("qt_scrollarea_viewport")) return;
+        if (!parent->rect().contains(w->geometry()))
+            findings.append({at, w->property("text").toString(), QStringLiteral("cut off by its parent")});
     }
 
     void checkLabel(QLabel *label, const QString &at)
@@ -129,7 +142,7 @@ private:
             for (int r = 0; r < table->rowCount(); ++r) {
                 const QTableWidgetItem *item = table->item(r, c);
                 if (!item || item->text().isEmpty()) continue;
-                checkText(item->text(), at);
+                checkText(item->text(), at, false);
                 const QFontMetrics fm(item->font());
                 const QString line = item->text().section(QLatin1Char('\n'), 0, 0);
                 clipped(at + QStringLiteral("/cell"), item->text(), fm.horizontalAdvance(line) + 6, width);
@@ -172,7 +185,14 @@ TEST(ShownTexts, EveryPageOfEveryProfileShowsTextsThatFit)
             if (auto *item = qobject_cast<ItemPage *>(page.get())) {
                 item->StartButtonPressed();
                 QTest::qWait(400);
+                // Pages with a table of readings: until the first readings are in.
+                const QList<QTableWidget *> tables = page->findChildren<QTableWidget *>();
+                for (QTableWidget *t : tables)
+                    if (t->isVisibleTo(page.get())) QTest::qWaitFor([t] { return t->rowCount() > 0; }, 2500);
                 walk.check(page.get(), where + QStringLiteral(" (run)"));
+                // For a look by eye: CORVANE_SHOTS_DIR=dir keeps a picture of each page in its run.
+                if (const QString shots = qEnvironmentVariable("CORVANE_SHOTS_DIR"); !shots.isEmpty())
+                    page->grab().save(QStringLiteral("%1/%2-%3.png").arg(shots, profile, e.identifier));
                 if (item->testing()) item->StartButtonPressed();
             }
             page->hide();

@@ -175,11 +175,36 @@ QList<qint64> processesNamed(const QByteArray &name, qint64 parent = 0)
     return out;
 }
 
-// Real key presses through the X server (xdotool uses its test extension).
-void pressKeys(const QStringList &keys)
+// The application's main window ("Quarrow Recycle"), through the X server.
+QString mainWindowOf(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(pid), QStringLiteral("--name"), QStringLiteral("Quarrow Recycle")});
+    search.waitForFinished(5000);
+    return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+}
+
+// A real click (the X server's test extension) at a point of a window.
+void clickAt(const QString &window, int x, int y)
 {
     QProcess::execute(QStringLiteral("xdotool"),
-                      QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")} + keys);
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                       QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QSize sizeOf(const QString &window)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    p.waitForFinished(5000);
+    QSize size;
+    for (const QString &line : QString::fromLatin1(p.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QLatin1String("WIDTH="))) size.setWidth(line.mid(6).toInt());
+        if (line.startsWith(QLatin1String("HEIGHT="))) size.setHeight(line.mid(7).toInt());
+    }
+    return size;
 }
 }   // namespace
 
@@ -234,15 +259,19 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
         const qint64 pid = app.processId();
         ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/start", 1, 60000));
         ASSERT_TRUE(standIn.waitForRequests("/quarrow/api/recycle/login", 1, 30000));
-        QTest::qWait(3000);   // the overview page
-        pressKeys({"Return"});   // its Start
-        QTest::qWait(2000);   // the test list, the temperature page first
-        // The operator starts the item from the keyboard: Tab to a start control, Space.
+        QString window;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(window = mainWindowOf(pid)).isEmpty(); }, 20000));
+        // The operator's clicks: the overview's Start (bottom centre), then
+        // AutoRun at the top of the left column (below the menu bar); the
+        // temperature item is the exam's first.
         QList<qint64> load;
-        for (int i = 0; i < 8 && load.size() < 4; ++i) {
-            pressKeys({"Tab", "space"});
-            QTest::qWaitFor([&] { return processesNamed("yes", pid).size() >= 4; }, 3000);
-            load = processesNamed("yes", pid);
+        for (int attempt = 0; attempt < 6 && load.size() < 4; ++attempt) {
+            QTest::qWait(2000);
+            const QSize size = sizeOf(window);
+            clickAt(window, size.width() / 2, size.height() - 45);
+            QTest::qWait(2000);
+            clickAt(window, 120, 60);
+            QTest::qWaitFor([&] { return (load = processesNamed("yes", pid)).size() >= 4; }, 8000);
         }
         ASSERT_EQ(load.size(), 4) << "the temperature item's load did not start";
 

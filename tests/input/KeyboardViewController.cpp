@@ -53,18 +53,18 @@ quint16 inPlaceOnLayout(quint16 code, int layout)
 
 QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
 
-// One layout's picture: every key at its place and size, scaled to the width
-// the page gives it, each label's font fitted to its key.
+// One layout's picture: every key at its place and size, scaled to the room
+// the page gives it (top, centred), each label's font fitted to its key.
 class KeyboardPicture : public QWidget {
 public:
     KeyboardPicture(int layout, QWidget *parent) : QWidget(parent)
     {
         setObjectName(QString::fromLatin1(kPictureNames[layout]));
-        setStyleSheet(QStringLiteral("#%1 { border: 2px solid #a9a9a9; }").arg(objectName()));
-        setAttribute(Qt::WA_StyledBackground);
-        QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        p.setHeightForWidth(true);
-        setSizePolicy(p);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_frame = new QWidget(this);
+        m_frame->setObjectName(objectName() + QStringLiteral("Frame"));
+        m_frame->setStyleSheet(QStringLiteral("#%1 { border: 2px solid #a9a9a9; }").arg(m_frame->objectName()));
+        m_frame->setAttribute(Qt::WA_StyledBackground);
         for (const KeyCap &cap : KeyboardLayouts::keys(layout)) {
             auto *key = new QLabel(cap.label, this);
             key->setProperty("tag", int(cap.code));
@@ -79,21 +79,21 @@ public:
         for (const auto &k : m_keys) out << k.view;
         return out;
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override
-    {
-        return int(kMargin * 2 + (w - 2 * kMargin) * KeyboardLayouts::Height / KeyboardLayouts::Width);
-    }
-    QSize sizeHint() const override { return {760, heightForWidth(760)}; }
-    QSize minimumSizeHint() const override { return {560, heightForWidth(560)}; }
+    QSize sizeHint() const override { return {760, 340}; }
+    QSize minimumSizeHint() const override { return {560, 250}; }
 
 protected:
     void resizeEvent(QResizeEvent *) override
     {
-        const double unit = (width() - 2 * kMargin) / KeyboardLayouts::Width;
+        const double unit = std::min((width() - 2 * kMargin) / KeyboardLayouts::Width,
+                                     (height() - 2 * kMargin) / KeyboardLayouts::Height);
+        if (unit <= 0) return;
+        const int frameWidth = int(KeyboardLayouts::Width * unit) + 2 * kMargin;
+        const int left = (width() - frameWidth) / 2;
+        m_frame->setGeometry(left, 0, frameWidth, int(KeyboardLayouts::Height * unit) + 2 * kMargin);
         const double gap = unit * 0.06;
         for (const auto &k : m_keys) {
-            const QRectF r(kMargin + k.rect.x() * unit + gap / 2, kMargin + k.rect.y() * unit + gap / 2,
+            const QRectF r(left + kMargin + k.rect.x() * unit + gap / 2, kMargin + k.rect.y() * unit + gap / 2,
                            k.rect.width() * unit - gap, k.rect.height() * unit - gap);
             k.view->setGeometry(r.toRect());
             // A size that suits the keyboard, smaller where a word must fit its key.
@@ -112,6 +112,7 @@ private:
         QLabel *view;
         QRectF rect;
     };
+    QWidget *m_frame = nullptr;
     QList<Key> m_keys;
 };
 
@@ -154,15 +155,13 @@ KeyboardViewController::KeyboardViewController(QWidget *parent) : ItemPage(itemS
         auto *picture = new KeyboardPicture(l, contentArea());
         for (QLabel *key : picture->keyViews()) m_keyViews[l].insert(quint16(key->property("tag").toInt()), key);
         m_containers[l] = picture;
-        layout->addWidget(picture);
+        layout->addWidget(picture, 1);
     }
     m_unreadableLabel = new QLabel(contentArea());
     m_unreadableLabel->setObjectName(QStringLiteral("UnreadableKeysLabel"));
     m_unreadableLabel->setWordWrap(true);
     m_unreadableLabel->hide();
     layout->addWidget(m_unreadableLabel);
-    // Room left over goes below the keyboard, never above it.
-    layout->addStretch(1);
 
     m_lockHint = new QLabel(Localized::text(QStringLiteral("Keyboard_Lock_Hint")), contentArea());
     m_lockHint->setObjectName(QStringLiteral("LockHintLabel"));
