@@ -195,6 +195,17 @@ TEST(ShownTexts, EveryPageOfEveryProfileShowsTextsThatFit)
                     page->grab().save(QStringLiteral("%1/%2-%3.png").arg(shots, profile, e.identifier));
                 if (item->testing()) item->StartButtonPressed();
             }
+            // A page with more than one picture (the keyboard's layouts): each of them.
+            if (auto *change = page->findChild<QAbstractButton *>(QStringLiteral("ChangeLayoutButton"))) {
+                for (int layout = 1; layout < 3; ++layout) {
+                    change->click();
+                    QTest::qWait(30);
+                    walk.check(page.get(), where + QStringLiteral(" (layout %1)").arg(layout));
+                    if (const QString shots = qEnvironmentVariable("CORVANE_SHOTS_DIR"); !shots.isEmpty())
+                        page->grab().save(
+                            QStringLiteral("%1/%2-%3-%4.png").arg(shots, profile, e.identifier).arg(layout));
+                }
+            }
             page->hide();
             ++walked;
         }

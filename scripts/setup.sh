@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-charts-dev qt6-multimedia-dev libqt6opengl6-dev libgl-dev
   libkissfft-dev libzxing-dev libopencv-dev libgtest-dev libgmock-dev
-  python3 openssl libssl-dev xvfb xauth libxtst-dev
+  python3 openssl libssl-dev xvfb xauth libxtst-dev xdotool
 )
 missing=()
 for p in "${packages[@]}"; do

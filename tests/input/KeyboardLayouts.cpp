@@ -38,7 +38,7 @@ void functionRow(QList<KeyCap> &out)
          {109, 1, "F10"},
          {103, 1, "F11"},
          {111, 1, "F12"},
-         {KeyboardSum::PowerKeyCode, 1, "⏻"}});
+         {KeyboardSum::PowerKeyCode, 1, "power"}});
 }
 
 // The arrows in an inverted T at half height, three keys wide from x.
