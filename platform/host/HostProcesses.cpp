@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <condition_variable>
 #include <csignal>
 #include <deque>
@@ -131,10 +132,12 @@ public:
 private:
     void loop()
     {
-        // Children start with every signal unblocked whatever the callers block.
-        sigset_t none;
-        sigemptyset(&none);
-        pthread_sigmask(SIG_SETMASK, &none, nullptr);
+        // No signal is handled on this thread: a child between fork and exec
+        // must never run one of our handlers (a SIGTERM there would be taken
+        // for ours, and the child would go on to run).
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, nullptr);
         for (;;) {
             std::packaged_task<qint64()> task;
             {
@@ -171,7 +174,14 @@ qint64 forkChild(const QByteArray &path, const QList<QByteArray> &args)
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        // Only async-signal-safe calls from here to exec.
+        // Only async-signal-safe calls from here to exec. Default actions for
+        // every signal, then unblocked: one sent now ends the child.
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction dfl;
+            std::memset(&dfl, 0, sizeof dfl);
+            dfl.sa_handler = SIG_DFL;
+            ::sigaction(sig, &dfl, nullptr);
+        }
         if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) _exit(127);
         if (::getppid() != parent) _exit(127);   // the parent is already gone
         const int null = ::open("/dev/null", O_RDWR);
@@ -180,6 +190,9 @@ qint64 forkChild(const QByteArray &path, const QList<QByteArray> &args)
         ::dup2(null, 1);
         ::dup2(null, 2);
         if (null > 2) ::close(null);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execve(path.constData(), argv.data(), environ);
         _exit(127);
     }
