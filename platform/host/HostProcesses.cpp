@@ -171,32 +171,54 @@ qint64 forkChild(const QByteArray &path, const QList<QByteArray> &args)
     argv.reserve(args.size() + 1);
     for (const QByteArray &a : args) argv.push_back(const_cast<char *>(a.constData()));
     argv.push_back(nullptr);
+    // Closed by a successful exec; a failure writes its errno first. So the
+    // start returns once the program runs (or failed), as a detached start did.
+    int status[2];
+    if (::pipe2(status, O_CLOEXEC) != 0) return -1;
     const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only async-signal-safe calls from here to exec. Default actions for
         // every signal, then unblocked: one sent now ends the child.
+        ::close(status[0]);
         for (int sig = 1; sig < NSIG; ++sig) {
             struct sigaction dfl;
             std::memset(&dfl, 0, sizeof dfl);
             dfl.sa_handler = SIG_DFL;
             ::sigaction(sig, &dfl, nullptr);
         }
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) _exit(127);
-        if (::getppid() != parent) _exit(127);   // the parent is already gone
-        const int null = ::open("/dev/null", O_RDWR);
-        if (null < 0) _exit(127);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        if (null > 2) ::close(null);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        ::execve(path.constData(), argv.data(), environ);
+        int err = 0;
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) err = ECHILD;   // parent gone
+        const int null = err ? -1 : ::open("/dev/null", O_RDWR);
+        if (!err && null < 0) err = errno;
+        if (!err) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            if (null > 2) ::close(null);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(path.constData(), argv.data(), environ);
+            err = errno;
+        }
+        while (::write(status[1], &err, sizeof err) < 0 && errno == EINTR) {}
         _exit(127);
     }
-    return pid > 0 ? qint64(pid) : -1;
+    ::close(status[1]);
+    if (pid < 0) {
+        ::close(status[0]);
+        return -1;
+    }
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(status[0], &err, sizeof err)) < 0 && errno == EINTR) {}
+    ::close(status[0]);
+    if (n > 0) {
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return qint64(pid);
 }
 
 // Threads that confirm an end. Each is bounded (about 4 s) and joined: finished
