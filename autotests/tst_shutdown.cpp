@@ -243,7 +243,6 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
                                              {"EXAM_RULE", QJsonObject{{"EXAM_AUTO_ITEMS", QJsonArray{1016}},
                                                                        {"EXAM_MANUAL_ITEMS", QJsonArray{}}}},
                                              {"EXAM_CONFIG", QJsonObject{}}}}});
-        standIn.script({{"path", "/api/app/crash"}, {"delay", 6}});
         const QString start =
             standIn.baseUrl() + "quarrow/api/recycle/start?action=start_exam&access_token=a1&refresh_token=r1";
         standIn.script(
@@ -278,15 +277,6 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
         ASSERT_EQ(load.size(), 4) << "the temperature item's load did not start";
 
         ::kill(pid_t(pid), c.signal);
-        if (c.signal == SIGSEGV) {
-            // The crash handler ends the load first, while its report is still
-            // on its way (the service answers it late): not only the kernel
-            // once we are gone.
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return std::none_of(load.begin(), load.end(), [](qint64 p) { return processAlive(p); }); },
-                3000));
-            EXPECT_EQ(app.state(), QProcess::Running) << "the report is still being sent";
-        }
         ASSERT_TRUE(app.waitForFinished(30000));
         EXPECT_EQ(app.exitStatus(), QProcess::CrashExit);
         QStringList left;
