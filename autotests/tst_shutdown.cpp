@@ -22,6 +22,7 @@ QProcessEnvironment environmentFor(const StandIn &standIn)
     env.insert("CORVANE_LOGGER_URL", base + "logger/api/upload_log");
     env.insert("CORVANE_QUARROW_BASE", base + "quarrow");
     env.insert("CORVANE_PELMORA_BASE", base + "pelmora");
+    env.insert("CORVANE_PELMORA_DOCS_BASE", base + "pelmora-docs");
     env.insert("CORVANE_PORTAL_BASE", base + "portal/");
     env.insert("CORVANE_MODEL_LOOKUP_URL", base + "vendor/sp/product?cc=%1");
     env.insert("CORVANE_WARRANTY_URL", base + "vendor/coverage/");
