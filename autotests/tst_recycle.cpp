@@ -16,7 +16,10 @@ using namespace RecycleRules;
 
 TEST(RecycleFigures, NotPassedCountsExamItemsOnly)
 {
-    const QMap<QString, int> codes{{"Keyboard", 1001}, {"TouchPad", 1002}, {"USB", 1003}, {"DiskSMART", 1017}};
+    // As the login leaves them: the questionnaire has a code but is no exam item.
+    const QMap<QString, int> codes{{"Keyboard", 1001},  {"TouchPad", 1002},         {"USB", 1003},
+                                   {"DiskSMART", 1017}, {"QuarrowCosmetics", 1000}, {"WiFi", 1018}};
+    const QList<int> order{1001, 1002, 1003, 1017};
     const QStringList keys{"Keyboard",  "separator", "TouchPad",         "separator", "USB",        "separator",
                            "DiskSMART", "separator", "QuarrowCosmetics", "separator", "ContactPage"};
     struct Case {
@@ -32,7 +35,7 @@ TEST(RecycleFigures, NotPassedCountsExamItemsOnly)
         // A short status list is read as far as it goes.
         {{1, -3}, 3},
     };
-    for (const Case &c : cases) EXPECT_EQ(notPassedCount(4, keys, c.status, codes), c.expected);
+    for (const Case &c : cases) EXPECT_EQ(notPassedCount(4, keys, c.status, codes, order), c.expected);
 
     EXPECT_EQ(failedOrUntestedCount({{"1001", 1}, {"1002", 0}, {"1003", -1}, {"1004", -2}, {"1005", 7}}), 2);
     EXPECT_EQ(failedOrUntestedCount({{"1001", 1}, {"1004", -2}}), 0);

@@ -6,6 +6,7 @@
 #include "autotests/support/StandInSuite.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/AppLogDelegate.h"
+#include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Redaction.h"
 #include "core/base/ZevLogSender.h"
@@ -113,10 +114,14 @@ protected:
         ASSERT_TRUE(UiExam::loadMachine());
         UiExam::setUpExam(UiExam::macBookProItems());
         AppDelegate &d = AppDelegate::shared();
-        // Two items passed, one failed, the rest not tested.
+        // Two items passed, one failed, the rest not tested; the questionnaire
+        // answered (its row passed).
+        for (int code : UiExam::macBookProItems()) d.ExamResult.insert(QString::number(code), -1);
         d.ExamResult.insert("1001", 1);
         d.ExamResult.insert("1002", 1);
         d.ExamResult.insert("1003", 0);
+        for (const char *key : {"Keyboard", "TouchPad", "QuarrowCosmetics"}) d.setRowStatus(d.rowOfKey(key), 1);
+        d.setRowStatus(d.rowOfKey("Camera"), 0);
         ASSERT_TRUE(m_docs.isValid());
         RecycleDocument::setDocumentsFolderForTesting(m_docs.filePath("Documents"));
         m_sim = Platform::install(nullptr);
@@ -196,10 +201,11 @@ TEST_F(RecycleFlow, AllEightPagesAgainstThePartner)
     // Everything that leaves as text: the logger's uploads and the console.
     ZevLogSender &sender = ZevLogSender::sharedInstance();
     sender.resetForTesting();
-    AppLogDelegate::install();
     g_console.clear();
+    // Under the redacting handler, which passes on what it lets out.
     QtMessageHandler previous = qInstallMessageHandler(captureConsole);
-    Redaction::installMessageHandler();
+    AppLogDelegate::setFactsProvider([] { return ReportFacts{"C02RECYCLE1", "MacBook Pro", std::nullopt}; });
+    AppLogDelegate::install();
 
     QStringList posted;
     QObject observer;
@@ -340,6 +346,9 @@ TEST_F(RecycleFlow, AllEightPagesAgainstThePartner)
     EXPECT_TRUE(stays(6));
     EXPECT_EQ(alertMessages().last(), Localized::text("Recycle_Upload_Failed"));
     EXPECT_TRUE(photos->NextButton()->isEnabled());
+    // The reset drops the record: keep the logger's uploads so far.
+    QTest::qWait(1200);
+    QJsonArray loggerUploads = s_standIn->requests("/logger/api/upload_log");
     s_standIn->reset();
     photos->NextButton()->click();
     const QJsonArray uploads = waitFor(kPicturesPath, 1);
@@ -395,7 +404,8 @@ TEST_F(RecycleFlow, AllEightPagesAgainstThePartner)
     qWarning("console check: %s", qPrintable(QStringLiteral("{\"phone\":\"%1\"}").arg(typed[3])));
     ASSERT_TRUE(s_standIn->waitForRequests("/logger/api/upload_log", 1, 4000));
     QTest::qWait(1500);
-    const QByteArray uploadsRecord = QJsonDocument(s_standIn->requests("/logger/api/upload_log")).toJson();
+    for (const QJsonValue &u : s_standIn->requests("/logger/api/upload_log")) loggerUploads.append(u);
+    const QByteArray uploadsRecord = QJsonDocument(loggerUploads).toJson();
     EXPECT_TRUE(uploadsRecord.contains("post profile")) << "the flow's trace lines were uploaded";
     const QString console = g_console.join('\n');
     EXPECT_TRUE(console.contains("console check"));
@@ -407,6 +417,7 @@ TEST_F(RecycleFlow, AllEightPagesAgainstThePartner)
     }
     qInstallMessageHandler(previous);
     sender.resetForTesting();
+    AppLogDelegate::setFactsProvider({});
 }
 
 TEST_F(RecycleFlow, StoreCodeRepliesThatAreNoAnswerShowAMessage)

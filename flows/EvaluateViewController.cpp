@@ -26,11 +26,7 @@ EvaluateViewController::EvaluateViewController(QWidget *parent)
     connect(m_previous, &QPushButton::clicked, this, [this] { PreviousButtonClicked(); });
 }
 
-int EvaluateViewController::testStatus() const
-{
-    const AppDelegate &d = AppDelegate::shared();
-    return RecycleRules::notPassedCount(d.TestCount.value_or(0), d.allKeys, d.checkKeys, d.TestDictionary);
-}
+int EvaluateViewController::testStatus() const { return RecycleRules::notPassedCount(); }
 
 void EvaluateViewController::viewWillAppear()
 {

@@ -12,14 +12,21 @@
 namespace RecycleRules {
 
 int notPassedCount(int testCount, const QStringList &allKeys, const QList<int> &checkKeys,
-                   const QMap<QString, int> &itemCodes)
+                   const QMap<QString, int> &itemCodes, const QList<int> &examOrder)
 {
     int done = 0;
     for (qsizetype row = 0; row < checkKeys.size() && row < allKeys.size(); ++row) {
-        if (!itemCodes.contains(allKeys.at(row))) continue;
+        if (!examOrder.contains(itemCodes.value(allKeys.at(row), -1))) continue;
         if (checkKeys.at(row) == 1 || checkKeys.at(row) == -2) ++done;
     }
     return testCount - done;
+}
+
+int notPassedCount()
+{
+    const AppDelegate &d = AppDelegate::shared();
+    return notPassedCount(d.TestCount.value_or(0), d.allKeys, d.checkKeys, d.TestDictionary,
+                          d.TestOrderArray.value_or(QList<int>()));
 }
 
 int failedOrUntestedCount(const QMap<QString, int> &examResult)

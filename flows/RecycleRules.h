@@ -18,11 +18,13 @@ namespace RecycleRules {
 // ---------------------------------------------------------------- figures
 
 // Exam items not passed: the exam's item count less the rows of exam items
-// that passed or are not available. Rows that are no exam item (separators,
-// the questionnaire, the contact and warranty rows) do not count, whatever
-// their status.
+// (keys whose code is in the exam order) that passed or are not available.
+// Other rows (separators, the questionnaire, the contact and warranty rows)
+// do not count, whatever their status.
 int notPassedCount(int testCount, const QStringList &allKeys, const QList<int> &checkKeys,
-                   const QMap<QString, int> &itemCodes);
+                   const QMap<QString, int> &itemCodes, const QList<int> &examOrder);
+// The same from the shared exam state.
+int notPassedCount();
 // Entries of ExamResult that failed (0) or were not tested (-1).
 int failedOrUntestedCount(const QMap<QString, int> &examResult);
 

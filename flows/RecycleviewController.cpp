@@ -54,11 +54,7 @@ void RecycleviewController::viewWillAppear()
     m_storeCode->setFocus();
 }
 
-int RecycleviewController::testStatus() const
-{
-    const AppDelegate &d = AppDelegate::shared();
-    return RecycleRules::notPassedCount(d.TestCount.value_or(0), d.allKeys, d.checkKeys, d.TestDictionary);
-}
+int RecycleviewController::testStatus() const { return RecycleRules::notPassedCount(); }
 
 void RecycleviewController::startButtonClicked()
 {
