@@ -17,11 +17,12 @@ QStringList g_secrets;
 // Secret key names, matched as whole keys. Any key ending in "token" or
 // "password" counts ("EXAM_TOKEN", "ExamToken", "QuarrowAccessToken");
 // "store_code", "actionCode" and "print_code" are not secrets. The customer's
-// data that the recycling partner takes ("username", "phone", "email",
-// "address", "ssn", the identity-card pictures) counts as secret too.
+// data that the recycling partner takes ("username", "phone", "address",
+// "ssn", the identity-card pictures) counts as secret too; its e-mail is masked
+// by value (the operator's feedback e-mail stays in the trace).
 const char kKeys[] = "(?:[a-z0-9_]*token|[a-z0-9_]*password|entrance_code|sms_code|smscode|verify_code|"
                      "verification_code|auth_code|passwd|pwd|secret|authorization|"
-                     "username|phone|email|address|ssn|front_pic|back_pic)";
+                     "username|phone|address|ssn|front_pic|back_pic)";
 
 // A quoted value: a JSON string with its escapes, or a JSON string inside
 // another JSON string (delimited by \" and escaped once more), or a
