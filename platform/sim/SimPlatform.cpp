@@ -3,6 +3,7 @@
 #include "platform/host/ProcStatCpuTicks.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/OutputParsers.h"
+#include "platform/sim/SimAudio.h"
 #include "platform/sim/SmcLoad.h"
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -498,6 +499,8 @@ SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_uniqu
     provide<TouchBar>(m_touchBar);
     provide<UserDefaults>(m_defaults);
     // Services added later are owned here, one line each: own<Interface>(std::make_unique<SimImpl>()).
+    own<AudioInput>(std::make_unique<SimAudioInput>());
+    own<AudioOutput>(std::make_unique<SimAudioOutput>());
 }
 
 SimPlatform::~SimPlatform() = default;
