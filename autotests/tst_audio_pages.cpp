@@ -6,6 +6,7 @@
 #include "autotests/support/StandInSuite.h"
 #include "autotests/support/UiExam.h"
 #include "core/app/LaunchInventory.h"
+#include "core/base/Localized.h"
 #include "core/base/Settings.h"
 #include "platform/sim/SimAudio.h"
 #include "tests/audio_camera/HeadphoneJackViewController.h"
@@ -63,6 +64,12 @@ protected:
         QTest::qWait(0);
         return p;
     }
+    // With CORVANE_SCREENSHOTS set to a folder, the page as it looks now, for a person to check.
+    static void snapshot(QWidget *w, const char *name)
+    {
+        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOTS");
+        if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
     static int row(const char *key) { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(key)); }
     // Exam updates recorded so far: item code -> results in order.
     static QMap<int, QList<int>> updates()
@@ -97,6 +104,8 @@ TEST_F(AudioPageTest, MicrophoneAndBothSpeakersPassThroughTheSoundLoop)
     EXPECT_TRUE(p->testing());
     EXPECT_FLOAT_EQ(*out->channelVolume(device, 1), 0.6f);
     EXPECT_FALSE(out->muted());
+    QTest::qWait(3000);
+    snapshot(p, "microphone-running");
     ASSERT_TRUE(waitFor([] { return row("Microphone") != -1 && row("RightSpeaker") != -1; }));
     EXPECT_EQ(row("LeftSpeaker"), 1);
     EXPECT_EQ(row("RightSpeaker"), 1);
@@ -136,6 +145,7 @@ TEST_F(AudioPageTest, ADeadRightSpeakerFailsItsRowAndTheLogShowsIt)
     EXPECT_EQ(row("RightSpeaker"), 0);
     EXPECT_EQ(row("Microphone"), 1);
     EXPECT_EQ(p->status(), "Failed");
+    snapshot(p, "microphone-right-dead");
     ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/log/upload", 1));
     const QJsonObject levels = microphoneLog(s_standIn->requests("/api/app/exam/log/upload").first().toObject());
     EXPECT_GT(levels.value("Left Frequency 2").toDouble(), 0.05);
@@ -185,6 +195,7 @@ TEST_F(AudioPageTest, HeadphonesPassAndADeadChannelFails)
         EXPECT_FLOAT_EQ(*simOutput()->masterVolume(device), 0.8f);
         ASSERT_TRUE(waitFor([] { return row("Headphone") != -1; }));
         EXPECT_EQ(row("Headphone"), rightDead ? 0 : 1);
+        snapshot(p, rightDead ? "headphone-failed" : "headphone-passed");
         p->hide();
         EXPECT_FLOAT_EQ(*simOutput()->masterVolume(device), 0.5f);
         page.reset();
@@ -213,6 +224,7 @@ TEST_F(AudioPageTest, HeadphoneJackPassesWhenPluggedAndSkipLeavesNoResult)
     p->StartButtonPressed();
     EXPECT_EQ(row("HeadphoneJack"), 1);
     EXPECT_EQ(p->JackStatus()->text(), Localized::text("Headphone_Detected"));
+    snapshot(p, "jack-passed");
     simOutput()->setHeadphonesPlugged(false);
 
     // No plug: one sheet; after OK the page looks every 0.3 s and passes on the plug.
@@ -250,6 +262,7 @@ TEST_F(AudioPageTest, MusicPlaysOnTheSpeakersAndTheOperatorJudges)
     p->StartButtonPressed();
     EXPECT_TRUE(p->playing());
     EXPECT_TRUE(p->PassButton()->isEnabled());
+    snapshot(p, "music-playing");
     EXPECT_FLOAT_EQ(*simOutput()->masterVolume(simOutput()->defaultOutputDevice()), 0.8f);
     // Leaving during the music and coming back: Start starts again.
     p->hide();

@@ -3,6 +3,8 @@
 #include "tests/audio_camera/SCListener.h"
 #include "tests/audio_camera/ToneRun.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -66,6 +68,8 @@ TEST(PitchDetector, APureToneIsNotReadAsItsHalfOrThird)
 TEST(PitchDetector, DcIsCountedOnceAndTiesKeepTheLowerBin)
 {
     PitchDetector d;
+    // An offset of the input five times the tone's amplitude is no pitch.
+    EXPECT_EQ(ToneRun::hitKey(pitch(d, tone(1000.0, 0.01, PitchDetector::MaxSamples, 0.05))), "1000");
     std::fill(d.freq_db().begin(), d.freq_db().end(), 0.0);
     d.freq_db()[0] = 50.0;
     d.freq_db()[1] = 10.0;

@@ -9,11 +9,15 @@
 //     noise, hum and tones that are not test tones (twice and three times a
 //     test tone among them).
 //
-//   build/bench/corvane_bench_pitch [--repeat N]
+// Times are the processor time of the measuring thread, the median of the passes.
+//
+//   build/bench/corvane_bench_pitch [--repeat N] [--misses]
 #include "tests/audio_camera/PitchDetector.h"
+#include <QString>
 #include <aubio/aubio.h>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +115,8 @@ QString evenKey(float hz) { return QString::number(int(2.0 * std::floor(double(h
 bool scoringHit(float hz, double tone) { return evenKey(hz) == QString::number(int(tone)); }
 bool percentHit(float hz, double tone) { return std::fabs(double(hz) - tone) <= 0.01 * tone; }
 
+bool g_misses = false;
+
 using Method = std::function<float(const std::vector<qint16> &)>;
 
 struct Result {
@@ -127,6 +133,7 @@ Result measure(const std::string &name, const Method &m, const std::vector<Buffe
     r.name = name;
     for (const Buffer &b : tones) {
         const float f = m(b.samples);
+        if (g_misses && !percentHit(f, b.tone)) std::printf("  %s miss: %s read %.1f Hz\n", name.c_str(), b.label.c_str(), f);
         ++r.total;
         r.scoring += scoringHit(f, b.tone);
         r.percent += percentHit(f, b.tone);
@@ -142,16 +149,24 @@ Result measure(const std::string &name, const Method &m, const std::vector<Buffe
         r.falseScoring += s;
         r.falsePercent += p;
     }
-    const auto start = std::chrono::steady_clock::now();
-    int calls = 0;
-    for (int i = 0; i < repeat; ++i)
+    // Processor time of this thread: what the analysis costs, whatever else the machine runs.
+    const auto cpuNow = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e6 + double(ts.tv_nsec) / 1e3;
+    };
+    // The median of the passes' mean times.
+    std::vector<double> passes;
+    for (int i = 0; i < repeat; ++i) {
+        const double start = cpuNow();
         for (const Buffer &b : tones) {
             volatile float f = m(b.samples);
             (void)f;
-            ++calls;
         }
-    const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-    r.usPerBuffer = us / calls;
+        passes.push_back((cpuNow() - start) / double(tones.size()));
+    }
+    std::sort(passes.begin(), passes.end());
+    r.usPerBuffer = passes[passes.size() / 2];
     return r;
 }
 
@@ -174,9 +189,11 @@ Method aubioMethod(const char *name)
 
 int main(int argc, char **argv)
 {
-    int repeat = 3;
+    int repeat = 5;
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--repeat") == 0) repeat = std::max(1, std::atoi(argv[i + 1]));
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--misses") == 0) g_misses = true;
     const std::vector<Buffer> tones = toneBuffers();
     const std::vector<Buffer> others = falseBuffers();
 
@@ -189,9 +206,9 @@ int main(int argc, char **argv)
         results.push_back(measure(std::string("aubio ") + m, aubioMethod(m), tones, others, repeat));
 
     const double bufferUs = N / Rate * 1e6;
-    std::printf("%zu tone buffers (6 tones x 3 levels x 6 mixes), %zu other buffers, %d timed passes\n", tones.size(),
+    std::printf("%zu tone buffers (6 tones x 3 levels x 6 mixes), %zu other buffers, median of %d timed passes\n", tones.size(),
                 others.size(), repeat);
-    std::printf("%-15s %12s %10s %14s %12s %16s %14s\n", "method", "us/buffer", "x realtime", "hits (scoring)",
+    std::printf("%-15s %12s %10s %14s %12s %16s %14s\n", "method", "cpu us/buf", "x realtime", "hits (scoring)",
                 "hits (1 %)", "false (scoring)", "false (1 %)");
     for (const Result &r : results)
         std::printf("%-15s %12.1f %10.0f %8d/%-5d %6d/%-5d %10d/%-5d %8d/%-5d\n", r.name.c_str(), r.usPerBuffer,

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -293,9 +294,9 @@ public:
         connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State s) {
             if (s == QAudio::IdleState && !m_done) {
                 m_done = true;
-                m_sink->stop();
-                // Reported from the event loop, never from inside the sink's call.
+                // Stopped and reported from the event loop, never from inside the sink's call.
                 QTimer::singleShot(0, this, [this] {
+                    if (m_sink) m_sink->stop();
                     if (m_stopped || !m_context || !m_finished) return;
                     auto fn = m_finished;
                     fn();
@@ -305,7 +306,12 @@ public:
         m_sink->start(&m_buffer);
         if (m_sink->error() != QAudio::NoError) m_done = true;
     }
-    ~SimPlayback() override { m_stopped = true; }
+    ~SimPlayback() override
+    {
+        m_stopped = true;
+        delete m_sink;   // before the buffer it reads from
+        m_sink = nullptr;
+    }
     void stop() override
     {
         m_stopped = true;

@@ -9,8 +9,7 @@ PitchDetector::PitchDetector()
       m_in(FftLength, 0.0f),
       m_out(2 * (FftLength / 2 + 1), 0.0f),
       m_freqDb(Bins, 0.0),
-      m_harmonic(Bins, 0.0),
-      m_samples(MaxSamples, 0)
+      m_harmonic(Bins, 0.0)
 {
 }
 
@@ -40,12 +39,22 @@ void PitchDetector::performWindow(qint16 *samples, unsigned n) const
 
 void PitchDetector::performFFT(const qint16 *samples, unsigned n)
 {
-    std::fill(m_in.begin(), m_in.end(), 0.0f);
     for (unsigned i = 0; i < n; ++i) m_in[i] = float(samples[i]);
+    transform(n);
+}
+
+// in_fft holds n samples; the rest of it is zeroed here (only what an earlier,
+// longer buffer left), then the transform and the magnitudes.
+void PitchDetector::transform(unsigned n)
+{
+    if (m_filled > n) std::fill(m_in.begin() + n, m_in.begin() + m_filled, 0.0f);
+    m_filled = n;
     kiss_fftr(m_plan, m_in.data(), reinterpret_cast<kiss_fft_cpx *>(m_out.data()));
+    const float *out = m_out.data();
+    double *mag = m_freqDb.data();
     for (int k = 0; k < Bins; ++k) {
-        const double r = m_out[2 * k], im = m_out[2 * k + 1];
-        m_freqDb[k] = std::sqrt(im * im + r * r) * 0.00006103515625;
+        const double r = out[2 * k], im = out[2 * k + 1];
+        mag[k] = std::sqrt(im * im + r * r) * 0.00006103515625;
     }
 }
 
@@ -57,18 +66,18 @@ void PitchDetector::performFFT(const qint16 *samples, unsigned n)
 void PitchDetector::addHarmonics()
 {
     m_harmonic = m_freqDb;
-    for (const double a : {2.0, 3.0}) {
-        double m = 0.0;
-        long group = std::lround(1.0 / a);
-        for (int j = 1; j < Bins; ++j) {
-            m = std::max(m_freqDb[j], m);
-            const long next = j + 1 < Bins ? std::lround(double(j + 1) / a) : -1;
-            if (next != group) {
-                if (group >= 1) m_harmonic[group] += std::min(m, m_freqDb[group]);
-                m = 0.0;
-                group = next;
-            }
-        }
+    const double *x = m_freqDb.data();
+    // Divisor 2: entry k gathers bins 2k-1 and 2k; divisor 3: bins 3k-1 to 3k+1
+    // (the bins that round to k when divided), within the examined bins.
+    for (int k = 1; 2 * k - 1 < Bins; ++k) {
+        const double m = 2 * k < Bins ? std::max(x[2 * k - 1], x[2 * k]) : x[2 * k - 1];
+        m_harmonic[k] += std::min(m, x[k]);
+    }
+    for (int k = 1; 3 * k - 1 < Bins; ++k) {
+        double m = x[3 * k - 1];
+        if (3 * k < Bins) m = std::max(m, x[3 * k]);
+        if (3 * k + 1 < Bins) m = std::max(m, x[3 * k + 1]);
+        m_harmonic[k] += std::min(m, x[k]);
     }
 }
 
@@ -92,10 +101,15 @@ float PitchDetector::getFreqFromBuffer(const qint16 *samples, std::size_t byteLe
     // Whole samples, never more than one capture buffer.
     const unsigned n = unsigned(std::min<std::size_t>(byteLength >> 1, MaxSamples));
     if (n < 2 || !samples) return 0.0f;   // a window needs two samples
-    std::memcpy(m_samples.data(), samples, n * sizeof(qint16));
+    // The buffer's mean (a DC offset of the input) is taken out first: it is
+    // no pitch, and left in, its window leaks into the lowest bins.
+    long long sum = 0;
+    for (unsigned i = 0; i < n; ++i) sum += samples[i];
+    const double mean = double(sum) / double(n);
     const std::vector<double> &w = windowFor(n);
-    for (unsigned i = 0; i < n; ++i) m_samples[i] = qint16(int(double(m_samples[i]) * w[i]));
-    performFFT(m_samples.data(), n);
+    for (unsigned i = 0; i < n; ++i)
+        m_in[i] = float(qint16(std::clamp(int((double(samples[i]) - mean) * w[i]), -32768, 32767)));
+    transform(n);
     addHarmonics();
     return binToHz(findTopSpike());
 }

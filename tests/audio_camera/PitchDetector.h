@@ -41,13 +41,14 @@ public:
 
 private:
     const std::vector<double> &windowFor(unsigned n);
+    void transform(unsigned n);
 
     kiss_fftr_state *m_plan = nullptr;
     std::vector<float> m_in;
     std::vector<float> m_out;   // interleaved real, imaginary
     std::vector<double> m_freqDb;
     std::vector<double> m_harmonic;
-    std::vector<qint16> m_samples;
+    unsigned m_filled = FftLength;   // in_fft entries that may be non-zero
     std::vector<double> m_window;   // weights for m_windowN samples
     unsigned m_windowN = 0;
 };
