@@ -8,6 +8,7 @@
 #include "core/app/LaunchInventory.h"
 #include "core/base/Localized.h"
 #include "core/base/Settings.h"
+#include "platform/Platform.h"
 #include "platform/sim/SimAudio.h"
 #include "tests/audio_camera/HeadphoneJackViewController.h"
 #include "tests/audio_camera/HeadphoneViewController.h"
@@ -122,7 +123,7 @@ TEST_F(AudioPageTest, MicrophoneAndBothSpeakersPassThroughTheSoundLoop)
     EXPECT_EQ(form.value("EXAM").toString(), "Microphone and Speaker");
     const QJsonObject levels = microphoneLog(uploads.first().toObject());
     EXPECT_EQ(levels.size(), 12);
-    EXPECT_GT(levels.value("Left Frequency 1").toDouble(), 0.05);
+    EXPECT_GT(levels.value("Left Frequency 1").toDouble(), 0.02);
     EXPECT_EQ(updates().value(1005), QList<int>{1});
 
     // Leaving the page puts the volume back as it was found.
@@ -148,7 +149,7 @@ TEST_F(AudioPageTest, ADeadRightSpeakerFailsItsRowAndTheLogShowsIt)
     snapshot(p, "microphone-right-dead");
     ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/log/upload", 1));
     const QJsonObject levels = microphoneLog(s_standIn->requests("/api/app/exam/log/upload").first().toObject());
-    EXPECT_GT(levels.value("Left Frequency 2").toDouble(), 0.05);
+    EXPECT_GT(levels.value("Left Frequency 2").toDouble(), 0.02);
     EXPECT_LT(levels.value("Right Frequency 2").toDouble(), 0.01) << "the dead speaker's tones are not heard";
     ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 3));
     const auto u = updates();

@@ -29,13 +29,49 @@ QJsonObject audioSection() { return MachineProfile::current().section(QStringLit
 
 struct SinkModule {
     std::once_flag once;
-    std::atomic<int> moduleIndex{-1};   // the null sink this process loaded, if any
+    QList<int> loaded;   // modules this process loaded, in order
+    QMutex mutex;
     bool available = false;
 };
 SinkModule &sinkModule()
 {
     static SinkModule m;
     return m;
+}
+
+// The microphone of the loop: the sink's monitor as an ordinary source (the
+// sound server's monitors are not offered as input devices).
+QString micName() { return SimSound::sinkName() + QStringLiteral("_mic"); }
+
+// Loads a module on the sound server; its index, or -1.
+int loadModule(const QStringList &args)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("pactl"), QStringList{QStringLiteral("load-module")} + args);
+    if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(1000);
+        }
+        return -1;
+    }
+    bool ok = false;
+    const int index = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt(&ok);
+    return ok ? index : -1;
+}
+
+// Only the modules this process loaded are unloaded, by their index, last first, while Qt still runs.
+void unloadOwnModules()
+{
+    SinkModule &m = sinkModule();
+    QList<int> modules;
+    {
+        QMutexLocker lock(&m.mutex);
+        modules.swap(m.loaded);
+    }
+    for (auto it = modules.crbegin(); it != modules.crend(); ++it)
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::number(*it)});
 }
 
 std::optional<QAudioDevice> findDevice(const QList<QAudioDevice> &devices, const QByteArray &id)
@@ -54,7 +90,7 @@ std::optional<QAudioDevice> sinkDevice()
 std::optional<QAudioDevice> monitorDevice()
 {
     if (!SimSound::sinkAvailable()) return std::nullopt;
-    return findDevice(QMediaDevices::audioInputs(), SimSound::sinkName().toUtf8() + ".monitor");
+    return findDevice(QMediaDevices::audioInputs(), micName().toUtf8());
 }
 
 // Runs pactl on our own sink without waiting for it.
@@ -164,13 +200,21 @@ public:
         m_pending.clear();
         m_io = m_source->start();
         if (!m_io) return false;
+        // The device says little about new data: it is also read every 20 ms.
         connect(m_io, &QIODevice::readyRead, this, [this] { read(); });
+        if (!m_poll) {
+            m_poll = new QTimer(this);
+            m_poll->setInterval(20);
+            connect(m_poll, &QTimer::timeout, this, [this] { read(); });
+        }
+        m_poll->start();
         running.store(true);
         return true;
     }
     void stop()
     {
         running.store(false);
+        if (m_poll) m_poll->stop();
         if (m_source) m_source->stop();
         m_io = nullptr;
         m_pending.clear();
@@ -225,6 +269,7 @@ private:
     AudioInput::BufferFilled m_filled;
     QAudioSource *m_source = nullptr;
     QIODevice *m_io = nullptr;
+    QTimer *m_poll = nullptr;
     QByteArray m_pending;
     MicFaults m_faults;
     quint64 m_sample = 0;
@@ -344,36 +389,34 @@ bool SimSound::sinkAvailable()
 {
     SinkModule &m = sinkModule();
     std::call_once(m.once, [&m] {
-        const QByteArray id = sinkName().toUtf8();
-        if (findDevice(QMediaDevices::audioOutputs(), id)) {
+        const QByteArray sink = sinkName().toUtf8(), mic = micName().toUtf8();
+        const auto present = [&] {
+            return findDevice(QMediaDevices::audioOutputs(), sink).has_value()
+                   && findDevice(QMediaDevices::audioInputs(), mic).has_value();
+        };
+        if (present()) {
             m.available = true;
             return;
         }
-        // No sink of ours on this server: load one, if a server runs at all.
-        QProcess p;
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                                          QStringLiteral("sink_name=") + sinkName()});
-        if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            if (p.state() != QProcess::NotRunning) {
-                p.kill();
-                p.waitForFinished(1000);
-            }
+        // The server lacks our sink or its microphone: load them, if a server runs at all.
+        const auto load = [&m](const QStringList &args) {
+            const int index = loadModule(args);
+            if (index < 0) return false;
+            QMutexLocker lock(&m.mutex);
+            if (m.loaded.isEmpty()) qAddPostRoutine(unloadOwnModules);
+            m.loaded << index;
+            return true;
+        };
+        if (!findDevice(QMediaDevices::audioOutputs(), sink)
+            && !load({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + sinkName()}))
             return;
-        }
-        bool ok = false;
-        const int index = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt(&ok);
-        if (ok) {
-            m.moduleIndex = index;
-            // Only the module this process loaded is unloaded, by its index, while Qt still runs.
-            qAddPostRoutine([] {
-                const int i = sinkModule().moduleIndex.exchange(-1);
-                if (i >= 0)
-                    QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::number(i)});
-            });
-        }
-        for (int i = 0; i < 40 && !m.available; ++i) {
-            m.available = findDevice(QMediaDevices::audioOutputs(), id).has_value();
+        if (!findDevice(QMediaDevices::audioInputs(), mic)
+            && !load({QStringLiteral("module-remap-source"),
+                      QStringLiteral("master=") + sinkName() + QStringLiteral(".monitor"),
+                      QStringLiteral("source_name=") + micName(), QStringLiteral("channels=1")}))
+            return;
+        for (int i = 0; i < 60 && !m.available; ++i) {
+            m.available = present();
             if (!m.available) QThread::msleep(50);
         }
     });
@@ -534,10 +577,11 @@ void SimAudioOutput::pushToSink()
         QMutexLocker lock(&m_mutex);
         v = m_volumes;
     }
-    const auto percent = [](float x) { return QString::number(std::lround(double(x) * 100.0)) + QLatin1Char('%'); };
+    // A linear factor, as the machine's volume scalar is.
+    const auto factor = [](float x) { return QString::number(double(x), 'f', 3); };
     const QString sink = SimSound::sinkName();
     pactlLater({QStringLiteral("set-sink-mute"), sink, v.muted ? QStringLiteral("1") : QStringLiteral("0")});
-    pactlLater({QStringLiteral("set-sink-volume"), sink, percent(v.master * v.left), percent(v.master * v.right)});
+    pactlLater({QStringLiteral("set-sink-volume"), sink, factor(v.master * v.left), factor(v.master * v.right)});
 }
 
 std::unique_ptr<AudioPlayback> SimAudioOutput::play(const QByteArray &fileBytes, float pan, QObject *context,

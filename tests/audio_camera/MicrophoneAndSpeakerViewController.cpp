@@ -22,7 +22,7 @@ ItemSpec MicrophoneAndSpeakerViewController::itemSpec()
             .titleKey = QStringLiteral("Microphone_Tab_Title"),
             .tab = QStringLiteral("MicrophoneAndSpeaker"),
             .afterPass = HandOver::WhenRunning,
-            .stopStatus = StopStatus::PassedOrStart,
+            .stopStatus = StopStatus::FromRowNoNotAvailable,
             .monitorMask = KeyDownMask | FlagsChangedMask};
 }
 
