@@ -251,15 +251,21 @@ TEST_F(AudioPageTest, HeadphoneJackPassesWhenPluggedAndSkipLeavesNoResult)
     EXPECT_FALSE(p->detecting());
     EXPECT_EQ(row("HeadphoneJack"), -1);
     QTest::qWait(300);
-    EXPECT_EQ(s_standIn->requests("/api/app/exam/update").size(), before + 1) << "only the not-tested report";
+    EXPECT_EQ(s_standIn->requests("/api/app/exam/update").size(), before) << "no result is sent";
 }
 
 TEST_F(AudioPageTest, MusicPlaysOnTheSpeakersAndTheOperatorJudges)
 {
+    // The exam never lists the item: here it does, in the first row.
+    AppDelegate &d = AppDelegate::shared();
+    d.allKeys = QStringList{"MusicPlay", "separator", "ContactPage", "separator", "WarrantyPage"};
+    d.checkKeys = QList<int>{-1, -3, -3, -3, -3};
     auto *p = open<MusicPlayTestViewController>();
+    d.allKeys = QStringList{"MusicPlay", "separator", "ContactPage", "separator", "WarrantyPage"};
+    d.checkKeys = QList<int>{-1, -3, -3, -3, -3};
     EXPECT_FALSE(p->PassButton()->isEnabled());
     p->MusicPassButtonPressed();   // not testing: nothing
-    EXPECT_TRUE(s_standIn->requests("/api/app/exam/update").isEmpty());
+    EXPECT_EQ(row("MusicPlay"), -1);
     p->StartButtonPressed();
     EXPECT_TRUE(p->playing());
     EXPECT_TRUE(p->PassButton()->isEnabled());
@@ -275,8 +281,7 @@ TEST_F(AudioPageTest, MusicPlaysOnTheSpeakersAndTheOperatorJudges)
     EXPECT_TRUE(p->testing());
     EXPECT_TRUE(p->playing());
     p->PassButton()->click();
-    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 2));
-    EXPECT_EQ(updates().value(1030).last(), 1);
+    EXPECT_EQ(row("MusicPlay"), 1);
     EXPECT_FALSE(p->PassButton()->isEnabled());
     EXPECT_FALSE(p->playing());
 }

@@ -15,9 +15,7 @@ if ! pactl info >/dev/null 2>&1; then
   export PULSE_RUNTIME_PATH="$PULSE_DIR" PULSE_SERVER="unix:$PULSE_DIR/native"
   pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=false --system=false \
     -L "module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \
-    -L "module-null-sink sink_name=corvane_sim" \
-    -L "module-remap-source master=corvane_sim.monitor source_name=corvane_sim_mic channels=1" \
-    --log-target=stderr 2>"$PULSE_DIR/log" &
+    -L "module-null-sink sink_name=corvane_sim" --log-target=stderr 2>"$PULSE_DIR/log" &
   PULSE_PID=$!
   trap 'kill "$PULSE_PID" 2>/dev/null; wait "$PULSE_PID" 2>/dev/null; rm -rf "$PULSE_DIR"' EXIT
   for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done

@@ -1,25 +1,19 @@
 #include "platform/sim/SimAudio.h"
 #include "platform/sim/MachineProfile.h"
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QAudioSource>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QJsonArray>
-#include <QMediaDevices>
 #include <QMutexLocker>
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QThread>
-#include <QTimer>
 #include <QtEndian>
+#include <pulse/simple.h>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -39,9 +33,30 @@ SinkModule &sinkModule()
     return m;
 }
 
-// The microphone of the loop: the sink's monitor as an ordinary source (the
-// sound server's monitors are not offered as input devices).
-QString micName() { return SimSound::sinkName() + QStringLiteral("_mic"); }
+// A stream on the sound server: playback into our sink, or a recording of its monitor.
+pa_simple *openStream(pa_stream_direction_t direction, const QByteArray &device, int rate, int channels,
+                      int bufferBytes)
+{
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, quint32(rate), quint8(channels)};
+    pa_buffer_attr attr;
+    attr.maxlength = quint32(-1);
+    attr.prebuf = quint32(-1);
+    attr.minreq = quint32(-1);
+    // Small buffers: a tone's end is heard when it is reported, a buffer arrives when it is captured.
+    attr.tlength = direction == PA_STREAM_PLAYBACK ? quint32(bufferBytes) : quint32(-1);
+    attr.fragsize = direction == PA_STREAM_RECORD ? quint32(bufferBytes) : quint32(-1);
+    int error = 0;
+    return pa_simple_new(nullptr, "Corvane", direction, device.constData(),
+                         direction == PA_STREAM_PLAYBACK ? "tone" : "microphone", &spec, nullptr, &attr, &error);
+}
+
+bool sinkPresent()
+{
+    pa_simple *s = openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), 44100, 2, 4096);
+    if (!s) return false;
+    pa_simple_free(s);
+    return true;
+}
 
 // Loads a module on the sound server; its index, or -1.
 int loadModule(const QStringList &args)
@@ -72,25 +87,6 @@ void unloadOwnModules()
     }
     for (auto it = modules.crbegin(); it != modules.crend(); ++it)
         QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::number(*it)});
-}
-
-std::optional<QAudioDevice> findDevice(const QList<QAudioDevice> &devices, const QByteArray &id)
-{
-    for (const QAudioDevice &d : devices)
-        if (d.id() == id) return d;
-    return std::nullopt;
-}
-
-std::optional<QAudioDevice> sinkDevice()
-{
-    if (!SimSound::sinkAvailable()) return std::nullopt;
-    return findDevice(QMediaDevices::audioOutputs(), SimSound::sinkName().toUtf8());
-}
-
-std::optional<QAudioDevice> monitorDevice()
-{
-    if (!SimSound::sinkAvailable()) return std::nullopt;
-    return findDevice(QMediaDevices::audioInputs(), micName().toUtf8());
 }
 
 // Runs pactl on our own sink without waiting for it.
@@ -179,199 +175,137 @@ MicFaults micFaults()
     return f;
 }
 
-// Lives on the capture thread: reads the monitor, applies the microphone's
-// faults, meters and cuts the stream into buffers.
-class CaptureWorker : public QObject {
+// Records the sink's monitor on a thread of its own: applies the
+// microphone's faults, meters, and cuts the stream into buffers.
+class SimCaptureQueue : public AudioCaptureQueue {
 public:
-    CaptureWorker(QAudioDevice device, QAudioFormat format, int bufferBytes, AudioInput::BufferFilled filled)
-        : m_device(std::move(device)),
-          m_format(format),
+    SimCaptureQueue(double sampleRate, int bufferBytes, AudioInput::BufferFilled filled)
+        : m_rate(int(sampleRate)),
           m_bufferBytes(bufferBytes),
           m_filled(std::move(filled))
     {
     }
-    bool start()
-    {
-        if (!m_source) {
-            m_source = new QAudioSource(m_device, m_format, this);
-            m_source->setBufferSize(4096);
-        }
-        m_faults = micFaults();
-        m_pending.clear();
-        m_io = m_source->start();
-        if (!m_io) return false;
-        // The device says little about new data: it is also read every 20 ms.
-        connect(m_io, &QIODevice::readyRead, this, [this] { read(); });
-        if (!m_poll) {
-            m_poll = new QTimer(this);
-            m_poll->setInterval(20);
-            connect(m_poll, &QTimer::timeout, this, [this] { read(); });
-        }
-        m_poll->start();
-        running.store(true);
-        return true;
-    }
-    void stop()
-    {
-        running.store(false);
-        if (m_poll) m_poll->stop();
-        if (m_source) m_source->stop();
-        m_io = nullptr;
-        m_pending.clear();
-        peak.store(0.0f);
-        average.store(0.0f);
-    }
-    void dispose()
-    {
-        stop();
-        delete m_source;
-        m_source = nullptr;
-    }
-
-    std::atomic<bool> running{false};
-    std::atomic<float> peak{0.0f};
-    std::atomic<float> average{0.0f};
-
-private:
-    void read()
-    {
-        if (!m_io || !running.load()) return;
-        QByteArray chunk = m_io->readAll();
-        const qsizetype n = chunk.size() / 2;
-        if (n == 0) return;
-        auto *s = reinterpret_cast<qint16 *>(chunk.data());
-        double sum = 0.0;
-        int top = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            double v = m_faults.dead ? 0.0 : double(s[i]);
-            if (m_faults.hum > 0.0)
-                v += m_faults.hum * 32767.0 * std::sin(2.0 * M_PI * m_faults.humHz * double(m_sample) / 44100.0);
-            if (m_faults.noise > 0.0)
-                v += m_faults.noise * 32767.0 * (2.0 * QRandomGenerator::global()->generateDouble() - 1.0);
-            ++m_sample;
-            const int q = int(std::clamp(std::lround(v), -32768L, 32767L));
-            s[i] = qint16(q);
-            top = std::max(top, std::abs(q));
-            sum += double(q) * double(q);
-        }
-        peak.store(float(top) / 32768.0f);
-        average.store(float(std::sqrt(sum / double(n)) / 32768.0));
-        m_pending.append(chunk.constData(), n * 2);
-        while (m_pending.size() >= m_bufferBytes && running.load()) {
-            m_filled(reinterpret_cast<const qint16 *>(m_pending.constData()), std::size_t(m_bufferBytes));
-            m_pending.remove(0, m_bufferBytes);
-        }
-    }
-
-    QAudioDevice m_device;
-    QAudioFormat m_format;
-    int m_bufferBytes;
-    AudioInput::BufferFilled m_filled;
-    QAudioSource *m_source = nullptr;
-    QIODevice *m_io = nullptr;
-    QTimer *m_poll = nullptr;
-    QByteArray m_pending;
-    MicFaults m_faults;
-    quint64 m_sample = 0;
-};
-
-class SimCaptureQueue : public AudioCaptureQueue {
-public:
-    SimCaptureQueue(QAudioDevice device, QAudioFormat format, int bufferBytes, AudioInput::BufferFilled filled)
-    {
-        m_thread.setObjectName(QStringLiteral("AudioQueueCapture"));
-        m_worker = new CaptureWorker(std::move(device), format, bufferBytes, std::move(filled));
-        m_worker->moveToThread(&m_thread);
-        m_thread.start();
-    }
-    ~SimCaptureQueue() override
-    {
-        QMetaObject::invokeMethod(
-            m_worker,
-            [w = m_worker] {
-                w->dispose();
-                delete w;
-            },
-            Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
+    ~SimCaptureQueue() override { stop(); }
     bool start() override
     {
-        bool ok = false;
-        QMetaObject::invokeMethod(
-            m_worker, [&] { ok = m_worker->start(); }, Qt::BlockingQueuedConnection);
-        return ok;
+        if (m_running.load()) return true;
+        stop();
+        pa_simple *s = openStream(PA_STREAM_RECORD, SimSound::sinkName().toUtf8() + ".monitor", m_rate, 1, 4096);
+        if (!s) return false;
+        m_running.store(true);
+        m_thread = std::thread([this, s, faults = micFaults()] { capture(s, faults); });
+        return true;
     }
     void stop() override
     {
-        QMetaObject::invokeMethod(
-            m_worker, [this] { m_worker->stop(); }, Qt::BlockingQueuedConnection);
+        m_running.store(false);
+        if (m_thread.joinable()) m_thread.join();   // a read lasts at most one 4 KB chunk
+        m_peak.store(0.0f);
+        m_average.store(0.0f);
     }
-    bool isRunning() const override { return m_worker->running.load(); }
+    bool isRunning() const override { return m_running.load(); }
     AudioLevel level() const override
     {
         if (!isRunning()) return {};
-        return {m_worker->average.load(), m_worker->peak.load()};
+        return {m_average.load(), m_peak.load()};
     }
 
 private:
-    QThread m_thread;
-    CaptureWorker *m_worker = nullptr;
+    void capture(pa_simple *s, MicFaults faults)
+    {
+        std::vector<qint16> chunk(2048);
+        QByteArray pending;
+        int error = 0;
+        while (m_running.load()) {
+            if (pa_simple_read(s, chunk.data(), chunk.size() * 2, &error) < 0) break;
+            double sum = 0.0;
+            int top = 0;
+            for (qint16 &x : chunk) {
+                double v = faults.dead ? 0.0 : double(x);
+                if (faults.hum > 0.0)
+                    v += faults.hum * 32767.0 * std::sin(2.0 * M_PI * faults.humHz * double(m_sample) / double(m_rate));
+                if (faults.noise > 0.0)
+                    v += faults.noise * 32767.0 * (2.0 * QRandomGenerator::global()->generateDouble() - 1.0);
+                ++m_sample;
+                const int q = int(std::clamp(std::lround(v), -32768L, 32767L));
+                x = qint16(q);
+                top = std::max(top, std::abs(q));
+                sum += double(q) * double(q);
+            }
+            m_peak.store(float(top) / 32768.0f);
+            m_average.store(float(std::sqrt(sum / double(chunk.size())) / 32768.0));
+            pending.append(reinterpret_cast<const char *>(chunk.data()), qsizetype(chunk.size() * 2));
+            while (pending.size() >= m_bufferBytes && m_running.load()) {
+                m_filled(reinterpret_cast<const qint16 *>(pending.constData()), std::size_t(m_bufferBytes));
+                pending.remove(0, m_bufferBytes);
+            }
+        }
+        m_running.store(false);
+        pa_simple_free(s);
+    }
+
+    int m_rate;
+    int m_bufferBytes;
+    AudioInput::BufferFilled m_filled;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<float> m_peak{0.0f};
+    std::atomic<float> m_average{0.0f};
+    quint64 m_sample = 0;
 };
 
 // ---------------------------------------------------------------- playback
 
-class SimPlayback : public QObject, public AudioPlayback {
+// Plays on a thread of its own and reports the end once the sound has played out.
+class SimPlayback : public AudioPlayback {
 public:
-    SimPlayback(const QAudioDevice &device, StereoPcm pcm, QObject *context, std::function<void()> finished)
-        : m_context(context),
-          m_finished(std::move(finished))
+    SimPlayback(StereoPcm pcm, QObject *context, std::function<void()> finished)
     {
-        QAudioFormat f;
-        f.setSampleRate(pcm.sampleRate);
-        f.setChannelCount(2);
-        f.setSampleFormat(QAudioFormat::Int16);
-        m_buffer.setData(pcm.samples);
-        m_buffer.open(QIODevice::ReadOnly);
-        m_sink = new QAudioSink(device, f, this);
-        m_sink->setBufferSize(pcm.sampleRate * 4 / 20);   // 50 ms: the end is heard when it is reported
-        connect(m_sink, &QAudioSink::stateChanged, this, [this](QAudio::State s) {
-            if (s == QAudio::IdleState && !m_done) {
-                m_done = true;
-                // Stopped and reported from the event loop, never from inside the sink's call.
-                QTimer::singleShot(0, this, [this] {
-                    if (m_sink) m_sink->stop();
-                    if (m_stopped || !m_context || !m_finished) return;
-                    auto fn = m_finished;
-                    fn();
-                });
+        QPointer<QObject> ctx(context);
+        auto alive = m_alive;
+        m_thread = std::thread([this, pcm = std::move(pcm), ctx, alive, finished = std::move(finished)] {
+            const int chunk = pcm.sampleRate * 4 / 20;   // 50 ms
+            pa_simple *s = openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), pcm.sampleRate, 2, chunk * 2);
+            if (!s) {
+                m_playing.store(false);
+                return;   // no sound, no end: as a file that does not play
             }
+            int error = 0;
+            bool ok = true;
+            for (qsizetype at = 0; ok && at < pcm.samples.size() && !m_stop.load(); at += chunk)
+                ok = pa_simple_write(s, pcm.samples.constData() + at,
+                                     std::size_t(std::min<qsizetype>(chunk, pcm.samples.size() - at)), &error)
+                     >= 0;
+            if (ok && !m_stop.load()) ok = pa_simple_drain(s, &error) >= 0;
+            else pa_simple_flush(s, &error);
+            pa_simple_free(s);
+            m_playing.store(false);
+            if (!ok || m_stop.load()) return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [ctx, alive, finished] {
+                    if (alive->load() && ctx && finished) finished();
+                },
+                Qt::QueuedConnection);
         });
-        m_sink->start(&m_buffer);
-        if (m_sink->error() != QAudio::NoError) m_done = true;
     }
     ~SimPlayback() override
     {
-        m_stopped = true;
-        delete m_sink;   // before the buffer it reads from
-        m_sink = nullptr;
+        stop();
+        if (m_thread.joinable()) m_thread.join();
     }
     void stop() override
     {
-        m_stopped = true;
-        m_done = true;
-        if (m_sink) m_sink->stop();
+        m_alive->store(false);
+        m_stop.store(true);
     }
-    bool isPlaying() const override { return !m_done; }
+    bool isPlaying() const override { return m_playing.load(); }
 
 private:
-    QPointer<QObject> m_context;
-    std::function<void()> m_finished;
-    QBuffer m_buffer;
-    QAudioSink *m_sink = nullptr;
-    bool m_done = false;
-    bool m_stopped = false;
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_playing{true};
+    std::thread m_thread;
 };
 
 }   // namespace
@@ -389,36 +323,19 @@ bool SimSound::sinkAvailable()
 {
     SinkModule &m = sinkModule();
     std::call_once(m.once, [&m] {
-        const QByteArray sink = sinkName().toUtf8(), mic = micName().toUtf8();
-        const auto present = [&] {
-            return findDevice(QMediaDevices::audioOutputs(), sink).has_value()
-                   && findDevice(QMediaDevices::audioInputs(), mic).has_value();
-        };
-        if (present()) {
+        if (sinkPresent()) {
             m.available = true;
             return;
         }
-        // The server lacks our sink or its microphone: load them, if a server runs at all.
-        const auto load = [&m](const QStringList &args) {
-            const int index = loadModule(args);
-            if (index < 0) return false;
+        // The server lacks our sink: load one, if a server runs at all.
+        const int index = loadModule({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + sinkName()});
+        if (index < 0) return;
+        {
             QMutexLocker lock(&m.mutex);
-            if (m.loaded.isEmpty()) qAddPostRoutine(unloadOwnModules);
             m.loaded << index;
-            return true;
-        };
-        if (!findDevice(QMediaDevices::audioOutputs(), sink)
-            && !load({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + sinkName()}))
-            return;
-        if (!findDevice(QMediaDevices::audioInputs(), mic)
-            && !load({QStringLiteral("module-remap-source"),
-                      QStringLiteral("master=") + sinkName() + QStringLiteral(".monitor"),
-                      QStringLiteral("source_name=") + micName(), QStringLiteral("channels=1")}))
-            return;
-        for (int i = 0; i < 60 && !m.available; ++i) {
-            m.available = present();
-            if (!m.available) QThread::msleep(50);
         }
+        qAddPostRoutine(unloadOwnModules);
+        m.available = sinkPresent();
     });
     return m.available;
 }
@@ -428,13 +345,8 @@ bool SimSound::sinkAvailable()
 std::unique_ptr<AudioCaptureQueue> SimAudioInput::newInputQueue(double sampleRate, int bufferBytes, BufferFilled filled)
 {
     if (!audioSection().value(QLatin1String("input")).toBool() || bufferBytes <= 0 || !filled) return nullptr;
-    const std::optional<QAudioDevice> monitor = monitorDevice();
-    if (!monitor) return nullptr;
-    QAudioFormat f;
-    f.setSampleRate(int(sampleRate));
-    f.setChannelCount(1);
-    f.setSampleFormat(QAudioFormat::Int16);
-    return std::make_unique<SimCaptureQueue>(*monitor, f, bufferBytes, std::move(filled));
+    if (!SimSound::sinkAvailable()) return nullptr;
+    return std::make_unique<SimCaptureQueue>(sampleRate, bufferBytes, std::move(filled));
 }
 
 // ---------------------------------------------------------------- output
@@ -595,8 +507,6 @@ std::unique_ptr<AudioPlayback> SimAudioOutput::play(const QByteArray &fileBytes,
     std::optional<StereoPcm> pcm =
         decodeWav(fileBytes, std::clamp(pan, -1.0f, 1.0f), faults.value(QLatin1String("leftDead")).toBool(),
                   faults.value(QLatin1String("rightDead")).toBool());
-    if (!pcm) return nullptr;
-    const std::optional<QAudioDevice> sink = sinkDevice();
-    if (!sink) return nullptr;
-    return std::make_unique<SimPlayback>(*sink, std::move(*pcm), context, std::move(finished));
+    if (!pcm || !SimSound::sinkAvailable()) return nullptr;
+    return std::make_unique<SimPlayback>(std::move(*pcm), context, std::move(finished));
 }
