@@ -15,7 +15,9 @@ ItemSpec HeadphoneJackViewController::itemSpec()
             .titleKey = QStringLiteral("Headphone Jack")};
 }
 
-HeadphoneJackViewController::HeadphoneJackViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
+HeadphoneJackViewController::HeadphoneJackViewController(QWidget *parent)
+    : ItemPage(itemSpec(), parent),
+      m_detectTimer(makeTicks(300))
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_jackStatus = new QLabel(contentArea());
@@ -33,11 +35,11 @@ HeadphoneJackViewController::HeadphoneJackViewController(QWidget *parent) : Item
                                 m_jackStatus->clear();
                                 detectHeadphone();
                             },
-                        .stop = [this] { m_detectTimer.stop(); },
+                        .stop = [this] { m_detectTimer->stop(); },
                         .reset = [this] { m_jackStatus->clear(); },
                         .stopOwnTimers =
                             [this] {
-                                m_detectTimer.stop();
+                                m_detectTimer->stop();
                                 Alerts::endSheets(this);
                             }});
 }
@@ -48,7 +50,7 @@ void HeadphoneJackViewController::detectHeadphone()
         audioTrace(QStringLiteral("dataSourceId == hdpn"), LogLevelTrace);
         if (!testing()) return;
         m_jackStatus->setText(Localized::text(QStringLiteral("Headphone_Detected")));
-        m_detectTimer.stop();
+        m_detectTimer->stop();
         DoneButtonPressed();
         return;
     }
@@ -65,12 +67,12 @@ void HeadphoneJackViewController::detectHeadphone()
                            if (answer == Alerts::SecondButton) {
                                audioTrace(QStringLiteral("ALERT_Insert_Headphone_Jack returnCode == 1001"),
                                           LogLevelTrace);
-                               m_detectTimer.stop();
+                               m_detectTimer->stop();
                                if (testing()) StartButtonPressed();
                                session().moveOn();
                            } else if (answer == Alerts::FirstButton && testing()) {
                                startAutoRun();   // the countdown starts over
-                               m_detectTimer.start([this] { detectHeadphone(); });
+                               m_detectTimer->start([this] { detectHeadphone(); });
                            }
                        });
 }

@@ -14,10 +14,10 @@ public:
 
     void detectHeadphone();
     QLabel *JackStatus() const { return m_jackStatus; }
-    bool detecting() const { return m_detectTimer.active(); }
+    bool detecting() const { return m_detectTimer->active(); }
 
 private:
     QLabel *m_jackStatus = nullptr;
-    TimerTicks m_detectTimer{300};
+    std::unique_ptr<TickSource> m_detectTimer;
     bool m_showAlert = true;
 };

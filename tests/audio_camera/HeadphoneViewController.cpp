@@ -19,7 +19,9 @@ ItemSpec HeadphoneViewController::itemSpec()
 
 HeadphoneViewController::HeadphoneViewController(QWidget *parent)
     : ItemPage(itemSpec(), parent),
-      m_runner({.continueHit = 5, .passFrequencyCount = 3, .tolerantRange = 100.0})
+      m_runner({.continueHit = 5, .passFrequencyCount = 3, .tolerantRange = 100.0}, makeTicks(50)),
+      m_meter(makeTicks(50)),
+      m_redetect(makeTicks(500))
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_hint = new QLabel(Localized::text(QStringLiteral("Headphone_Hint")), contentArea());
@@ -57,17 +59,17 @@ HeadphoneViewController::HeadphoneViewController(QWidget *parent)
                                 Alerts::endSheets(this);
                                 m_route.restore();
                             }});
-    m_meter.start([this] { setVoiceImage(); });
+    m_meter->start([this] { setVoiceImage(); });
 }
 
 void HeadphoneViewController::detectHeadphone()
 {
     if (!testing()) {
-        m_redetect.stop();
+        m_redetect->stop();
         return;
     }
     if (AudioRoute::isHeadphones()) {
-        m_redetect.stop();
+        m_redetect->stop();
         FrequencyButtonPressed();
         return;
     }
@@ -84,7 +86,7 @@ void HeadphoneViewController::detectHeadphone()
                                session().moveOn();
                            } else if (answer == Alerts::FirstButton && testing()) {
                                startAutoRun();   // the countdown starts over
-                               m_redetect.start([this] { detectHeadphone(); });
+                               m_redetect->start([this] { detectHeadphone(); });
                            }
                        });
 }
@@ -119,7 +121,7 @@ void HeadphoneViewController::startTones()
 
 void HeadphoneViewController::stopMeasurement()
 {
-    m_redetect.stop();
+    m_redetect->stop();
     m_runner.stop();
     m_panel->setLevel(0.0f);
 }

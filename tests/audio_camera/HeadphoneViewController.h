@@ -25,7 +25,7 @@ public:
 
     TonePanel *panel() const { return m_panel; }
     const ToneRunner &runner() const { return m_runner; }
-    bool redetecting() const { return m_redetect.active(); }
+    bool redetecting() const { return m_redetect->active(); }
 
 private:
     void startTones();
@@ -35,7 +35,7 @@ private:
     AudioRoute m_route;
     TonePanel *m_panel = nullptr;
     QLabel *m_hint = nullptr;
-    TimerTicks m_meter{50};
-    TimerTicks m_redetect{500};
+    std::unique_ptr<TickSource> m_meter;
+    std::unique_ptr<TickSource> m_redetect;
     bool m_showAlert = true;
 };

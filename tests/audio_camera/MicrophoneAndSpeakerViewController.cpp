@@ -28,7 +28,8 @@ ItemSpec MicrophoneAndSpeakerViewController::itemSpec()
 
 MicrophoneAndSpeakerViewController::MicrophoneAndSpeakerViewController(QWidget *parent)
     : ItemPage(itemSpec(), parent),
-      m_runner({.continueHit = 5, .passFrequencyCount = 4, .tolerantRange = 100.0})
+      m_runner({.continueHit = 5, .passFrequencyCount = 4, .tolerantRange = 100.0}, makeTicks(50)),
+      m_meter(makeTicks(50))
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_panel = new TonePanel(contentArea());
@@ -63,7 +64,7 @@ MicrophoneAndSpeakerViewController::MicrophoneAndSpeakerViewController(QWidget *
                                 m_route.restore();
                             },
                         .timeOut = [this] { timeOut(); }});
-    m_meter.start([this] { setVoiceImage(); });
+    m_meter->start([this] { setVoiceImage(); });
 }
 
 void MicrophoneAndSpeakerViewController::detectHeadphone()

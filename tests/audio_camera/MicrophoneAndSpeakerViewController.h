@@ -39,6 +39,6 @@ private:
     ToneRunner m_runner;
     AudioRoute m_route;
     TonePanel *m_panel = nullptr;
-    TimerTicks m_meter{50};
+    std::unique_ptr<TickSource> m_meter;
     QVariantMap m_logDictionary;
 };

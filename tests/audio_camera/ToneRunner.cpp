@@ -4,7 +4,13 @@
 #include "tests/audio_camera/SCListener.h"
 #include <QFile>
 
-ToneRunner::ToneRunner(ToneRun::Rules rules, QObject *parent) : QObject(parent), m_rules(rules), m_run({}, rules) {}
+ToneRunner::ToneRunner(ToneRun::Rules rules, std::unique_ptr<TickSource> poller, QObject *parent)
+    : QObject(parent),
+      m_rules(rules),
+      m_run({}, rules),
+      m_poller(std::move(poller))
+{
+}
 
 ToneRunner::~ToneRunner() { stop(); }
 
@@ -17,13 +23,13 @@ void ToneRunner::start()
     m_folder = d.testTonesParentDirectory;
     SCListener::sharedListener().listen();
     m_run.begin();
-    m_poller.start([this] { getFrequency(); });
+    m_poller->start([this] { getFrequency(); });
     playCurrent();
 }
 
 void ToneRunner::stop()
 {
-    m_poller.stop();
+    m_poller->stop();
     m_player.reset();
     SCListener::sharedListener().stop();
     m_run.abandon();
@@ -63,7 +69,7 @@ void ToneRunner::toneEnded()
         playCurrent();
         return;
     }
-    m_poller.stop();
+    m_poller->stop();
     m_player.reset();
     SCListener::sharedListener().stop();
     const ToneRun::Evaluation e = m_run.evaluate();

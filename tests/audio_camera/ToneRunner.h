@@ -13,7 +13,8 @@
 class ToneRunner : public QObject {
     Q_OBJECT
 public:
-    explicit ToneRunner(ToneRun::Rules rules, QObject *parent = nullptr);
+    // poller: the page's 0.05 s timer.
+    ToneRunner(ToneRun::Rules rules, std::unique_ptr<TickSource> poller, QObject *parent = nullptr);
     ~ToneRunner() override;
 
     // Starts a run of the shared tone set: capture, poller, tone 0 on the left.
@@ -43,7 +44,7 @@ private:
     ToneRun::Rules m_rules;
     ToneRun m_run;
     QString m_folder;
-    TimerTicks m_poller{50};
+    std::unique_ptr<TickSource> m_poller;
     std::unique_ptr<AudioPlayback> m_player;
     std::function<bool()> m_guard;
 };
