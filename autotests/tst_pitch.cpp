@@ -132,6 +132,7 @@ TEST(SCListener, ReadingsWhileAnotherThreadStoresAreOfWholeBuffers)
     SCListener &l = SCListener::sharedListener();
     l.stop();
     const std::vector<qint16> a = tone(1000.0, 0.5), b = tone(5000.0, 0.5);
+    l.setAudioBuffer(a.data(), a.size() * 2);   // a buffer is stored before the first reading
     std::atomic<bool> done{false};
     std::thread capture([&] {
         for (int i = 0; !done.load(); ++i) {
