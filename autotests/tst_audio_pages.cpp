@@ -244,14 +244,14 @@ TEST_F(AudioPageTest, HeadphoneJackPassesWhenPluggedAndSkipLeavesNoResult)
 
     // Skip: no result, the row stays untested.
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::SecondButton); });
-    const int before = s_standIn->requests("/api/app/exam/update").size();
     p->StartButtonPressed();
     QTest::qWait(50);
     EXPECT_FALSE(p->testing());
     EXPECT_FALSE(p->detecting());
     EXPECT_EQ(row("HeadphoneJack"), -1);
-    QTest::qWait(300);
-    EXPECT_EQ(s_standIn->requests("/api/app/exam/update").size(), before) << "no result is sent";
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 2));
+    QTest::qWait(500);
+    EXPECT_EQ(updates().value(1027), (QList<int>{1, 1})) << "the two passes, and nothing for the skip";
 }
 
 TEST_F(AudioPageTest, MusicPlaysOnTheSpeakersAndTheOperatorJudges)
