@@ -4,6 +4,8 @@
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/OutputParsers.h"
 #include "platform/sim/SimAudio.h"
+#include "platform/sim/SimBundleScripts.h"
+#include "platform/sim/SimCameraFrames.h"
 #include "platform/sim/SmcLoad.h"
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -501,6 +503,8 @@ SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_uniqu
     // Services added later are owned here, one line each: own<Interface>(std::make_unique<SimImpl>()).
     own<AudioInput>(std::make_unique<SimAudioInput>());
     own<AudioOutput>(std::make_unique<SimAudioOutput>());
+    own<CameraFrames>(std::make_unique<SimCameraFrames>());
+    own<BundleScripts>(std::make_unique<SimBundleScripts>());
 }
 
 SimPlatform::~SimPlatform() = default;
