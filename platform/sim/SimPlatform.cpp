@@ -4,6 +4,8 @@
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/OutputParsers.h"
 #include "platform/sim/SmcLoad.h"
+#include "platform/sim/SimPowerSources.h"
+#include "platform/sim/SimTimeline.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -165,8 +167,13 @@ public:
     QList<ScreenInfo> screens() const override
     {
         QList<ScreenInfo> out;
+        const double now = SimClock::elapsedSeconds();
         for (const QJsonValue &v : MachineProfile::current().section(QStringLiteral("screens")).toArray()) {
             const QJsonObject o = v.toObject();
+            // A display plugged in and out along the timeline.
+            if (now < o.value(QLatin1String("appearAt")).toDouble(0)) continue;
+            const double removeAt = o.value(QLatin1String("removeAt")).toDouble(-1);
+            if (removeAt >= 0 && now >= removeAt) continue;
             ScreenInfo s;
             s.number = o.value(QLatin1String("number")).toInt();
             s.pixels = QSize(o.value(QLatin1String("width")).toInt(), o.value(QLatin1String("height")).toInt());
@@ -268,7 +275,12 @@ class SimNetwork : public Network {
 public:
     bool wifiAvailable() const override { return wifi().value(QLatin1String("available")).toBool(true); }
     bool wifiPoweredOn() const override { return wifi().value(QLatin1String("poweredOn")).toBool(true); }
-    QString currentSsid() const override { return wifi().value(QLatin1String("ssid")).toString(); }
+    QString currentSsid() const override
+    {
+        const QJsonObject w = wifi();
+        if (!w.value(QLatin1String("poweredOn")).toBool(true)) return {};
+        return w.value(QLatin1String("ssid")).toString();
+    }
     // The profile's "rssi"; without one, the joined network's signal from the scan list.
     int interfaceRssi() const override
     {
@@ -290,11 +302,16 @@ public:
         }
         return out;
     }
-    bool reachable(const QString &) const override { return wifi().value(QLatin1String("reachable")).toBool(true); }
+    bool reachable(const QString &host) const override
+    {
+        const auto flags = reachabilityFlags(host);
+        return flags && (*flags & ReachabilityReachable) && !(*flags & ReachabilityConnectionRequired);
+    }
     QStringList interfaceAddresses() const override
     {
         QStringList out;
-        for (const QJsonValue &v : wifi().value(QLatin1String("addresses")).toArray()) out << v.toString();
+        for (const QJsonValue &v : wifi().value(QLatin1String("addresses")).toArray())
+            out << (v.isObject() ? v.toObject().value(QLatin1String("address")).toString() : v.toString());
         return out;
     }
     QByteArray en0HardwareAddress() const override
@@ -303,22 +320,115 @@ public:
         const QString text = sectionObject(QStringLiteral("bluetooth")).value(QLatin1String("en0Address")).toString();
         return QByteArray::fromHex(QString(text).remove(QLatin1Char(':')).toLatin1());
     }
+    QString wifiHardwareAddress() const override
+    {
+        if (!wifiAvailable()) return {};
+        const QJsonValue own = wifi().value(QLatin1String("hardwareAddress"));
+        if (own.isString()) return own.toString();
+        return sectionObject(QStringLiteral("bluetooth")).value(QLatin1String("en0Address")).toString();
+    }
+    double transmitRate() const override
+    {
+        return currentSsid().isEmpty() ? 0.0 : wifi().value(QLatin1String("transmitRate")).toDouble(0);
+    }
+    quint32 transmitPower() const override
+    {
+        return currentSsid().isEmpty() ? 0u : quint32(wifi().value(QLatin1String("transmitPower")).toDouble(0));
+    }
+    // "addresses": [{"interface", "family", "address", "up"}]; a plain text is an address of en0.
+    QList<InterfaceAddress> interfaceAddressList() const override
+    {
+        QList<InterfaceAddress> out;
+        for (const QJsonValue &v : wifi().value(QLatin1String("addresses")).toArray()) {
+            InterfaceAddress a;
+            if (v.isString()) {
+                a.interface = QStringLiteral("en0");
+                a.address = v.toString();
+                a.up = true;
+                a.family = a.address.contains(QLatin1Char(':')) ? 6 : 4;
+            } else {
+                const QJsonObject o = v.toObject();
+                a.interface = o.value(QLatin1String("interface")).toString();
+                a.address = o.value(QLatin1String("address")).toString();
+                a.family = o.value(QLatin1String("family")).toInt(a.address.contains(QLatin1Char(':')) ? 6 : 4);
+                a.up = o.value(QLatin1String("up")).toBool(true);
+            }
+            out.append(a);
+        }
+        return out;
+    }
+    // "reachability": flags (number), or null when they cannot be read; absent:
+    // reachable while a network is joined ("reachable": false: not reachable).
+    std::optional<quint32> reachabilityFlags(const QString &) const override
+    {
+        const QJsonObject w = wifi();
+        const QJsonValue flags = w.value(QLatin1String("reachability"));
+        if (flags.isNull()) return std::nullopt;
+        if (flags.isDouble()) return quint32(flags.toDouble());
+        const bool up = w.value(QLatin1String("reachable")).toBool(true) && !currentSsid().isEmpty();
+        return up ? quint32(ReachabilityReachable) : 0u;
+    }
 
 private:
-    static QJsonObject wifi() { return sectionObject(QStringLiteral("wifi")); }
+    // The profile's Wi-Fi as it stands on the clock ("timeline": joining, leaving, signal).
+    static QJsonObject wifi() { return SimTimeline::sectionNow(QStringLiteral("wifi")); }
 };
 
 class SimLocation : public Location {
 public:
-    bool servicesEnabled() const override
+    bool servicesEnabled() const override { return section().value(QLatin1String("enabled")).toBool(false); }
+    int authorizationStatus() const override
     {
-        return sectionObject(QStringLiteral("location")).value(QLatin1String("enabled")).toBool(false);
+        return section().value(QLatin1String("authorization")).toInt(AuthorizedAlways);
     }
+    // The section's own fix, then the "fixes" timeline's latest.
     std::optional<QPointF> coordinate() const override
     {
-        const QJsonObject o = sectionObject(QStringLiteral("location"));
+        const QJsonObject o = section();
         if (!servicesEnabled() || !o.value(QLatin1String("latitude")).isDouble()) return std::nullopt;
         return QPointF(o.value(QLatin1String("latitude")).toDouble(), o.value(QLatin1String("longitude")).toDouble());
+    }
+    // "placemarks": [{"latitude", "longitude", "placemark": {...} | "error": text}]: the
+    // entry nearest the coordinate (within 0.05 degrees) answers after "geocodeDelay" seconds.
+    void reverseGeocode(const QPointF &c, QObject *context,
+                        std::function<void(const QList<Placemark> &, const QString &)> answer) override
+    {
+        const QJsonObject o = section();
+        QJsonObject best;
+        double bestDistance = 0.05;
+        for (const QJsonValue &v : o.value(QLatin1String("placemarks")).toArray()) {
+            const QJsonObject p = v.toObject();
+            const double d = std::hypot(p.value(QLatin1String("latitude")).toDouble() - c.x(),
+                                        p.value(QLatin1String("longitude")).toDouble() - c.y());
+            if (d <= bestDistance) {
+                bestDistance = d;
+                best = p;
+            }
+        }
+        QList<Placemark> places;
+        QString error;
+        if (best.isEmpty()) error = QStringLiteral("The operation couldn't be completed. (kCLErrorDomain error 8.)");
+        else if (best.contains(QLatin1String("error"))) error = best.value(QLatin1String("error")).toString();
+        else {
+            const QJsonObject m = best.value(QLatin1String("placemark")).toObject();
+            const auto field = [&m](const char *key) {
+                const QJsonValue v = m.value(QLatin1String(key));
+                return v.isString() ? v.toString() : QString();
+            };
+            places.append({field("isoCountryCode"), field("country"), field("postalCode"), field("administrativeArea"),
+                           field("subAdministrativeArea"), field("locality"), field("subLocality"), field("name"),
+                           field("thoroughfare"), field("subThoroughfare")});
+        }
+        const double delay = o.value(QLatin1String("geocodeDelay")).toDouble(0.5);
+        SimClock::callAt(SimClock::elapsedSeconds() + delay, context, [answer, places, error] {
+            if (answer) answer(places, error);
+        });
+    }
+
+private:
+    static QJsonObject section()
+    {
+        return SimTimeline::sectionNow(QStringLiteral("location"), QStringLiteral("fixes"));
     }
 };
 
@@ -498,6 +608,7 @@ SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_uniqu
     provide<TouchBar>(m_touchBar);
     provide<UserDefaults>(m_defaults);
     // Services added later are owned here, one line each: own<Interface>(std::make_unique<SimImpl>()).
+    own<PowerSources>(std::make_unique<SimPowerSources>());
 }
 
 SimPlatform::~SimPlatform() = default;
