@@ -300,8 +300,8 @@ TEST(LocationRules, AddressTextOfTheLastPlacemark)
     EXPECT_EQ(LocationCheck::addressText({named, street}), "JP Japan 100-0005 TokyoTama ChiyodaMarunouchi Street1");
     EXPECT_EQ(LocationCheck::addressText({sparse}), " Japan Chiyoda");
     EXPECT_EQ(LocationCheck::addressText({}), "");
-    EXPECT_FALSE(LocationCheck::permissionDenied(Location::NotDetermined));
-    EXPECT_TRUE(LocationCheck::permissionDenied(Location::Restricted));
-    EXPECT_TRUE(LocationCheck::permissionDenied(Location::Denied));
-    EXPECT_FALSE(LocationCheck::permissionDenied(Location::AuthorizedAlways));
+    EXPECT_FALSE(LocationCheck::permissionDenied(LocationManager::NotDetermined));
+    EXPECT_TRUE(LocationCheck::permissionDenied(LocationManager::Restricted));
+    EXPECT_TRUE(LocationCheck::permissionDenied(LocationManager::Denied));
+    EXPECT_FALSE(LocationCheck::permissionDenied(LocationManager::AuthorizedAlways));
 }

@@ -28,18 +28,9 @@ signals:
     void deviceInquiryComplete(quint32 error, bool aborted);
 };
 
-// A device paired with this machine.
-struct PairedBluetoothDevice {
-    QString name;   // null when the device has none
-    QString address;
-    bool connected = false;
-};
-
 class BluetoothHost {
 public:
     virtual ~BluetoothHost() = default;
-    // The paired devices now, connected or not; a host that keeps no pairings has none.
-    virtual QList<PairedBluetoothDevice> pairedDevices() const { return {}; }
     // Properties of every "IOBluetoothHCIController" service; false when the
     // matching call itself fails.
     virtual bool controllerProperties(QList<QVariantMap> *out) const = 0;

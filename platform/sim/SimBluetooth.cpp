@@ -38,24 +38,6 @@ void ensureLoaded(State &s)
 
 SimBluetoothHost::SimBluetoothHost() : m_state(std::make_unique<State>()) {}
 
-QList<PairedBluetoothDevice> SimBluetoothHost::pairedDevices() const
-{
-    QList<PairedBluetoothDevice> out;
-    const double now = SimClock::elapsedSeconds();
-    const QJsonObject o = MachineProfile::current().section(QStringLiteral("bluetooth")).toObject();
-    for (const QJsonValue &v : o.value(QStringLiteral("paired")).toArray()) {
-        const QJsonObject d = v.toObject();
-        PairedBluetoothDevice p;
-        if (!d.value(QStringLiteral("name")).isNull()) p.name = d.value(QStringLiteral("name")).toString(QString());
-        p.address = d.value(QStringLiteral("address")).toString();
-        const QJsonValue from = d.value(QStringLiteral("connectedFrom")),
-                         until = d.value(QStringLiteral("connectedUntil"));
-        p.connected = from.isDouble() && now >= from.toDouble() && !(until.isDouble() && now >= until.toDouble());
-        out.append(p);
-    }
-    return out;
-}
-
 SimBluetoothHost::~SimBluetoothHost() = default;
 
 bool SimBluetoothHost::controllerProperties(QList<QVariantMap> *out) const

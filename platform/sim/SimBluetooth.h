@@ -4,10 +4,9 @@
 //   {"controllers": [{registry properties}], "matchingFails": false,
 //    "powered": true, "en0Address": "a4:83:e7:..",
 //    "inquiry": {"devices": [{"at": 2.5, "name": "...", "address": "..."}]},
-//    "paired": [{"name": "...", "address": "...", "connectedFrom": s, "connectedUntil": s}]}
+//    "paired": [...]}   (the paired devices: platform/sim/SimPorts.h)
 // Devices are found at their second after the start of an inquiry (on the
-// profile clock); an inquiry ends after its length. A paired device is
-// connected from "connectedFrom" (absent: never) until "connectedUntil" (absent: for good).
+// profile clock); an inquiry ends after its length.
 #include "platform/Bluetooth.h"
 #include <QList>
 #include <memory>
@@ -21,7 +20,6 @@ public:
     bool powerState() const override;
     void setPowerState(bool on) override;
     std::unique_ptr<BluetoothDeviceInquiry> newInquiry(QObject *parent = nullptr) override;
-    QList<PairedBluetoothDevice> pairedDevices() const override;
 
     // Test controls, dropped when the profile changes or on clearOverrides().
     void setMatchingFailsForTesting(bool fails);

@@ -4,6 +4,7 @@
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/OutputParsers.h"
 #include "platform/sim/SmcLoad.h"
+#include "platform/sim/SimPorts.h"
 #include "platform/sim/SimPowerSources.h"
 #include "platform/sim/SimTimeline.h"
 #include <QCoreApplication>
@@ -302,10 +303,10 @@ public:
         }
         return out;
     }
-    bool reachable(const QString &host) const override
+    bool reachable(const QString &) const override
     {
-        const auto flags = reachabilityFlags(host);
-        return flags && (*flags & ReachabilityReachable) && !(*flags & ReachabilityConnectionRequired);
+        const QJsonObject w = wifi();
+        return w.value(QLatin1String("reachable")).toBool(true) && !currentSsid().isEmpty();
     }
     QStringList interfaceAddresses() const override
     {
@@ -320,54 +321,6 @@ public:
         const QString text = sectionObject(QStringLiteral("bluetooth")).value(QLatin1String("en0Address")).toString();
         return QByteArray::fromHex(QString(text).remove(QLatin1Char(':')).toLatin1());
     }
-    QString wifiHardwareAddress() const override
-    {
-        if (!wifiAvailable()) return {};
-        const QJsonValue own = wifi().value(QLatin1String("hardwareAddress"));
-        if (own.isString()) return own.toString();
-        return sectionObject(QStringLiteral("bluetooth")).value(QLatin1String("en0Address")).toString();
-    }
-    double transmitRate() const override
-    {
-        return currentSsid().isEmpty() ? 0.0 : wifi().value(QLatin1String("transmitRate")).toDouble(0);
-    }
-    quint32 transmitPower() const override
-    {
-        return currentSsid().isEmpty() ? 0u : quint32(wifi().value(QLatin1String("transmitPower")).toDouble(0));
-    }
-    // "addresses": [{"interface", "family", "address", "up"}]; a plain text is an address of en0.
-    QList<InterfaceAddress> interfaceAddressList() const override
-    {
-        QList<InterfaceAddress> out;
-        for (const QJsonValue &v : wifi().value(QLatin1String("addresses")).toArray()) {
-            InterfaceAddress a;
-            if (v.isString()) {
-                a.interface = QStringLiteral("en0");
-                a.address = v.toString();
-                a.up = true;
-                a.family = a.address.contains(QLatin1Char(':')) ? 6 : 4;
-            } else {
-                const QJsonObject o = v.toObject();
-                a.interface = o.value(QLatin1String("interface")).toString();
-                a.address = o.value(QLatin1String("address")).toString();
-                a.family = o.value(QLatin1String("family")).toInt(a.address.contains(QLatin1Char(':')) ? 6 : 4);
-                a.up = o.value(QLatin1String("up")).toBool(true);
-            }
-            out.append(a);
-        }
-        return out;
-    }
-    // "reachability": flags (number), or null when they cannot be read; absent:
-    // reachable while a network is joined ("reachable": false: not reachable).
-    std::optional<quint32> reachabilityFlags(const QString &) const override
-    {
-        const QJsonObject w = wifi();
-        const QJsonValue flags = w.value(QLatin1String("reachability"));
-        if (flags.isNull()) return std::nullopt;
-        if (flags.isDouble()) return quint32(flags.toDouble());
-        const bool up = w.value(QLatin1String("reachable")).toBool(true) && !currentSsid().isEmpty();
-        return up ? quint32(ReachabilityReachable) : 0u;
-    }
 
 private:
     // The profile's Wi-Fi as it stands on the clock ("timeline": joining, leaving, signal).
@@ -377,52 +330,12 @@ private:
 class SimLocation : public Location {
 public:
     bool servicesEnabled() const override { return section().value(QLatin1String("enabled")).toBool(false); }
-    int authorizationStatus() const override
-    {
-        return section().value(QLatin1String("authorization")).toInt(AuthorizedAlways);
-    }
     // The section's own fix, then the "fixes" timeline's latest.
     std::optional<QPointF> coordinate() const override
     {
         const QJsonObject o = section();
         if (!servicesEnabled() || !o.value(QLatin1String("latitude")).isDouble()) return std::nullopt;
         return QPointF(o.value(QLatin1String("latitude")).toDouble(), o.value(QLatin1String("longitude")).toDouble());
-    }
-    // "placemarks": [{"latitude", "longitude", "placemark": {...} | "error": text}]: the
-    // entry nearest the coordinate (within 0.05 degrees) answers after "geocodeDelay" seconds.
-    void reverseGeocode(const QPointF &c, QObject *context,
-                        std::function<void(const QList<Placemark> &, const QString &)> answer) override
-    {
-        const QJsonObject o = section();
-        QJsonObject best;
-        double bestDistance = 0.05;
-        for (const QJsonValue &v : o.value(QLatin1String("placemarks")).toArray()) {
-            const QJsonObject p = v.toObject();
-            const double d = std::hypot(p.value(QLatin1String("latitude")).toDouble() - c.x(),
-                                        p.value(QLatin1String("longitude")).toDouble() - c.y());
-            if (d <= bestDistance) {
-                bestDistance = d;
-                best = p;
-            }
-        }
-        QList<Placemark> places;
-        QString error;
-        if (best.isEmpty()) error = QStringLiteral("The operation couldn't be completed. (kCLErrorDomain error 8.)");
-        else if (best.contains(QLatin1String("error"))) error = best.value(QLatin1String("error")).toString();
-        else {
-            const QJsonObject m = best.value(QLatin1String("placemark")).toObject();
-            const auto field = [&m](const char *key) {
-                const QJsonValue v = m.value(QLatin1String(key));
-                return v.isString() ? v.toString() : QString();
-            };
-            places.append({field("isoCountryCode"), field("country"), field("postalCode"), field("administrativeArea"),
-                           field("subAdministrativeArea"), field("locality"), field("subLocality"), field("name"),
-                           field("thoroughfare"), field("subThoroughfare")});
-        }
-        const double delay = o.value(QLatin1String("geocodeDelay")).toDouble(0.5);
-        SimClock::callAt(SimClock::elapsedSeconds() + delay, context, [answer, places, error] {
-            if (answer) answer(places, error);
-        });
     }
 
 private:
@@ -609,6 +522,9 @@ SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_uniqu
     provide<UserDefaults>(m_defaults);
     // Services added later are owned here, one line each: own<Interface>(std::make_unique<SimImpl>()).
     own<PowerSources>(std::make_unique<SimPowerSources>());
+    own<WifiClient>(std::make_unique<SimWifiClient>());
+    own<LocationManager>(std::make_unique<SimLocationManager>());
+    own<BluetoothPairing>(std::make_unique<SimBluetoothPairing>());
 }
 
 SimPlatform::~SimPlatform() = default;

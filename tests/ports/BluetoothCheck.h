@@ -3,7 +3,7 @@
 // devices that are connected, each connected device listed once; the verdict
 // is taken when the list changes while testing.
 #include "core/base/ItemStatus.h"
-#include "platform/Bluetooth.h"
+#include "platform/BluetoothPairing.h"
 #include "tests/common/ItemVerdict.h"
 #include <QSet>
 #include <QStringList>

@@ -2,6 +2,7 @@
 #include "core/base/AppDelegate.h"
 #include "core/base/NotificationCenter.h"
 #include "hardware/BluetoothInfo.h"
+#include "platform/BluetoothPairing.h"
 #include "platform/Platform.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/PortsCommon.h"
@@ -95,7 +96,9 @@ bool BluetoothViewController::inquiring() const { return m_info && m_info->isInq
 
 void BluetoothViewController::pairedDevicesTick()
 {
-    if (m_check.paired(Platform::bluetooth().pairedDevices())) listChanged();
+    // A machine that keeps no pairings finds devices by the inquiry alone.
+    BluetoothPairing *pairing = Platform::find<BluetoothPairing>();
+    if (pairing && m_check.paired(pairing->pairedDevices())) listChanged();
 }
 
 void BluetoothViewController::updateBluetoothTable()

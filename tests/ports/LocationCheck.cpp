@@ -28,7 +28,7 @@ QString addressText(const QList<Placemark> &placemarks)
     return t;
 }
 
-bool permissionDenied(int status) { return status == Location::Restricted || status == Location::Denied; }
+bool permissionDenied(int status) { return status == LocationManager::Restricted || status == LocationManager::Denied; }
 
 QString privacyPaneUrl()
 {

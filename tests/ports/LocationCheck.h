@@ -1,7 +1,7 @@
 #pragma once
 // The location item's rules: the address text of a placemark and what the
 // authorization status asks of the page.
-#include "platform/Location.h"
+#include "platform/LocationManager.h"
 #include <QList>
 
 namespace LocationCheck {

@@ -1,5 +1,6 @@
 #include "tests/ports/MapViewController.h"
 #include "core/base/Redaction.h"
+#include "platform/LocationManager.h"
 #include "platform/Platform.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/LocationCheck.h"
@@ -95,9 +96,8 @@ void MapViewController::showEvent(QShowEvent *event)
 {
     ItemPage::showEvent(event);
     if (event->spontaneous()) return;
-    Location *location = Platform::find<Location>();
-    if (!location) return;
-    if (LocationCheck::permissionDenied(location->authorizationStatus())) {
+    LocationManager *manager = Platform::find<LocationManager>();
+    if (manager && LocationCheck::permissionDenied(manager->authorizationStatus())) {
         Redaction::consoleLog(QStringLiteral("MapViewController::viewDidAppear | location permission denied"));
         Platform::desktop().openUrl(QUrl(LocationCheck::privacyPaneUrl()));
     } else {
@@ -119,10 +119,10 @@ void MapViewController::followLocation()
 void MapViewController::didUpdateUserLocation(const QPointF &c)
 {
     m_fix->setText(QStringLiteral("%1, %2").arg(c.x(), 0, 'f', 5).arg(c.y(), 0, 'f', 5));
-    Location *location = Platform::find<Location>();
-    if (!location) return;
+    LocationManager *geocoder = Platform::find<LocationManager>();
+    if (!geocoder) return;
     const quint64 asked = ++m_geocodes;   // only the newest location's answer is shown
-    location->reverseGeocode(c, this, [this, asked](const QList<Placemark> &places, const QString &error) {
+    geocoder->reverseGeocode(c, this, [this, asked](const QList<Placemark> &places, const QString &error) {
         if (asked != m_geocodes) return;
         if (!error.isEmpty()) Redaction::consoleLog(Redaction::bounded(error, Redaction::MaxAlertChars));
         const QString address = LocationCheck::addressText(places);

@@ -6,6 +6,7 @@
 #include "core/base/Settings.h"
 #include "hardware/getInfo.h"
 #include "platform/Platform.h"
+#include "platform/WifiClient.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/PortsCommon.h"
 #include <QHBoxLayout>
@@ -100,13 +101,14 @@ void NetworkViewController::RefreshButtonPressed()
         StopSpinning();
         return;
     }
+    const WifiClient *client = Platform::find<WifiClient>();
     const quint64 generation = ++m_generation;   // a newer read replaces any still running
     const QString host = WEBSITE();
     AsyncTask::run(
         this,
-        [network, host, generation] {
+        [network, client, host, generation] {
             Ports::log(QStringLiteral("getWiFiStatus"));
-            WifiCheck::Read r = WifiCheck::read(*network, host, SIGNAL_STRENGTH, generation);
+            WifiCheck::Read r = WifiCheck::read(*network, client, host, SIGNAL_STRENGTH, generation);
             // The network's name is personal data: the trace log says only whether there is one.
             Ports::log(
                 QStringLiteral("connectedSSID: %1")

@@ -3,7 +3,7 @@
 
 namespace WifiCheck {
 
-Read read(const Network &network, const QString &host, double threshold, quint64 generation)
+Read read(const Network &network, const WifiClient *client, const QString &host, double threshold, quint64 generation)
 {
     Read r;
     r.generation = generation;
@@ -13,14 +13,18 @@ Read read(const Network &network, const QString &host, double threshold, quint64
     r.ssid = network.currentSsid();
     r.joined = !r.ssid.isEmpty();
     if (!r.joined) return r;
-    r.hardwareAddress = network.wifiHardwareAddress();
-    r.transmitRate = network.transmitRate();
-    r.transmitPower = network.transmitPower();
     r.rssi = network.interfaceRssi();
-    r.ipAddress = chooseAddress(network.interfaceAddressList(), true);
+    if (!client) {   // a machine without the interface's facts: addresses unknown, host not reachable
+        r.ipAddress = QStringLiteral("0.0.0.0");
+        return r;
+    }
+    r.hardwareAddress = client->hardwareAddress();
+    r.transmitRate = client->transmitRate();
+    r.transmitPower = client->transmitPower();
+    r.ipAddress = chooseAddress(client->interfaceAddressList(), true);
     if (double(r.rssi) >= threshold) {
         r.reachabilityAsked = true;
-        r.flags = network.reachabilityFlags(host);
+        r.flags = client->reachabilityFlags(host);
     }
     return r;
 }

@@ -3,6 +3,7 @@
 // reachability of a fixed host (made off the main thread), the address
 // choice, the extra facts and the verdict.
 #include "platform/Network.h"
+#include "platform/WifiClient.h"
 #include "tests/common/ItemVerdict.h"
 #include <QMap>
 #include <QVariantList>
@@ -28,7 +29,7 @@ struct Read {
 
 // Reads the Wi-Fi client; any thread. The reachability is asked only when the
 // signal is at least threshold (a blocking query).
-Read read(const Network &network, const QString &host, double threshold, quint64 generation);
+Read read(const Network &network, const WifiClient *client, const QString &host, double threshold, quint64 generation);
 
 // Every address of every interface that is up, keyed "<interface>/ipv4" or "/ipv6"; a later one wins.
 QMap<QString, QString> addresses(const QList<InterfaceAddress> &list);
