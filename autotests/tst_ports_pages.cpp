@@ -4,6 +4,7 @@
 #include "autotests/support/ProfileVariant.h"
 #include "autotests/support/StandInSuite.h"
 #include "autotests/support/UiExam.h"
+#include "core/base/Localized.h"
 #include "core/base/ZevLogSender.h"
 #include "hardware/GetSerialPortInfo.h"
 #include "platform/sim/SimPlatform.h"

@@ -5,6 +5,7 @@
 #include "autotests/support/StandInSuite.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/AsyncTask.h"
+#include "core/base/Localized.h"
 #include "core/base/ZevLogSender.h"
 #include "platform/sim/SimPlatform.h"
 #include "tests/ports/BluetoothViewController.h"
