@@ -222,7 +222,7 @@ TEST_F(Wireless, WifiWeakSignalAndUnreachableHostFail)
 TEST_F(Wireless, WifiNotJoinedReportsAndSendsNothing)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1018});
-    SimClock::advance(70);   // the network has been left
+    SimClock::advance(600);   // the network has been left
     NetworkViewController page;
     page.show();
     page.StartButtonPressed();
