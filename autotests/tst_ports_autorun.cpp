@@ -6,6 +6,7 @@
 #include "core/app/TopViewController.h"
 #include "core/base/NotificationCenter.h"
 #include "hardware/GetSerialPortInfo.h"
+#include "tests/common/ItemPageHost.h"
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -43,13 +44,12 @@ TEST_F(PortsAutoRunTest, EveryPortItemOnEveryMacCompletes)
          {{1010, 1}, {1011, -2}}},
     };
     const QList<int> portItems{1008, 1028, 1010, 1011, 1012, 1018};
-    ItemPage::setTickIntervalForTesting(100);
+    TimerClock fast(100);   // every page timer beats every 100 ms
     for (const Machine &m : machines) {
         SCOPED_TRACE(m.profile);
         window.reset();
         UiExam::reset();
         standIn.applySettings();
-        ItemPage::setTickIntervalForTesting(100);
         SimClock::setManual(true);
         SimClock::reset();
         ASSERT_TRUE(UiExam::loadMachine(QLatin1String(m.profile)));
@@ -62,7 +62,7 @@ TEST_F(PortsAutoRunTest, EveryPortItemOnEveryMacCompletes)
         const QList<int> order = d.TestOrderArray.value();
         ASSERT_FALSE(order.isEmpty());
 
-        SplitViewController *split = openSplitView();
+        SplitViewController *split = openSplitView(ItemPageHost{.clock = &fast});
         QTimer clock;   // one profile second every 25 ms
         QObject::connect(&clock, &QTimer::timeout, [] { SimClock::advance(1); });
         clock.start(25);

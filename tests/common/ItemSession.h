@@ -56,9 +56,6 @@ public:
     void beginTesting();
     void startCountdown();
     void stopCountdown();
-    // The count starts again from its start value (a device event, a closed
-    // instruction sheet), whether or not the countdown runs.
-    void restartCount() { m_count = countdownStart(); }
     void tick();
 
     // Results. They report also while idle; the toggle runs only while testing.

@@ -24,7 +24,7 @@ ItemSpec BluetoothViewController::itemSpec()
 
 BluetoothViewController::BluetoothViewController(QWidget *parent, TickSource *pairedTicks)
     : ItemPage(itemSpec(), parent),
-      m_ownTicks(pairedTicks ? nullptr : std::make_unique<TimerTicks>(1000)),
+      m_ownTicks(pairedTicks ? nullptr : makeTicks(1000)),
       m_ticks(pairedTicks ? pairedTicks : m_ownTicks.get())
 {
     auto *layout = new QVBoxLayout(contentArea());

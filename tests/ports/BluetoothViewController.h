@@ -31,7 +31,7 @@ public:
 private:
     void listChanged();
     std::unique_ptr<BluetoothInfo> m_info;
-    std::unique_ptr<TimerTicks> m_ownTicks;
+    std::unique_ptr<TickSource> m_ownTicks;
     TickSource *m_ticks;
     BluetoothCheck m_check;
     QListWidget *m_list;

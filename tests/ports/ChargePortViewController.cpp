@@ -20,7 +20,7 @@ ItemSpec ChargePortViewController::itemSpec()
 
 ChargePortViewController::ChargePortViewController(QWidget *parent, TickSource *pollTicks)
     : ItemPage(itemSpec(), parent),
-      m_ownTicks(pollTicks ? nullptr : std::make_unique<TimerTicks>(300)),
+      m_ownTicks(pollTicks ? nullptr : makeTicks(300)),
       m_ticks(pollTicks ? pollTicks : m_ownTicks.get())
 {
     auto *layout = new QVBoxLayout(contentArea());

@@ -25,7 +25,7 @@ public:
 
 private:
     void startPoll();
-    std::unique_ptr<TimerTicks> m_ownTicks;
+    std::unique_ptr<TickSource> m_ownTicks;
     TickSource *m_ticks;
     QLabel *m_status;
 };

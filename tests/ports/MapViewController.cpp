@@ -41,7 +41,7 @@ QPushButton *verdictButton(const QString &titleKey, const char *objectName, cons
 
 MapViewController::MapViewController(QWidget *parent, TickSource *locationTicks)
     : ItemPage(itemSpec(), parent),
-      m_ownTicks(locationTicks ? nullptr : std::make_unique<TimerTicks>(1000)),
+      m_ownTicks(locationTicks ? nullptr : makeTicks(1000)),
       m_ticks(locationTicks ? locationTicks : m_ownTicks.get())
 {
     auto *layout = new QVBoxLayout(contentArea());

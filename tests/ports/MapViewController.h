@@ -32,7 +32,7 @@ protected:
 private:
     void followLocation();
     void setJudging(bool on);
-    std::unique_ptr<TimerTicks> m_ownTicks;
+    std::unique_ptr<TickSource> m_ownTicks;
     TickSource *m_ticks;
     std::optional<QPointF> m_last;
     quint64 m_geocodes = 0;

@@ -23,7 +23,7 @@ ItemSpec SdCardViewController::itemSpec()
 
 SdCardViewController::SdCardViewController(QWidget *parent, TickSource *detectTicks)
     : ItemPage(itemSpec(), parent),
-      m_ownTicks(detectTicks ? nullptr : std::make_unique<TimerTicks>(1000)),
+      m_ownTicks(detectTicks ? nullptr : makeTicks(1000)),
       m_ticks(detectTicks ? detectTicks : m_ownTicks.get())
 {
     auto *layout = new QVBoxLayout(contentArea());

@@ -29,7 +29,7 @@ protected:
 
 private:
     void cardFound();
-    std::unique_ptr<TimerTicks> m_ownTicks;
+    std::unique_ptr<TickSource> m_ownTicks;
     TickSource *m_ticks;
     QLabel *m_info;
 };

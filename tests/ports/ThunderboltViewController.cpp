@@ -21,7 +21,7 @@ ItemSpec ThunderboltViewController::itemSpec()
 ThunderboltViewController::ThunderboltViewController(QWidget *parent, TickSource *probeTicks)
     : ItemPage(itemSpec(), parent),
       m_probe(std::make_unique<GetSerialPortInfo>()),
-      m_ownTicks(probeTicks ? nullptr : std::make_unique<TimerTicks>(1000)),
+      m_ownTicks(probeTicks ? nullptr : makeTicks(1000)),
       m_ticks(probeTicks ? probeTicks : m_ownTicks.get())
 {
     auto *layout = new QVBoxLayout(contentArea());

@@ -27,7 +27,7 @@ public:
 
 private:
     std::unique_ptr<GetSerialPortInfo> m_probe;
-    std::unique_ptr<TimerTicks> m_ownTicks;
+    std::unique_ptr<TickSource> m_ownTicks;
     TickSource *m_ticks;
     ThunderboltCheck m_check;
     QTableWidget *m_table;
