@@ -75,7 +75,7 @@ TEST_F(PortsAutoRunTest, EveryPortItemOnEveryMacCompletes)
         for (int code : order) {
             const int result = d.ExamResult.value(QString::number(code), -1);
             EXPECT_NE(result, -1) << code;
-            if (m.expected.contains(code)) EXPECT_EQ(result, m.expected.value(code)) << code;
+            if (m.expected.contains(code)) { EXPECT_EQ(result, m.expected.value(code)) << code; }
         }
         EXPECT_EQ(order.contains(1028), QString(m.profile).startsWith("macbook"))
             << "the charge port only on a MacBook";
