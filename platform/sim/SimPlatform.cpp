@@ -3,6 +3,8 @@
 #include "platform/host/ProcStatCpuTicks.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/OutputParsers.h"
+#include "platform/sim/SimBundleScripts.h"
+#include "platform/sim/SimCameraFrames.h"
 #include "platform/sim/SmcLoad.h"
 #include "platform/sim/SimPorts.h"
 #include "platform/sim/SimPowerSources.h"
@@ -525,6 +527,8 @@ SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_uniqu
     own<WifiClient>(std::make_unique<SimWifiClient>());
     own<LocationManager>(std::make_unique<SimLocationManager>());
     own<BluetoothPairing>(std::make_unique<SimBluetoothPairing>());
+    own<CameraFrames>(std::make_unique<SimCameraFrames>());
+    own<BundleScripts>(std::make_unique<SimBundleScripts>());
 }
 
 SimPlatform::~SimPlatform() = default;
