@@ -154,6 +154,9 @@ TEST_F(ItemSessionTest, FixedCountdownStartsAndRestartsAtItsOwnValueAndStopsAtSt
     EXPECT_EQ(label, 299);
     s.activity(KeyDownMask);
     EXPECT_EQ(s.currSecond(), 300);
+    tick(2);
+    s.restartCount();   // a device event or a closed sheet, without the monitor
+    EXPECT_EQ(s.currSecond(), 300);
     tick(301);
     EXPECT_EQ(port.status, ItemStatus::Failed);
     EXPECT_EQ(label, 15);
