@@ -27,6 +27,7 @@ QProcessEnvironment environmentFor(const StandIn &standIn)
     env.insert("CORVANE_LOGGER_URL", base + "logger/api/upload_log");
     env.insert("CORVANE_QUARROW_BASE", base + "quarrow");
     env.insert("CORVANE_PELMORA_BASE", base + "pelmora");
+    env.insert("CORVANE_PELMORA_DOCS_BASE", base + "pelmora-docs");
     env.insert("CORVANE_PORTAL_BASE", base + "portal/");
     env.insert("CORVANE_MODEL_LOOKUP_URL", base + "vendor/sp/product?cc=%1");
     env.insert("CORVANE_WARRANTY_URL", base + "vendor/coverage/");
@@ -86,6 +87,7 @@ TEST(CommandLine, AnswersOrRefusesBeforeAnyWindow)
          "--api-base <value> The maker's exam service (ends in /). Environment: CORVANE_API_BASE.",
          nullptr},
         {{"--help"}, 0, "--profile <value> The simulated machine", nullptr},
+        {{"--help-all"}, 0, "--entrance-code-file", nullptr},   // listed by --help
         {{"--version"}, 0, "Corvane 1.0.0", nullptr},
         {{"--no-such-option"}, 2, nullptr, "no-such-option"},
         {{"--profile"}, 2, nullptr, "profile"},
