@@ -12,6 +12,7 @@
 #include "platform/Platform.h"
 #include "tests/common/SimpleItemViewController.h"
 #include "tests/input/TouchPadViewController.h"
+#include "tests/ports/UsbViewController.h"
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -140,14 +141,14 @@ TEST_F(AutoRunTest, StartingWhileTheFirstItemTestsDoesNotStallTheRun)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("USB"));
     }));
-    auto *usb = qobject_cast<SimpleItemViewController *>(split->tabView()->pageWithIdentifier("USB"));
+    auto *usb = qobject_cast<UsbViewController *>(split->tabView()->pageWithIdentifier("USB"));
     ASSERT_TRUE(usb);
     usb->StartButtonPressed();
     ASSERT_TRUE(usb->testing());
 
     split->left()->top()->AutoRunButton()->click();
     EXPECT_TRUE(usb->testing());   // not stopped by the start of the run
-    usb->passButton()->click();
+    usb->DoneButtonPressed();
     auto &d = AppDelegate::shared();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("DiskSMART"));

@@ -2,8 +2,11 @@
 // backlight changes, five fingers, clicks, Force Touch slots, Touch ID answers
 // and the Touch Bar slider.
 #include "tests/input/InputRules.h"
+#include "tests/input/KeyboardLayouts.h"
 #include "tests/input/KeyboardSum.h"
 #include <gtest/gtest.h>
+#include <QMap>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -117,6 +120,99 @@ TEST(KeyboardSum, TouchBarKeysStartCountedOnlyWhereTheLayoutHasThem)
     for (quint16 c : KeyboardSum::layoutKeyCodes(KeyboardSum::JIS)) k.press(c);
     EXPECT_TRUE(k.complete());
     EXPECT_EQ(k.sum(), 3946);
+}
+
+TEST(KeyboardLayouts, EachLayoutDrawsTheMacKeyboardOfThatLayout)
+{
+    for (int layout : {0, 1, 2}) {
+        SCOPED_TRACE(layout);
+        const QList<KeyCap> keys = KeyboardLayouts::keys(layout);
+        // The picture holds exactly the keys the layout counts, and the power key.
+        QList<quint16> codes;
+        for (const KeyCap &k : keys) codes << k.code;
+        QList<quint16> expected = KeyboardSum::layoutKeyCodes(layout);
+        expected << KeyboardSum::PowerKeyCode;
+        std::sort(codes.begin(), codes.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(codes, expected);
+        // Keys never overlap, and every row (each begins at the left edge)
+        // ends at one width: across its lower part, where the arrows' lower
+        // half and a tall return also lie.
+        QList<QRectF> rows;
+        for (int i = 0; i < keys.size(); ++i) {
+            for (int j = i + 1; j < keys.size(); ++j)
+                EXPECT_FALSE(keys[i].rect.intersects(keys[j].rect)) << keys[i].code << " " << keys[j].code;
+            if (keys[i].rect.left() == 0) rows << keys[i].rect;
+        }
+        EXPECT_EQ(rows.size(), 6);   // function row and five rows
+        for (const QRectF &row : rows) {
+            const double y = row.top() + row.height() * 0.75;
+            double right = 0;
+            for (const KeyCap &k : keys)
+                if (k.rect.top() <= y && k.rect.bottom() >= y) right = std::max(right, k.rect.right());
+            EXPECT_DOUBLE_EQ(right, KeyboardLayouts::Width) << "row at " << row.top();
+        }
+    }
+    // Widths in proportion, as on the Mac: letters 1, the wide keys wider.
+    auto widthOf = [](int layout, quint16 code) {
+        for (const KeyCap &k : KeyboardLayouts::keys(layout))
+            if (k.code == code) return k.rect.width();
+        return 0.0;
+    };
+    const struct {
+        quint16 code;
+        double min;
+    } wide[] = {{48, 1.5}, {57, 1.5}, {56, 1.25}, {36, 1.0}, {51, 1.5}, {49, 4.0}, {60, 1.25}};
+    for (int layout : {0, 1, 2})
+        for (const auto &w : wide) EXPECT_GE(widthOf(layout, w.code), w.min) << layout << " " << w.code;
+    EXPECT_DOUBLE_EQ(widthOf(0, 0), 1.0);
+    EXPECT_DOUBLE_EQ(widthOf(0, 49), 5.0);   // space
+    EXPECT_DOUBLE_EQ(widthOf(0, 56), 2.25);   // ANSI left shift
+    // ISO: the section key beside 1, the grave key beside a short left shift,
+    // a return over two rows.
+    auto rectOf = [](int layout, quint16 code) {
+        for (const KeyCap &k : KeyboardLayouts::keys(layout))
+            if (k.code == code) return k.rect;
+        return QRectF();
+    };
+    const QRectF section = rectOf(2, 10), one = rectOf(2, 18), grave = rectOf(2, 50), shift = rectOf(2, 56),
+                 z = rectOf(2, 6);
+    EXPECT_EQ(section.y(), one.y());
+    EXPECT_DOUBLE_EQ(section.right(), one.left());
+    EXPECT_EQ(grave.y(), shift.y());
+    EXPECT_DOUBLE_EQ(shift.right(), grave.left());
+    EXPECT_DOUBLE_EQ(grave.right(), z.left());
+    EXPECT_GT(rectOf(2, 36).height(), 2 * rectOf(2, 0).height() * 0.99);
+    // JIS: yen beside delete, underscore beside the right shift, eisu and kana
+    // on both sides of the space bar.
+    EXPECT_DOUBLE_EQ(rectOf(1, 93).right(), rectOf(1, 51).left());
+    EXPECT_DOUBLE_EQ(rectOf(1, 94).right(), rectOf(1, 60).left());
+    EXPECT_DOUBLE_EQ(rectOf(1, 102).right(), rectOf(1, 49).left());
+    EXPECT_DOUBLE_EQ(rectOf(1, 104).left(), rectOf(1, 49).right());
+}
+
+TEST(KeyboardSum, AKeyNoSourceCanReadIsLeftOutOfTheJudgement)
+{
+    // fn (63) where neither the window system nor the kernel reports it.
+    for (int layout : {0, 1, 2}) {
+        KeyboardSum k;
+        k.reset(layout, true, false, {63, 200});   // 200: no key of any layout
+        EXPECT_EQ(k.unreadable(), QSet<quint16>{63});
+        QList<quint16> keys = KeyboardSum::layoutKeyCodes(layout);
+        keys << KeyboardSum::PowerKeyCode;
+        keys.removeOne(63);
+        KeyboardSum::Press last = KeyboardSum::Press::Ignored;
+        for (quint16 c : keys) last = k.press(c);
+        EXPECT_EQ(last, KeyboardSum::Press::Completed) << layout;
+        EXPECT_TRUE(k.missing().isEmpty());
+    }
+    // Readable, it is judged as before.
+    KeyboardSum k;
+    k.reset(KeyboardSum::ANSI, true, false, {});
+    for (quint16 c : KeyboardSum::layoutKeyCodes(KeyboardSum::ANSI))
+        if (c != 63) k.press(c);
+    k.press(KeyboardSum::PowerKeyCode);
+    EXPECT_EQ(k.missing(), QList<quint16>{63});
 }
 
 // ---------------------------------------------------------------- backlight

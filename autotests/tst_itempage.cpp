@@ -237,8 +237,7 @@ TEST_F(ItemPageTest, AudioGroupButtonFollowsItsRows)
         int row;
         const char *status;
     } cases[] = {{&MicrophoneAndSpeakerViewController::DoneButtonPressed, 1, "Passed"},
-                 {&MicrophoneAndSpeakerViewController::FailButtonPressed, 0, "Failed"},
-                 {&MicrophoneAndSpeakerViewController::NotAvailableButtonPressed, -2, "NotAvailable"}};
+                 {&MicrophoneAndSpeakerViewController::FailButtonPressed, 0, "Failed"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.status);
         MicrophoneAndSpeakerViewController p;

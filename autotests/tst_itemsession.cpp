@@ -29,6 +29,11 @@ struct FakePort : ItemPort {
     void reportPassed() override { set(ItemStatus::Passed, "Passed"); }
     void reportFailed() override { set(ItemStatus::Failed, "Failed"); }
     void reportNotAvailable() override { set(ItemStatus::NotAvailable, "NotAvailable"); }
+    void reportKey(const QString &key, ItemVerdict verdict) override
+    {
+        calls << (verdict == ItemVerdict::Pass ? QStringLiteral("Passed:") : QStringLiteral("Failed:")) + key;
+        if (verdict == ItemVerdict::Fail) status = ItemStatus::Failed;
+    }
     void selectOwnRow() override { calls << QStringLiteral("SelectOwnRow"); }
     void queueHandOver() override { calls << QStringLiteral("HandOver"); }
     void showNextItem() override { calls << QStringLiteral("NextTab"); }
@@ -148,6 +153,9 @@ TEST_F(ItemSessionTest, FixedCountdownStartsAndRestartsAtItsOwnValueAndStopsAtSt
     tick(1);
     EXPECT_EQ(label, 299);
     s.activity(KeyDownMask);
+    EXPECT_EQ(s.currSecond(), 300);
+    tick(2);
+    s.restartCount();   // a device event or a closed sheet, without the monitor
     EXPECT_EQ(s.currSecond(), 300);
     tick(301);
     EXPECT_EQ(port.status, ItemStatus::Failed);
@@ -679,4 +687,26 @@ TEST_F(ItemSessionTest, LeavingWithoutAResultAndRestartingTheCount)
     EXPECT_EQ(label, 290);
     tick(1);
     EXPECT_EQ(label, 299);
+}
+
+// A page of several rows reports each row once, in its order, with its own
+// trace line, then stops and hands over once.
+TEST_F(ItemSessionTest, SeveralRowsReportEachOnceAndHandOverOnce)
+{
+    ItemSpec spec{.keys = {"Microphone", "LeftSpeaker", "RightSpeaker"},
+                  .logName = "Microphone And Speaker",
+                  .afterPass = HandOver::WhenRunning};
+    ItemSession &s = shown(spec);
+    s.toggle();
+    port.running = true;
+    port.calls.clear();
+    port.lines.clear();
+    s.concludeRows({{"LeftSpeaker", ItemVerdict::Pass, "Left Speaker"},
+                    {"Microphone", ItemVerdict::Pass, "Microphone"},
+                    {"RightSpeaker", ItemVerdict::Fail, "Right Speaker"}});
+    EXPECT_EQ(port.calls, (QStringList{"Passed:LeftSpeaker", "Passed:Microphone", "Failed:RightSpeaker", "HandOver"}));
+    EXPECT_EQ(port.lines, (QStringList{"Left Speaker Done", "Microphone Done", "Right Speaker Failed"}));
+    EXPECT_FALSE(s.testing());
+    EXPECT_FALSE(s.countdownActive());
+    EXPECT_EQ(stops, 1);
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QThread>
 #include <csignal>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -129,4 +130,22 @@ TEST_F(Load, SigtermEndsTheLoadAndOnlyOurs)
     outside->waitForFinished(5000);
     Sim::desktop().quitHandler = nullptr;
     AppLaunch::shared().resetForTesting();
+}
+
+TEST_F(Load, AProcessIsOurChildAndOutlivesTheThreadThatAskedForIt)
+{
+    // The kernel ends a child with its parent (even a SIGKILLed one): the
+    // parent-death signal fires when the *thread* that forked it ends, so a
+    // start from a short-lived thread must not tie the child to that thread.
+    qint64 pid = -1;
+    std::thread([&pid] { pid = LoadProcesses::shared().start(); }).join();
+    ASSERT_GT(pid, 0);
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QByteArray s = status.readAll();
+    EXPECT_TRUE(s.contains("\nPPid:\t" + QByteArray::number(qint64(::getpid())) + "\n")) << s.constData();
+    QTest::qWait(500);
+    EXPECT_TRUE(processAlive(pid)) << "ended with the thread that started it";
+    EXPECT_TRUE(LoadProcesses::shared().stop(pid));
+    EXPECT_TRUE(waitUntilEnded({pid}));
 }

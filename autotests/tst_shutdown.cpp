@@ -1,7 +1,12 @@
-// The application as a process: its command line, and SIGTERM ending it the
-// ordinary way (termination trace line and the trace log's last batch).
+// The application as a process: its command line, SIGTERM ending it the
+// ordinary way (termination trace line and the trace log's last batch), and a
+// crash or SIGKILL during the temperature item leaving no load process behind.
 #include <gtest/gtest.h>
+#include "autotests/support/ProcessProbe.h"
 #include "autotests/support/StandIn.h"
+#include <QDir>
+#include <algorithm>
+#include <csignal>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,6 +27,7 @@ QProcessEnvironment environmentFor(const StandIn &standIn)
     env.insert("CORVANE_LOGGER_URL", base + "logger/api/upload_log");
     env.insert("CORVANE_QUARROW_BASE", base + "quarrow");
     env.insert("CORVANE_PELMORA_BASE", base + "pelmora");
+    env.insert("CORVANE_PELMORA_DOCS_BASE", base + "pelmora-docs");
     env.insert("CORVANE_PORTAL_BASE", base + "portal/");
     env.insert("CORVANE_MODEL_LOOKUP_URL", base + "vendor/sp/product?cc=%1");
     env.insert("CORVANE_WARRANTY_URL", base + "vendor/coverage/");
@@ -148,4 +154,146 @@ TEST(Shutdown, SigtermDuringAnExamSendsTheLastTraceBatch)
         lastMessages << line.toObject().value("MESSAGE").toString();
     EXPECT_FALSE(lastMessages.filter("Signal 15").isEmpty()) << qPrintable(lastMessages.join('\n'));
     EXPECT_TRUE(lastMessages.contains("applicationWillTerminate")) << qPrintable(lastMessages.join('\n'));
+}
+
+namespace {
+// Live (not zombie) processes named `name` whose parent is `parent` (0: any).
+QList<qint64> processesNamed(const QByteArray &name, qint64 parent = 0)
+{
+    QList<qint64> out;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray s = stat.readAll();
+        const int open = s.indexOf('('), close = s.lastIndexOf(')');
+        if (open < 0 || close < open || s.size() < close + 4) continue;
+        const QList<QByteArray> rest = s.mid(close + 2).split(' ');
+        if (s.mid(open + 1, close - open - 1) != name || rest.value(0) == "Z") continue;
+        if (parent && rest.value(1).toLongLong() != parent) continue;
+        out << pid;
+    }
+    return out;
+}
+
+// The application's main window ("Quarrow Recycle"), through the X server.
+QString mainWindowOf(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(pid), QStringLiteral("--name"), QStringLiteral("Quarrow Recycle")});
+    search.waitForFinished(5000);
+    return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+}
+
+// A real click (the X server's test extension) at a point of a window.
+void clickAt(const QString &window, int x, int y)
+{
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                       QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+QSize sizeOf(const QString &window)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window});
+    p.waitForFinished(5000);
+    QSize size;
+    for (const QString &line : QString::fromLatin1(p.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QLatin1String("WIDTH="))) size.setWidth(line.mid(6).toInt());
+        if (line.startsWith(QLatin1String("HEIGHT="))) size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
+}   // namespace
+
+TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"))
+        << "this test drives the application's window: it needs an X display";
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}), 0) << "xdotool is needed";
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile code(dir.filePath("code"));
+    ASSERT_TRUE(code.open(QIODevice::WriteOnly));
+    code.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    code.write(standIn.entranceCode().toUtf8() + "\n");
+    code.close();
+    // Someone else's load on this host: never ours to end.
+    const std::unique_ptr<QProcess> outside = startOutsideYes();
+    ASSERT_EQ(outside->state(), QProcess::Running);
+
+    const struct {
+        int signal;
+        const char *name;
+    } cases[] = {{SIGSEGV, "SIGSEGV"}, {SIGKILL, "SIGKILL"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        standIn.reset();
+        // An exam of the temperature item alone; the partner's sign-in page
+        // goes on to its start address by itself.
+        standIn.script({{"path", "/api/app/exam/start"},
+                        {"json", QJsonObject{{"RESULT", 0},
+                                             {"EXAM_TOKEN", "crash-token"},
+                                             {"MACBOOK_INFO", QJsonObject{{"TOUCH_BAR", 1}, {"FORCE_TOUCH", 1}}},
+                                             {"EXAM_RULE", QJsonObject{{"EXAM_AUTO_ITEMS", QJsonArray{1016}},
+                                                                       {"EXAM_MANUAL_ITEMS", QJsonArray{}}}},
+                                             {"EXAM_CONFIG", QJsonObject{}}}}});
+        const QString start =
+            standIn.baseUrl() + "quarrow/api/recycle/start?action=start_exam&access_token=a1&refresh_token=r1";
+        standIn.script(
+            {{"path", "/quarrow/api/recycle/login"},
+             {"raw", QStringLiteral("<html><body><script>location.href = '%1';</script></body></html>").arg(start)},
+             {"content_type", "text/html; charset=utf-8"}});
+
+        QProcess app;
+        QProcessEnvironment env = environmentFor(standIn);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        app.setProcessEnvironment(env);
+        app.start(kApp, {"--entrance-code-file", code.fileName()});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        const qint64 pid = app.processId();
+        ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/start", 1, 60000));
+        ASSERT_TRUE(standIn.waitForRequests("/quarrow/api/recycle/login", 1, 30000));
+        QString window;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(window = mainWindowOf(pid)).isEmpty(); }, 20000));
+        // The operator's clicks: the overview's Start (bottom centre), then
+        // AutoRun at the top of the left column (below the menu bar); the
+        // temperature item is the exam's first.
+        QList<qint64> load;
+        for (int attempt = 0; attempt < 6 && load.size() < 4; ++attempt) {
+            QTest::qWait(2000);
+            const QSize size = sizeOf(window);
+            clickAt(window, size.width() / 2, size.height() - 45);
+            QTest::qWait(2000);
+            clickAt(window, 120, 60);
+            QTest::qWaitFor([&] { return (load = processesNamed("yes", pid)).size() >= 4; }, 8000);
+        }
+        ASSERT_EQ(load.size(), 4) << "the temperature item's load did not start";
+
+        ::kill(pid_t(pid), c.signal);
+        ASSERT_TRUE(app.waitForFinished(30000));
+        EXPECT_EQ(app.exitStatus(), QProcess::CrashExit);
+        QStringList left;
+        QTest::qWaitFor(
+            [&] {
+                left.clear();
+                for (qint64 p : load)
+                    if (processAlive(p)) left << QString::number(p);
+                return left.isEmpty();
+            },
+            5000);
+        EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(' '));
+        EXPECT_TRUE(processAlive(outside->processId()));
+        if (c.signal == SIGSEGV) EXPECT_TRUE(standIn.waitForRequests("/api/app/crash", 1, 20000));
+    }
+    outside->kill();
+    outside->waitForFinished();
 }

@@ -50,6 +50,7 @@ class StandIn:
             "CORVANE_LOGGER_URL": base + "logger/api/upload_log",
             "CORVANE_QUARROW_BASE": base + "quarrow",
             "CORVANE_PELMORA_BASE": base + "pelmora",
+            "CORVANE_PELMORA_DOCS_BASE": base + "pelmora-docs",
             "CORVANE_PORTAL_BASE": base + "portal/",
             "CORVANE_MODEL_LOOKUP_URL": base + "vendor/sp/product?cc=%1",
             "CORVANE_WARRANTY_URL": base + "vendor/coverage/",

@@ -24,6 +24,8 @@ void finish(QNetworkReply *reply, QPointer<QObject> context, const std::function
         r.transportOk = r.httpStatus > 0;
         if (reply->error() != QNetworkReply::NoError) r.error = reply->errorString();
         r.body = reply->readAll();
+        r.contentDisposition = reply->rawHeader("Content-Disposition");
+        r.url = reply->url();
         const QJsonDocument doc = QJsonDocument::fromJson(r.body);
         if (doc.isObject()) {
             r.object = doc.object();
@@ -34,11 +36,11 @@ void finish(QNetworkReply *reply, QPointer<QObject> context, const std::function
     });
 }
 
-QNetworkRequest request(const QUrl &url, int timeoutMs)
+QNetworkRequest request(const QUrl &url, int timeoutMs, bool acceptJson = true)
 {
     QNetworkRequest req(url);
     req.setSslConfiguration(Tls::configuration());
-    req.setRawHeader("Accept", "application/json");
+    if (acceptJson) req.setRawHeader("Accept", "application/json");
     req.setTransferTimeout(timeoutMs);
     return req;
 }
@@ -60,6 +62,14 @@ void postJson(const QUrl &url, const QJsonObject &body, QObject *context, std::f
     QNetworkRequest req = request(url, timeoutMs);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     finish(manager().post(req, QJsonDocument(body).toJson(QJsonDocument::Indented)), context, done);
+}
+
+void postForm(const QUrl &url, const QByteArray &formBody, QObject *context, std::function<void(const Result &)> done,
+              int timeoutMs)
+{
+    QNetworkRequest req = request(url, timeoutMs, false);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    finish(manager().post(req, formBody), context, done);
 }
 
 void get(const QUrl &url, QObject *context, std::function<void(const Result &)> done, int timeoutMs)

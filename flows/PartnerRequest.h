@@ -20,6 +20,8 @@ struct Result {
     QByteArray body;
     std::optional<QJsonObject> object;   // the body as a JSON object
     std::optional<double> result;   // its lower-case "result", when a number
+    QByteArray contentDisposition;   // the reply's header, for downloads
+    QUrl url;   // the address finally answered
 
     // A 2xx reply with a JSON object whose "result" is a number.
     bool usable() const { return transportOk && httpStatus >= 200 && httpStatus <= 299 && object && result; }
@@ -30,6 +32,10 @@ struct Result {
 // POST of body as pretty-printed JSON with "Content-Type" and "Accept"
 // "application/json". done runs on context's thread unless context is gone.
 void postJson(const QUrl &url, const QJsonObject &body, QObject *context, std::function<void(const Result &)> done,
+              int timeoutMs = 60000);
+// POST of an already form-encoded body ("application/x-www-form-urlencoded",
+// no "Accept" header).
+void postForm(const QUrl &url, const QByteArray &formBody, QObject *context, std::function<void(const Result &)> done,
               int timeoutMs = 60000);
 // GET of url.
 void get(const QUrl &url, QObject *context, std::function<void(const Result &)> done, int timeoutMs = 10000);

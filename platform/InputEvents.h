@@ -21,6 +21,13 @@ public:
     virtual void operatorStarts(const QString &itemKey) { Q_UNUSED(itemKey); }
     // The operator's script for the item ends (the page stopped listening).
     virtual void operatorStops(const QString &itemKey) { Q_UNUSED(itemKey); }
+    // Whether a started item's input comes from a played operator (the
+    // simulated Mac's script for it), who can press every key of the Mac.
+    virtual bool playsOperator(const QString &itemKey) const
+    {
+        Q_UNUSED(itemKey);
+        return false;
+    }
 
     // Delivery, for the backends (and the real-input adapter).
     void postKey(quint16 keyCode, bool flagsChanged) { emit keyEvent(keyCode, flagsChanged); }

@@ -5,7 +5,14 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-webengine-dev qt6-charts-dev qt6-multimedia-dev libqt6opengl6-dev libgl-dev
   libkissfft-dev libzxing-dev libopencv-dev opencv-data libgtest-dev libgmock-dev
-  python3 openssl libssl-dev xvfb xauth libxtst-dev clang-format ccache
+  python3 openssl libssl-dev xvfb xauth libxtst-dev xdotool clang-format ccache
+  # Sound: the simulated Mac plays and records through libpulse (the layer Qt
+  # Multimedia 6.4 itself uses for raw audio; its GStreamer and FFmpeg plugins
+  # serve only media players and cameras); the tests run a private PulseAudio
+  # server with a null sink (scripts/test.sh).
+  libpulse-dev pulseaudio pulseaudio-utils
+  # The pitch benchmark compares the detector with aubio (bench/pitch_main.cpp).
+  libaubio-dev
 )
 missing=()
 for p in "${packages[@]}"; do

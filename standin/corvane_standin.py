@@ -209,6 +209,7 @@ class State:
         self.latency = 0.0
         self.connections = 0
         self.accepted = []
+        self.recycle = RecycleState()
 
     def new_connection(self):
         with self.lock:
@@ -232,6 +233,7 @@ class State:
             self.scripts.clear()
             self.latency = 0.0
             self.accepted.clear()
+            self.recycle = RecycleState()
 
     def add_script(self, rule):
         with self.lock:
@@ -272,6 +274,174 @@ def validate_rule(rule):
     if "method" in rule and not isinstance(rule["method"], str):
         return "\"method\" must be text"
     return None
+
+
+# --------------------------------------------------------------------------
+# The recycling partner (JSON routes under /pelmora/, the agreement download
+# under /pelmora-docs/), read as strictly as its service reads them.
+
+RECYCLE_DATA = "/pelmora/app/notebook/post/recycle/data"
+RECYCLE_PICTURES = "/pelmora/app/api/post_idcard_picture_pelmora_watermark"
+RECYCLE_PRINT_CODE = "/pelmora/app/notebook/get/print/code"
+RECYCLE_VISUAL = "/pelmora/app/notebook/get/visual/result"
+RECYCLE_EXPORT = "/pelmora-docs/prints/export"
+RECYCLE_JSON_ROUTES = (RECYCLE_DATA, RECYCLE_PICTURES, RECYCLE_PRINT_CODE, RECYCLE_VISUAL)
+# A store code the partner does not know.
+REFUSED_STORE_CODE = "0000"
+JPEG_DATA_URL = "data:image/jpeg;base64,"
+_BASE64 = re.compile(r"\A[A-Za-z0-9+/]*={0,2}\Z")
+
+
+class RecycleState:
+    """What the partner remembers between requests (cleared by reset)."""
+
+    def __init__(self):
+        self.orders = 0
+        self.profile = False   # a profile was accepted
+        self.sms_code = None   # the last code sent
+        self.print_codes = set()
+
+
+def _is_text(v):
+    return isinstance(v, str)
+
+
+def _is_id(v):
+    return (isinstance(v, str) and v != "") or (isinstance(v, (int, float)) and not isinstance(v, bool))
+
+
+def _is_int_list(v):
+    return isinstance(v, list) and all(isinstance(x, int) and not isinstance(x, bool) for x in v)
+
+
+def _jpeg_data_url(v):
+    if not isinstance(v, str) or not v.startswith(JPEG_DATA_URL):
+        return "not a JPEG data URL"
+    text = v[len(JPEG_DATA_URL):]
+    if not text or len(text) % 4 or not _BASE64.match(text):
+        return "not standard Base64 without line breaks"
+    import base64
+    data = base64.b64decode(text)
+    if not data.startswith(b"\xff\xd8\xff"):
+        return "not JPEG data"
+    return None
+
+
+# Key -> check per request kind; every key must be there and no other.
+RECYCLE_BODIES = {
+    "enter_store_code": {
+        "actionCode": _is_text, "model": _is_text, "serial": _is_text, "ram": _is_text,
+        "app_version": _is_text, "market_name": _is_text, "store_code": _is_text,
+        "capacity": lambda v: v is None or (isinstance(v, (int, float)) and not isinstance(v, bool)),
+        "pass": _is_int_list, "exams": _is_int_list, "undone": _is_int_list, "unsupport": _is_int_list,
+    },
+    "profile": {
+        "actionCode": _is_text, "username": _is_text, "phone": _is_text, "email": _is_text,
+        "address": _is_text, "ssn": _is_text,
+        "gender": lambda v: v == "M", "birth": lambda v: v == "",
+    },
+    "send_sms_code": {"actionCode": _is_text},
+    "verify_code": {"actionCode": _is_text, "sms_code": _is_text},
+}
+RECYCLE_OTHER_BODIES = {
+    RECYCLE_PICTURES: {
+        "api_recycleId": _is_id, "user_id": _is_id,
+        "front_pic": lambda v: _jpeg_data_url(v) is None, "back_pic": lambda v: _jpeg_data_url(v) is None,
+        "fpic_orient": lambda v: v == 0 and not isinstance(v, bool),
+        "bpic_orient": lambda v: v == 0 and not isinstance(v, bool),
+    },
+    RECYCLE_PRINT_CODE: {"order_id": _is_id, "user_id": _is_id},
+    RECYCLE_VISUAL: {"order_id": lambda v: v == -1},
+}
+
+
+def _check_keys(body, checks):
+    missing = sorted(set(checks) - set(body))
+    extra = sorted(set(body) - set(checks))
+    if missing or extra:
+        return "keys missing %s, not expected %s" % (missing, extra)
+    for key, check in checks.items():
+        if not check(body[key]):
+            if key in ("front_pic", "back_pic"):
+                return "%r: %s" % (key, _jpeg_data_url(body[key]))
+            return "%r has an unexpected value or type" % key
+    return None
+
+
+def recycle_error(method, path, headers, raw, decoded):
+    """Why the recycling partner would not read this request (None: it would)."""
+    if method != "POST":
+        return "the partner takes POST only"
+    ctype = headers.get("Content-Type", "").split(";")[0].strip().lower()
+    if path == RECYCLE_EXPORT:
+        if ctype != "application/x-www-form-urlencoded":
+            return "the export reads a form body, not %r" % (ctype or "none")
+        try:
+            pairs = decode_form(raw)
+        except MalformedForm as e:
+            return str(e)
+        if set(pairs) != {"print_code"} or raw.count(b"&") or not isinstance(pairs["print_code"], str) \
+                or not pairs["print_code"]:
+            return "the export reads one field, print_code"
+        decoded["form"] = pairs
+        return None
+    if ctype != "application/json":
+        return "the partner reads JSON bodies, not %r" % (ctype or "none")
+    if headers.get("Accept", "").strip().lower() != "application/json":
+        return "the partner answers clients that accept application/json"
+    body = decoded.get("json")
+    if not isinstance(body, dict):
+        return "the body is not a JSON object"
+    if path == RECYCLE_DATA:
+        action = body.get("actionCode")
+        if action not in RECYCLE_BODIES:
+            return "unknown actionCode %r" % (action,)
+        return _check_keys(body, RECYCLE_BODIES[action])
+    return _check_keys(body, RECYCLE_OTHER_BODIES[path])
+
+
+def recycle_reply(state, path, decoded, entry):
+    """(status, content type, body, headers) of the partner's default answer."""
+    r = state.recycle
+    if path == RECYCLE_EXPORT:
+        code = decoded["form"]["print_code"]
+        with state.lock:
+            known = code in r.print_codes
+        if not known:
+            return 404, "application/json", json.dumps({"error": "no such print code"}), {}
+        pdf = ("%%PDF-1.4\n%% Recycling agreement %s\n%%%%EOF\n" % code).encode()
+        return 200, "application/pdf", pdf, {
+            "Content-Disposition": "attachment; filename=\"agreement-%s.pdf\"" % code}
+    body = decoded["json"]
+    result = {"result": 0}
+    with state.lock:
+        if path == RECYCLE_DATA:
+            action = body["actionCode"]
+            if action == "enter_store_code":
+                if body["store_code"] == REFUSED_STORE_CODE:
+                    result = {"result": -1}
+                else:
+                    r.orders += 1
+                    result = {"result": 0, "order_id": 70000 + r.orders,
+                              "user_id": "u-%s" % secrets.token_hex(4), "price": 15800}
+            elif action == "profile":
+                r.profile = True
+            elif action == "send_sms_code":
+                if not r.profile:
+                    result = {"result": -1}
+                else:
+                    r.sms_code = "%06d" % secrets.randbelow(1000000)
+                    entry["sms_code_sent"] = r.sms_code
+            elif action == "verify_code":
+                ok = r.sms_code is not None and body["sms_code"] == r.sms_code
+                result = {"result": 0 if ok else -1}
+        elif path == RECYCLE_PRINT_CODE:
+            code = "P%s" % secrets.token_hex(5).upper()
+            r.print_codes.add(code)
+            result = {"result": 0, "print_code": code}
+        elif path == RECYCLE_VISUAL:
+            result = {"result": 0, "visual_exam": [77, 95, 73, 85, 87]}
+    return 200, "application/json", json.dumps(result), {}
 
 
 # --------------------------------------------------------------------------
@@ -553,9 +723,12 @@ class Handler(BaseHTTPRequestHandler):
                 decoded["json"] = json.loads(text)
             except ValueError:
                 pass
+        recycle = path in RECYCLE_JSON_ROUTES or path == RECYCLE_EXPORT
+        if recycle and not error:
+            error = recycle_error(self.command, path, self.headers, raw, decoded)
         if error:
             decoded["error"] = error
-        self.state.record({
+        entry = {
             "time": time.time(),
             "method": self.command,
             "path": path,
@@ -565,17 +738,22 @@ class Handler(BaseHTTPRequestHandler):
             "body": text,
             "connection": self.connection_id,
             **decoded,
-        })
+        }
+        self.state.record(entry)
         if self.state.latency > 0:
             time.sleep(self.state.latency)
         if error:
             # Answered like a service that cannot read the request.
-            self._send(400, "application/json", json.dumps({"RESULT": RESULT_PARAMETERS, "error": error}))
+            key = "result" if recycle else "RESULT"
+            self._send(400, "application/json", json.dumps({key: RESULT_PARAMETERS, "error": error}))
             return
 
         rule = self.state.take_script(self.command, path)
         if rule is not None:
             self._scripted(rule)
+            return
+        if recycle:
+            self._send(*recycle_reply(self.state, path, decoded, entry))
             return
         status, content_type, body = default_reply(self.state, self.command, path, query, decoded)
         self._send(status, content_type, body)
@@ -704,6 +882,7 @@ def print_env(state_dir):
         ("CORVANE_LOGGER_URL", base + "logger/api/upload_log"),
         ("CORVANE_QUARROW_BASE", base + "quarrow"),
         ("CORVANE_PELMORA_BASE", base + "pelmora"),
+        ("CORVANE_PELMORA_DOCS_BASE", base + "pelmora-docs"),
         ("CORVANE_PORTAL_BASE", base + "portal/"),
         ("CORVANE_MODEL_LOOKUP_URL", base + "vendor/sp/product?cc=%1"),
         ("CORVANE_WARRANTY_URL", base + "vendor/coverage/"),

@@ -83,6 +83,7 @@ void StandIn::applySettings()
     s.loggerUrl = m_base + QStringLiteral("logger/api/upload_log");
     s.quarrowBase = m_base + QStringLiteral("quarrow");
     s.pelmoraBase = m_base + QStringLiteral("pelmora");
+    s.pelmoraDocsBase = m_base + QStringLiteral("pelmora-docs");
     s.portalBase = m_base + QStringLiteral("portal/");
     s.modelLookupUrl = m_base + QStringLiteral("vendor/sp/product?cc=%1");
     s.warrantyUrl = m_base + QStringLiteral("vendor/coverage/");

@@ -17,6 +17,7 @@ int main(int argc, char **argv)
         {"CORVANE_PORTAL_BASE", "https://127.0.0.1:9/portal/"},
         {"CORVANE_QUARROW_BASE", "https://127.0.0.1:9/quarrow"},
         {"CORVANE_PELMORA_BASE", "https://127.0.0.1:9/pelmora"},
+        {"CORVANE_PELMORA_DOCS_BASE", "https://127.0.0.1:9/pelmora-docs"},
         {"CORVANE_OFFICIAL_SITE", "https://127.0.0.1:9/site/"},
         {"CORVANE_MODEL_LOOKUP_URL", "https://127.0.0.1:9/vendor/sp/product?cc=%1"},
         {"CORVANE_WARRANTY_URL", "https://127.0.0.1:9/vendor/coverage"},

@@ -62,7 +62,7 @@ void AppDelegate::resetForTesting()
     ExteriorResult.clear();
     RecoveryPrice.reset();
     EvaluatedPrice.reset();
-    orderID.reset();
-    userID.reset();
+    orderID = QJsonValue(QJsonValue::Undefined);
+    userID = QJsonValue(QJsonValue::Undefined);
     PhoneNum = QString();
 }

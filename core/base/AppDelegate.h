@@ -1,6 +1,7 @@
 #pragma once
 // The one shared exam state of the run. Every page reaches it through
 // AppDelegate::shared(); there is exactly one instance and nothing persists.
+#include <QJsonValue>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -67,7 +68,9 @@ public:
     QString QuarrowAccessToken, QuarrowRefreshToken;
     QVariantMap ExteriorResult;
     std::optional<double> RecoveryPrice, EvaluatedPrice;
-    std::optional<qint64> orderID, userID;
+    // As the recycling partner's reply gives them: a number or a text
+    // (Undefined until the store code was accepted).
+    QJsonValue orderID{QJsonValue::Undefined}, userID{QJsonValue::Undefined};
     QString PhoneNum;
 
     // Bounds-checked helpers over the row tables.

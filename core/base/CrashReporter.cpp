@@ -71,6 +71,14 @@ std::atomic<pthread_t> g_reportingThread{};
 
 const int kSignals[] = {SIGABRT, SIGSEGV, SIGILL, SIGFPE, SIGBUS};
 
+std::atomic<UncaughtExceptionHandler::FatalCleanup> g_fatalCleanup{nullptr};
+
+// Ends what must not outlive us (our CPU-load processes) before anything else.
+void runFatalCleanup()
+{
+    if (UncaughtExceptionHandler::FatalCleanup f = g_fatalCleanup.load()) f();
+}
+
 // ---- async-signal-safe helpers ----
 
 struct Buf {
@@ -242,6 +250,7 @@ void sendAndWait()
 
 [[noreturn]] void dieWith(int sig)
 {
+    runFatalCleanup();
     struct sigaction sa;
     memset(&sa, 0, sizeof sa);
     sa.sa_handler = SIG_DFL;
@@ -290,6 +299,7 @@ bool signalStormAllows()
 
 void onSignal(int sig, siginfo_t *, void *)
 {
+    runFatalCleanup();
     enterReport(sig);
     if (signalStormAllows() && g_handled.fetch_add(1) + 1 <= kMaxReports) {
         setDescriptionForSignal(sig);
@@ -301,6 +311,7 @@ void onSignal(int sig, siginfo_t *, void *)
 
 void onTerminate()
 {
+    runFatalCleanup();
     enterReport(SIGABRT);
     if (g_handled.fetch_add(1) + 1 <= kMaxReports) {
         Buf d(g_description, sizeof g_description);
@@ -402,6 +413,8 @@ void UncaughtExceptionHandler::installUncaughtExceptionHandler()
     sigemptyset(&sa.sa_mask);
     for (int sig : kSignals) sigaction(sig, &sa, nullptr);
 }
+
+void UncaughtExceptionHandler::setFatalCleanup(FatalCleanup cleanup) { g_fatalCleanup.store(cleanup); }
 
 void UncaughtExceptionHandler::refreshFacts()
 {

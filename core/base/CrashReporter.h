@@ -33,6 +33,11 @@ public:
     // report's facts fresh (once a second). Main thread, once.
     static void installUncaughtExceptionHandler();
 
+    // Called first by the handlers, from a crashing thread or a signal
+    // handler: it must be async-signal-safe. Any thread.
+    using FatalCleanup = void (*)() noexcept;
+    static void setFatalCleanup(FatalCleanup cleanup);
+
     // The current call stack, up to 128 symbol texts, innermost first.
     static QStringList backtrace();
 

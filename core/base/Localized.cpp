@@ -6,10 +6,12 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QMutex>
+#include <QSet>
 
 namespace {
 QMutex g_lock;
 QHash<QString, QString> *g_table = nullptr;
+QSet<QString> g_missing;   // keys asked for that have no text
 
 QHash<QString, QString> load()
 {
@@ -33,7 +35,10 @@ QString Localized::text(const QString &key)
 {
     QMutexLocker locker(&g_lock);
     if (!g_table) g_table = new QHash<QString, QString>(load());
-    return g_table->value(key, key);
+    const auto it = g_table->constFind(key);
+    if (it != g_table->constEnd()) return *it;
+    if (g_missing.size() < 1000) g_missing.insert(key);
+    return key;
 }
 
 bool Localized::has(const QString &key)
@@ -48,4 +53,25 @@ void Localized::reload()
     QMutexLocker locker(&g_lock);
     delete g_table;
     g_table = new QHash<QString, QString>(load());
+}
+
+QStringList Localized::missingKeys()
+{
+    QMutexLocker locker(&g_lock);
+    QStringList out(g_missing.begin(), g_missing.end());
+    out.sort();
+    return out;
+}
+
+void Localized::clearMissingKeys()
+{
+    QMutexLocker locker(&g_lock);
+    g_missing.clear();
+}
+
+QStringList Localized::keys()
+{
+    QMutexLocker locker(&g_lock);
+    if (!g_table) g_table = new QHash<QString, QString>(load());
+    return g_table->keys();
 }

@@ -16,9 +16,13 @@ QStringList g_secrets;
 
 // Secret key names, matched as whole keys. Any key ending in "token" or
 // "password" counts ("EXAM_TOKEN", "ExamToken", "QuarrowAccessToken");
-// "store_code", "actionCode" and "print_code" are not secrets.
+// "store_code", "actionCode" and "print_code" are not secrets. The customer's
+// data that the recycling partner takes ("username", "phone", "address",
+// "ssn", the identity-card pictures) counts as secret too; its e-mail is masked
+// by value (the operator's feedback e-mail stays in the trace).
 const char kKeys[] = "(?:[a-z0-9_]*token|[a-z0-9_]*password|entrance_code|sms_code|smscode|verify_code|"
-                     "verification_code|auth_code|passwd|pwd|secret|authorization)";
+                     "verification_code|auth_code|passwd|pwd|secret|authorization|"
+                     "username|phone|address|ssn|front_pic|back_pic)";
 
 // A quoted value: a JSON string with its escapes, or a JSON string inside
 // another JSON string (delimited by \" and escaped once more), or a
@@ -74,7 +78,8 @@ QString replaceAll(const QRegularExpression &re, const QString &text)
 // Cheap test before the patterns run: most trace lines name no secret key.
 bool mayHoldSecretKey(const QString &text)
 {
-    static const char *const hints[] = {"token", "code", "pass", "pwd", "secret", "authorization"};
+    static const char *const hints[] = {"token", "code",  "pass", "pwd", "secret", "authorization",
+                                        "user",  "phone", "mail", "ssn", "_pic",   "address"};
     for (const char *hint : hints)
         if (text.contains(QLatin1String(hint), Qt::CaseInsensitive)) return true;
     return false;

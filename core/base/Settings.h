@@ -28,7 +28,8 @@ public:
     QString loggerUrl;   // maker's logger service, absolute
     QString portalBase;   // maker's portal (result pages), ends in "/"
     QString quarrowBase;   // retail partner's service, no trailing "/"
-    QString pelmoraBase;   // recycling partner's service
+    QString pelmoraBase;   // recycling partner's service, no trailing "/"
+    QString pelmoraDocsBase;   // recycling partner's document host, no trailing "/"
     QString officialWebSite;   // opened before quitting without a machine description
     QString modelLookupUrl;   // platform vendor's product-name page; "%1" = serial's last 4
     QString warrantyUrl;   // platform vendor's coverage page

@@ -1,17 +1,30 @@
 #include "platform/host/HostProcesses.h"
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
-#include <QProcess>
-#include <QDeadlineTimer>
+#include <QStandardPaths>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <condition_variable>
 #include <csignal>
+#include <deque>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <list>
 #include <memory>
-#include <thread>
+#include <mutex>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -34,6 +47,38 @@ Table &table()
 
 int pidfdOpen(qint64 pid) { return int(::syscall(SYS_pidfd_open, pid_t(pid), 0)); }
 
+// The descriptors of our live processes in a fixed array, for the crash path:
+// a signal handler may read it, take no lock and call nothing but syscall().
+constexpr int kCrashSlots = 64;
+std::atomic<int> g_crashFds[kCrashSlots] = {};
+std::atomic<bool> g_crashSlotsReady{false};
+
+void prepareCrashSlots()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (auto &slot : g_crashFds) slot.store(-1);
+        g_crashSlotsReady.store(true);
+    });
+}
+
+void addCrashSlot(int pidfd)
+{
+    for (auto &slot : g_crashFds) {
+        int expected = -1;
+        if (slot.compare_exchange_strong(expected, pidfd)) return;
+    }
+    // Full: the kernel's parent-death signal still ends the process with us.
+}
+
+void removeCrashSlot(int pidfd)
+{
+    for (auto &slot : g_crashFds) {
+        int expected = pidfd;
+        if (slot.compare_exchange_strong(expected, -1)) return;
+    }
+}
+
 bool sendSignal(int pidfd, int sig) { return ::syscall(SYS_pidfd_send_signal, pidfd, sig, nullptr, 0) == 0; }
 
 // The descriptor turns readable once the process has ended.
@@ -49,8 +94,131 @@ void forget(qint64 pid)
     QMutexLocker lock(&t.mutex);
     auto it = t.processes.find(pid);
     if (it == t.processes.end()) return;
+    removeCrashSlot(it->pidfd);
+    // Our own child: collect its exit status so that no zombie stays behind.
+    while (::waitpid(pid_t(pid), nullptr, WNOHANG) < 0 && errno == EINTR) {}
     ::close(it->pidfd);
     t.processes.erase(it);
+}
+
+// Every child is forked on this one thread, which lives as long as the
+// program: the kernel sends a child's parent-death signal when the *thread*
+// that forked it ends, so a pool thread that expires would end its children.
+class Spawner {
+public:
+    Spawner() : m_thread([this] { loop(); }) {}
+    ~Spawner()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    qint64 run(std::function<qint64()> fork)
+    {
+        std::packaged_task<qint64()> task(std::move(fork));
+        std::future<qint64> result = task.get_future();
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_quit) return -1;
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return result.get();
+    }
+
+private:
+    void loop()
+    {
+        // No signal is handled on this thread: a child between fork and exec
+        // must never run one of our handlers (a SIGTERM there would be taken
+        // for ours, and the child would go on to run).
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, nullptr);
+        for (;;) {
+            std::packaged_task<qint64()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_quit || !m_tasks.empty(); });
+                if (m_tasks.empty()) return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<qint64()>> m_tasks;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+Spawner &spawner()
+{
+    static Spawner s;
+    return s;
+}
+
+// fork and exec with output to the null device; the child asks the kernel to
+// end it when its parent (this program) ends, whatever way it ends.
+qint64 forkChild(const QByteArray &path, const QList<QByteArray> &args)
+{
+    std::vector<char *> argv;
+    argv.reserve(args.size() + 1);
+    for (const QByteArray &a : args) argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    // Closed by a successful exec; a failure writes its errno first. So the
+    // start returns once the program runs (or failed), as a detached start did.
+    int status[2];
+    if (::pipe2(status, O_CLOEXEC) != 0) return -1;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec. Default actions for
+        // every signal, then unblocked: one sent now ends the child.
+        ::close(status[0]);
+        for (int sig = 1; sig < NSIG; ++sig) {
+            struct sigaction dfl;
+            std::memset(&dfl, 0, sizeof dfl);
+            dfl.sa_handler = SIG_DFL;
+            ::sigaction(sig, &dfl, nullptr);
+        }
+        int err = 0;
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) err = ECHILD;   // parent gone
+        const int null = err ? -1 : ::open("/dev/null", O_RDWR);
+        if (!err && null < 0) err = errno;
+        if (!err) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            if (null > 2) ::close(null);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(path.constData(), argv.data(), environ);
+            err = errno;
+        }
+        while (::write(status[1], &err, sizeof err) < 0 && errno == EINTR) {}
+        _exit(127);
+    }
+    ::close(status[1]);
+    if (pid < 0) {
+        ::close(status[0]);
+        return -1;
+    }
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(status[0], &err, sizeof err)) < 0 && errno == EINTR) {}
+    ::close(status[0]);
+    if (n > 0) {
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return qint64(pid);
 }
 
 // Threads that confirm an end. Each is bounded (about 4 s) and joined: finished
@@ -123,20 +291,35 @@ namespace HostProcesses {
 
 qint64 start(const QString &program, const QStringList &arguments)
 {
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(arguments);
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    qint64 pid = -1;
-    if (!p.startDetached(&pid) || pid <= 0) return -1;
+    prepareCrashSlots();
+    const QString path = program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    if (path.isEmpty()) return -1;
+    QList<QByteArray> args{QFile::encodeName(program)};
+    for (const QString &a : arguments) args.append(a.toLocal8Bit());
+    const QByteArray file = QFile::encodeName(path);
+    const qint64 pid = spawner().run([&] { return forkChild(file, args); });
+    if (pid <= 0) return -1;
     const int fd = pidfdOpen(pid);
-    if (fd < 0) return -1;   // without a descriptor we could not end it safely
+    if (fd < 0) {
+        // Without a descriptor we could not end it safely later: end it now.
+        ::kill(pid_t(pid), SIGKILL);
+        ::waitpid(pid_t(pid), nullptr, 0);
+        return -1;
+    }
     Table &t = table();
     QMutexLocker lock(&t.mutex);
     t.processes.insert(pid, Own{fd, QFileInfo(program).fileName(), false});
+    addCrashSlot(fd);
     return pid;
+}
+
+void endAllNow() noexcept
+{
+    if (!g_crashSlotsReady.load()) return;
+    for (auto &slot : g_crashFds) {
+        const int fd = slot.load();
+        if (fd >= 0) sendSignal(fd, SIGKILL);
+    }
 }
 
 bool terminate(qint64 pid)

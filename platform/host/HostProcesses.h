@@ -2,7 +2,9 @@
 // Real processes of this host that the application starts itself: started
 // without a shell, output to the null device, and ended only through a
 // process descriptor taken at start, so a stop can never reach a process that
-// is not ours (not even one that got the id of an ended one). Thread-safe.
+// is not ours (not even one that got the id of an ended one). Each process
+// is our child and asks the kernel to end it when we end, even by SIGKILL.
+// Thread-safe.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,4 +22,7 @@ QString programOf(qint64 pid);
 // Waits until none of the given processes of ours runs, up to msecs; ends
 // the rest by force then. For the termination path, never the window.
 bool waitForEnd(const QList<qint64> &pids, int msecs);
+// Ends every process of ours at once (SIGKILL through its descriptor).
+// Async-signal-safe: for a crash handler, before the program dies.
+void endAllNow() noexcept;
 }   // namespace HostProcesses

@@ -3,7 +3,8 @@
 // machine profile's bluetooth.json:
 //   {"controllers": [{registry properties}], "matchingFails": false,
 //    "powered": true, "en0Address": "a4:83:e7:..",
-//    "inquiry": {"devices": [{"at": 2.5, "name": "...", "address": "..."}]}}
+//    "inquiry": {"devices": [{"at": 2.5, "name": "...", "address": "..."}]},
+//    "paired": [...]}   (the paired devices: platform/sim/SimPorts.h)
 // Devices are found at their second after the start of an inquiry (on the
 // profile clock); an inquiry ends after its length.
 #include "platform/Bluetooth.h"

@@ -52,6 +52,11 @@ void SimInputEvents::operatorStops(const QString &itemKey)
     delete m_running.take(itemKey).data();
 }
 
+bool SimInputEvents::playsOperator(const QString &itemKey) const
+{
+    return profileSection(QStringLiteral("input")).contains(itemKey);
+}
+
 std::optional<double> SimInputEvents::startedAt(const QString &itemKey) const
 {
     const auto it = m_started.constFind(itemKey);

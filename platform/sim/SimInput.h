@@ -16,6 +16,7 @@ class SimInputEvents : public InputEvents {
 public:
     void operatorStarts(const QString &itemKey) override;
     void operatorStops(const QString &itemKey) override;
+    bool playsOperator(const QString &itemKey) const override;
     // When the item's script last started; nothing before the first start.
     std::optional<double> startedAt(const QString &itemKey) const;
 

@@ -1,11 +1,16 @@
 #include "platform/sim/SimPlatform.h"
+#include "platform/host/EvdevKeys.h"
 #include "platform/host/HostProcesses.h"
 #include "platform/host/ProcStatCpuTicks.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/OutputParsers.h"
+#include "platform/sim/SimAudio.h"
 #include "platform/sim/SimBundleScripts.h"
 #include "platform/sim/SimCameraFrames.h"
 #include "platform/sim/SmcLoad.h"
+#include "platform/sim/SimPorts.h"
+#include "platform/sim/SimPowerSources.h"
+#include "platform/sim/SimTimeline.h"
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -167,8 +172,13 @@ public:
     QList<ScreenInfo> screens() const override
     {
         QList<ScreenInfo> out;
+        const double now = SimClock::elapsedSeconds();
         for (const QJsonValue &v : MachineProfile::current().section(QStringLiteral("screens")).toArray()) {
             const QJsonObject o = v.toObject();
+            // A display plugged in and out along the timeline.
+            if (now < o.value(QLatin1String("appearAt")).toDouble(0)) continue;
+            const double removeAt = o.value(QLatin1String("removeAt")).toDouble(-1);
+            if (removeAt >= 0 && now >= removeAt) continue;
             ScreenInfo s;
             s.number = o.value(QLatin1String("number")).toInt();
             s.pixels = QSize(o.value(QLatin1String("width")).toInt(), o.value(QLatin1String("height")).toInt());
@@ -270,7 +280,12 @@ class SimNetwork : public Network {
 public:
     bool wifiAvailable() const override { return wifi().value(QLatin1String("available")).toBool(true); }
     bool wifiPoweredOn() const override { return wifi().value(QLatin1String("poweredOn")).toBool(true); }
-    QString currentSsid() const override { return wifi().value(QLatin1String("ssid")).toString(); }
+    QString currentSsid() const override
+    {
+        const QJsonObject w = wifi();
+        if (!w.value(QLatin1String("poweredOn")).toBool(true)) return {};
+        return w.value(QLatin1String("ssid")).toString();
+    }
     // The profile's "rssi"; without one, the joined network's signal from the scan list.
     int interfaceRssi() const override
     {
@@ -292,11 +307,16 @@ public:
         }
         return out;
     }
-    bool reachable(const QString &) const override { return wifi().value(QLatin1String("reachable")).toBool(true); }
+    bool reachable(const QString &) const override
+    {
+        const QJsonObject w = wifi();
+        return w.value(QLatin1String("reachable")).toBool(true) && !currentSsid().isEmpty();
+    }
     QStringList interfaceAddresses() const override
     {
         QStringList out;
-        for (const QJsonValue &v : wifi().value(QLatin1String("addresses")).toArray()) out << v.toString();
+        for (const QJsonValue &v : wifi().value(QLatin1String("addresses")).toArray())
+            out << (v.isObject() ? v.toObject().value(QLatin1String("address")).toString() : v.toString());
         return out;
     }
     QByteArray en0HardwareAddress() const override
@@ -307,20 +327,25 @@ public:
     }
 
 private:
-    static QJsonObject wifi() { return sectionObject(QStringLiteral("wifi")); }
+    // The profile's Wi-Fi as it stands on the clock ("timeline": joining, leaving, signal).
+    static QJsonObject wifi() { return SimTimeline::sectionNow(QStringLiteral("wifi")); }
 };
 
 class SimLocation : public Location {
 public:
-    bool servicesEnabled() const override
-    {
-        return sectionObject(QStringLiteral("location")).value(QLatin1String("enabled")).toBool(false);
-    }
+    bool servicesEnabled() const override { return section().value(QLatin1String("enabled")).toBool(false); }
+    // The section's own fix, then the "fixes" timeline's latest.
     std::optional<QPointF> coordinate() const override
     {
-        const QJsonObject o = sectionObject(QStringLiteral("location"));
+        const QJsonObject o = section();
         if (!servicesEnabled() || !o.value(QLatin1String("latitude")).isDouble()) return std::nullopt;
         return QPointF(o.value(QLatin1String("latitude")).toDouble(), o.value(QLatin1String("longitude")).toDouble());
+    }
+
+private:
+    static QJsonObject section()
+    {
+        return SimTimeline::sectionNow(QStringLiteral("location"), QStringLiteral("fixes"));
     }
 };
 
@@ -500,6 +525,13 @@ SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_uniqu
     provide<TouchBar>(m_touchBar);
     provide<UserDefaults>(m_defaults);
     // Services added later are owned here, one line each: own<Interface>(std::make_unique<SimImpl>()).
+    own<KernelKeys>(std::make_unique<EvdevKeys>());
+    own<AudioInput>(std::make_unique<SimAudioInput>());
+    own<AudioOutput>(std::make_unique<SimAudioOutput>());
+    own<PowerSources>(std::make_unique<SimPowerSources>());
+    own<WifiClient>(std::make_unique<SimWifiClient>());
+    own<LocationManager>(std::make_unique<SimLocationManager>());
+    own<BluetoothPairing>(std::make_unique<SimBluetoothPairing>());
     own<CameraFrames>(std::make_unique<SimCameraFrames>());
     own<BundleScripts>(std::make_unique<SimBundleScripts>());
 }

@@ -32,6 +32,10 @@ public:
     void removeNotification(int token) override;
     QJsonObject snapshot() const override;
 
+    // Simulator-only: matching by these classes fails as a whole (besides the
+    // profile's "failingMatches"), until the profile changes.
+    void setFailingMatchesForTesting(const QStringList &classNames);
+
     // Simulator-only: the "smart" object of an entry in registry.json.
     QJsonObject smartSource(RegistryId id) const;
 
@@ -72,6 +76,7 @@ private:
     QJsonObject toJson(const Entry &e) const;
 
     mutable quint64 m_generation = 0;
+    mutable QStringList m_failing;   // the profile's, then the test's
     mutable QHash<RegistryId, Entry> m_entries;
     mutable QList<RegistryId> m_order;   // depth-first registry order
     mutable QList<RegistryId> m_roots;

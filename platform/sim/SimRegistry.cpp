@@ -68,6 +68,15 @@ void SimRegistry::refresh() const
     const QJsonArray roots =
         section.isArray() ? section.toArray() : section.toObject().value(QLatin1String("entries")).toArray();
     for (const QJsonValue &v : roots) addEntry(v.toObject(), 0);
+    m_failing.clear();
+    for (const QJsonValue &v : section.toObject().value(QLatin1String("failingMatches")).toArray())
+        m_failing << v.toString();
+}
+
+void SimRegistry::setFailingMatchesForTesting(const QStringList &classNames)
+{
+    refresh();
+    m_failing += classNames;
 }
 
 void SimRegistry::addEntry(const QJsonObject &o, RegistryId parent) const
@@ -127,6 +136,10 @@ bool SimRegistry::matches(const Entry &e, const RegistryMatch &m) const
 QList<RegistryId> SimRegistry::matching(const RegistryMatch &match, bool *ok) const
 {
     refresh();
+    if (!match.className.isEmpty() && m_failing.contains(match.className)) {
+        if (ok) *ok = false;
+        return {};
+    }
     if (ok) *ok = true;
     const double now = SimClock::elapsedSeconds();
     QList<RegistryId> out;

@@ -70,6 +70,17 @@ void ExamItemPort::reportNotAvailable()
     for (const QString &k : reportedKeys()) TableViewController::NotAvailableBox(k);
 }
 
+void ExamItemPort::reportKey(const QString &key, ItemVerdict verdict)
+{
+    switch (verdict) {
+    case ItemVerdict::Pass: TableViewController::checkbox(key); break;
+    case ItemVerdict::Fail: TableViewController::failbox(key); break;
+    case ItemVerdict::NotAvailable: TableViewController::NotAvailableBox(key); break;
+    case ItemVerdict::None:
+    case ItemVerdict::MovedOn: break;
+    }
+}
+
 void ExamItemPort::selectOwnRow() { AppDelegate::shared().setSelectedRowAndPost(row()); }
 
 void ExamItemPort::queueHandOver()

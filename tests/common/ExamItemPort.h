@@ -19,6 +19,7 @@ public:
     void reportPassed() override;
     void reportFailed() override;
     void reportNotAvailable() override;
+    void reportKey(const QString &key, ItemVerdict verdict) override;
     void selectOwnRow() override;
     void queueHandOver() override;
     void showNextItem() override;

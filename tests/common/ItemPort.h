@@ -4,6 +4,7 @@
 // panel lock and the trace log. The application passes ExamItemPort; the
 // life-cycle tests pass a fake.
 #include "core/base/ItemStatus.h"
+#include "tests/common/ItemVerdict.h"
 #include <QString>
 
 class ItemPort {
@@ -20,6 +21,19 @@ public:
     virtual void reportPassed() = 0;
     virtual void reportFailed() = 0;
     virtual void reportNotAvailable() = 0;
+    // One row of a page of several, by its key. By default the page's reporter
+    // of that verdict.
+    virtual void reportKey(const QString &key, ItemVerdict verdict)
+    {
+        Q_UNUSED(key);
+        switch (verdict) {
+        case ItemVerdict::Pass: reportPassed(); break;
+        case ItemVerdict::Fail: reportFailed(); break;
+        case ItemVerdict::NotAvailable: reportNotAvailable(); break;
+        case ItemVerdict::None:
+        case ItemVerdict::MovedOn: break;
+        }
+    }
 
     // The list selects the page's own row ("SelectedRowUpdated").
     virtual void selectOwnRow() = 0;

@@ -204,6 +204,26 @@ void ItemSession::conclude(const ItemOutcome &outcome)
     }
 }
 
+void ItemSession::concludeRows(const QList<RowResult> &rows)
+{
+    bool allPassed = true;
+    for (const RowResult &r : rows) {
+        if (r.verdict == ItemVerdict::Pass) {
+            m_port.log(r.logName + QLatin1String(" Done"));
+            m_port.reportKey(r.key, ItemVerdict::Pass);
+        } else if (r.verdict == ItemVerdict::Fail) {
+            m_port.reportKey(r.key, ItemVerdict::Fail);
+            m_port.log(r.logName + QLatin1String(" Failed"));
+        } else {
+            m_port.reportKey(r.key, r.verdict);
+        }
+        allPassed = allPassed && r.verdict == ItemVerdict::Pass;
+    }
+    if (rows.isEmpty()) return;
+    if (allPassed) setStatus(QStringLiteral("Complete"));
+    endWithResult(allPassed ? ItemVerdict::Pass : ItemVerdict::Fail, allPassed ? m_spec.afterPass : m_spec.afterFail);
+}
+
 // ------------------------------------------------------------ observation and activity
 
 void ItemSession::activity(unsigned eventBit)

@@ -74,6 +74,15 @@ public:
     // the next tick (as after a key press).
     void restartCount();
     void conclude(const ItemOutcome &outcome);
+    // A page of several rows: each row's own result in the order given, with
+    // its trace line ("<logName> Done" or " Failed"); then the run ends once
+    // and hands over once (afterPass when every row passed, else afterFail).
+    struct RowResult {
+        QString key;
+        ItemVerdict verdict = ItemVerdict::None;
+        QString logName;
+    };
+    void concludeRows(const QList<RowResult> &rows);
 
     // A watched input event (one of ActivityMask) while the page is shown.
     void activity(unsigned eventBit);

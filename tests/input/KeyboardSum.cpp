@@ -1,32 +1,12 @@
 #include "tests/input/KeyboardSum.h"
+#include "tests/input/KeyboardLayouts.h"
 #include <algorithm>
-
-namespace {
-// The MacBook keyboard, row by row, as Mac key codes.
-const QList<quint16> kAnsi{
-    53, 122, 120, 99, 118, 96, 97, 98,  100, 101, 109, 103, 111,   // esc, F1-F12
-    50, 18,  19,  20, 21,  23, 22, 26,  28,  25,  29,  27,  24,  51,   // ` 1-0 - = delete
-    48, 12,  13,  14, 15,  17, 16, 32,  34,  31,  35,  33,  30,  42,   // tab q-p [ ] backslash
-    57, 0,   1,   2,  3,   5,  4,  38,  40,  37,  41,  39,  36,   // caps a-l ; ' return
-    56, 6,   7,   8,  9,   11, 45, 46,  43,  47,  44,  60,   // shift z-/ shift
-    63, 59,  58,  55, 49,  54, 61, 123, 125, 126, 124,   // fn ctrl opt cmd space cmd opt arrows
-};
-}   // namespace
 
 QList<quint16> KeyboardSum::layoutKeyCodes(int layout)
 {
-    QList<quint16> keys = kAnsi;
-    if (layout == ISO) {
-        keys.insert(keys.indexOf(50), 10);   // the key beside 1 (section sign)
-    } else if (layout == JIS) {
-        // No grave key and no right option; yen, underscore, eisu and kana instead.
-        keys.removeOne(50);
-        keys.removeOne(61);
-        keys.insert(keys.indexOf(51), 93);
-        keys.insert(keys.indexOf(60), 94);
-        keys.insert(keys.indexOf(49), 102);
-        keys.insert(keys.indexOf(49) + 1, 104);
-    }
+    QList<quint16> keys;
+    for (const KeyCap &k : KeyboardLayouts::keys(layout))
+        if (k.code != PowerKeyCode) keys.append(k.code);
     return keys;
 }
 
@@ -78,12 +58,14 @@ std::optional<quint16> KeyboardSum::keyCodeForHidUsage(int usagePage, int usage)
     return std::nullopt;
 }
 
-void KeyboardSum::reset(int layout, bool hasPowerButton, bool touchBar)
+void KeyboardSum::reset(int layout, bool hasPowerButton, bool touchBar, const QSet<quint16> &unreadable)
 {
     m_layout = std::clamp(layout, 0, 2);
     const QList<quint16> keys = layoutKeyCodes(m_layout);
     m_required = QSet<quint16>(keys.begin(), keys.end());
     if (hasPowerButton) m_required.insert(PowerKeyCode);
+    m_unreadable = m_required & unreadable;
+    m_required -= m_unreadable;
     m_counted.clear();
     m_preCounted.clear();
     m_sum = 0;

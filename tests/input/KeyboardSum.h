@@ -32,8 +32,9 @@ public:
     static std::optional<quint16> keyCodeForHidUsage(int usagePage, int usage);
 
     // A new run on a layout. With a Touch Bar, the Touch Bar keys that have a
-    // key view start counted.
-    void reset(int layout, bool hasPowerButton, bool touchBar);
+    // key view start counted. Keys that no key source of this machine can
+    // report are left out of the judgement.
+    void reset(int layout, bool hasPowerButton, bool touchBar, const QSet<quint16> &unreadable = {});
 
     enum class Press { Ignored, Repeated, Counted, Completed };
     Press press(int code);
@@ -42,6 +43,8 @@ public:
     int layout() const { return m_layout; }
     QSet<quint16> counted() const { return m_counted; }
     QSet<quint16> preCounted() const { return m_preCounted; }
+    // Keys of the layout left out because they cannot be read here.
+    QSet<quint16> unreadable() const { return m_unreadable; }
     // Keys of the layout still to press, ascending.
     QList<quint16> missing() const;
     bool complete() const { return m_complete; }
@@ -51,6 +54,7 @@ private:
     QSet<quint16> m_required;
     QSet<quint16> m_counted;
     QSet<quint16> m_preCounted;
+    QSet<quint16> m_unreadable;
     int m_sum = 0;
     bool m_complete = false;
 };

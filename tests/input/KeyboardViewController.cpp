@@ -7,12 +7,15 @@
 #include "core/base/Settings.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/input/InputTrace.h"
+#include "tests/input/KeyboardLayouts.h"
 #include "hardware/getInfo.h"
 #include "platform/HidManager.h"
 #include "platform/InputEvents.h"
+#include "platform/KernelKeys.h"
 #include "platform/MacKeyTable.h"
 #include "platform/Platform.h"
 #include "platform/UserDefaults.h"
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QJsonArray>
@@ -22,46 +25,96 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 const char *const kIdleKey = "QLabel { border: 1px solid #666; border-radius: 4px; background: transparent; }";
 const char *const kLitKey = "QLabel { border: 1px solid #666; border-radius: 4px; background: #ff9500; }";
+const char *const kUnreadableKey =
+    "QLabel { border: 1px dashed #aaa; border-radius: 4px; background: #eeeeee; color: #999999; }";
 
-// Row on the keyboard picture, and the label shown on the key.
-int rowOf(quint16 code)
-{
-    static const QSet<quint16> numbers{50, 10, 18, 19, 20, 21, 23, 22, 26, 28, 25, 29, 27, 24, 93, 51};
-    static const QSet<quint16> tabRow{48, 12, 13, 14, 15, 17, 16, 32, 34, 31, 35, 33, 30, 42};
-    static const QSet<quint16> capsRow{57, 0, 1, 2, 3, 5, 4, 38, 40, 37, 41, 39, 36};
-    static const QSet<quint16> shiftRow{56, 6, 7, 8, 9, 11, 45, 46, 43, 47, 44, 94, 60};
-    if (numbers.contains(code)) return 1;
-    if (tabRow.contains(code)) return 2;
-    if (capsRow.contains(code)) return 3;
-    if (shiftRow.contains(code)) return 4;
-    return KeyboardSum::touchBarKeyCodes().contains(code) || code == KeyboardSum::PowerKeyCode ? 0 : 5;
-}
+// Keys a Mac reports as flags changes that no window system key carries.
+const QList<quint16> kKernelOnlyKeys{63};   // fn
 
-QString labelOf(quint16 code)
+const char *const kPictureNames[3] = {"KeyboardView", "JisKeyboardView", "IsoKeyboardView"};
+
+// The key in the same place on this layout: on a Mac ISO keyboard the key
+// beside 1 is the section key and the key beside the left shift the grave key,
+// the other way round from the places the table gives them.
+quint16 inPlaceOnLayout(quint16 code, int layout)
 {
-    static const QHash<quint16, QString> labels{
-        {53, "esc"},     {122, "F1"},     {120, "F2"},    {99, "F3"},      {118, "F4"},   {96, "F5"},   {97, "F6"},
-        {98, "F7"},      {100, "F8"},     {101, "F9"},    {109, "F10"},    {103, "F11"},  {111, "F12"}, {127, "⏻"},
-        {50, "`"},       {10, "§"},       {18, "1"},      {19, "2"},       {20, "3"},     {21, "4"},    {23, "5"},
-        {22, "6"},       {26, "7"},       {28, "8"},      {25, "9"},       {29, "0"},     {27, "-"},    {24, "="},
-        {93, "¥"},       {51, "delete"},  {48, "tab"},    {12, "Q"},       {13, "W"},     {14, "E"},    {15, "R"},
-        {17, "T"},       {16, "Y"},       {32, "U"},      {34, "I"},       {31, "O"},     {35, "P"},    {33, "["},
-        {30, "]"},       {42, "\\"},      {57, "caps"},   {0, "A"},        {1, "S"},      {2, "D"},     {3, "F"},
-        {5, "G"},        {4, "H"},        {38, "J"},      {40, "K"},       {37, "L"},     {41, ";"},    {39, "'"},
-        {36, "return"},  {56, "shift"},   {6, "Z"},       {7, "X"},        {8, "C"},      {9, "V"},     {11, "B"},
-        {45, "N"},       {46, "M"},       {43, ","},      {47, "."},       {44, "/"},     {94, "_"},    {60, "shift"},
-        {63, "fn"},      {59, "control"}, {58, "option"}, {55, "command"}, {102, "英数"}, {49, ""},     {104, "かな"},
-        {54, "command"}, {61, "option"},  {123, "◀"},     {125, "▼"},      {126, "▲"},    {124, "▶"},
-    };
-    return labels.value(code, QString::number(code));
+    if (layout != KeyboardSum::ISO) return code;
+    if (code == 50) return 10;
+    if (code == 10) return 50;
+    return code;
 }
 
 QString orEmpty(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+// One layout's picture: every key at its place and size, scaled to the room
+// the page gives it (top, centred), each label's font fitted to its key.
+class KeyboardPicture : public QWidget {
+public:
+    KeyboardPicture(int layout, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QString::fromLatin1(kPictureNames[layout]));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        m_frame = new QWidget(this);
+        m_frame->setObjectName(objectName() + QStringLiteral("Frame"));
+        m_frame->setStyleSheet(QStringLiteral("#%1 { border: 2px solid #a9a9a9; }").arg(m_frame->objectName()));
+        m_frame->setAttribute(Qt::WA_StyledBackground);
+        for (const KeyCap &cap : KeyboardLayouts::keys(layout)) {
+            auto *key = new QLabel(cap.label, this);
+            key->setProperty("tag", int(cap.code));
+            key->setAlignment(Qt::AlignCenter);
+            key->setStyleSheet(QLatin1String(kIdleKey));
+            m_keys.append({key, cap.rect});
+        }
+    }
+    QList<QLabel *> keyViews() const
+    {
+        QList<QLabel *> out;
+        for (const auto &k : m_keys) out << k.view;
+        return out;
+    }
+    QSize sizeHint() const override { return {760, 340}; }
+    QSize minimumSizeHint() const override { return {560, 250}; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        const double unit = std::min((width() - 2 * kMargin) / KeyboardLayouts::Width,
+                                     (height() - 2 * kMargin) / KeyboardLayouts::Height);
+        if (unit <= 0) return;
+        const int frameWidth = int(KeyboardLayouts::Width * unit) + 2 * kMargin;
+        const int left = (width() - frameWidth) / 2;
+        m_frame->setGeometry(left, 0, frameWidth, int(KeyboardLayouts::Height * unit) + 2 * kMargin);
+        const double gap = unit * 0.06;
+        for (const auto &k : m_keys) {
+            const QRectF r(left + kMargin + k.rect.x() * unit + gap / 2, kMargin + k.rect.y() * unit + gap / 2,
+                           k.rect.width() * unit - gap, k.rect.height() * unit - gap);
+            k.view->setGeometry(r.toRect());
+            // A size that suits the keyboard, smaller where a word must fit its key.
+            QFont f = k.view->font();
+            int px = std::max(8, int(unit * 0.3));
+            const int room = k.view->width() - 6;
+            for (f.setPixelSize(px); px > 7 && QFontMetrics(f).horizontalAdvance(k.view->text()) > room;)
+                f.setPixelSize(--px);
+            k.view->setFont(f);
+        }
+    }
+
+private:
+    static constexpr int kMargin = 6;
+    struct Key {
+        QLabel *view;
+        QRectF rect;
+    };
+    QWidget *m_frame = nullptr;
+    QList<Key> m_keys;
+};
 
 }   // namespace
 
@@ -96,35 +149,19 @@ KeyboardViewController::KeyboardViewController(QWidget *parent) : ItemPage(itemS
     m_hintLabel->setWordWrap(true);
     layout->addWidget(m_hintLabel);
 
+    m_hintLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+
     for (int l = 0; l < 3; ++l) {
-        auto *container = new QWidget(contentArea());
-        container->setObjectName(l == 0   ? QStringLiteral("KeyboardView")
-                                 : l == 1 ? QStringLiteral("JisKeyboardView")
-                                          : QStringLiteral("IsoKeyboardView"));
-        container->setStyleSheet(QStringLiteral("#%1 { border: 2px solid #a9a9a9; }").arg(container->objectName()));
-        container->setAttribute(Qt::WA_StyledBackground);
-        auto *rows = new QVBoxLayout(container);
-        QHBoxLayout *rowLayouts[6];
-        for (auto &r : rowLayouts) {
-            r = new QHBoxLayout();
-            r->setSpacing(3);
-            rows->addLayout(r);
-        }
-        QList<quint16> codes = KeyboardSum::layoutKeyCodes(l);
-        codes << KeyboardSum::PowerKeyCode;   // the power key's view, hidden on a Mac with Touch ID
-        for (quint16 code : codes) {
-            auto *key = new QLabel(labelOf(code), container);
-            key->setProperty("tag", int(code));
-            key->setAlignment(Qt::AlignCenter);
-            key->setMinimumSize(code == 49 ? 200 : 38, 32);
-            key->setStyleSheet(QLatin1String(kIdleKey));
-            rowLayouts[rowOf(code)]->addWidget(key);
-            m_keyViews[l].insert(code, key);
-        }
-        for (auto *r : rowLayouts) r->addStretch(1);
-        m_containers[l] = container;
-        layout->addWidget(container);
+        auto *picture = new KeyboardPicture(l, contentArea());
+        for (QLabel *key : picture->keyViews()) m_keyViews[l].insert(quint16(key->property("tag").toInt()), key);
+        m_containers[l] = picture;
+        layout->addWidget(picture, 1);
     }
+    m_unreadableLabel = new QLabel(contentArea());
+    m_unreadableLabel->setObjectName(QStringLiteral("UnreadableKeysLabel"));
+    m_unreadableLabel->setWordWrap(true);
+    m_unreadableLabel->hide();
+    layout->addWidget(m_unreadableLabel);
 
     m_lockHint = new QLabel(Localized::text(QStringLiteral("Keyboard_Lock_Hint")), contentArea());
     m_lockHint->setObjectName(QStringLiteral("LockHintLabel"));
@@ -165,6 +202,14 @@ KeyboardViewController::KeyboardViewController(QWidget *parent) : ItemPage(itemS
     connect(&Platform::hidManager(), &HidManager::inputValue, this, [this](int page, int usage) {
         if (page == 7 && isVisible()) FxxPressed(usage);
     });
+    // fn and the like from the kernel's input devices, where they can be read.
+    if (KernelKeys *kernel = Platform::find<KernelKeys>()) {
+        connect(kernel, &KernelKeys::keyEvent, this, [this](quint16 code, bool) {
+            if (!isVisible()) return;
+            session().activity(FlagsChangedMask);   // a modifier: a flags change either way
+            keyPressed(code);
+        });
+    }
 
     // The machine: fn state, language, power key, layout and hint.
     const QVariant fn =
@@ -207,13 +252,27 @@ void KeyboardViewController::showLayout()
     if (QLabel *power = m_keyViews[m_layout].value(KeyboardSum::PowerKeyCode)) power->setVisible(m_hasPowerButton);
 }
 
+QSet<quint16> KeyboardViewController::unreadableKeys() const
+{
+    // The simulated operator presses every key of the Mac; otherwise a key
+    // that only the kernel reports needs a device this program may read.
+    if (Platform::inputEvents().playsOperator(itemKey())) return {};
+    QSet<quint16> out;
+    for (quint16 code : kKernelOnlyKeys)
+        if (!m_kernelReadable.contains(code)) out.insert(code);
+    return out;
+}
+
+bool KeyboardViewController::keyUnreadable(quint16 code) const { return m_sum.unreadable().contains(code); }
+
 void KeyboardViewController::setKeyboardArray()
 {
     inputTrace(QStringLiteral("keyboard layout: %1").arg(m_layout), LogLevelTrace);
     const bool touchBar = modelInfoFlag(AppDelegate::shared().MacBookInfoDict, QStringLiteral("TOUCH_BAR"));
-    m_sum.reset(m_layout, m_hasPowerButton, touchBar);
+    m_sum.reset(m_layout, m_hasPowerButton, touchBar, unreadableKeys());
     for (QLabel *k : std::as_const(m_keyViews[m_layout]))
         if (k->property("tag").toInt() != KeyboardSum::PowerKeyCode) k->show();
+    showUnreadable();
     for (quint16 code : m_sum.preCounted())
         if (QLabel *k = keyView(code)) k->hide();
     if (touchBar) {
@@ -227,7 +286,32 @@ void KeyboardViewController::setKeyboardArray()
 
 void KeyboardViewController::clearKeys()
 {
-    for (QLabel *k : std::as_const(m_keyViews[m_layout])) k->setStyleSheet(QLatin1String(kIdleKey));
+    for (QLabel *k : std::as_const(m_keyViews[m_layout])) {
+        const bool unreadable = keyUnreadable(quint16(k->property("tag").toInt()));
+        k->setStyleSheet(QLatin1String(unreadable ? kUnreadableKey : kIdleKey));
+    }
+}
+
+void KeyboardViewController::showUnreadable()
+{
+    QStringList names;
+    for (QLabel *k : std::as_const(m_keyViews[m_layout])) {
+        const quint16 code = quint16(k->property("tag").toInt());
+        const bool unreadable = keyUnreadable(code);
+        const QString note = Localized::text(QStringLiteral("Keyboard_Key_Not_Readable")).arg(k->text());
+        k->setToolTip(unreadable ? note : QString());
+        if (unreadable) {
+            k->setStyleSheet(QLatin1String(kUnreadableKey));
+            names << k->text();
+        } else if (k->styleSheet() == QLatin1String(kUnreadableKey)) {
+            k->setStyleSheet(QLatin1String(kIdleKey));
+        }
+    }
+    m_unreadableLabel->setText(
+        names.isEmpty()
+            ? QString()
+            : Localized::text(QStringLiteral("Keyboard_Key_Not_Readable")).arg(names.join(QStringLiteral(", "))));
+    m_unreadableLabel->setVisible(!names.isEmpty());
 }
 
 void KeyboardViewController::showRunControls(bool on)
@@ -238,6 +322,7 @@ void KeyboardViewController::showRunControls(bool on)
 
 void KeyboardViewController::appear()
 {
+    if (KernelKeys *kernel = Platform::find<KernelKeys>()) m_kernelReadable = kernel->open();
     clearKeys();
     Platform::hidManager().open();
     m_debugLabel->setText(QStringLiteral("keyCode Sum = %1").arg(0));
@@ -249,6 +334,7 @@ void KeyboardViewController::appear()
 void KeyboardViewController::leave()
 {
     Platform::hidManager().close();
+    if (KernelKeys *kernel = Platform::find<KernelKeys>()) kernel->close();
     Platform::inputEvents().operatorStops(itemKey());
 }
 
@@ -258,6 +344,14 @@ void KeyboardViewController::start()
     if (m_fnState == 1 || m_fnState == 0) inputTrace(QStringLiteral("FnState == %1").arg(m_fnState), LogLevelTrace);
     clearKeys();
     setKeyboardArray();
+    if (!m_sum.unreadable().isEmpty()) {
+        QStringList codes;
+        for (quint16 c : m_sum.unreadable()) codes << QString::number(c);
+        std::sort(codes.begin(), codes.end());
+        inputTrace(QStringLiteral("Keys that cannot be read on this machine, not judged: %1")
+                       .arg(codes.join(QLatin1Char(','))),
+                   LogLevelWarning);
+    }
     setFocus();
     Platform::inputEvents().operatorStarts(itemKey());
 }
@@ -298,7 +392,7 @@ void KeyboardViewController::count(int code)
 void KeyboardViewController::lightKeys(quint16 code)
 {
     QLabel *k = keyView(code);
-    if (!k || k->isHidden()) return;
+    if (!k || k->isHidden() || keyUnreadable(code)) return;
     k->setStyleSheet(QLatin1String(kLitKey));
     inputTrace(QStringLiteral("Key: %1").arg(k->text()), LogLevelInfo);
 }
@@ -346,19 +440,33 @@ void KeyboardViewController::NextButtonPressed() { session().moveOn(); }
 
 bool KeyboardViewController::eventFilter(QObject *watched, QEvent *event)
 {
-    // This machine's keyboard: the key in the same place on a Mac keyboard.
-    if (monitorInstalled() && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
-        auto *k = static_cast<QKeyEvent *>(event);
-        // One key event reaches the filter once per receiver (window, focus
-        // widget, its parents): take it once.
-        const auto stamp = std::make_tuple(int(event->type()), k->timestamp(), k->nativeScanCode(), k->isAutoRepeat());
-        if (stamp == m_lastKey) return ItemPage::eventFilter(watched, event);
-        m_lastKey = stamp;
-        const MacKeyTable &table = MacKeyTable::fromFile(Settings::instance().resourceDir
-                                                         + QStringLiteral("/tables/X11KeycodeToMacKeyCode.txt"));
-        const std::optional<quint16> code = table.macKeyCode(k->nativeScanCode());
-        // Key downs, and modifier keys both ways (a flags change each).
-        if (code && (event->type() == QEvent::KeyPress || isMacModifierKeyCode(*code))) keyPressed(*code);
+    const QEvent::Type type = event->type();
+    const bool keyEvent = type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+    // While keys are counted every key belongs to this test: none moves the
+    // focus, presses a button or fires a shortcut elsewhere in the window.
+    if (keyEvent && testing() && isVisible()) {
+        if (type != QEvent::ShortcutOverride) countRealKey(static_cast<QKeyEvent *>(event));
+        ItemPage::eventFilter(watched, event);   // the countdown restarts
+        event->accept();
+        return true;
     }
+    if (monitorInstalled() && (type == QEvent::KeyPress || type == QEvent::KeyRelease))
+        countRealKey(static_cast<QKeyEvent *>(event));
     return ItemPage::eventFilter(watched, event);
+}
+
+void KeyboardViewController::countRealKey(QKeyEvent *k)
+{
+    // This machine's keyboard: the key in the same place on a Mac keyboard.
+    // One key event reaches the filter once per receiver (window, focus
+    // widget, its parents): take it once.
+    const auto stamp = std::make_tuple(int(k->type()), k->timestamp(), k->nativeScanCode(), k->isAutoRepeat());
+    if (stamp == m_lastKey) return;
+    m_lastKey = stamp;
+    const MacKeyTable &table =
+        MacKeyTable::fromFile(Settings::instance().resourceDir + QStringLiteral("/tables/X11KeycodeToMacKeyCode.txt"));
+    const std::optional<quint16> code = table.macKeyCode(k->nativeScanCode());
+    // Key downs, and modifier keys both ways (a flags change each).
+    if (code && (k->type() == QEvent::KeyPress || isMacModifierKeyCode(*code)))
+        keyPressed(inPlaceOnLayout(*code, m_layout));
 }

@@ -7,8 +7,10 @@
 #include "tests/common/ItemPage.h"
 #include "tests/input/KeyboardSum.h"
 #include <QHash>
+#include <QSet>
 #include <tuple>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -29,6 +31,10 @@ public:
     QLabel *keyView(quint16 code) const;
     bool keyLit(quint16 code) const;
     bool keyHidden(quint16 code) const;
+    // A key that no key source of this machine can report: marked on the
+    // picture and left out of the judgement.
+    bool keyUnreadable(quint16 code) const;
+    QLabel *UnreadableKeysLabel() const { return m_unreadableLabel; }
     QLabel *LayoutLabel() const { return m_layoutLabel; }
     QLabel *HintLabel() const { return m_hintLabel; }
     QLabel *KeycodeLabel() const { return m_keycodeLabel; }
@@ -57,6 +63,9 @@ private:
     void clearKeys();
     void sendExamLog();
     void showRunControls(bool on);
+    void showUnreadable();
+    QSet<quint16> unreadableKeys() const;
+    void countRealKey(QKeyEvent *event);
 
     int m_layout = KeyboardSum::ANSI;
     bool m_hasPowerButton = true;
@@ -70,6 +79,8 @@ private:
     QLabel *m_lockHint = nullptr;
     QLabel *m_keycodeLabel = nullptr;
     QLabel *m_debugLabel = nullptr;
+    QLabel *m_unreadableLabel = nullptr;
+    QSet<quint16> m_kernelReadable;
     QPushButton *m_changeLayout = nullptr;
     QPushButton *m_f11Help = nullptr;
     QPushButton *m_nextButton = nullptr;

@@ -1,10 +1,31 @@
 #pragma once
-// Stand-in page of the item "ChargePort": judged by the operator until its
-// measurement is built.
-#include "tests/common/SimpleItemViewController.h"
+// The charge port item: the operator connects the power adapter; the item
+// passes once the power sources say the machine runs on external power, and
+// sends the adapter's description as its exam log.
+#include "tests/common/ItemPage.h"
+#include <memory>
 
-class ChargePortViewController : public SimpleItemViewController {
+class QLabel;
+
+class ChargePortViewController : public ItemPage {
+    Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    explicit ChargePortViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
+    // pollTicks: the 0.3-second poll's beat (tests pass ManualTicks).
+    explicit ChargePortViewController(QWidget *parent = nullptr, TickSource *pollTicks = nullptr);
+    ~ChargePortViewController() override;
+
+    // One poll of the power sources.
+    void getChargeInfo();
+    // Reports the item as not available and hands over in a run.
+    void NotAvailableButtonPressed() { session().notAvailable(); }
+
+    QLabel *ChargePortStatusLabel() const { return m_status; }
+    bool polling() const { return m_ticks->active(); }
+
+private:
+    void startPoll();
+    std::unique_ptr<TickSource> m_ownTicks;
+    TickSource *m_ticks;
+    QLabel *m_status;
 };

@@ -1,10 +1,171 @@
 #include "tests/ports/SdCardViewController.h"
+#include "core/base/AppDelegate.h"
+#include "platform/Platform.h"
 #include "tests/common/ItemPageRegistry.h"
+#include "tests/ports/PortsCommon.h"
+#include "tests/ports/SdCardCheck.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QShowEvent>
+#include <QVBoxLayout>
 
 ITEM_PAGE(SdCardViewController, 90)
 
 ItemSpec SdCardViewController::itemSpec()
 {
-    return {
-        .keys = {QStringLiteral("SDcard")}, .logName = QStringLiteral("SD Card"), .titleKey = QStringLiteral("SDcard")};
+    // Not available hands over only once the operator has read why.
+    return {.keys = {QStringLiteral("SDcard")},
+            .logName = QStringLiteral("SD Card"),
+            .titleKey = QStringLiteral("SD card"),
+            .afterNotAvailable = HandOver::Never};
+}
+
+SdCardViewController::SdCardViewController(QWidget *parent, TickSource *detectTicks)
+    : ItemPage(itemSpec(), parent),
+      m_ownTicks(detectTicks ? nullptr : makeTicks(1000)),
+      m_ticks(detectTicks ? detectTicks : m_ownTicks.get())
+{
+    auto *layout = new QVBoxLayout(contentArea());
+    m_info = new QLabel(contentArea());
+    m_info->setObjectName(QStringLiteral("SdCardInfoLabel"));
+    m_info->setAlignment(Qt::AlignCenter);
+    QFont f = m_info->font();
+    f.setPointSize(f.pointSize() + 6);
+    m_info->setFont(f);
+    layout->addStretch(1);
+    layout->addWidget(m_info);
+    layout->addStretch(1);
+
+    session().setHooks({
+        .start =
+            [this] {
+                AppDelegate::shared().USBdeviceArray.clear();
+                m_info->clear();
+                if (!SdCardCheck::hasSlot(AppDelegate::shared().MacBookInfoDict)) {
+                    session().notAvailable();
+                    Ports::sheet(this, QStringLiteral("ALERT_SD_Card_Not_Supported"), [this](int answer) {
+                        if (answer == Alerts::FirstButton && session().port().autoRunRunning()) session().moveOn();
+                    });
+                    return;
+                }
+                Ports::sheet(this, QStringLiteral("ALERT_Remove_SD_And_USB"), [this](int answer) {
+                    if (answer != Alerts::FirstButton) return;
+                    session().restartCount();
+                    Ports::sheet(this, QStringLiteral("ALERT_Insert_SD_Card"), [this](int answer) {
+                        if (answer != Alerts::FirstButton) return;
+                        session().restartCount();
+                        m_ticks->stop();
+                        m_ticks->start([this] { detectSDXC(); });
+                    });
+                });
+            },
+        .stop = [this] { m_ticks->stop(); },
+        .reset =
+            [this] {
+                m_info->clear();
+                AppDelegate::shared().USBdeviceArray.clear();
+            },
+        .stopOwnTimers =
+            [this] {
+                AppDelegate::shared().USBdeviceArray.clear();
+                m_info->clear();
+                m_ticks->stop();
+            },
+    });
+}
+
+SdCardViewController::~SdCardViewController() { m_ticks->stop(); }
+
+void SdCardViewController::showEvent(QShowEvent *event)
+{
+    ItemPage::showEvent(event);
+    // A card already in an SDXC slot passes as soon as a run starts the item here.
+    if (!event->spontaneous()) getAppleSDXCInfo();
+}
+
+void SdCardViewController::NotAvailableButtonPressed()
+{
+    session().notAvailable();
+    if (session().port().autoRunRunning()) session().port().queueHandOver();
+}
+
+void SdCardViewController::detectSDXC()
+{
+    updateSDinfo();
+    getSDXCInfo();
+    getAppleSDXCInfo();
+}
+
+void SdCardViewController::updateSDinfo()
+{
+    if (!testing()) return;
+    if (SdCardCheck::usbCardReaderListed(AppDelegate::shared().USBdeviceArray))
+        m_info->setText(Localized::text(QStringLiteral("SD_Card_Present")));
+}
+
+void SdCardViewController::cardFound()
+{
+    m_info->setText(Localized::text(QStringLiteral("SD_Card_Present")));
+    // The pass is reported once, also when several ports show a card in one walk.
+    if (session().port().rowStatus() != ItemStatus::Passed) DoneButtonPressed();
+}
+
+void SdCardViewController::getSDXCInfo()
+{
+    if (!testing()) return;
+    Registry &reg = Platform::registry();
+    bool ok = false;
+    const QList<RegistryId> ports =
+        reg.matching(RegistryMatch::byClass(QStringLiteral("AppleUSB30XHCICardReaderPort")), &ok);
+    if (!ok) {
+        // The reader cannot be examined: say so and go on, never end the application.
+        Ports::log(QStringLiteral("Failed to find AppleUSB30XHCICardReaderPort."), LogLevelError);
+        session().notAvailable();
+        return;
+    }
+    for (RegistryId port : ports) {
+        if (!testing()) return;
+        bool readable = false;
+        const QVariantMap p = reg.properties(port, &readable);
+        if (!readable) {
+            Ports::log(
+                QStringLiteral("Failed to find IORegistryEntryCreateCFProperties for AppleUSB30XHCICardReaderPort."),
+                LogLevelError);
+            continue;
+        }
+        if (!SdCardCheck::readerPortHasCard(p)) {
+            Ports::log(QStringLiteral("SD port-status: %1").arg(p.value(QStringLiteral("port-status")).toString()));
+            continue;
+        }
+        Ports::log(
+            QStringLiteral("FINAL SDDict: %1")
+                .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(p)).toJson(QJsonDocument::Compact))
+                         .left(2048)));
+        cardFound();
+    }
+}
+
+void SdCardViewController::getAppleSDXCInfo()
+{
+    if (!testing()) return;
+    Registry &reg = Platform::registry();
+    bool ok = false;
+    const QList<RegistryId> controllers = reg.matching(RegistryMatch::byClass(QStringLiteral("AppleSDXC")), &ok);
+    if (!ok) {
+        Ports::log(QStringLiteral("Failed to find AppleSDXC."), LogLevelError);
+        session().notAvailable();
+        return;
+    }
+    for (RegistryId controller : controllers)
+        for (RegistryId child : reg.children(controller)) {
+            if (!testing()) return;
+            const QVariantMap p = reg.properties(child);
+            if (SdCardCheck::sdxcChildHasCard(p)) {
+                Ports::log(QStringLiteral("Card Present = 1"));
+                cardFound();
+            } else {
+                Ports::log(QStringLiteral("Card Present = %1").arg(p.value(QStringLiteral("Card Present")).toString()));
+            }
+        }
 }

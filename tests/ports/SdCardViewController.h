@@ -1,10 +1,35 @@
 #pragma once
-// Stand-in page of the item "SDcard": judged by the operator until its
-// measurement is built.
-#include "tests/common/SimpleItemViewController.h"
+// The SD card reader item: the operator takes cards and USB devices out, then
+// inserts a card; the page probes the registry once a second until it sees one.
+// A model without a slot is not available.
+#include "tests/common/ItemPage.h"
+#include <memory>
 
-class SdCardViewController : public SimpleItemViewController {
+class QLabel;
+
+class SdCardViewController : public ItemPage {
+    Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    explicit SdCardViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
+    // detectTicks: the 1-second detection's beat (tests pass ManualTicks).
+    explicit SdCardViewController(QWidget *parent = nullptr, TickSource *detectTicks = nullptr);
+    ~SdCardViewController() override;
+
+    void detectSDXC();
+    void updateSDinfo();
+    void getSDXCInfo();
+    void getAppleSDXCInfo();
+    void NotAvailableButtonPressed();
+
+    QLabel *SdCardInfoLabel() const { return m_info; }
+    bool detecting() const { return m_ticks->active(); }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void cardFound();
+    std::unique_ptr<TickSource> m_ownTicks;
+    TickSource *m_ticks;
+    QLabel *m_info;
 };

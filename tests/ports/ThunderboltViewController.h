@@ -1,10 +1,34 @@
 #pragma once
-// Stand-in page of the item "Thunderbolt": judged by the operator until its
-// measurement is built.
-#include "tests/common/SimpleItemViewController.h"
+// The Thunderbolt item: the machine's Thunderbolt IP interfaces tell how many
+// ports it has; the item passes when as many distinct ports have shown an
+// active link. A machine without such an interface is not available.
+#include "tests/common/ItemPage.h"
+#include "tests/ports/ThunderboltCheck.h"
+#include <memory>
 
-class ThunderboltViewController : public SimpleItemViewController {
+class GetSerialPortInfo;
+class QTableWidget;
+
+class ThunderboltViewController : public ItemPage {
+    Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    explicit ThunderboltViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
+    // probeTicks: the 1-second re-probe's beat (tests pass ManualTicks).
+    explicit ThunderboltViewController(QWidget *parent = nullptr, TickSource *probeTicks = nullptr);
+    ~ThunderboltViewController() override;
+
+    void updateThunderboltArray();
+    void getThunderboltPortInfo();
+    void updateThunderboltTable();
+
+    QTableWidget *ThunderboltDeviceTableView() const { return m_table; }
+    bool reprobing() const { return m_ticks->active(); }
+    const ThunderboltCheck &check() const { return m_check; }
+
+private:
+    std::unique_ptr<GetSerialPortInfo> m_probe;
+    std::unique_ptr<TickSource> m_ownTicks;
+    TickSource *m_ticks;
+    ThunderboltCheck m_check;
+    QTableWidget *m_table;
 };

@@ -9,8 +9,11 @@ BatteryFactsTable::BatteryFactsTable(QWidget *parent) : QTableWidget(0, 2, paren
 {
     setObjectName(QStringLiteral("BatteryInfoTable"));
     setHorizontalHeaderLabels({QStringLiteral("title"), QStringLiteral("content")});
+    // The titles whole, on one line; the values take the rest.
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->hide();
+    setWordWrap(false);
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
 }

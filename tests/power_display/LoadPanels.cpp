@@ -11,8 +11,12 @@ QTableWidget *makeTable(const QStringList &columns, QWidget *parent)
 {
     auto *t = new QTableWidget(0, int(columns.size()), parent);
     t->setHorizontalHeaderLabels(columns);
+    // Every column as wide as its header and its longest reading, on one line;
+    // the last takes the rest.
+    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     t->horizontalHeader()->setStretchLastSection(true);
     t->verticalHeader()->hide();
+    t->setWordWrap(false);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return t;
 }
@@ -29,7 +33,9 @@ TemperaturePanel::TemperaturePanel(TemperatureMeasurement *m, QWidget *parent)
       m_temp(new SensorChart(SensorChart::cpuTemperature(), this)),
       m_usage(new SensorChart(SensorChart::cpuUsage(), this))
 {
-    m_table->setSortingEnabled(true);   // the order lasts until the next refresh
+    // The readings' own order until the operator sorts by a column.
+    m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    m_table->setSortingEnabled(true);
     auto *charts = new QVBoxLayout;
     charts->addWidget(m_temp);
     charts->addWidget(m_usage);

@@ -14,6 +14,7 @@ QValueAxis *makeAxis(const AxisRange &r, double interval, const QString &title)
     a->setTickInterval(interval);
     a->setMinorTickCount(0);
     a->setLabelFormat(QStringLiteral("%.0f"));
+    a->setTruncateLabels(false);   // short numbers: never shown as "..."
     a->setTitleText(title);
     return a;
 }

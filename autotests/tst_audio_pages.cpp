@@ -1,0 +1,301 @@
+// The audio item pages on the simulated Mac, through the real sound loop:
+// tones play into the simulator's own sink of this host's sound server and
+// come back from its monitor (scripts/test.sh starts a private server when
+// none runs). Results and the exam log are recorded by the stand-in.
+#include "autotests/support/ProfileVariant.h"
+#include "autotests/support/StandInSuite.h"
+#include "autotests/support/UiExam.h"
+#include "core/app/LaunchInventory.h"
+#include "core/base/Localized.h"
+#include "core/base/Settings.h"
+#include "platform/Platform.h"
+#include "platform/sim/SimAudio.h"
+#include "tests/audio_camera/HeadphoneJackViewController.h"
+#include "tests/audio_camera/HeadphoneViewController.h"
+#include "tests/audio_camera/MicrophoneAndSpeakerViewController.h"
+#include "tests/audio_camera/MusicPlayTestViewController.h"
+#include "tests/audio_camera/SCListener.h"
+#include "tests/audio_camera/TonePanel.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+SimAudioOutput *simOutput() { return dynamic_cast<SimAudioOutput *>(Platform::find<AudioOutput>()); }
+
+class AudioPageTest : public StandInSuite {
+protected:
+    // A sink of this process's own on the test command's sound server, so that
+    // other test programs playing meanwhile are not heard here.
+    static void SetUpTestSuite()
+    {
+        qputenv("CORVANE_SOUND_SINK", "corvane_test_" + QByteArray::number(QCoreApplication::applicationPid()));
+        StandInSuite::SetUpTestSuite();
+    }
+    void SetUp() override
+    {
+        StandInSuite::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(SimSound::sinkAvailable()) << "no sound server with the sink " << SimSound::sinkName().toStdString()
+                                               << ": run the tests with scripts/test.sh, which starts one";
+        UiExam::reset();
+        s_standIn->applySettings();
+    }
+    void TearDown() override
+    {
+        page.reset();
+        UiExam::reset();
+        UiExam::loadMachine();
+    }
+    // The machine, an exam of the MacBook Pro's items, the tone set and the page, shown.
+    template <class Page> Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"))
+    {
+        EXPECT_TRUE(UiExam::loadMachine(profile));
+        UiExam::setUpExam(UiExam::macBookProItems());
+        LaunchInventory::collectTestTones(Settings::instance().resourceDir + QStringLiteral("/tones"));
+        EXPECT_EQ(AppDelegate::shared().TestTonesKey, (QList<int>{500, 1000, 2000, 5000, 8000, 12000}));
+        auto *p = new Page;
+        page.reset(p);
+        p->resize(1000, 700);
+        p->show();
+        QTest::qWait(0);
+        return p;
+    }
+    // With CORVANE_SCREENSHOTS set to a folder, the page as it looks now, for a person to check.
+    static void snapshot(QWidget *w, const char *name)
+    {
+        const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOTS");
+        if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    }
+    static int row(const char *key) { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(key)); }
+    // Exam updates recorded so far: item code -> results in order.
+    static QMap<int, QList<int>> updates()
+    {
+        QMap<int, QList<int>> out;
+        for (const QJsonValue &v : s_standIn->requests(QStringLiteral("/api/app/exam/update")))
+            if (const auto u = UiExam::examUpdateOf(v.toObject())) out[u->itemId] << u->result;
+        return out;
+    }
+    static QJsonObject microphoneLog(const QJsonObject &request)
+    {
+        const QJsonValue field = request.value("form").toObject().value("EXAM_LOG_JSON");
+        const QJsonArray log =
+            field.isArray() ? field.toArray() : QJsonDocument::fromJson(field.toString().toUtf8()).array();
+        return log.first().toObject().value("DATA").toArray().first().toObject().value("Microphone_Log").toObject();
+    }
+    // Waits for a whole run of twelve tones (and some slack).
+    static bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
+
+    std::unique_ptr<ItemPage> page;
+};
+
+}   // namespace
+
+TEST_F(AudioPageTest, MicrophoneAndBothSpeakersPassThroughTheSoundLoop)
+{
+    auto *p = open<MicrophoneAndSpeakerViewController>();
+    SimAudioOutput *out = simOutput();
+    ASSERT_TRUE(out);
+    const quint32 device = out->defaultOutputDevice();
+    p->StartButtonPressed();
+    EXPECT_TRUE(p->testing());
+    EXPECT_FLOAT_EQ(*out->channelVolume(device, 1), 0.6f);
+    EXPECT_FALSE(out->muted());
+    QTest::qWait(3000);
+    snapshot(p, "microphone-running");
+    ASSERT_TRUE(waitFor([] { return row("Microphone") != -1 && row("RightSpeaker") != -1; }));
+    EXPECT_EQ(row("LeftSpeaker"), 1);
+    EXPECT_EQ(row("RightSpeaker"), 1);
+    EXPECT_EQ(row("Microphone"), 1);
+    EXPECT_FALSE(p->testing());
+    EXPECT_FALSE(SCListener::sharedListener().isListening());
+    // Every tone's label shows its peak level.
+    for (QLabel *l : p->panel()->FreqLabelArray()) EXPECT_TRUE(l->text().contains('.')) << l->text().toStdString();
+
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/log/upload", 1));
+    const QJsonArray uploads = s_standIn->requests("/api/app/exam/log/upload");
+    EXPECT_EQ(uploads.size(), 1);
+    const QJsonObject form = uploads.first().toObject().value("form").toObject();
+    EXPECT_EQ(form.value("EXAM").toString(), "Microphone and Speaker");
+    const QJsonObject levels = microphoneLog(uploads.first().toObject());
+    EXPECT_EQ(levels.size(), 12);
+    EXPECT_GT(levels.value("Left Frequency 1").toDouble(), 0.02);
+    EXPECT_EQ(updates().value(1005), QList<int>{1});
+
+    // Leaving the page puts the volume back as it was found.
+    p->hide();
+    EXPECT_FLOAT_EQ(*out->channelVolume(device, 1), 0.5f);
+    EXPECT_FLOAT_EQ(*out->channelVolume(device, 2), 0.5f);
+    EXPECT_FLOAT_EQ(*out->masterVolume(device), 0.5f);
+}
+
+TEST_F(AudioPageTest, ADeadRightSpeakerFailsItsRowAndTheLogShowsIt)
+{
+    ProfileVariant dead(QStringLiteral("macbookpro-intel-touchbar"), QStringLiteral("audio"), [](QJsonObject &a) {
+        a.insert("speakers", QJsonObject{{"leftDead", false}, {"rightDead", true}});
+    });
+    ASSERT_TRUE(dead.ok());
+    auto *p = open<MicrophoneAndSpeakerViewController>(dead.path());
+    p->StartButtonPressed();
+    ASSERT_TRUE(waitFor([] { return row("Microphone") != -1 && row("RightSpeaker") != -1; }));
+    EXPECT_EQ(row("LeftSpeaker"), 1);
+    EXPECT_EQ(row("RightSpeaker"), 0);
+    EXPECT_EQ(row("Microphone"), 1);
+    EXPECT_EQ(p->status(), "Failed");
+    snapshot(p, "microphone-right-dead");
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/log/upload", 1));
+    const QJsonObject levels = microphoneLog(s_standIn->requests("/api/app/exam/log/upload").first().toObject());
+    EXPECT_GT(levels.value("Left Frequency 2").toDouble(), 0.02);
+    EXPECT_LT(levels.value("Right Frequency 2").toDouble(), 0.01) << "the dead speaker's tones are not heard";
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 3));
+    const auto u = updates();
+    EXPECT_EQ(u.value(1006), QList<int>{0});
+    EXPECT_EQ(u.value(1005), QList<int>{1});
+    EXPECT_EQ(u.value(1004), QList<int>{1});
+}
+
+// A time-out in the middle of a run fails each row once, uploads once and
+// ends the run: no later evaluation reports the rows again.
+TEST_F(AudioPageTest, ATimeOutDuringTheTonesReportsEachRowOnce)
+{
+    AutoRunControl::AutoRun().setRunning(false);
+    auto *p = open<MicrophoneAndSpeakerViewController>();
+    p->StartButtonPressed();
+    QTest::qWait(1500);
+    ASSERT_TRUE(p->runner().running());
+    for (int i = 0; i < 16; ++i) p->timerFired();
+    EXPECT_FALSE(p->runner().running());
+    EXPECT_EQ(row("Microphone"), 0);
+    EXPECT_EQ(row("LeftSpeaker"), 0);
+    EXPECT_EQ(row("RightSpeaker"), 0);
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 3));
+    QTest::qWait(2000);
+    const auto u = updates();
+    for (const int code : {1004, 1005, 1006}) EXPECT_EQ(u.value(code), QList<int>{0}) << code;
+    EXPECT_EQ(s_standIn->requests("/api/app/exam/log/upload").size(), 1);
+}
+
+TEST_F(AudioPageTest, HeadphonesPassAndADeadChannelFails)
+{
+    for (const bool rightDead : {false, true}) {
+        SCOPED_TRACE(rightDead ? "right headphone dead" : "both headphones work");
+        ProfileVariant plugged(
+            QStringLiteral("macbookpro-intel-touchbar"), QStringLiteral("audio"), [rightDead](QJsonObject &a) {
+                a.insert("headphones", QJsonArray{QJsonObject{{"at", 0}, {"plugged", true}}});
+                a.insert("headphoneChannels", QJsonObject{{"leftDead", false}, {"rightDead", rightDead}});
+            });
+        ASSERT_TRUE(plugged.ok());
+        auto *p = open<HeadphoneViewController>(plugged.path());
+        const quint32 device = simOutput()->defaultOutputDevice();
+        p->StartButtonPressed();
+        EXPECT_TRUE(Alerts::history().isEmpty()) << "no sheet with headphones plugged in";
+        EXPECT_FLOAT_EQ(*simOutput()->masterVolume(device), 0.8f);
+        ASSERT_TRUE(waitFor([] { return row("Headphone") != -1; }));
+        EXPECT_EQ(row("Headphone"), rightDead ? 0 : 1);
+        snapshot(p, rightDead ? "headphone-failed" : "headphone-passed");
+        p->hide();
+        EXPECT_FLOAT_EQ(*simOutput()->masterVolume(device), 0.5f);
+        page.reset();
+        s_standIn->reset();
+    }
+}
+
+// Headphones pulled out during the run: the tones go to the speakers, and
+// what the microphone hears then proves nothing about the headphones.
+TEST_F(AudioPageTest, UnpluggingTheHeadphonesDuringTheRunFailsIt)
+{
+    auto *p = open<HeadphoneViewController>();
+    simOutput()->setHeadphonesPlugged(true);
+    p->StartButtonPressed();
+    ASSERT_TRUE(p->runner().running());
+    simOutput()->setHeadphonesPlugged(false);
+    ASSERT_TRUE(waitFor([] { return row("Headphone") != -1; }));
+    EXPECT_EQ(row("Headphone"), 0);
+}
+
+TEST_F(AudioPageTest, HeadphoneJackPassesWhenPluggedAndSkipLeavesNoResult)
+{
+    // Already plugged in: passes at once.
+    auto *p = open<HeadphoneJackViewController>();
+    simOutput()->setHeadphonesPlugged(true);
+    p->StartButtonPressed();
+    EXPECT_EQ(row("HeadphoneJack"), 1);
+    EXPECT_EQ(p->JackStatus()->text(), Localized::text("Headphone_Detected"));
+    snapshot(p, "jack-passed");
+    simOutput()->setHeadphonesPlugged(false);
+
+    // No plug: one sheet; after OK the page looks every 0.3 s and passes on the plug.
+    p->StartButtonPressed();
+    EXPECT_EQ(row("HeadphoneJack"), -1);
+    QTest::qWait(50);
+    ASSERT_EQ(Alerts::history().size(), 1);
+    EXPECT_EQ(Alerts::history().first().message, Localized::text("ALERT_Insert_Headphone_Jack"));
+    EXPECT_TRUE(p->detecting());
+    QTest::qWait(700);
+    EXPECT_EQ(Alerts::history().size(), 1) << "one sheet per start";
+    simOutput()->setHeadphonesPlugged(true);
+    ASSERT_TRUE(QTest::qWaitFor([] { return row("HeadphoneJack") == 1; }, 2000));
+    EXPECT_FALSE(p->detecting());
+    simOutput()->setHeadphonesPlugged(false);
+
+    // Skip: no result, the row stays untested.
+    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::SecondButton); });
+    p->StartButtonPressed();
+    QTest::qWait(50);
+    EXPECT_FALSE(p->testing());
+    EXPECT_FALSE(p->detecting());
+    EXPECT_EQ(row("HeadphoneJack"), -1);
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 2));
+    QTest::qWait(500);
+    EXPECT_EQ(updates().value(1027), (QList<int>{1, 1})) << "the two passes, and nothing for the skip";
+}
+
+TEST_F(AudioPageTest, MusicPlaysOnTheSpeakersAndTheOperatorJudges)
+{
+    // The exam never lists the item: here it does, in the first row.
+    AppDelegate &d = AppDelegate::shared();
+    d.allKeys = QStringList{"MusicPlay", "separator", "ContactPage", "separator", "WarrantyPage"};
+    d.checkKeys = QList<int>{-1, -3, -3, -3, -3};
+    auto *p = open<MusicPlayTestViewController>();
+    d.allKeys = QStringList{"MusicPlay", "separator", "ContactPage", "separator", "WarrantyPage"};
+    d.checkKeys = QList<int>{-1, -3, -3, -3, -3};
+    EXPECT_FALSE(p->PassButton()->isEnabled());
+    p->MusicPassButtonPressed();   // not testing: nothing
+    EXPECT_EQ(row("MusicPlay"), -1);
+    p->StartButtonPressed();
+    EXPECT_TRUE(p->playing());
+    EXPECT_TRUE(p->PassButton()->isEnabled());
+    snapshot(p, "music-playing");
+    EXPECT_FLOAT_EQ(*simOutput()->masterVolume(simOutput()->defaultOutputDevice()), 0.8f);
+    // Leaving during the music and coming back: Start starts again.
+    p->hide();
+    EXPECT_FALSE(p->playing());
+    EXPECT_FLOAT_EQ(*simOutput()->masterVolume(simOutput()->defaultOutputDevice()), 0.5f);
+    p->show();
+    QTest::qWait(0);
+    p->StartButtonPressed();
+    EXPECT_TRUE(p->testing());
+    EXPECT_TRUE(p->playing());
+    p->PassButton()->click();
+    EXPECT_EQ(row("MusicPlay"), 1);
+    EXPECT_FALSE(p->PassButton()->isEnabled());
+    EXPECT_FALSE(p->playing());
+}
+
+// The music item's row may be the first row of the list.
+TEST_F(AudioPageTest, MusicRowZeroIsSelected)
+{
+    UiExam::loadMachine();
+    AppDelegate &d = AppDelegate::shared();
+    d.allKeys = QStringList{"MusicPlay", "separator", "ContactPage", "separator", "WarrantyPage"};
+    d.checkKeys = QList<int>{-1, -3, -3, -3, -3};
+    d.SelectedRow = 3;
+    MusicPlayTestViewController p;
+    p.show();
+    QTest::qWait(0);
+    EXPECT_EQ(d.SelectedRow, 0);
+}

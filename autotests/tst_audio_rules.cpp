@@ -1,0 +1,143 @@
+// The tone-run rules of the microphone, speaker and headphone items, and the
+// microphone-and-speakers item's row decisions and exam log, without sound.
+#include "tests/audio_camera/MicrophoneSpeakerCheck.h"
+#include "tests/audio_camera/ToneRun.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+const QList<int> Tones{500, 1000, 2000, 5000, 8000, 12000};
+const ToneRun::Rules Speakers{5, 4, 100.0};
+const ToneRun::Rules Headphones{5, 3, 100.0};
+
+// Plays a whole run: readings[c][t] readings of hz[c][t] while tone t plays on channel c.
+ToneRun::Evaluation play(ToneRun &run, const std::array<std::array<int, 6>, 2> &counts,
+                         const std::function<float(int channel, int tone)> &hz = {})
+{
+    run.begin();
+    for (int c = 0; c < 2; ++c)
+        for (int t = 0; t < 6; ++t) {
+            EXPECT_EQ(run.fileNumber(), t);
+            EXPECT_EQ(run.channel(), c == 0 ? ToneRun::Left : ToneRun::Right);
+            for (int i = 0; i < counts[c][t]; ++i) run.reading(hz ? hz(c, t) : float(Tones[t]), 0.3f);
+            run.toneEnded(nullptr);
+        }
+    EXPECT_FALSE(run.running());
+    return run.evaluate();
+}
+}   // namespace
+
+TEST(ToneRun, ReadingsRoundToEvenHertzAndBandsIncludeTheirBounds)
+{
+    const struct {
+        float hz;
+        const char *key;
+    } keys[] = {{999.948f, "1000"}, {1001.294f, "1002"}, {999.0f, "1000"}, {1001.0f, "1002"}, {499.3f, "500"}};
+    for (const auto &k : keys) EXPECT_EQ(ToneRun::hitKey(k.hz), k.key) << k.hz;
+    ToneRun run(Tones, Speakers);
+    EXPECT_TRUE(run.inBand(600.0f, ToneRun::Left));
+    EXPECT_TRUE(run.inBand(400.0f, ToneRun::Right));
+    EXPECT_FALSE(run.inBand(600.01f, ToneRun::Left));
+    EXPECT_FALSE(run.inBand(650.0f, ToneRun::Left));
+    EXPECT_FALSE(run.inBand(3000.0f, ToneRun::Left));
+    EXPECT_FALSE(run.inBand(1000.0f, 0.5f));   // neither channel
+}
+
+TEST(ToneRun, ChannelsPassWithEnoughTonesOfFiveHits)
+{
+    const struct {
+        ToneRun::Rules rules;
+        std::array<int, 6> left, right;
+        bool leftPassed, rightPassed;
+    } cases[] = {
+        {Speakers, {5, 5, 5, 5, 0, 0}, {5, 5, 5, 0, 0, 0}, true, false},
+        {Speakers, {5, 5, 5, 4, 9, 0}, {7, 7, 7, 7, 7, 7}, true, true},
+        {Speakers, {5, 5, 5, 4, 0, 0}, {0, 0, 0, 0, 0, 0}, false, false},   // 4 hits do not count
+        {Headphones, {5, 5, 5, 0, 0, 0}, {5, 5, 0, 0, 0, 0}, true, false},
+        {Headphones, {5, 5, 5, 0, 0, 0}, {0, 0, 0, 5, 5, 5}, true, true},
+    };
+    for (const auto &c : cases) {
+        ToneRun run(Tones, c.rules);
+        const ToneRun::Evaluation e = play(run, {c.left, c.right});
+        EXPECT_EQ(e.leftPassed, c.leftPassed);
+        EXPECT_EQ(e.rightPassed, c.rightPassed);
+    }
+}
+
+// A reading of one tone taken while another plays is no hit for either.
+TEST(ToneRun, HitsCountOnlyForTheTonePlaying)
+{
+    ToneRun run(Tones, Speakers);
+    // Every tone's readings name the next tone: in band, but never the one playing.
+    const ToneRun::Evaluation e =
+        play(run, {{{9, 9, 9, 9, 9, 9}, {9, 9, 9, 9, 9, 9}}}, [](int, int t) { return float(Tones[(t + 1) % 6]); });
+    EXPECT_FALSE(e.leftPassed);
+    EXPECT_FALSE(e.rightPassed);
+    for (const int n : e.leftHits) EXPECT_EQ(n, 0);
+    EXPECT_EQ(e.traceLines.size(), 108);
+    EXPECT_EQ(e.traceLines.first(), "LeftFrequencyArray: 1000");
+    EXPECT_EQ(e.traceLines.last(), "RightFrequencyArray: 500");
+}
+
+TEST(ToneRun, PeakLevelsPerToneAndReadingsWhileDropped)
+{
+    ToneRun run(Tones, Headphones);
+    run.begin();
+    run.reading(1000.0f, 0.2f);
+    run.reading(1000.0f, 0.7f);
+    run.reading(1000.0f, 0.4f);
+    float peak = 0.0f;
+    EXPECT_TRUE(run.toneEnded(&peak));
+    EXPECT_FLOAT_EQ(peak, 0.7f);
+    run.setDropReadings(true);   // the headphones are out
+    run.reading(1000.0f, 0.9f);
+    EXPECT_EQ(run.readingCount(ToneRun::Left), 3);
+    run.toneEnded(&peak);
+    EXPECT_FLOAT_EQ(peak, 0.0f);
+    // A new run starts from nothing, on the left.
+    run.begin();
+    EXPECT_EQ(run.readingCount(ToneRun::Left), 0);
+    EXPECT_EQ(run.labelIndex(), 0);
+}
+
+TEST(MicrophoneSpeakerCheck, RowsFollowTheirChannelsInTheReportOrder)
+{
+    using namespace MicrophoneSpeakerCheck;
+    const QMap<QString, int> all{{Microphone, -1}, {LeftSpeaker, -1}, {RightSpeaker, -1}};
+    const auto text = [](const QList<ItemSession::RowResult> &rows) {
+        QStringList out;
+        for (const auto &r : rows) out << (r.verdict == ItemVerdict::Pass ? "Done " : "Fail ") + r.key;
+        return out;
+    };
+    EXPECT_EQ(text(rowResults(true, false, all)),
+              (QStringList{"Done LeftSpeaker", "Done Microphone", "Fail RightSpeaker"}));
+    EXPECT_EQ(text(rowResults(false, false, all)),
+              (QStringList{"Fail LeftSpeaker", "Fail RightSpeaker", "Fail Microphone"}));
+    EXPECT_EQ(text(rowResults(false, true, {{Microphone, -1}})), QStringList{"Done Microphone"});
+    EXPECT_EQ(text(rowResults(true, true, {{LeftSpeaker, 1}, {RightSpeaker, -1}})), QStringList{"Done RightSpeaker"});
+    // The time-out fails each item once.
+    EXPECT_EQ(text(timeOutRows()), (QStringList{"Fail Microphone", "Fail LeftSpeaker", "Fail RightSpeaker"}));
+    EXPECT_EQ(timeOutRows().first().logName, "Microphone");
+    EXPECT_EQ(rowResults(true, false, all).first().logName, "Left Speaker");
+}
+
+TEST(MicrophoneSpeakerCheck, ExamLogHoldsEveryTonesPeakLevel)
+{
+    const QVariantMap levels{{"Left Frequency 0", 0.25}, {"Right Frequency 5", 0.5}};
+    const QVariantMap p = MicrophoneSpeakerCheck::examLogParameters(levels, "C02SERIAL", "tok");
+    EXPECT_EQ(p.value("EXAM").toString(), "Microphone and Speaker");
+    EXPECT_EQ(p.value("IMEI").toString(), "C02SERIAL");
+    EXPECT_EQ(p.value("EXAM_TOKEN").toString(), "tok");
+    EXPECT_FALSE(p.contains("RESULT"));
+    const QJsonArray log = QJsonDocument::fromJson(p.value("EXAM_LOG_JSON").toString().toUtf8()).array();
+    ASSERT_EQ(log.size(), 1);
+    const QJsonObject entry = log.first().toObject();
+    EXPECT_EQ(entry.value("EXAM").toString(), "Microphone_Log");
+    EXPECT_EQ(entry.value("RESULT").toString("x"), "");
+    EXPECT_EQ(entry.value("REASON").toString("x"), "");
+    const QJsonObject data = entry.value("DATA").toArray().first().toObject().value("Microphone_Log").toObject();
+    EXPECT_EQ(data.value("Left Frequency 0").toDouble(), 0.25);
+    EXPECT_EQ(data.value("Right Frequency 5").toDouble(), 0.5);
+}

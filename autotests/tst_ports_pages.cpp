@@ -1,0 +1,348 @@
+// The port items on the simulated Mac against the stand-in: the profile's
+// timeline, driven by the manual clock, brings devices, adapters, displays,
+// cards and links; the results and exam logs reach the service.
+#include "autotests/support/ProfileVariant.h"
+#include "autotests/support/StandInSuite.h"
+#include "autotests/support/UiExam.h"
+#include "core/base/Localized.h"
+#include "core/base/ZevLogSender.h"
+#include "hardware/GetSerialPortInfo.h"
+#include "platform/sim/SimPlatform.h"
+#include "tests/ports/ChargePortViewController.h"
+#include "tests/ports/HdmiViewController.h"
+#include "tests/ports/SdCardViewController.h"
+#include "tests/ports/ThunderboltViewController.h"
+#include "tests/ports/UsbViewController.h"
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PortPages : public StandInSuite {
+protected:
+    void SetUp() override
+    {
+        StandInSuite::SetUp();
+        if (HasFatalFailure()) return;
+        UiExam::reset();
+        s_standIn->applySettings();
+        SimClock::setManual(true);
+        SimClock::reset();
+    }
+    void TearDown() override
+    {
+        SimClock::setManual(false);
+        UiExam::reset();
+        MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"));
+    }
+    // The machine, an exam holding items, and the machine description the stand-in gives its model.
+    void machine(const QString &profile, const QList<int> &items, const QVariantMap &info)
+    {
+        ASSERT_TRUE(UiExam::loadMachine(profile));
+        UiExam::setUpExam(items);
+        // The login leaves this item out of every exam; its page gets a row here.
+        AppDelegate &d = AppDelegate::shared();
+        if (d.rowOfKey(QStringLiteral("Thunderbolt")) < 0) {
+            d.allKeys << QStringLiteral("Thunderbolt");
+            d.checkKeys << -1;
+        }
+        for (auto it = info.begin(); it != info.end(); ++it)
+            AppDelegate::shared().MacBookInfoDict.insert(it.key(), it.value());
+    }
+    static int row(const char *key) { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(key)); }
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+    // The profile clock moves on one second at a time, the page's beat with it.
+    static void seconds(double n, const std::function<void()> &eachSecond = {})
+    {
+        for (int i = 0; i < int(n); ++i) {
+            SimClock::advance(1);
+            settle();
+            if (eachSecond) eachSecond();
+        }
+    }
+    // The item results the stand-in received, as (code, result).
+    static QList<QPair<int, int>> results()
+    {
+        QList<QPair<int, int>> out;
+        for (const QJsonValue &r : s_standIn->requests(QStringLiteral("/api/app/exam/update")))
+            if (const auto u = UiExam::examUpdateOf(r.toObject())) out.append({u->itemId, u->result});
+        return out;
+    }
+    static bool waitForResult(int code, int result)
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (results().contains(qMakePair(code, result))) return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+};
+
+}   // namespace
+
+TEST_F(PortPages, UsbPassesWhenADeviceArrivesOnEachPortHubIncluded)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"), {1008}, {{"USB_TYPEA", 0}, {"USB_TYPEC", 4}});
+    GetSerialPortInfo probe;
+    probe.detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("IOUSBDevice")));
+    UsbViewController page;
+    page.show();
+    settle();
+    EXPECT_EQ(page.HintLabel()->text(),
+              Localized::text("USB_TYPE_A") + ": 0     " + Localized::text("USB_TYPE_C") + ": 4");
+    page.StartButtonPressed();
+    settle();
+    EXPECT_EQ(Alerts::history().last().message, Localized::text("ALERT_Remove_USB_Devices"));
+    SimClock::advance(20);   // the flash disk comes and goes before the operator plugs anything
+    settle();
+    seconds(18);
+    EXPECT_EQ(row("USB"), 1);
+    EXPECT_EQ(page.check().ports(), (QStringList{"0x14100000", "0x14200000", "0x20400000", "0x20500000"}));
+    bool insertAnother = false;
+    for (const AlertSpec &a : Alerts::history())
+        insertAnother = insertAnother || a.message == Localized::text("ALERT_Insert_To_Another_USB_Port");
+    EXPECT_TRUE(insertAnother);
+    EXPECT_TRUE(waitForResult(1008, 1));
+}
+
+TEST_F(PortPages, UsbFromAUsbVolumeLooksForOnePortLess)
+{
+    machine(QStringLiteral("macmini-intel"), {1008}, {{"USB_TYPEA", 2}, {"USB_TYPEC", 4}});
+    AppDelegate::shared().isInUSB = true;
+    GetSerialPortInfo probe;
+    probe.detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("IOUSBDevice")));
+    UsbViewController page;
+    page.show();
+    page.StartButtonPressed();
+    settle();
+    EXPECT_EQ(page.check().portCount(), 5);
+    seconds(29);
+    EXPECT_EQ(row("USB"), -1);
+    seconds(12);
+    EXPECT_EQ(row("USB"), 1);
+}
+
+TEST_F(PortPages, ChargePortPassesOnTheAdapterAndSendsItsDescription)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"), {1028}, {});
+    ManualTicks poll;
+    ChargePortViewController page(nullptr, &poll);
+    page.show();
+    page.StartButtonPressed();
+    EXPECT_FALSE(page.polling()) << "the poll waits for the operator's OK";
+    settle();
+    ASSERT_TRUE(page.polling());
+    poll.tick();
+    EXPECT_EQ(page.ChargePortStatusLabel()->text(),
+              Localized::text("on_battery_time_remaining") + " 90 " + Localized::text("Minute"));
+    SimClock::advance(30);
+    poll.tick();
+    EXPECT_EQ(page.ChargePortStatusLabel()->text(), Localized::text("time_remaining_unknown_recently_unplugged"));
+    EXPECT_EQ(row("ChargePort"), -1);
+    SimClock::advance(1);
+    poll.tick();
+    EXPECT_EQ(row("ChargePort"), 1);
+    EXPECT_FALSE(page.polling());
+    poll.tick();
+    ASSERT_TRUE(s_standIn->waitForRequests(QStringLiteral("/api/app/exam/log/upload"), 1));
+    const QJsonArray logs = s_standIn->requests(QStringLiteral("/api/app/exam/log/upload"));
+    ASSERT_EQ(logs.size(), 1) << "one exam log per passing test";
+    const QJsonObject form = logs[0].toObject().value("form").toObject();
+    EXPECT_EQ(form.value("EXAM").toString(), "Charge Port");
+    EXPECT_EQ(form.value("RESULT").toString(), "1");
+    const QJsonArray records = QJsonDocument::fromJson(form.value("EXAM_LOG_JSON").toString().toUtf8()).array();
+    ASSERT_EQ(records.size(), 1);
+    const QJsonObject record = records[0].toObject();
+    EXPECT_EQ(record.value("EXAM").toString(), "Charge_Status");
+    EXPECT_EQ(record.value("REASON").toString(), "");
+    EXPECT_EQ(record.value("DATA").toArray()[0].toObject().value("Charge_Status").toObject().value("Watts").toInt(),
+              96);
+}
+
+TEST_F(PortPages, ChargePortLeftWithItsSheetOpenStartsNoPoll)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"), {1028}, {});
+    SimClock::advance(40);   // on external power already
+    Alerts::setResponder([](const AlertSpec &) { return std::nullopt; });   // the operator does not answer
+    ManualTicks poll;
+    ChargePortViewController page(nullptr, &poll);
+    page.show();
+    page.StartButtonPressed();
+    settle();
+    EXPECT_EQ(Alerts::openSheetCount(), 1);
+    page.hide();
+    settle();
+    EXPECT_EQ(Alerts::openSheetCount(), 0);
+    EXPECT_FALSE(page.polling());
+    poll.tick();
+    EXPECT_EQ(row("ChargePort"), -1);
+}
+
+TEST_F(PortPages, ChargePortTwoAnsweredSheetsRunOnePoll)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"), {1028}, {});
+    Alerts::setResponder([](const AlertSpec &) { return std::nullopt; });
+    ManualTicks poll;
+    ChargePortViewController page(nullptr, &poll);
+    page.show();
+    page.StartButtonPressed();
+    page.StartButtonPressed();   // stopped with the sheet still open
+    page.StartButtonPressed();   // and started again: two sheets
+    settle();
+    ASSERT_EQ(Alerts::openSheetCount(), 2);
+    Alerts::answerOpenSheet(Alerts::FirstButton);
+    Alerts::answerOpenSheet(Alerts::FirstButton);
+    settle();
+    EXPECT_TRUE(page.polling());
+    SimClock::advance(31);
+    poll.tick();   // one beat is one poll: the page's only timer passes the item once
+    EXPECT_EQ(row("ChargePort"), 1);
+    EXPECT_FALSE(page.polling());
+}
+
+TEST_F(PortPages, HdmiPassesOnceOnTheMacMinisDisplayAndIsNotAvailableWithoutAPort)
+{
+    machine(QStringLiteral("macmini-intel"), {1010}, {{"HDMI", 1}});
+    HdmiViewController page;
+    page.show();
+    page.StartButtonPressed();
+    settle();
+    EXPECT_EQ(Alerts::history().last().buttons, (QStringList{Localized::text("OK"), Localized::text("Skip")}));
+    EXPECT_EQ(row("HDMI"), 1);
+    ASSERT_EQ(page.DisplayTableView()->rowCount(), 1);
+    EXPECT_EQ(page.DisplayTableView()->item(0, 2)->text(), "YES");
+    EXPECT_TRUE(waitForResult(1010, 1));
+    page.detectDisplayBtnPressed();   // the table drawn again
+    page.detectDisplayBtnPressed();
+    QTest::qWait(300);
+    int passes = 0;
+    for (const auto &r : results()) passes += r == qMakePair(1010, 1);
+    EXPECT_EQ(passes, 1) << "the pass is sent once";
+    page.hide();
+
+    s_standIn->reset();
+    machine(QStringLiteral("macbookpro-intel-touchbar"), {1010}, {{"HDMI", 0}});
+    HdmiViewController other;
+    other.show();
+    other.StartButtonPressed();
+    settle();
+    EXPECT_EQ(row("HDMI"), -2);
+    EXPECT_EQ(other.status(), "NotAvailable");
+    EXPECT_TRUE(waitForResult(1010, -2));
+}
+
+TEST_F(PortPages, SdCardPassesWhenTheCardIsInsertedAndAMissingSlotIsNotAvailable)
+{
+    machine(QStringLiteral("imac-intel"), {1011}, {{"SD_CARD", 1}});
+    ManualTicks detect;
+    SdCardViewController page(nullptr, &detect);
+    page.show();
+    page.StartButtonPressed();
+    settle();
+    ASSERT_TRUE(page.detecting()) << "both instruction sheets answered";
+    SimClock::advance(59);
+    detect.tick();
+    EXPECT_EQ(row("SDcard"), -1);
+    SimClock::advance(1);
+    detect.tick();
+    EXPECT_EQ(row("SDcard"), 1);
+    EXPECT_EQ(page.SdCardInfoLabel()->text(), Localized::text("SD_Card_Present"));
+    EXPECT_FALSE(page.detecting());
+    EXPECT_TRUE(waitForResult(1011, 1));
+    page.hide();
+
+    machine(QStringLiteral("macbookpro-intel-touchbar"), {1011}, {{"SD_CARD", 0}});
+    SdCardViewController none(nullptr, &detect);
+    none.show();
+    none.StartButtonPressed();
+    settle();
+    EXPECT_EQ(row("SDcard"), -2);
+    EXPECT_EQ(Alerts::history().last().message, Localized::text("ALERT_SD_Card_Not_Supported"));
+}
+
+TEST_F(PortPages, SdCardRegistryFailureIsLoggedAndNotAvailableNeverAnExit)
+{
+    ProfileVariant broken(QStringLiteral("imac-intel"), QStringLiteral("registry"), [](QJsonObject &r) {
+        r.insert("failingMatches", QJsonArray{"AppleUSB30XHCICardReaderPort"});
+    });
+    ASSERT_TRUE(broken.ok());
+    machine(broken.path(), {1011}, {{"SD_CARD", 1}});
+    Sim::desktop().quitRequests.clear();
+    ManualTicks detect;
+    SdCardViewController page(nullptr, &detect);
+    page.show();
+    page.StartButtonPressed();
+    settle();
+    detect.tick();
+    EXPECT_EQ(row("SDcard"), -2);
+    EXPECT_TRUE(Sim::desktop().quitRequests.isEmpty());
+    EXPECT_FALSE(page.detecting());
+}
+
+TEST_F(PortPages, ThunderboltPassesWhenEveryPortHasLinkedAndARestartStartsAgain)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"), {1009}, {});
+    ManualTicks probe;
+    ThunderboltViewController page(nullptr, &probe);
+    page.show();
+    page.StartButtonPressed();
+    settle();
+    ASSERT_TRUE(page.reprobing());
+    EXPECT_EQ(page.ThunderboltDeviceTableView()->rowCount(), 4);
+    SimClock::advance(52);   // ports 1 and 2 have their link
+    probe.tick();
+    EXPECT_EQ(page.check().locations().size(), 2);
+    EXPECT_EQ(row("Thunderbolt"), -1);
+    // Stopped and started again: the earlier ports are not counted for the new test.
+    page.StartButtonPressed();
+    EXPECT_FALSE(page.reprobing());
+    SimClock::reset();
+    page.StartButtonPressed();
+    EXPECT_TRUE(page.check().locations().isEmpty());
+    SimClock::advance(54);
+    probe.tick();
+    EXPECT_EQ(row("Thunderbolt"), -1);
+    SimClock::advance(2);
+    probe.tick();
+    EXPECT_EQ(row("Thunderbolt"), 1);
+}
+
+TEST_F(PortPages, ThunderboltEndsWithThePageAndARegistryFailureIsNotAvailable)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"), {1009}, {});
+    ManualTicks probe;
+    {
+        ThunderboltViewController page(nullptr, &probe);
+        page.show();
+        page.StartButtonPressed();
+        ASSERT_TRUE(page.reprobing());
+        page.hide();
+        EXPECT_FALSE(page.reprobing()) << "no re-probe while another page is shown";
+        SimClock::advance(60);
+        probe.tick();
+        EXPECT_EQ(row("Thunderbolt"), -1);
+    }
+    SimClock::reset();
+    Sim::registry().setFailingMatchesForTesting({"AppleThunderboltIPPort"});
+    Sim::desktop().quitRequests.clear();
+    ThunderboltViewController page(nullptr, &probe);
+    page.show();
+    page.StartButtonPressed();
+    EXPECT_EQ(row("Thunderbolt"), -2);
+    EXPECT_FALSE(page.reprobing());
+    EXPECT_TRUE(Sim::desktop().quitRequests.isEmpty());
+
+    MachineProfile::load(QStringLiteral("not-a-mac"));
+    ThunderboltViewController none(nullptr, &probe);
+    none.show();
+    none.StartButtonPressed();
+    settle();
+    EXPECT_EQ(Alerts::history().last().message, Localized::text("ALERT_Thunderbolt_Not_Supported"));
+}

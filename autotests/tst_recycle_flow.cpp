@@ -1,0 +1,568 @@
+// The recycling partner's flow in its container against the stand-in: all
+// eight pages in turn, each request as the partner reads it, the refusals and
+// failures that keep a page where it is, the agreement download with hostile
+// names, and the customer's data kept out of every log line.
+#include "autotests/support/StandIn.h"
+#include "autotests/support/StandInSuite.h"
+#include "autotests/support/UiExam.h"
+#include "core/base/AppLogDelegate.h"
+#include "core/base/Localized.h"
+#include "core/base/NotificationCenter.h"
+#include "core/base/Redaction.h"
+#include "core/base/ZevLogSender.h"
+#include "flows/ConfirmPriceViewController.h"
+#include "flows/ConfirmTestResultViewController.h"
+#include "flows/CustomerInfoViewController.h"
+#include "flows/EvaluateViewController.h"
+#include "flows/RecycleDocument.h"
+#include "flows/RecycleResultViewController.h"
+#include "flows/RecycleTabviewController.h"
+#include "flows/RecycleviewController.h"
+#include "flows/SMSVerificationViewController.h"
+#include "flows/UploadIdPhotoViewController.h"
+#include "platform/CameraFrames.h"
+#include "platform/sim/SimPlatform.h"
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kDataPath = QStringLiteral("/pelmora/app/notebook/post/recycle/data");
+const QString kPicturesPath = QStringLiteral("/pelmora/app/api/post_idcard_picture_pelmora_watermark");
+const QString kPrintCodePath = QStringLiteral("/pelmora/app/notebook/get/print/code");
+const QString kExportPath = QStringLiteral("/pelmora-docs/prints/export");
+
+// A camera that shows a card-like picture a few times a second.
+class FakeCamera : public CameraFrames {
+public:
+    bool start(const QString &, QObject *context, std::function<void(const QImage &)> frame, QString *) override
+    {
+        stop(context);
+        auto *timer = new QTimer(context);
+        timer->setInterval(30);
+        QObject::connect(timer, &QTimer::timeout, context, [this, frame] {
+            QImage img(320, 200, QImage::Format_RGB32);
+            img.fill(QColor(30 + (m_frames++ % 200), 120, 200));
+            QPainter p(&img);
+            p.fillRect(40, 40, 120, 80, Qt::white);
+            frame(img);
+        });
+        timer->start();
+        m_timers.insert(context, timer);
+        ++starts;
+        return true;
+    }
+    void stop(QObject *context) override
+    {
+        if (QPointer<QTimer> t = m_timers.take(context)) t->deleteLater();
+    }
+    int running() const
+    {
+        int n = 0;
+        for (const auto &t : m_timers)
+            if (t) ++n;
+        return n;
+    }
+    int starts = 0;
+
+private:
+    QHash<QObject *, QPointer<QTimer>> m_timers;
+    int m_frames = 0;
+};
+
+// The simulated Mac with the fake camera, or with no camera at all.
+class CameraMachine : public Backend {
+public:
+    CameraMachine(Backend &rest, CameraFrames *camera)
+    {
+        provideAllOf(rest);
+        if (camera) provide<CameraFrames>(*camera);
+        else withdraw<CameraFrames>();
+    }
+};
+
+QStringList filesUnder(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+QStringList g_console;
+void captureConsole(QtMsgType, const QMessageLogContext &, const QString &message) { g_console << message; }
+
+class RecycleFlow : public StandInSuite {
+protected:
+    void SetUp() override
+    {
+        StandInSuite::SetUp();
+        if (HasFatalFailure()) return;
+        UiExam::reset();
+        ASSERT_TRUE(UiExam::loadMachine());
+        UiExam::setUpExam(UiExam::macBookProItems());
+        AppDelegate &d = AppDelegate::shared();
+        // Two items passed, one failed, the rest not tested; the questionnaire
+        // answered (its row passed).
+        for (int code : UiExam::macBookProItems()) d.ExamResult.insert(QString::number(code), -1);
+        d.ExamResult.insert("1001", 1);
+        d.ExamResult.insert("1002", 1);
+        d.ExamResult.insert("1003", 0);
+        for (const char *key : {"Keyboard", "TouchPad", "QuarrowCosmetics"}) d.setRowStatus(d.rowOfKey(key), 1);
+        d.setRowStatus(d.rowOfKey("Camera"), 0);
+        ASSERT_TRUE(m_docs.isValid());
+        RecycleDocument::setDocumentsFolderForTesting(m_docs.filePath("Documents"));
+        m_sim = Platform::install(nullptr);
+        ASSERT_NE(dynamic_cast<SimPlatform *>(m_sim.get()), nullptr);
+        desktop().openedUrls.clear();
+        Platform::install(std::make_unique<CameraMachine>(*m_sim, withCamera() ? &m_camera : nullptr));
+    }
+    void TearDown() override
+    {
+        m_container.reset();
+        if (m_sim) Platform::install(std::move(m_sim));
+        RecycleDocument::setDocumentsFolderForTesting({});
+        Redaction::clearSecrets();
+        UiExam::reset();
+    }
+    virtual bool withCamera() const { return true; }
+    // The simulated Mac's desktop under the test machine (opened documents).
+    SimDesktop &desktop() { return static_cast<SimPlatform *>(m_sim.get())->simDesktop(); }
+
+    RecycleTabviewController &container()
+    {
+        if (!m_container) {
+            m_container = std::make_unique<RecycleTabviewController>();
+            m_container->resize(1200, 900);
+            m_container->show();
+        }
+        return *m_container;
+    }
+    void goTo(int tab)
+    {
+        NotificationCenter::defaultCenter().post("RecycleTabUpdated", {{"tab", tab}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return container().selectedIndex() == tab; }, 2000)) << tab;
+    }
+    // Waits until the recorded requests of path reach count, then a moment
+    // for the reply to be handled.
+    QJsonArray waitFor(const QString &path, int count)
+    {
+        EXPECT_TRUE(s_standIn->waitForRequests(path, count, 8000)) << path.toStdString() << " " << count;
+        QTest::qWait(150);
+        return s_standIn->requests(path);
+    }
+    QJsonArray actions(const QString &action)
+    {
+        QJsonArray out;
+        for (const QJsonValue &r : s_standIn->requests(kDataPath))
+            if (r["json"]["actionCode"] == action) out.append(r);
+        return out;
+    }
+    bool waitForAction(const QString &action, int count)
+    {
+        const bool ok = QTest::qWaitFor([&] { return actions(action).size() >= count; }, 8000);
+        QTest::qWait(150);
+        return ok;
+    }
+    QStringList alertMessages()
+    {
+        QStringList m;
+        for (const AlertSpec &a : Alerts::history()) m << a.message;
+        return m;
+    }
+    bool stays(int tab, int ms = 300)
+    {
+        QTest::qWait(ms);
+        return container().selectedIndex() == tab;
+    }
+
+    FakeCamera m_camera;
+    std::unique_ptr<Backend> m_sim;
+    std::unique_ptr<RecycleTabviewController> m_container;
+    QTemporaryDir m_docs;
+};
+
+}   // namespace
+
+TEST_F(RecycleFlow, AllEightPagesAgainstThePartner)
+{
+    // Everything that leaves as text: the logger's uploads and the console.
+    ZevLogSender &sender = ZevLogSender::sharedInstance();
+    sender.resetForTesting();
+    g_console.clear();
+    // Under the redacting handler, which passes on what it lets out.
+    QtMessageHandler previous = qInstallMessageHandler(captureConsole);
+    AppLogDelegate::setFactsProvider([] { return ReportFacts{"C02RECYCLE1", "MacBook Pro", std::nullopt}; });
+    AppLogDelegate::install();
+
+    QStringList posted;
+    QObject observer;
+    QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &observer,
+                     [&](const QString &name, const QVariantMap &) { posted << name; });
+
+    RecycleTabviewController &c = container();
+    ASSERT_EQ(c.count(), 8);
+    ASSERT_EQ(c.selectedIndex(), 0);
+
+    // ---- 0: store code. Empty: refused here, nothing sent.
+    RecycleviewController *store = c.ChooseStoreTab();
+    store->StartButton()->click();
+    EXPECT_EQ(alertMessages(), QStringList{Localized::text("Store_Code_ALERT")});
+    // A code the partner does not know: the same alert, the field emptied.
+    store->StoreCodeField()->setText("0000");
+    QTest::keyClick(store->StoreCodeField(), Qt::Key_Return);   // Return presses Start
+    waitFor(kDataPath, 1);
+    EXPECT_TRUE(stays(0));
+    EXPECT_EQ(alertMessages().size(), 2);
+    EXPECT_TRUE(store->StoreCodeField()->text().isEmpty());
+    // A failing service: a message, and Start can be pressed again.
+    s_standIn->script({{"path", kDataPath}, {"status", 502}, {"json", QJsonObject{{"result", 0}}}, {"times", 1}});
+    store->StoreCodeField()->setText("S-17");
+    store->StartButton()->click();
+    EXPECT_FALSE(store->StartButton()->isEnabled()) << "one order per press";
+    waitFor(kDataPath, 2);
+    EXPECT_TRUE(stays(0));
+    EXPECT_EQ(alertMessages().last(), Localized::text("Recycle_Store_Code_Failed"));
+    EXPECT_TRUE(store->StartButton()->isEnabled());
+    store->StartButton()->click();
+    QJsonArray storeRequests = waitFor(kDataPath, 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 1; }, 3000));
+    const QJsonObject storeBody = storeRequests.last()["json"].toObject();
+    EXPECT_EQ(storeBody["store_code"], "S-17");
+    EXPECT_EQ(storeBody["pass"].toArray().size(), 2);
+    EXPECT_EQ(storeBody["exams"], QJsonArray{1003});
+    EXPECT_EQ(storeRequests.last()["headers"]["Accept"], "application/json");
+    // The ids keep the partner's types: a number and a text.
+    const AppDelegate &d = AppDelegate::shared();
+    EXPECT_TRUE(d.orderID.isDouble());
+    EXPECT_TRUE(d.userID.isString());
+    EXPECT_EQ(d.EvaluatedPrice, 15800.0);
+
+    // ---- 1: evaluated price.
+    EvaluateViewController *evaluate = c.EvaluatePriceTab();
+    EXPECT_FALSE(evaluate->PriceLabel()->text().isEmpty());
+    EXPECT_TRUE(
+        evaluate->summary().TestStatusLabel->text().startsWith(QString::number(UiExam::macBookProItems().size() - 2)));
+    EXPECT_EQ(evaluate->summary().ExteriorStatusLabel->text(), Localized::text("failedExterior"));
+    evaluate->NextButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 2; }, 2000));
+
+    // ---- 2: recovery price, read from the leading number.
+    c.EnterPriceTab()->PriceTextField()->setText("1200.50 TWD");
+    c.EnterPriceTab()->NextButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 3; }, 2000));
+    EXPECT_EQ(d.RecoveryPrice, 1200.5);
+
+    // ---- 3: summary.
+    ConfirmTestResultViewController *summary = c.ComfirmResultTab();
+    ASSERT_EQ(summary->ResultTable()->rowCount(), 5);
+    EXPECT_EQ(summary->ResultInfoArray().at(1), QStringLiteral("%1 %2")
+                                                    .arg(UiExam::macBookProItems().size() - 2)
+                                                    .arg(Localized::text("NumberOfTestNotPassed")));
+    EXPECT_EQ(summary->ResultInfoArray().at(4), Localized::text("NoChargerNoBox"));
+    EXPECT_FALSE(summary->PriceLabel()->text().isEmpty());
+    summary->NextButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 4; }, 2000));
+
+    // ---- 4: customer data. Next waits for the five fields; the remark does not count.
+    CustomerInfoViewController *customer = c.CustomerInfoTab();
+    const QStringList typed{"Mei-Ling Chang", "No. 88 Harbour Road, Keelung", "F223456789", "0987654321",
+                            "meiling.chang@example.tw"};
+    EXPECT_FALSE(customer->NextButton()->isEnabled());
+    customer->RemarkTF()->setText("scratched lid");
+    QList<QLineEdit *> fields{customer->NameTF(), customer->AddressTF(), customer->IDNumberTF(), customer->PhoneTF(),
+                              customer->EmailTF()};
+    for (int i = 0; i < fields.size(); ++i) {
+        EXPECT_FALSE(customer->NextButton()->isEnabled()) << i;
+        QTest::keyClicks(fields[i], typed[i]);
+    }
+    EXPECT_TRUE(customer->NextButton()->isEnabled());
+    // A refused profile: no SMS is asked for, and the data page comes back.
+    s_standIn->script({{"path", kDataPath}, {"json", QJsonObject{{"result", -4}}}, {"times", 1}});
+    customer->NextButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 5; }, 2000)) << "SMS page before the reply";
+    ASSERT_TRUE(waitForAction("profile", 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 4; }, 3000));
+    EXPECT_EQ(alertMessages().last(), Localized::text("Recycle_Profile_Failed"));
+    EXPECT_EQ(actions("send_sms_code").size(), 0);
+    // Accepted: the SMS request follows the profile's reply.
+    customer->NextButton()->click();
+    ASSERT_TRUE(waitForAction("send_sms_code", 1));
+    const QJsonObject profile = actions("profile").last()["json"].toObject();
+    EXPECT_EQ(profile["username"], typed[0]);
+    EXPECT_EQ(profile["ssn"], typed[2]);
+    EXPECT_EQ(profile["gender"], "M");
+    EXPECT_FALSE(profile.contains("remark"));
+    EXPECT_EQ(d.PhoneNum, typed[3]);
+
+    // ---- 5: SMS code.
+    SMSVerificationViewController *sms = c.SmsVerificationTab();
+    EXPECT_EQ(c.selectedIndex(), 5);
+    EXPECT_TRUE(sms->phoneNumberLabel()->text().endsWith(typed[3]));
+    EXPECT_TRUE(sms->isCounting());
+    EXPECT_FALSE(sms->ResendSMSButton()->isEnabled());
+    EXPECT_FALSE(sms->NextButton()->isEnabled());
+    sms->SMSCodeTF()->setText("abc");
+    sms->NextButton()->click();
+    ASSERT_TRUE(waitForAction("verify_code", 1));
+    EXPECT_TRUE(stays(5));
+    EXPECT_EQ(alertMessages().last(), Localized::text("SMS_Code_Error"));
+    EXPECT_EQ(sms->SMSCodeTF()->text(), "abc");
+    const QString code = actions("send_sms_code").last()["sms_code_sent"].toString();
+    ASSERT_EQ(code.size(), 6);
+    sms->SMSCodeTF()->setText(code);
+    QTest::keyClick(sms->SMSCodeTF(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 6; }, 4000));
+    EXPECT_FALSE(sms->isCounting()) << "the wait stops when the page is left";
+
+    // ---- 6: identity-card photos.
+    UploadIdPhotoViewController *photos = c.UploadIdTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photos->isCapturing(); }, 2000));
+    QTest::qWait(100);   // a frame or two
+    EXPECT_FALSE(photos->NextButton()->isEnabled());
+    photos->Shutter1()->click();
+    EXPECT_FALSE(photos->frontIdData().isEmpty());
+    EXPECT_FALSE(photos->NextButton()->isEnabled()) << "the front alone is not enough";
+    photos->Shutter2()->click();
+    ASSERT_TRUE(photos->NextButton()->isEnabled());
+    EXPECT_TRUE(photos->frontIdData().startsWith("\xff\xd8\xff"));
+    // A dropped connection: a message, the spinner stops, Next sends again.
+    s_standIn->script({{"path", kPicturesPath}, {"close", true}, {"times", 6}});
+    photos->NextButton()->click();
+    EXPECT_TRUE(photos->SpinningIndicator()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !photos->SpinningIndicator()->isVisible(); }, 20000));
+    EXPECT_TRUE(stays(6));
+    EXPECT_EQ(alertMessages().last(), Localized::text("Recycle_Upload_Failed"));
+    EXPECT_TRUE(photos->NextButton()->isEnabled());
+    // The reset drops the record: keep the logger's uploads so far.
+    QTest::qWait(1200);
+    QJsonArray loggerUploads = s_standIn->requests("/logger/api/upload_log");
+    s_standIn->reset();
+    photos->NextButton()->click();
+    const QJsonArray uploads = waitFor(kPicturesPath, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 7; }, 4000));
+    const QJsonObject upload = uploads.last()["json"].toObject();
+    EXPECT_EQ(upload["api_recycleId"], d.orderID);
+    EXPECT_EQ(upload["user_id"], d.userID);
+    EXPECT_EQ(upload["fpic_orient"], 0);
+    EXPECT_FALSE(uploads.last().toObject().contains("error")) << uploads.last()["error"].toString().toStdString();
+    EXPECT_EQ(m_camera.running(), 0) << "the camera stops with the page";
+    EXPECT_TRUE(photos->frontIdData().isEmpty()) << "no photo stays once the page is left";
+
+    // ---- 7: print code and agreement, opened.
+    RecycleResultViewController *finish = c.FinishTab();
+    const QJsonArray exports = waitFor(kExportPath, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().openedUrls.size() == 1; }, 4000));
+    const QJsonObject printRequest = s_standIn->requests(kPrintCodePath).last().toObject();
+    EXPECT_EQ(printRequest["json"]["order_id"], d.orderID);
+    EXPECT_EQ(printRequest["json"]["user_id"], d.userID);
+    EXPECT_TRUE(exports.last()["body"].toString().startsWith("print_code=P"));
+    EXPECT_FALSE(exports.last()["headers"].toObject().contains("Accept"));
+    const QString stored = desktop().openedUrls.last().toLocalFile();
+    EXPECT_TRUE(stored.startsWith(m_docs.filePath("Documents/PDF/agreement-P"))) << stored.toStdString();
+    EXPECT_EQ(finish->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentOpened"));
+
+    // Back to the photos: none kept, Next off until both are taken again.
+    finish->PreviousButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 6; }, 2000));
+    EXPECT_TRUE(photos->frontIdData().isEmpty() && photos->backIdData().isEmpty());
+    EXPECT_FALSE(photos->NextButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photos->isCapturing(); }, 2000));
+    QTest::qWait(100);
+    photos->Shutter1()->click();
+    photos->Shutter2()->click();
+    photos->NextButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 7; }, 4000));
+    // Every showing asks again: the new copy replaces the old and opens.
+    waitFor(kPrintCodePath, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().openedUrls.size() == 2; }, 4000));
+    EXPECT_EQ(filesUnder(m_docs.path()).size(), 2) << "one file per print code";
+
+    finish->FinishButton()->click();
+    EXPECT_TRUE(posted.contains("RecycleComplete"));
+    EXPECT_TRUE(stays(7));
+
+    // Every request was one the partner reads.
+    for (const QString &path : {kDataPath, kPicturesPath, kPrintCodePath, kExportPath})
+        for (const QJsonValue &r : s_standIn->requests(path))
+            EXPECT_FALSE(r.toObject().contains("error"))
+                << path.toStdString() << ": " << r["error"].toString().toStdString();
+
+    // None of the customer's values left in a log line.
+    qWarning("console check: %s", qPrintable(QStringLiteral("{\"phone\":\"%1\"}").arg(typed[3])));
+    ASSERT_TRUE(s_standIn->waitForRequests("/logger/api/upload_log", 1, 4000));
+    QTest::qWait(1500);
+    for (const QJsonValue &u : s_standIn->requests("/logger/api/upload_log")) loggerUploads.append(u);
+    const QByteArray uploadsRecord = QJsonDocument(loggerUploads).toJson();
+    EXPECT_TRUE(uploadsRecord.contains("post profile")) << "the flow's trace lines were uploaded";
+    const QString console = g_console.join('\n');
+    EXPECT_TRUE(console.contains("console check"));
+    QStringList secrets = typed;
+    secrets << code << QString::fromLatin1(upload["front_pic"].toString().mid(23, 40).toLatin1());
+    for (const QString &value : secrets) {
+        EXPECT_FALSE(uploadsRecord.contains(value.toUtf8())) << value.toStdString();
+        EXPECT_FALSE(console.contains(value)) << value.toStdString();
+    }
+    qInstallMessageHandler(previous);
+    sender.resetForTesting();
+    AppLogDelegate::setFactsProvider({});
+}
+
+TEST_F(RecycleFlow, StoreCodeRepliesThatAreNoAnswerShowAMessage)
+{
+    struct Case {
+        const char *what;
+        QJsonObject rule;
+    } cases[] = {
+        {"HTTP error", {{"status", 500}, {"json", QJsonObject{{"result", 0}, {"order_id", 1}, {"user_id", 2}}}}},
+        {"empty", {{"empty", true}}},
+        {"not JSON", {{"raw", "<html>maintenance</html>"}}},
+        {"no result", {{"json", QJsonObject{{"order_id", 1}, {"user_id", 2}}}}},
+        {"result as text", {{"json", QJsonObject{{"result", "0"}, {"order_id", 1}, {"user_id", 2}}}}},
+        {"no order", {{"json", QJsonObject{{"result", 0}, {"user_id", 2}}}}},
+        {"dropped", {{"close", true}}},
+    };
+    RecycleTabviewController &c = container();
+    RecycleviewController *store = c.ChooseStoreTab();
+    for (const Case &k : cases) {
+        s_standIn->reset();
+        Alerts::clearHistory();
+        QJsonObject rule = k.rule;
+        rule.insert("path", kDataPath);
+        s_standIn->script(rule);
+        store->StoreCodeField()->setText("S-1");
+        store->StartButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Alerts::history().isEmpty(); }, 20000)) << k.what;
+        EXPECT_EQ(alertMessages(), QStringList{Localized::text("Recycle_Store_Code_Failed")}) << k.what;
+        EXPECT_TRUE(stays(0, 100)) << k.what;
+        EXPECT_TRUE(store->StartButton()->isEnabled()) << k.what;
+        EXPECT_FALSE(AppDelegate::shared().orderID.isDouble()) << k.what;
+    }
+}
+
+TEST_F(RecycleFlow, PrintCodeWithoutResultFetchesNothing)
+{
+    AppDelegate &d = AppDelegate::shared();
+    RecycleTabviewController &c = container();
+    // No order yet: nothing is asked for.
+    goTo(7);
+    EXPECT_EQ(c.FinishTab()->DocumentStatusLabel()->text(), Localized::text("Recycle_No_Order"));
+    EXPECT_TRUE(s_standIn->requests(kPrintCodePath).isEmpty());
+    goTo(6);
+
+    d.orderID = QJsonValue("00172");
+    d.userID = QJsonValue(9);
+    s_standIn->script({{"path", kPrintCodePath}, {"json", QJsonObject{{"print_code", "P1"}}}, {"times", 1}});
+    goTo(7);
+    const QJsonArray asked = waitFor(kPrintCodePath, 1);
+    EXPECT_EQ(asked.last()["json"]["order_id"], "00172") << "a text id stays a text";
+    EXPECT_TRUE(c.FinishTab()->RetryButton()->isVisible());
+    EXPECT_EQ(c.FinishTab()->DocumentStatusLabel()->text(), Localized::text("RecyclePrintCodeFailed"));
+    EXPECT_TRUE(s_standIn->requests(kExportPath).isEmpty());
+    // Retry is the way on.
+    c.FinishTab()->RetryButton()->click();
+    waitFor(kExportPath, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().openedUrls.size() == 1; }, 4000));
+    EXPECT_FALSE(c.FinishTab()->RetryButton()->isVisible());
+}
+
+TEST_F(RecycleFlow, HostileDownloadsLeaveNothingOutsideAndOpenNothing)
+{
+    AppDelegate &d = AppDelegate::shared();
+    d.orderID = QJsonValue(5);
+    d.userID = QJsonValue("u-5");
+    struct Case {
+        const char *disposition;
+        const char *body;
+        const char *content_type;
+    } cases[] = {
+        {R"(attachment; filename="../../../escape.pdf")", "%PDF-1.4 evil", "application/pdf"},
+        {R"(attachment; filename="..")", "%PDF-1.4 evil", "application/pdf"},
+        {R"(attachment; filename="sub/escape.pdf")", "%PDF-1.4 evil", "application/pdf"},
+        {"attachment; filename*=UTF-8''..%2F..%2Fescape.pdf", "%PDF-1.4 evil", "application/pdf"},
+        {R"(attachment; filename="/tmp/escape.pdf")", "%PDF-1.4 evil", "application/pdf"},
+        {R"(attachment; filename="agreement.pdf")", "#!/bin/sh\necho not a pdf\n", "application/pdf"},
+        {R"(attachment; filename="agreement.pdf")", "<html>error</html>", "text/html"},
+    };
+    RecycleTabviewController &c = container();
+    for (const Case &k : cases) {
+        s_standIn->reset();
+        s_standIn->script({{"path", kExportPath},
+                           {"raw", k.body},
+                           {"content_type", k.content_type},
+                           {"headers", QJsonObject{{"Content-Disposition", k.disposition}}}});
+        goTo(7);
+        waitFor(kExportPath, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.FinishTab()->RetryButton()->isVisible(); }, 4000)) << k.disposition;
+        EXPECT_EQ(c.FinishTab()->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentFailed"));
+        goTo(6);
+    }
+    EXPECT_TRUE(filesUnder(m_docs.path()).isEmpty()) << filesUnder(m_docs.path()).join(", ").toStdString();
+    EXPECT_TRUE(desktop().openedUrls.isEmpty());
+
+    // A name without the PDF ending is stored as a PDF; an HTTP error stores nothing.
+    s_standIn->reset();
+    s_standIn->script({{"path", kExportPath},
+                       {"raw", "%PDF-1.4 ok"},
+                       {"content_type", "application/pdf"},
+                       {"headers", QJsonObject{{"Content-Disposition", "attachment; filename=\"contract\""}}}});
+    goTo(7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().openedUrls.size() == 1; }, 4000));
+    EXPECT_EQ(filesUnder(m_docs.path()), QStringList{"Documents/PDF/contract.pdf"});
+}
+
+TEST_F(RecycleFlow, SmsWaitStopsWhenThePageIsLeftAndResendNeedsAnAcceptedProfile)
+{
+    RecycleTabviewController &c = container();
+    goTo(5);
+    SMSVerificationViewController *sms = c.SmsVerificationTab();
+    EXPECT_TRUE(sms->isCounting());
+    for (int i = 0; i < 61; ++i) sms->timerFired();
+    EXPECT_EQ(sms->CountDownLabel()->text(), "0");
+    EXPECT_FALSE(sms->ResendSMSButton()->isEnabled()) << "no profile was taken: no code to send again";
+    sms->profileSent(true);
+    EXPECT_TRUE(sms->ResendSMSButton()->isEnabled());
+    sms->ResendSMSButton()->click();
+    EXPECT_FALSE(sms->ResendSMSButton()->isEnabled());
+    EXPECT_TRUE(sms->isCounting());
+    ASSERT_TRUE(waitForAction("send_sms_code", 1));
+    goTo(4);
+    EXPECT_FALSE(sms->isCounting());
+    // A code that could not be sent may be asked for again at once.
+    goTo(5);
+    sms->smsSent(false);
+    EXPECT_TRUE(sms->ResendSMSButton()->isEnabled());
+}
+
+namespace {
+class NoCameraFlow : public RecycleFlow {
+protected:
+    bool withCamera() const override { return false; }
+};
+}   // namespace
+
+TEST_F(NoCameraFlow, PhotoPageSaysSoAndSendsNothing)
+{
+    RecycleTabviewController &c = container();
+    goTo(6);
+    UploadIdPhotoViewController *photos = c.UploadIdTab();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return photos->CameraMessageLabel()->isVisible(); }, 2000));
+    EXPECT_EQ(photos->CameraMessageLabel()->text(), Localized::text("Camera_Not_Available"));
+    EXPECT_FALSE(photos->Shutter1()->isEnabled());
+    EXPECT_FALSE(photos->Shutter2()->isEnabled());
+    photos->takePicture(photos->Shutter1());
+    EXPECT_FALSE(photos->NextButton()->isEnabled());
+    EXPECT_TRUE(photos->PreviousButton()->isEnabled());
+}

@@ -1,0 +1,43 @@
+#include "flows/ConfirmPriceViewController.h"
+#include "core/base/AppDelegate.h"
+#include "core/base/Localized.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+ConfirmPriceViewController::ConfirmPriceViewController(QWidget *parent)
+    : RecyclePage(QStringLiteral("ConfirmPriceViewController"), parent)
+{
+    m_title = addTitle(QStringLiteral("TitleLabel"), QStringLiteral("Confirm Recovery Price"));
+    m_priceField = new QLineEdit(this);
+    m_priceField->setObjectName(QStringLiteral("PriceTextField"));
+    m_priceField->setPlaceholderText(Localized::text(QStringLiteral("Recovery_Price_Placeholder")));
+    m_priceField->setMinimumHeight(48);
+    QFont f = m_priceField->font();
+    f.setPointSize(24);
+    m_priceField->setFont(f);
+    m_priceField->setAlignment(Qt::AlignCenter);
+    pageLayout()->addStretch(1);
+    pageLayout()->addWidget(m_priceField);
+    m_previous = flowButton(this, QStringLiteral("PreviousButton"), QStringLiteral("Previous"), true);
+    m_next = flowButton(this, QStringLiteral("NextButton"), QStringLiteral("Next"), true);
+    auto *buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(m_previous);
+    buttons->addWidget(m_next);
+    buttons->addStretch(1);
+    pageLayout()->addStretch(1);
+    pageLayout()->addLayout(buttons);
+    connect(m_next, &QPushButton::clicked, this, [this] { NextButtonClicked(); });
+    connect(m_previous, &QPushButton::clicked, this, [this] { PreviousButtonClicked(); });
+    connect(m_priceField, &QLineEdit::returnPressed, m_next, &QPushButton::click);
+}
+
+void ConfirmPriceViewController::viewWillAppear() { m_priceField->setFocus(); }
+
+void ConfirmPriceViewController::NextButtonClicked()
+{
+    AppDelegate::shared().RecoveryPrice = RecycleRules::leadingNumber(m_priceField->text());
+    postTab(3);
+}

@@ -1,0 +1,95 @@
+#include "flows/RecycleDocument.h"
+#include <QDir>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace RecycleDocument {
+
+namespace {
+QString g_documentsForTesting;
+
+// A quoted or bare parameter value of a header.
+std::optional<QString> parameter(const QByteArray &header, const char *name)
+{
+    const QRegularExpression re(
+        QStringLiteral("(?:^|;)\\s*%1\\s*=\\s*(?:\"((?:[^\"\\\\]|\\\\.)*)\"|([^;\\s]*))").arg(QLatin1String(name)),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(QString::fromLatin1(header));
+    if (!m.hasMatch()) return std::nullopt;
+    if (m.capturedStart(1) >= 0) {
+        QString v = m.captured(1);
+        v.replace(QRegularExpression(QStringLiteral("\\\\(.)")), QStringLiteral("\\1"));
+        return v;
+    }
+    return m.captured(2);
+}
+}   // namespace
+
+QString suggestedFileName(const QByteArray &contentDisposition, const QUrl &url)
+{
+    // filename*=UTF-8''percent-encoded
+    if (const auto ext = parameter(contentDisposition, "filename\\*")) {
+        const qsizetype quote = ext->indexOf(QLatin1String("''"));
+        if (quote > 0 && ext->left(quote).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) == 0) {
+            const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(ext->mid(quote + 2).toLatin1()));
+            if (!name.isEmpty()) return name;
+        }
+    }
+    if (const auto name = parameter(contentDisposition, "filename"); name && !name->isEmpty())
+        return QString::fromUtf8(name->toLatin1());
+    const QString path = url.path(QUrl::FullyDecoded);
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+std::optional<QString> safeFileName(const QString &suggested)
+{
+    const QString name = suggested.trimmed();
+    if (name.isEmpty() || name.contains(QLatin1String("..")) || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')) || name.size() > 200)
+        return std::nullopt;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return std::nullopt;
+    if (!name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return name + QStringLiteral(".pdf");
+    return name;
+}
+
+bool isPdf(const QByteArray &content) { return content.startsWith("%PDF-"); }
+
+QString folder()
+{
+    QString documents = g_documentsForTesting;
+    if (documents.isEmpty()) documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(documents).filePath(QStringLiteral("PDF"));
+}
+
+void setDocumentsFolderForTesting(const QString &path) { g_documentsForTesting = path; }
+
+Stored store(const QString &suggestedName, const QByteArray &content)
+{
+    Stored s;
+    const std::optional<QString> name = safeFileName(suggestedName);
+    if (!name) {
+        s.problem = QStringLiteral("the suggested file name is not a plain file name");
+        return s;
+    }
+    if (!isPdf(content)) {
+        s.problem = QStringLiteral("the download is not a PDF document");
+        return s;
+    }
+    const QString dir = folder();
+    if (!QDir().mkpath(dir)) {
+        s.problem = QStringLiteral("the PDF folder cannot be made");
+        return s;
+    }
+    const QString path = QDir(dir).filePath(*name);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
+        s.problem = QStringLiteral("the document cannot be written: %1").arg(file.errorString());
+        return s;
+    }
+    s.path = path;
+    return s;
+}
+
+}   // namespace RecycleDocument

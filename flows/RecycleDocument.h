@@ -1,0 +1,37 @@
+#pragma once
+// The recycling agreement the partner's document host sends: where it may be
+// stored and what may be opened. A downloaded name is outside input: only a
+// plain file name is taken, only PDF content is kept, and an earlier copy is
+// replaced only by a whole new file.
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+namespace RecycleDocument {
+
+// The name a download suggests: the Content-Disposition file name (filename*
+// in UTF-8 first), else the address's last path segment.
+QString suggestedFileName(const QByteArray &contentDisposition, const QUrl &url);
+
+// The name to store under, or none when it is not one plain file name: empty,
+// ".." anywhere, a slash or backslash, a control character, or a leading dot.
+// A name without the ".pdf" ending gets it, so the document opens as a PDF.
+std::optional<QString> safeFileName(const QString &suggested);
+
+bool isPdf(const QByteArray &content);
+
+// The user's documents folder plus "PDF".
+QString folder();
+// Tests keep their documents elsewhere; empty restores the user's folder.
+void setDocumentsFolderForTesting(const QString &path);
+
+struct Stored {
+    QString path;   // the file written; empty on failure
+    QString problem;   // why nothing was written (for the trace log and the page)
+};
+// Writes content as folder()/name: the folder made when missing, the file
+// written beside its final place and renamed over an earlier one.
+Stored store(const QString &suggestedName, const QByteArray &content);
+
+}   // namespace RecycleDocument

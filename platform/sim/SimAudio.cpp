@@ -1,0 +1,512 @@
+#include "platform/sim/SimAudio.h"
+#include "platform/sim/MachineProfile.h"
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QtEndian>
+#include <pulse/simple.h>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QJsonObject audioSection() { return MachineProfile::current().section(QStringLiteral("audio")).toObject(); }
+
+// ---------------------------------------------------------------- the sink
+
+struct SinkModule {
+    std::once_flag once;
+    QList<int> loaded;   // modules this process loaded, in order
+    QMutex mutex;
+    bool available = false;
+};
+SinkModule &sinkModule()
+{
+    static SinkModule m;
+    return m;
+}
+
+// A stream on the sound server: playback into our sink, or a recording of its monitor.
+pa_simple *openStream(pa_stream_direction_t direction, const QByteArray &device, int rate, int channels,
+                      int bufferBytes)
+{
+    const pa_sample_spec spec{PA_SAMPLE_S16LE, quint32(rate), quint8(channels)};
+    pa_buffer_attr attr;
+    attr.maxlength = quint32(-1);
+    attr.prebuf = quint32(-1);
+    attr.minreq = quint32(-1);
+    // Small buffers: a tone's end is heard when it is reported, a buffer arrives when it is captured.
+    attr.tlength = direction == PA_STREAM_PLAYBACK ? quint32(bufferBytes) : quint32(-1);
+    attr.fragsize = direction == PA_STREAM_RECORD ? quint32(bufferBytes) : quint32(-1);
+    int error = 0;
+    return pa_simple_new(nullptr, "Corvane", direction, device.constData(),
+                         direction == PA_STREAM_PLAYBACK ? "tone" : "microphone", &spec, nullptr, &attr, &error);
+}
+
+bool sinkPresent()
+{
+    pa_simple *s = openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), 44100, 2, 4096);
+    if (!s) return false;
+    pa_simple_free(s);
+    return true;
+}
+
+// Loads a module on the sound server; its index, or -1.
+int loadModule(const QStringList &args)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("pactl"), QStringList{QStringLiteral("load-module")} + args);
+    if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        if (p.state() != QProcess::NotRunning) {
+            p.kill();
+            p.waitForFinished(1000);
+        }
+        return -1;
+    }
+    bool ok = false;
+    const int index = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt(&ok);
+    return ok ? index : -1;
+}
+
+// Only the modules this process loaded are unloaded, by their index, last first, while Qt still runs.
+void unloadOwnModules()
+{
+    SinkModule &m = sinkModule();
+    QList<int> modules;
+    {
+        QMutexLocker lock(&m.mutex);
+        modules.swap(m.loaded);
+    }
+    for (auto it = modules.crbegin(); it != modules.crend(); ++it)
+        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::number(*it)});
+}
+
+// Runs pactl on our own sink without waiting for it.
+void pactlLater(const QStringList &args)
+{
+    auto *p = new QProcess();
+    p->setStandardInputFile(QProcess::nullDevice());
+    p->setStandardOutputFile(QProcess::nullDevice());
+    p->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
+    QObject::connect(p, &QProcess::errorOccurred, p, &QObject::deleteLater);
+    p->start(QStringLiteral("pactl"), args);
+}
+
+float clamp01(double v) { return float(std::clamp(v, 0.0, 1.0)); }
+
+// ---------------------------------------------------------------- sound files
+
+// A 16-bit PCM RIFF file as interleaved stereo samples; nullopt for anything else.
+struct StereoPcm {
+    int sampleRate = 0;
+    QByteArray samples;   // s16le, two channels
+};
+
+std::optional<StereoPcm> decodeWav(const QByteArray &bytes, float pan, bool leftDead, bool rightDead)
+{
+    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") return std::nullopt;
+    int channels = 0, rate = 0, bits = 0, format = 0;
+    QByteArray data;
+    qsizetype pos = 12;
+    while (pos + 8 <= bytes.size()) {
+        const QByteArray id = bytes.mid(pos, 4);
+        const quint32 size = qFromLittleEndian<quint32>(bytes.constData() + pos + 4);
+        const qsizetype body = pos + 8;
+        if (size > quint32(bytes.size() - body)) {
+            if (id == "data") data = bytes.mid(body);   // a truncated last chunk plays what is there
+            break;
+        }
+        if (id == "fmt " && size >= 16) {
+            format = qFromLittleEndian<quint16>(bytes.constData() + body);
+            channels = qFromLittleEndian<quint16>(bytes.constData() + body + 2);
+            rate = int(qFromLittleEndian<quint32>(bytes.constData() + body + 4));
+            bits = qFromLittleEndian<quint16>(bytes.constData() + body + 14);
+        } else if (id == "data") {
+            data = bytes.mid(body, size);
+        }
+        pos = body + size + (size & 1);
+    }
+    if (format != 1 || bits != 16 || (channels != 1 && channels != 2) || rate < 8000 || rate > 192000)
+        return std::nullopt;
+    // Pan as the system's player does: -1 left only, 0 both at full, 1 right only.
+    const float gl = leftDead ? 0.0f : std::min(1.0f, 1.0f - pan);
+    const float gr = rightDead ? 0.0f : std::min(1.0f, 1.0f + pan);
+    const qsizetype frames = data.size() / (2 * channels);
+    StereoPcm out;
+    out.sampleRate = rate;
+    out.samples.resize(frames * 4);
+    auto *dst = reinterpret_cast<qint16 *>(out.samples.data());
+    const char *src = data.constData();
+    for (qsizetype i = 0; i < frames; ++i) {
+        const qint16 l = qFromLittleEndian<qint16>(src + i * 2 * channels);
+        const qint16 r = channels == 2 ? qFromLittleEndian<qint16>(src + i * 4 + 2) : l;
+        dst[2 * i] = qint16(std::lround(l * gl));
+        dst[2 * i + 1] = qint16(std::lround(r * gr));
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------- capture
+
+struct MicFaults {
+    bool dead = false;
+    double hum = 0.0;   // amplitude, fraction of full scale
+    double humHz = 50.0;
+    double noise = 0.0;   // amplitude, fraction of full scale
+};
+
+MicFaults micFaults()
+{
+    const QJsonObject m = audioSection().value(QLatin1String("microphone")).toObject();
+    MicFaults f;
+    f.dead = m.value(QLatin1String("dead")).toBool();
+    f.hum = std::clamp(m.value(QLatin1String("hum")).toDouble(), 0.0, 1.0);
+    f.humHz = std::clamp(m.value(QLatin1String("humHz")).toDouble(50.0), 1.0, 1000.0);
+    f.noise = std::clamp(m.value(QLatin1String("noise")).toDouble(), 0.0, 1.0);
+    return f;
+}
+
+// Records the sink's monitor on a thread of its own: applies the
+// microphone's faults, meters, and cuts the stream into buffers.
+class SimCaptureQueue : public AudioCaptureQueue {
+public:
+    SimCaptureQueue(double sampleRate, int bufferBytes, AudioInput::BufferFilled filled)
+        : m_rate(int(sampleRate)),
+          m_bufferBytes(bufferBytes),
+          m_filled(std::move(filled))
+    {
+    }
+    ~SimCaptureQueue() override { stop(); }
+    bool start() override
+    {
+        if (m_running.load()) return true;
+        stop();
+        pa_simple *s = openStream(PA_STREAM_RECORD, SimSound::sinkName().toUtf8() + ".monitor", m_rate, 1, 4096);
+        if (!s) return false;
+        m_running.store(true);
+        m_thread = std::thread([this, s, faults = micFaults()] { capture(s, faults); });
+        return true;
+    }
+    void stop() override
+    {
+        m_running.store(false);
+        if (m_thread.joinable()) m_thread.join();   // a read lasts at most one 4 KB chunk
+        m_peak.store(0.0f);
+        m_average.store(0.0f);
+    }
+    bool isRunning() const override { return m_running.load(); }
+    AudioLevel level() const override
+    {
+        if (!isRunning()) return {};
+        return {m_average.load(), m_peak.load()};
+    }
+
+private:
+    void capture(pa_simple *s, MicFaults faults)
+    {
+        std::vector<qint16> chunk(2048);
+        QByteArray pending;
+        int error = 0;
+        while (m_running.load()) {
+            if (pa_simple_read(s, chunk.data(), chunk.size() * 2, &error) < 0) break;
+            double sum = 0.0;
+            int top = 0;
+            for (qint16 &x : chunk) {
+                double v = faults.dead ? 0.0 : double(x);
+                if (faults.hum > 0.0)
+                    v += faults.hum * 32767.0 * std::sin(2.0 * M_PI * faults.humHz * double(m_sample) / double(m_rate));
+                if (faults.noise > 0.0)
+                    v += faults.noise * 32767.0 * (2.0 * QRandomGenerator::global()->generateDouble() - 1.0);
+                ++m_sample;
+                const int q = int(std::clamp(std::lround(v), -32768L, 32767L));
+                x = qint16(q);
+                top = std::max(top, std::abs(q));
+                sum += double(q) * double(q);
+            }
+            m_peak.store(float(top) / 32768.0f);
+            m_average.store(float(std::sqrt(sum / double(chunk.size())) / 32768.0));
+            pending.append(reinterpret_cast<const char *>(chunk.data()), qsizetype(chunk.size() * 2));
+            while (pending.size() >= m_bufferBytes && m_running.load()) {
+                m_filled(reinterpret_cast<const qint16 *>(pending.constData()), std::size_t(m_bufferBytes));
+                pending.remove(0, m_bufferBytes);
+            }
+        }
+        m_running.store(false);
+        pa_simple_free(s);
+    }
+
+    int m_rate;
+    int m_bufferBytes;
+    AudioInput::BufferFilled m_filled;
+    std::thread m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<float> m_peak{0.0f};
+    std::atomic<float> m_average{0.0f};
+    quint64 m_sample = 0;
+};
+
+// ---------------------------------------------------------------- playback
+
+// Plays on a thread of its own and reports the end once the sound has played out.
+class SimPlayback : public AudioPlayback {
+public:
+    SimPlayback(StereoPcm pcm, QObject *context, std::function<void()> finished)
+    {
+        QPointer<QObject> ctx(context);
+        auto alive = m_alive;
+        m_thread = std::thread([this, pcm = std::move(pcm), ctx, alive, finished = std::move(finished)] {
+            const int chunk = pcm.sampleRate * 4 / 20;   // 50 ms
+            pa_simple *s = openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), pcm.sampleRate, 2, chunk * 2);
+            if (!s) {
+                m_playing.store(false);
+                return;   // no sound, no end: as a file that does not play
+            }
+            int error = 0;
+            bool ok = true;
+            for (qsizetype at = 0; ok && at < pcm.samples.size() && !m_stop.load(); at += chunk)
+                ok = pa_simple_write(s, pcm.samples.constData() + at,
+                                     std::size_t(std::min<qsizetype>(chunk, pcm.samples.size() - at)), &error)
+                     >= 0;
+            if (ok && !m_stop.load()) ok = pa_simple_drain(s, &error) >= 0;
+            else pa_simple_flush(s, &error);
+            pa_simple_free(s);
+            m_playing.store(false);
+            if (!ok || m_stop.load()) return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [ctx, alive, finished] {
+                    if (alive->load() && ctx && finished) finished();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    ~SimPlayback() override
+    {
+        stop();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    void stop() override
+    {
+        m_alive->store(false);
+        m_stop.store(true);
+    }
+    bool isPlaying() const override { return m_playing.load(); }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_playing{true};
+    std::thread m_thread;
+};
+
+}   // namespace
+
+// ---------------------------------------------------------------- SimSound
+
+QString SimSound::sinkName()
+{
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
+    const QString env = qEnvironmentVariable("CORVANE_SOUND_SINK");
+    return safe.match(env).hasMatch() ? env : QStringLiteral("corvane_sim");
+}
+
+bool SimSound::sinkAvailable()
+{
+    SinkModule &m = sinkModule();
+    std::call_once(m.once, [&m] {
+        if (sinkPresent()) {
+            m.available = true;
+            return;
+        }
+        // The server lacks our sink: load one, if a server runs at all.
+        const int index = loadModule({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + sinkName()});
+        if (index < 0) return;
+        {
+            QMutexLocker lock(&m.mutex);
+            m.loaded << index;
+        }
+        qAddPostRoutine(unloadOwnModules);
+        m.available = sinkPresent();
+    });
+    return m.available;
+}
+
+// ---------------------------------------------------------------- input
+
+std::unique_ptr<AudioCaptureQueue> SimAudioInput::newInputQueue(double sampleRate, int bufferBytes, BufferFilled filled)
+{
+    if (!audioSection().value(QLatin1String("input")).toBool() || bufferBytes <= 0 || !filled) return nullptr;
+    if (!SimSound::sinkAvailable()) return nullptr;
+    return std::make_unique<SimCaptureQueue>(sampleRate, bufferBytes, std::move(filled));
+}
+
+// ---------------------------------------------------------------- output
+
+SimAudioOutput::SimAudioOutput() = default;
+SimAudioOutput::~SimAudioOutput() = default;
+
+QJsonObject SimAudioOutput::section() const { return audioSection(); }
+
+void SimAudioOutput::refresh() const
+{
+    const MachineProfile &p = MachineProfile::current();
+    if (m_generation == p.generation()) return;
+    m_generation = p.generation();
+    const float v = clamp01(section().value(QLatin1String("volume")).toDouble(0.5));
+    m_volumes = {true, v, v, v};
+    m_volumes.muted = section().value(QLatin1String("muted")).toBool(false);
+}
+
+quint32 SimAudioOutput::defaultOutputDevice(int *status) const
+{
+    const bool has = section().value(QLatin1String("output")).toBool();
+    if (status) *status = has ? NoError : UnknownPropertyError;
+    return has ? DeviceId : 0;
+}
+
+bool SimAudioOutput::headphonesPlugged() const
+{
+    const double now = SimClock::elapsedSeconds();
+    bool plugged = false;
+    double latest = -1.0;
+    for (const QJsonValue &v : section().value(QLatin1String("headphones")).toArray()) {
+        const QJsonObject e = v.toObject();
+        const double at = e.value(QLatin1String("at")).toDouble();
+        if (at <= now && at >= latest) {
+            latest = at;
+            plugged = e.value(QLatin1String("plugged")).toBool();
+        }
+    }
+    QMutexLocker lock(&m_mutex);
+    if (m_plugOverride && m_plugOverrideAt >= latest) plugged = *m_plugOverride;
+    return plugged;
+}
+
+void SimAudioOutput::setHeadphonesPlugged(bool plugged)
+{
+    QMutexLocker lock(&m_mutex);
+    m_plugOverride = plugged;
+    m_plugOverrideAt = SimClock::elapsedSeconds();
+}
+
+quint32 SimAudioOutput::dataSource(quint32 device, int *status) const
+{
+    const QJsonObject s = section();
+    const QString source = s.value(QLatin1String("dataSource")).toString();
+    if (device != DeviceId || !s.value(QLatin1String("output")).toBool() || source.size() != 4) {
+        if (status) *status = UnknownPropertyError;
+        return 0;
+    }
+    if (status) *status = NoError;
+    if (headphonesPlugged()) return Headphones;
+    const QByteArray c = source.toLatin1();
+    return (quint32(quint8(c[0])) << 24) | (quint32(quint8(c[1])) << 16) | (quint32(quint8(c[2])) << 8)
+           | quint32(quint8(c[3]));
+}
+
+int SimAudioOutput::setMute(quint32 device, bool mute)
+{
+    if (device != DeviceId || !section().value(QLatin1String("output")).toBool()) return UnknownPropertyError;
+    {
+        QMutexLocker lock(&m_mutex);
+        refresh();
+        m_volumes.muted = mute;
+    }
+    pushToSink();
+    return NoError;
+}
+
+int SimAudioOutput::setMasterVolume(quint32 device, float volume)
+{
+    const QJsonObject s = section();
+    if (device != DeviceId || !s.value(QLatin1String("output")).toBool()
+        || !s.value(QLatin1String("masterVolume")).toBool(true))
+        return UnknownPropertyError;
+    {
+        QMutexLocker lock(&m_mutex);
+        refresh();
+        m_volumes.master = clamp01(volume);
+    }
+    pushToSink();
+    return NoError;
+}
+
+std::optional<float> SimAudioOutput::masterVolume(quint32 device) const
+{
+    const QJsonObject s = section();
+    if (device != DeviceId || !s.value(QLatin1String("output")).toBool()
+        || !s.value(QLatin1String("masterVolume")).toBool(true))
+        return std::nullopt;
+    QMutexLocker lock(&m_mutex);
+    refresh();
+    return m_volumes.master;
+}
+
+int SimAudioOutput::setChannelVolume(quint32 device, int element, float volume)
+{
+    if (device != DeviceId || !section().value(QLatin1String("output")).toBool() || (element != 1 && element != 2))
+        return UnknownPropertyError;
+    {
+        QMutexLocker lock(&m_mutex);
+        refresh();
+        (element == 1 ? m_volumes.left : m_volumes.right) = clamp01(volume);
+    }
+    pushToSink();
+    return NoError;
+}
+
+std::optional<float> SimAudioOutput::channelVolume(quint32 device, int element) const
+{
+    if (device != DeviceId || !section().value(QLatin1String("output")).toBool() || (element != 1 && element != 2))
+        return std::nullopt;
+    QMutexLocker lock(&m_mutex);
+    refresh();
+    return element == 1 ? m_volumes.left : m_volumes.right;
+}
+
+bool SimAudioOutput::muted() const
+{
+    QMutexLocker lock(&m_mutex);
+    refresh();
+    return m_volumes.muted;
+}
+
+// The machine's volume becomes our sink's: the host's own output is never touched.
+void SimAudioOutput::pushToSink()
+{
+    if (!SimSound::sinkAvailable()) return;
+    Volumes v;
+    {
+        QMutexLocker lock(&m_mutex);
+        v = m_volumes;
+    }
+    // A linear factor, as the machine's volume scalar is.
+    const auto factor = [](float x) { return QString::number(double(x), 'f', 3); };
+    const QString sink = SimSound::sinkName();
+    pactlLater({QStringLiteral("set-sink-mute"), sink, v.muted ? QStringLiteral("1") : QStringLiteral("0")});
+    pactlLater({QStringLiteral("set-sink-volume"), sink, factor(v.master * v.left), factor(v.master * v.right)});
+}
+
+std::unique_ptr<AudioPlayback> SimAudioOutput::play(const QByteArray &fileBytes, float pan, QObject *context,
+                                                    std::function<void()> finished)
+{
+    const QJsonObject s = section();
+    if (!s.value(QLatin1String("output")).toBool()) return nullptr;
+    // The faults of the output the sound goes to.
+    const QJsonObject faults =
+        s.value(headphonesPlugged() ? QLatin1String("headphoneChannels") : QLatin1String("speakers")).toObject();
+    std::optional<StereoPcm> pcm =
+        decodeWav(fileBytes, std::clamp(pan, -1.0f, 1.0f), faults.value(QLatin1String("leftDead")).toBool(),
+                  faults.value(QLatin1String("rightDead")).toBool());
+    if (!pcm || !SimSound::sinkAvailable()) return nullptr;
+    return std::make_unique<SimPlayback>(std::move(*pcm), context, std::move(finished));
+}

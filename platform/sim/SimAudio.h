@@ -1,0 +1,71 @@
+#pragma once
+// The simulated Mac's sound: a real loop through this host's sound server.
+// Tones play into a sink of the simulator's own ("corvane_sim", a null sink)
+// and the microphone captures that sink's monitor, so what the items play
+// comes back through the server at its frequency. The profile's faults (a
+// dead speaker or headphone channel, a dead microphone, hum, noise) are
+// applied on the way; volumes and mute are set on that sink only, never on
+// the host's own output. The profile section "audio" (docs/profiles.md)
+// describes the machine: input and output present, the output's data source,
+// a headphone plug timeline on SimClock, the volume controls.
+#include "platform/AudioInput.h"
+#include "platform/AudioOutput.h"
+#include <QJsonObject>
+#include <QMutex>
+#include <QString>
+#include <optional>
+
+namespace SimSound {
+// The sink the simulator plays into ("corvane_sim", or CORVANE_SOUND_SINK).
+QString sinkName();
+// Whether the sound server offers that sink; the first call loads a null sink
+// of that name when the server runs without one (unloaded again at exit).
+bool sinkAvailable();
+}   // namespace SimSound
+
+class SimAudioInput : public AudioInput {
+public:
+    std::unique_ptr<AudioCaptureQueue> newInputQueue(double sampleRate, int bufferBytes, BufferFilled filled) override;
+};
+
+class SimAudioOutput : public AudioOutput {
+public:
+    SimAudioOutput();
+    ~SimAudioOutput() override;
+
+    quint32 defaultOutputDevice(int *status = nullptr) const override;
+    quint32 dataSource(quint32 device, int *status = nullptr) const override;
+    int setMute(quint32 device, bool mute) override;
+    int setMasterVolume(quint32 device, float volume) override;
+    std::optional<float> masterVolume(quint32 device) const override;
+    int setChannelVolume(quint32 device, int element, float volume) override;
+    std::optional<float> channelVolume(quint32 device, int element) const override;
+    std::unique_ptr<AudioPlayback> play(const QByteArray &fileBytes, float pan, QObject *context,
+                                        std::function<void()> finished) override;
+
+    // Simulator controls for tests: plugs or unplugs the headphones (until the
+    // profile's timeline says otherwise at a later entry), and the state the
+    // volume controls were left in.
+    void setHeadphonesPlugged(bool plugged);
+    bool muted() const;
+
+    static constexpr quint32 DeviceId = 73;
+
+private:
+    struct Volumes {
+        bool muted = true;
+        float master = 0.5f;
+        float left = 0.5f;
+        float right = 0.5f;
+    };
+    QJsonObject section() const;
+    bool headphonesPlugged() const;
+    void refresh() const;
+    void pushToSink();
+
+    mutable QMutex m_mutex;
+    mutable quint64 m_generation = 0;
+    mutable Volumes m_volumes;
+    std::optional<bool> m_plugOverride;
+    double m_plugOverrideAt = 0;
+};
