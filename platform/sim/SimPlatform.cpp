@@ -1,4 +1,6 @@
 #include "platform/sim/SimPlatform.h"
+#include "platform/sim/SimAmbientLight.h"
+#include "platform/sim/SimDisplayBrightness.h"
 #include "platform/host/HostProcesses.h"
 #include "platform/host/ProcStatCpuTicks.h"
 #include "platform/sim/MachineProfile.h"
@@ -498,6 +500,8 @@ SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_uniqu
     provide<TouchBar>(m_touchBar);
     provide<UserDefaults>(m_defaults);
     // Services added later are owned here, one line each: own<Interface>(std::make_unique<SimImpl>()).
+    own<AmbientLightController>(std::make_unique<SimAmbientLight>());
+    own<DisplayBrightness>(std::make_unique<SimDisplayBrightness>());
 }
 
 SimPlatform::~SimPlatform() = default;

@@ -23,6 +23,9 @@ public:
         std::function<void()> reset{};   // extra resets when the page appears
         std::function<void()> stopOwnTimers{};   // before a hand-over and when the page leaves
         std::function<void()> timeOut{};   // replaces the failure at the time-out
+        // Replaces the start when auto-run turns on: the page starts itself
+        // later (after an instruction sheet, say), or not at all.
+        std::function<void()> autoStart{};
     };
 
     ItemSession(ItemSpec spec, ItemPort &port, TickSource &ticks, QObject *parent = nullptr);
@@ -84,6 +87,7 @@ signals:
 
 private:
     bool applies(HandOver rule) const;
+    void autoStart();
     void endWithResult(ItemVerdict verdict, HandOver rule);
     void handOver();
     void setCountShown(int seconds);
