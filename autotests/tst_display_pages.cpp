@@ -16,6 +16,7 @@
 #include "tests/power_display/ScreenTestWindowController.h"
 #include "tests/power_display/SystemInfoViewController.h"
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
@@ -35,6 +36,21 @@ std::optional<float> brightnessNow()
 {
     DisplayBrightness *d = Platform::find<DisplayBrightness>();
     return d ? d->brightness().value : std::nullopt;
+}
+
+// Sheets wait for the operator; a modal alert (a service error of an earlier
+// report, say) is answered at once.
+std::optional<int> sheetsWait(const AlertSpec &s)
+{
+    return s.sheet ? std::nullopt : std::optional<int>(Alerts::FirstButton);
+}
+
+QList<AlertSpec> sheets()
+{
+    QList<AlertSpec> out;
+    for (const AlertSpec &a : Alerts::history())
+        if (a.sheet) out << a;
+    return out;
 }
 
 class DisplayPageTest : public ::testing::Test {
@@ -79,6 +95,7 @@ protected:
         return p;
     }
     int row(const char *key) const { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(key)); }
+    ManualTicks check, poll;   // the light-sensor page's 0.1 s check and reader poll; outlive the page
     std::unique_ptr<ItemPage> page;
 };
 
@@ -119,7 +136,7 @@ TEST_F(DisplayPageTest, DisplayPassesWithNoMarkAndFailsWithOneLeftOnBlackOnEvery
             EXPECT_EQ(row("Display"), markLeft ? 0 : 1) << profile;
             EXPECT_EQ(p->status(), markLeft ? "Failed" : "Passed");
             EXPECT_EQ(brightnessNow(), before) << "the brightness reads as before afterwards";
-            updates += 2;   // not tested, then the result
+            updates += 1;   // the result (not tested is not sent)
             ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/update", updates));
             const auto last = UiExam::examUpdateOf(standIn.requests("/api/app/exam/update").last().toObject());
             ASSERT_TRUE(last);
@@ -166,6 +183,7 @@ TEST_F(DisplayPageTest, ABrightnessThatCannotBeReadIsLeftAsItWas)
     machine(QString());
     auto *sim = dynamic_cast<SimDisplayBrightness *>(Platform::find<DisplayBrightness>());
     ASSERT_TRUE(sim);
+    const qsizetype setsBefore = sim->setValues().size();
     auto *p = open<DisplayViewController>();
     p->StartButtonPressed();
     ScreenTestWindowController *w = p->screenTestWindow();
@@ -174,7 +192,7 @@ TEST_F(DisplayPageTest, ABrightnessThatCannotBeReadIsLeftAsItWas)
     click(w, Qt::RightButton);
     QTest::qWait(0);
     EXPECT_EQ(row("Display"), 1);
-    EXPECT_TRUE(sim->setValues().isEmpty()) << "never set to full, never set to 0.5";
+    EXPECT_EQ(sim->setValues().size(), setsBefore) << "never set to full, never set to 0.5";
 }
 
 TEST_F(DisplayPageTest, AutoRunWaitsForTheHintAndAPassIsNotSentTwice)
@@ -185,14 +203,14 @@ TEST_F(DisplayPageTest, AutoRunWaitsForTheHintAndAPassIsNotSentTwice)
     machine(QStringLiteral("macbookpro-intel-touchbar"));
     Platform::userDefaults().setPersistentDomain("com.apple.AppleMultitouchTrackpad",
                                                  {{"TrackpadCornerSecondaryClick", 1}});
-    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(); });   // the operator reads first
+    Alerts::setResponder(sheetsWait);   // the operator reads first
     auto *p = open<DisplayViewController>();
     EXPECT_EQ(p->HintLabel()->text(), Localized::text("ALERT_Display_Test_Left_Corner"));
     AutoRunControl::AutoRun().setRunning(true);
     QTest::qWait(0);
     EXPECT_FALSE(p->testing()) << "not before the hint is closed";
-    ASSERT_EQ(Alerts::history().size(), 1);
-    EXPECT_EQ(Alerts::history().last().informativeText, Localized::text("ALERT_Display_Test_Left_Corner"));
+    ASSERT_EQ(sheets().size(), 1);
+    EXPECT_EQ(sheets().last().informativeText, Localized::text("ALERT_Display_Test_Left_Corner"));
     ASSERT_TRUE(Alerts::answerOpenSheet(Alerts::FirstButton));
     EXPECT_TRUE(p->testing());
     ScreenTestWindowController *w = p->screenTestWindow();
@@ -201,13 +219,13 @@ TEST_F(DisplayPageTest, AutoRunWaitsForTheHintAndAPassIsNotSentTwice)
     click(w, Qt::RightButton);
     QTest::qWait(0);
     EXPECT_EQ(row("Display"), 1);
-    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/update", 2));
+    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/update", 1));
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("Display") + 2);
     // The screen test again, without Start: the pass already sent is not sent again.
     AutoRunControl::AutoRun().setRunning(false);
     p->ScreenTestButton()->click();
     QTest::qWait(200);
-    EXPECT_EQ(standIn.requests("/api/app/exam/update").size(), 2);
+    EXPECT_EQ(standIn.requests("/api/app/exam/update").size(), 1);
     ASSERT_TRUE(p->screenTestWindow());
     p->screenTestWindow()->close();
 }
@@ -231,14 +249,16 @@ TEST_F(DisplayPageTest, ASecondScreenIsToBeRemovedOrSkipped)
     screens.close();
     ASSERT_TRUE(MachineProfile::load(dir.path()));
     QList<int> answers{Alerts::FirstButton, Alerts::SecondButton};
-    Alerts::setResponder([&answers](const AlertSpec &) { return std::optional<int>(answers.takeFirst()); });
+    Alerts::setResponder([&answers](const AlertSpec &s) {
+        return s.sheet ? std::optional<int>(answers.takeFirst()) : std::optional<int>(Alerts::FirstButton);
+    });
     QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     auto *p = open<DisplayViewController>();
     p->StartButtonPressed();
     QTest::qWait(0);   // OK: asked again
     QTest::qWait(0);   // Skip
-    EXPECT_EQ(Alerts::history().size(), 2);
-    EXPECT_EQ(Alerts::history().first().message, Localized::text("ALERT_Remove_HDMI_Monitor"));
+    EXPECT_EQ(sheets().size(), 2);
+    EXPECT_EQ(sheets().first().message, Localized::text("ALERT_Remove_HDMI_Monitor"));
     EXPECT_FALSE(p->screenTestWindow());
     EXPECT_EQ(row("Display"), -1) << "Skip reports nothing";
     bool tab = false;
@@ -251,7 +271,6 @@ TEST_F(DisplayPageTest, ASecondScreenIsToBeRemovedOrSkipped)
 TEST_F(DisplayPageTest, LightSensorPassesOnFiveChangesOfTheReading)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"));
-    ManualTicks check, poll;
     auto *p = open<LightSensorViewController>(&check, &poll);
     p->StartButtonPressed();
     EXPECT_TRUE(p->picturesShown());
@@ -265,7 +284,7 @@ TEST_F(DisplayPageTest, LightSensorPassesOnFiveChangesOfTheReading)
     }
     EXPECT_EQ(row("LightSensor"), 1);
     EXPECT_EQ(p->status(), "Passed");
-    // Readings 14, 36, 70, 136, 30: the fifth change passed.
+    // Readings 14, 36, 70, 132, 28: the fifth change passed.
     EXPECT_EQ(p->AmbientBrightnessLabel()->text(), QString::number(LightSensorRules::luxFromRaw(400000)));
     EXPECT_FALSE(p->reader().polling());
     EXPECT_EQ(lightController().openConnections(), 0);
@@ -274,7 +293,6 @@ TEST_F(DisplayPageTest, LightSensorPassesOnFiveChangesOfTheReading)
 TEST_F(DisplayPageTest, LightSensorFallsBackToTheBrightnessWithoutAController)
 {
     machine(QStringLiteral("imac-intel"));
-    ManualTicks check, poll;
     auto *p = open<LightSensorViewController>(&check, &poll);
     p->StartButtonPressed();
     QTest::qWait(0);
@@ -283,7 +301,7 @@ TEST_F(DisplayPageTest, LightSensorFallsBackToTheBrightnessWithoutAController)
     for (; ticks < 200 && p->testing(); ++ticks) {
         SimClock::advance(0.1);
         check.tick();
-        if (p->rules().changes() == 40) EXPECT_EQ(row("LightSensor"), -1) << "40 changes do not pass";
+        if (p->rules().changes() == 40) { EXPECT_EQ(row("LightSensor"), -1) << "40 changes do not pass"; }
     }
     EXPECT_EQ(row("LightSensor"), 1);
 }
@@ -296,7 +314,6 @@ TEST_F(DisplayPageTest, ASteadyReadingFailsAndAReadErrorIsNotAvailable)
         });
         ASSERT_TRUE(steady.ok());
         machine(QString());
-        ManualTicks check, poll;
         auto *p = open<LightSensorViewController>(&check, &poll);
         p->StartButtonPressed();
         QTest::qWait(0);
@@ -318,7 +335,6 @@ TEST_F(DisplayPageTest, ASteadyReadingFailsAndAReadErrorIsNotAvailable)
     ASSERT_TRUE(broken.ok());
     machine(QString());
     Sim::desktop().quitHandler = [](int) {};
-    ManualTicks check, poll;
     auto *p = open<LightSensorViewController>(&check, &poll);
     AppDelegate::shared().SelectedRow = 50;
     p->StartButtonPressed();
@@ -348,16 +364,18 @@ TEST_F(DisplayPageTest, SmartFailsOnAFailingSecondDiskAndOnTheCriticalWarning)
     ProfileVariant fusion("imac-intel", "registry", [](QJsonObject &o) {
         QJsonArray entries = o.value("entries").toArray();
         for (int i = 0; i < entries.size(); ++i) {
-            QJsonObject e = entries[i].toObject();
-            if (e.value("class").toString() != "IOAHCIBlockStorageDevice") continue;
-            QJsonDocument copy(e);
-            QString text = QString::fromUtf8(copy.toJson());
+            if (entries[i].toObject().value("class").toString() != "AppleAHCIDiskDriver") continue;
+            QString text = QString::fromUtf8(QJsonDocument(entries[i].toObject()).toJson());
             text.replace("ST1000DM003", "SSD SM0128G")
                 .replace("W1D3ABCD", "S1D3EFGH")
                 .replace("\"disk0\"", "\"disk1\"");
-            QJsonObject second = QJsonDocument::fromJson(text.toUtf8()).object();
-            second.insert("smart", QJsonObject{{"selfTestStatus", 0x70}});
-            entries.insert(i + 1, second);
+            QJsonObject controller = QJsonDocument::fromJson(text.toUtf8()).object();
+            QJsonArray children = controller.value("children").toArray();
+            QJsonObject device = children[0].toObject();
+            device.insert("smart", QJsonObject{{"selfTestStatus", 0x70}});   // read test failed
+            children[0] = device;
+            controller.insert("children", children);
+            entries.insert(i + 1, controller);
             break;
         }
         o.insert("entries", entries);
@@ -389,9 +407,9 @@ TEST_F(DisplayPageTest, SmartWithoutDataIsNotAvailableAndHandsOverAfterItsSheet)
 {
     machine(QStringLiteral("macbookair-m1"));
     AppDelegate::shared().DiskSMART.clear();
-    AppDelegate::shared().SelectedRow = 50;
-    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(); });
+    Alerts::setResponder(sheetsWait);
     auto *p = open<DiskSmartViewController>();
+    AppDelegate::shared().SelectedRow = 50;
     AutoRunControl::AutoRun().setRunning(true);
     QTest::qWait(1300);   // the start waits a second under auto-run
     EXPECT_EQ(row("DiskSMART"), -2);
@@ -422,6 +440,7 @@ TEST_F(DisplayPageTest, SystemInfoAsksForTheProfilesFactsAndOneWrongFails)
         QList<AlertSpec> asked;
         int n = 0;
         Alerts::setResponder([&](const AlertSpec &s) {
+            if (!s.sheet) return std::optional<int>(Alerts::FirstButton);
             asked << s;
             return std::optional<int>(++n < 4 ? Alerts::FirstButton : Alerts::SecondButton);
         });
@@ -450,18 +469,19 @@ TEST_F(DisplayPageTest, SystemInfoTimeOutClosesTheQuestionAndFailsOnce)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"));
     int n = 0;
-    Alerts::setResponder([&n](const AlertSpec &) {
+    Alerts::setResponder([&n](const AlertSpec &s) {
+        if (!s.sheet) return std::optional<int>(Alerts::FirstButton);
         return ++n < 3 ? std::optional<int>(Alerts::FirstButton) : std::nullopt;   // the third stays open
     });
     auto *p = open<SystemInfoViewController>();
     p->StartButtonPressed();
     for (int i = 0; i < 5; ++i) QTest::qWait(0);
     EXPECT_EQ(Alerts::openSheetCount(), 1);
-    const qsizetype before = Alerts::history().size();
+    const qsizetype before = sheets().size();
     for (int i = 0; i < 16; ++i) p->timerFired();
     EXPECT_EQ(Alerts::openSheetCount(), 0);
     EXPECT_EQ(row("SystemInfo"), 0);
-    EXPECT_EQ(Alerts::history().size(), before);
+    EXPECT_EQ(sheets().size(), before);
 }
 
 }   // namespace

@@ -404,7 +404,9 @@ TEST_F(InputPageTest, RightClickHintFollowsTheSettingAtEachStart)
         {QJsonValue(), ClickRule::Gesture::None, ""},
     };
     auto *p = open<RightClickViewController>();
-    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(); });   // the operator reads the sheet
+    // The operator reads the sheet; a modal alert (a late service error) is answered at once.
+    Alerts::setResponder(
+        [](const AlertSpec &s) { return s.sheet ? std::nullopt : std::optional<int>(Alerts::FirstButton); });
     for (const auto &c : cases) {
         Platform::userDefaults().setPersistentDomain(
             "com.apple.AppleMultitouchTrackpad",

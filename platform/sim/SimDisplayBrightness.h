@@ -6,6 +6,8 @@
 // script. A value set through the service holds until a later entry.
 #include "platform/DisplayBrightness.h"
 #include <QJsonObject>
+#include <QList>
+#include <optional>
 
 class SimDisplayBrightness : public DisplayBrightness {
 public:

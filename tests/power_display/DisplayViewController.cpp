@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/power_display/ScreenTestWindowController.h"
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
