@@ -24,9 +24,9 @@ using AutoRunTest = UiWindowTest;
 
 // Every page passes as soon as it starts: stand-in pages by their verdict,
 // the trackpad by touching all of its cells.
-void passEveryItem()
+ItemPageHost passEveryItem()
 {
-    ItemPage::setStartHookForTesting([](ItemPage &page) {
+    return {.itemStarted = [](ItemPage &page) {
         QTimer::singleShot(5, &page, [p = &page] {
             if (auto *tp = qobject_cast<TouchPadViewController *>(p)) {
                 QList<QPointF> all;
@@ -37,7 +37,7 @@ void passEveryItem()
                 p->DoneButtonPressed();
             }
         });
-    });
+    }};
 }
 
 TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
@@ -50,8 +50,7 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
     const QList<int> order = d.TestOrderArray.value();
     ASSERT_GT(order.size(), 15);
 
-    SplitViewController *split = openSplitView();
-    passEveryItem();
+    SplitViewController *split = openSplitView(passEveryItem());
     QSignalSpy posts(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     split->left()->top()->AutoRunButton()->click();
     ASSERT_TRUE(AutoRunControl::AutoRun().Running());
@@ -114,8 +113,7 @@ TEST_F(AutoRunTest, DuplicateItemCodesAreWalkedToTheEnd)
     UiExam::setUpExam({1008, 1017, 1008, 1023, 1017, 1008});
     AppDelegate &d = AppDelegate::shared();
     ASSERT_EQ(d.TestOrderArray.value(), (QList<int>{1008, 1017, 1023}));
-    SplitViewController *split = openSplitView();
-    passEveryItem();
+    SplitViewController *split = openSplitView(passEveryItem());
     QSignalSpy posts(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     split->left()->top()->AutoRunButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!AutoRunControl::AutoRun().Running()); }, 30000));

@@ -1,7 +1,7 @@
 // The display, light-sensor, S.M.A.R.T. and system-information pages on the
 // simulated Mac's profiles, with their results recorded by the stand-in.
 #include "autotests/support/ProfileVariant.h"
-#include "autotests/support/StandIn.h"
+#include "autotests/support/ItemPageFixture.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
@@ -53,50 +53,30 @@ QList<AlertSpec> sheets()
     return out;
 }
 
-class DisplayPageTest : public ::testing::Test {
+class DisplayPageTest : public ItemPageFixture {
 protected:
-    void SetUp() override
-    {
-        UiExam::reset();
-        SimClock::setManual(true);
-        SimClock::reset();
-    }
-    void TearDown() override
-    {
-        page.reset();
-        SimClock::setManual(false);
-        UiExam::reset();
-        UiExam::loadMachine();
-    }
-    // The machine (a profile name, or empty for a variant already loaded), its disk facts, the exam.
+    // The machine (a profile name, or empty for a variant already loaded), its
+    // disk and S.M.A.R.T. facts as the launch reads them, the exam.
     void machine(const QString &profile)
     {
-        if (!profile.isEmpty()) ASSERT_TRUE(UiExam::loadMachine(profile));
-        else {
-            getInfo::Options o;
-            o.lookupModelName = false;
-            o.collectGpuReport = false;
-            o.acceleratorPause = false;
-            AppDelegate::shared().deviceInfo = std::make_shared<getInfo>(o);
-        }
+        ItemPageFixture::machine(profile);
         AppDelegate &d = AppDelegate::shared();
         d.DiskSMART.clear();
         GetSMART smart;
         smart.GetSMARTstatus();
         smart.GetNVMESMARTstatus();
         d.diskInfo = std::make_shared<getDiskInfo>();
-        UiExam::setUpExam(UiExam::macBookProItems());
     }
-    template <class Page, class... Args> Page *open(Args... args)
+    // The page on the machine loaded, its timers on the test's clock, shown.
+    template <class Page> Page *open()
     {
-        auto *p = new Page(nullptr, args...);
+        page.reset();
+        auto *p = new Page;
+        p->setClock(&clock);
         page.reset(p);
         p->show();
         return p;
     }
-    int row(const char *key) const { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(key)); }
-    ManualTicks check, poll;   // the light-sensor page's 0.1 s check and reader poll; outlive the page
-    std::unique_ptr<ItemPage> page;
 };
 
 // ---------------------------------------------------------------- display
@@ -109,9 +89,6 @@ void click(ScreenTestWindowController *w, Qt::MouseButton button, QPoint at = {2
 
 TEST_F(DisplayPageTest, DisplayPassesWithNoMarkAndFailsWithOneLeftOnBlackOnEveryMacProfile)
 {
-    StandIn standIn;
-    ASSERT_TRUE(standIn.start());
-    standIn.applySettings();
     int updates = 0;
     for (const char *profile : {"macbookpro-intel-touchbar", "macbookair-m1", "imac-intel"}) {
         machine(QLatin1String(profile));
@@ -137,8 +114,8 @@ TEST_F(DisplayPageTest, DisplayPassesWithNoMarkAndFailsWithOneLeftOnBlackOnEvery
             EXPECT_EQ(p->status(), markLeft ? "Failed" : "Passed");
             EXPECT_EQ(brightnessNow(), before) << "the brightness reads as before afterwards";
             updates += 1;   // the result (not tested is not sent)
-            ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/update", updates));
-            const auto last = UiExam::examUpdateOf(standIn.requests("/api/app/exam/update").last().toObject());
+            ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", updates));
+            const auto last = UiExam::examUpdateOf(s_standIn->requests("/api/app/exam/update").last().toObject());
             ASSERT_TRUE(last);
             EXPECT_EQ(last->itemId, 1013);
             EXPECT_EQ(last->result, markLeft ? 0 : 1);
@@ -197,9 +174,6 @@ TEST_F(DisplayPageTest, ABrightnessThatCannotBeReadIsLeftAsItWas)
 
 TEST_F(DisplayPageTest, AutoRunWaitsForTheHintAndAPassIsNotSentTwice)
 {
-    StandIn standIn;
-    ASSERT_TRUE(standIn.start());
-    standIn.applySettings();
     machine(QStringLiteral("macbookpro-intel-touchbar"));
     Platform::userDefaults().setPersistentDomain("com.apple.AppleMultitouchTrackpad",
                                                  {{"TrackpadCornerSecondaryClick", 1}});
@@ -219,13 +193,13 @@ TEST_F(DisplayPageTest, AutoRunWaitsForTheHintAndAPassIsNotSentTwice)
     click(w, Qt::RightButton);
     QTest::qWait(0);
     EXPECT_EQ(row("Display"), 1);
-    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/update", 1));
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 1));
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("Display") + 2);
     // The screen test again, without Start: the pass already sent is not sent again.
     AutoRunControl::AutoRun().setRunning(false);
     p->ScreenTestButton()->click();
     QTest::qWait(200);
-    EXPECT_EQ(standIn.requests("/api/app/exam/update").size(), 1);
+    EXPECT_EQ(s_standIn->requests("/api/app/exam/update").size(), 1);
     ASSERT_TRUE(p->screenTestWindow());
     p->screenTestWindow()->close();
 }
@@ -271,17 +245,13 @@ TEST_F(DisplayPageTest, ASecondScreenIsToBeRemovedOrSkipped)
 TEST_F(DisplayPageTest, LightSensorPassesOnFiveChangesOfTheReading)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"));
-    auto *p = open<LightSensorViewController>(&check, &poll);
+    auto *p = open<LightSensorViewController>();
     p->StartButtonPressed();
     EXPECT_TRUE(p->picturesShown());
     QTest::qWait(0);   // the operator closes the instruction sheet
     EXPECT_FALSE(p->picturesShown());
     EXPECT_TRUE(p->reader().polling());
-    for (int i = 0; i < 20 && p->testing(); ++i) {
-        SimClock::advance(0.1);
-        poll.tick();
-        check.tick();
-    }
+    for (int i = 0; i < 20 && p->testing(); ++i) { run(0.1); }
     EXPECT_EQ(row("LightSensor"), 1);
     EXPECT_EQ(p->status(), "Passed");
     // Readings 14, 36, 70, 132, 28: the fifth change passed.
@@ -293,14 +263,13 @@ TEST_F(DisplayPageTest, LightSensorPassesOnFiveChangesOfTheReading)
 TEST_F(DisplayPageTest, LightSensorFallsBackToTheBrightnessWithoutAController)
 {
     machine(QStringLiteral("imac-intel"));
-    auto *p = open<LightSensorViewController>(&check, &poll);
+    auto *p = open<LightSensorViewController>();
     p->StartButtonPressed();
     QTest::qWait(0);
     EXPECT_EQ(p->reader().ambientBrightness(), LightSensorRules::NoSensor);
     int ticks = 0;
     for (; ticks < 200 && p->testing(); ++ticks) {
-        SimClock::advance(0.1);
-        check.tick();
+        run(0.1);
         if (p->rules().changes() == 40) { EXPECT_EQ(row("LightSensor"), -1) << "40 changes do not pass"; }
     }
     EXPECT_EQ(row("LightSensor"), 1);
@@ -314,13 +283,10 @@ TEST_F(DisplayPageTest, ASteadyReadingFailsAndAReadErrorIsNotAvailable)
         });
         ASSERT_TRUE(steady.ok());
         machine(QString());
-        auto *p = open<LightSensorViewController>(&check, &poll);
+        auto *p = open<LightSensorViewController>();
         p->StartButtonPressed();
         QTest::qWait(0);
-        for (int i = 0; i < 50; ++i) {
-            poll.tick();
-            check.tick();
-        }
+        run(5.0);
         EXPECT_EQ(p->rules().changes(), 1);
         EXPECT_EQ(row("LightSensor"), -1);
         for (int i = 0; i < 16; ++i) p->timerFired();
@@ -335,20 +301,16 @@ TEST_F(DisplayPageTest, ASteadyReadingFailsAndAReadErrorIsNotAvailable)
     ASSERT_TRUE(broken.ok());
     machine(QString());
     Sim::desktop().quitHandler = [](int) {};
-    auto *p = open<LightSensorViewController>(&check, &poll);
+    auto *p = open<LightSensorViewController>();
     AppDelegate::shared().SelectedRow = 50;
     p->StartButtonPressed();
     p->StartButtonPressed();   // a stop and a new start: one connection, one poll
     p->StartButtonPressed();
     QTest::qWait(0);
     EXPECT_EQ(lightController().openConnections(), 1);
-    SimClock::advance(0.2);
-    poll.tick();   // busy: skipped
-    check.tick();
+    run(0.2);   // a reading, then busy: skipped
     EXPECT_TRUE(p->testing());
-    SimClock::advance(0.1);
-    poll.tick();   // an I/O error
-    check.tick();
+    run(0.1);   // an I/O error
     EXPECT_EQ(row("LightSensor"), -2);
     EXPECT_EQ(p->status(), "NotAvailable");
     EXPECT_EQ(lightController().openConnections(), 0);

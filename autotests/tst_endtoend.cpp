@@ -91,17 +91,17 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     // Every page passes as soon as it starts, but the USB item fails, so the
     // pricing request carries both groups.
-    ItemPage::setTickIntervalForTesting(20);
-    ItemPage::setStartHookForTesting([](ItemPage &page) {
-        if (page.itemKey() == QLatin1String("USB")) page.FailButtonPressed();
-        else page.DoneButtonPressed();
-    });
+    TimerClock fast(20);
+    const ItemPageHost host{.clock = &fast, .itemStarted = [](ItemPage &page) {
+                                if (page.itemKey() == QLatin1String("USB")) page.FailButtonPressed();
+                                else page.DoneButtonPressed();
+                            }};
 
     QStringList posted;
     QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
                      [&posted](const QString &name, const QVariantMap &) { posted << name; });
 
-    MainWindow window;
+    MainWindow window(host);
     startInWindow(window);
 
     // The partner's login page: its start link hands over the tokens.
@@ -224,8 +224,6 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
         EXPECT_FALSE(stderrText.contains(secret.toUtf8())) << "a token reached the console";
     }
 
-    ItemPage::setStartHookForTesting(nullptr);
-    ItemPage::setTickIntervalForTesting(0);
     Alerts::setResponder(nullptr);
     Sim::desktop().quitHandler = nullptr;
 }

@@ -1,7 +1,7 @@
 // The input item pages on the simulated Mac: each passes, fails and is not
-// available, driven by the profile's operator scripts on the manual clock,
-// with their uploads recorded by the stand-in service.
-#include "autotests/support/StandIn.h"
+// available, driven by the profile's operator scripts on the manual clocks,
+// with their reports and uploads recorded by the stand-in service.
+#include "autotests/support/ItemPageFixture.h"
 #include "autotests/support/ProfileVariant.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/Localized.h"
@@ -31,63 +31,12 @@
 
 namespace {
 
-class InputPageTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        UiExam::reset();
-        SimClock::setManual(true);
-        SimClock::reset();
-    }
-    void TearDown() override
-    {
-        page.reset();
-        SimClock::setManual(false);
-        UiExam::reset();
-        UiExam::loadMachine();
-    }
-    // The machine (a shipped profile or a fixture already loaded), the exam and the page.
-    template <class Page> Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"))
-    {
-        if (!profile.isEmpty()) EXPECT_TRUE(UiExam::loadMachine(profile));
-        else {
-            getInfo::Options o;
-            o.lookupModelName = false;
-            o.collectGpuReport = false;
-            o.acceleratorPause = false;
-            AppDelegate::shared().deviceInfo = std::make_shared<getInfo>(o);
-        }
-        UiExam::setUpExam(UiExam::macBookProItems());
-        auto *p = new Page;
-        page.reset(p);
-        p->show();
-        return p;
-    }
-    // The clock moves in 0.1 s steps; each runs the page's own 0.1 s work.
-    void run(double seconds, const std::function<void()> &tick = {})
-    {
-        for (int i = 0; i < int(std::lround(seconds * 10)); ++i) {
-            SimClock::advance(0.1);
-            if (tick) tick();
-        }
-        QTest::qWait(0);
-    }
-    int row(const char *key) const { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(key)); }
-    void timeOut(ItemPage *p)
-    {
-        for (int i = 0; i < 16; ++i) p->timerFired();
-        QTest::qWait(0);
-    }
-    std::unique_ptr<ItemPage> page;
-};
+using InputPageTest = ItemPageFixture;
 
 // ---------------------------------------------------------------- keyboard
 
 TEST_F(InputPageTest, KeyboardPassesFromTheScriptAndUploadsTheLayoutLog)
 {
-    StandIn standIn;
-    ASSERT_TRUE(standIn.start());
-    standIn.applySettings();
     auto *p = open<KeyboardViewController>();
     AppDelegate::shared().KeyboardProductID = 0x27e;
     AppDelegate::shared().KeyboardType = 40;
@@ -108,8 +57,8 @@ TEST_F(InputPageTest, KeyboardPassesFromTheScriptAndUploadsTheLayoutLog)
     EXPECT_EQ(p->status(), "Passed");
     EXPECT_EQ(AppDelegate::shared().LockPanel, 0);
 
-    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/log/upload", 1));
-    const QJsonObject upload = standIn.requests("/api/app/exam/log/upload").first().toObject();
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/log/upload", 1));
+    const QJsonObject upload = s_standIn->requests("/api/app/exam/log/upload").first().toObject();
     EXPECT_FALSE(upload.contains("error")) << upload.value("error").toString().toStdString();
     const QJsonObject form = upload.value("form").toObject();
     EXPECT_EQ(form.value("EXAM").toString(), "Keyboard_Layout");
@@ -236,10 +185,10 @@ TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
         p->StartButtonPressed();
         EXPECT_EQ(p->path(), hid ? BacklightRules::Path::Hid : BacklightRules::Path::LightSensor);
         EXPECT_EQ(p->readerRunning(), !hid);
-        run(0.5, [p] { p->tick(); });
+        run(0.5);
         EXPECT_EQ(p->KeyboardLedBrightnessLabel()->text(), "400");
         EXPECT_EQ(row("KeyboardLed"), -1);
-        run(0.6, [p] { p->tick(); });
+        run(0.6);
         EXPECT_EQ(row("KeyboardLed"), 1) << hid;
         EXPECT_EQ(p->status(), "Passed");
         // The light-sensor run opened one connection and closed it at the end.
@@ -250,7 +199,7 @@ TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
     }
 }
 
-TEST_F(InputPageTest, BacklightReadFailuresAndTheNotAvailablePath)
+TEST_F(InputPageTest, BacklightOneFailedReadIsNotAvailableAndTheTraceLinesFollow)
 {
     ProfileVariant noDriver("macbookpro-intel-touchbar", "backlight", [](QJsonObject &o) {
         o = QJsonObject{{"hidDriver", false}};
@@ -259,8 +208,7 @@ TEST_F(InputPageTest, BacklightReadFailuresAndTheNotAvailablePath)
         o = QJsonObject{{"controller", true},
                         {"keyboard", QJsonObject{{"values", QJsonArray{QJsonObject{{"at", 0.1}, {"value", 300}},
                                                                        QJsonObject{{"at", 0.3}, {"fail", true}},
-                                                                       QJsonObject{{"at", 0.4}, {"value", 200}},
-                                                                       QJsonObject{{"at", 0.6}, {"fail", true}}}}}}};
+                                                                       QJsonObject{{"at", 0.4}, {"value", 200}}}}}}};
     });
     ASSERT_TRUE(machine.ok());
     auto *p = open<KeyboardLedViewController>(QString());
@@ -269,17 +217,27 @@ TEST_F(InputPageTest, BacklightReadFailuresAndTheNotAvailablePath)
     p->StartButtonPressed();   // a stop and a new start: still one reader
     p->StartButtonPressed();
     EXPECT_EQ(lightController().openConnections(), 1);
-    run(0.5, [p] { p->tick(); });   // one failed read in between: still testing
+    run(0.2);
     EXPECT_TRUE(p->testing());
-    EXPECT_EQ(p->rules().changes(), 2);
-    run(0.3, [p] { p->tick(); });   // fails from 0.6 on, not yet for long
-    EXPECT_TRUE(p->testing());
-    run(0.4, [p] { p->tick(); });
+    EXPECT_EQ(p->rules().changes(), 1);
+    // The read at 0.3 s fails: the check right after it marks the item not
+    // available, though the next read would succeed again.
+    run(0.1);
     EXPECT_EQ(row("KeyboardLed"), -2);
     EXPECT_EQ(p->status(), "NotAvailable");
+    EXPECT_EQ(p->KeyboardLedBrightnessLabel()->text(), Localized::text("Keyboard_Led_Brightess_Not_Found"));
     EXPECT_EQ(lightController().openConnections(), 0);
     // The run goes on to the next item.
+    QTest::qWait(0);
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("KeyboardLed") + 2);
+    // The page's own trace lines: every press of the status button (the
+    // not-available stop is one too), the start that auto-run makes, and the
+    // observation after the appearance.
+    EXPECT_EQ(traceLines("Keyboard Led Start Button Pressed").size(), 4);
+    EXPECT_EQ(traceLines("Before StartButtonPressed").size(), 1);
+    EXPECT_EQ(traceLines("[AutoRunControl AutoRun]addObserver:self").size(), 1);
+    EXPECT_EQ(traceLines("KBupdateTimerCallBack error: ").size(), 1);
+    EXPECT_EQ(traceLines("Led Brightess not found").size(), 1);
 }
 
 TEST_F(InputPageTest, BacklightDriverWithoutThePropertyLeavesItToTheOperator)
@@ -293,7 +251,7 @@ TEST_F(InputPageTest, BacklightDriverWithoutThePropertyLeavesItToTheOperator)
     ASSERT_TRUE(machine.ok());
     auto *p = open<KeyboardLedViewController>(QString());
     p->StartButtonPressed();
-    run(0.1, [p] { p->tick(); });
+    run(0.1);
     EXPECT_TRUE(p->manualTest());
     ASSERT_TRUE(p->PassButton()->isVisible());
     p->PassButton()->click();
@@ -362,32 +320,30 @@ TEST_F(InputPageTest, ClicksPassFromTheSimulatedMacAndFromThisMachine)
     }
 }
 
-TEST_F(InputPageTest, ClickAfterTheTimeOutDoesNotTurnTheFailureIntoAPass)
+TEST_F(InputPageTest, ClickAfterTheTimeOutPassesAndSendsOneAfterTheZero)
 {
-    StandIn standIn;
-    ASSERT_TRUE(standIn.start());
-    standIn.applySettings();
     auto *p = open<LeftClickViewController>();
     p->StartButtonPressed();
     timeOut(p);
     EXPECT_EQ(row("LeftClick"), 0);
-    EXPECT_EQ(p->status(), "Testing");   // the timed-out state
+    EXPECT_EQ(p->status(), "Testing");   // the timed-out state: the run stays open
     EXPECT_FALSE(p->timerActive());
-    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/end", 1));
-    QTest::qWait(300);
-    const qsizetype updates = standIn.requests("/api/app/exam/update").size();
-    QTest::mouseClick(p->resultLabel(), Qt::LeftButton);
-    Platform::inputEvents().postMouseDown(MouseButton::Left);
-    EXPECT_EQ(row("LeftClick"), 0);
-    EXPECT_EQ(AppDelegate::shared().ExamResult.value("1025"), 0);
-    QTest::qWait(300);
-    EXPECT_EQ(standIn.requests("/api/app/exam/update").size(), updates);   // no pass resent
-    EXPECT_EQ(standIn.requests("/api/app/exam/end").size(), 1);
-    // A new run counts clicks again.
-    p->StartButtonPressed();
-    p->StartButtonPressed();
+    EXPECT_TRUE(traceLines("Left Click Failed").isEmpty()) << "the time-out reports without the failure's line";
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/end", 1));
     QTest::mouseClick(p->resultLabel(), Qt::LeftButton);
     EXPECT_EQ(row("LeftClick"), 1);
+    EXPECT_EQ(p->status(), "Passed");
+    EXPECT_TRUE(p->labelOrange());
+    EXPECT_EQ(AppDelegate::shared().ExamResult.value("1025"), 1);
+    // The service hears the 0 and then the 1.
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/end", 2));
+    QList<int> results;
+    for (const QJsonValue &r : s_standIn->requests("/api/app/exam/update"))
+        if (const auto u = UiExam::examUpdateOf(r.toObject()); u && u->itemId == 1025) results << u->result;
+    EXPECT_EQ(results, (QList<int>{0, 1}));
+    // Further clicks do nothing: the row reads passed and the run has stopped.
+    Platform::inputEvents().postMouseDown(MouseButton::Left);
+    EXPECT_EQ(traceLines("Left Click Done").size(), 1);
 }
 
 TEST_F(InputPageTest, RightClickHintFollowsTheSettingAtEachStart)
@@ -427,27 +383,39 @@ TEST_F(InputPageTest, RightClickHintFollowsTheSettingAtEachStart)
 
 // ---------------------------------------------------------------- Force Touch
 
-TEST_F(InputPageTest, ForceTouchRampPassesAndPressureAfterAFailureCountsNothing)
+TEST_F(InputPageTest, ForceTouchKeepsItsSlotsWithinOneVisit)
 {
     auto *p = open<ForceTouchViewController>();
     p->StartButtonPressed();
     run(0.8);
     EXPECT_EQ(row("ForceTouch"), 1);
     EXPECT_EQ(p->status(), "Passed");
-    p->setPressureImage();
+    run(0.1);   // the bars' own beat
     EXPECT_EQ(p->barsLit(), 0);   // the ramp ended at 0.0
 
-    // A second run starts with empty slots, fails, and later pressure does not pass it.
+    // A second run of the same visit starts with the slots of the first: its
+    // first pressure event passes it at once.
     p->StartButtonPressed();
-    EXPECT_FALSE(p->pressureSlots().slot(0));
+    EXPECT_TRUE(p->pressureSlots().slot(0));
+    EXPECT_EQ(row("ForceTouch"), -1);
     Platform::inputEvents().postPressure(0.5f);
-    p->setPressureImage();
+    EXPECT_EQ(row("ForceTouch"), 1);
+    run(0.1);
     EXPECT_EQ(p->barsLit(), 25);
+
+    // Leaving the page empties them; pressing on after a time-out can still pass.
+    p->hide();
+    p->show();
+    EXPECT_FALSE(p->pressureSlots().slot(0));
+    p->StartButtonPressed();
+    Platform::inputEvents().postPressure(0.5f);
     timeOut(p);
     EXPECT_EQ(row("ForceTouch"), 0);
     for (float v = 0.0f; v <= 1.0f; v += 0.05f) Platform::inputEvents().postPressure(v);
-    EXPECT_EQ(row("ForceTouch"), 0);
+    EXPECT_EQ(row("ForceTouch"), 1);
     // Out-of-range values never write past the slots.
+    p->hide();
+    p->show();
     p->StartButtonPressed();
     for (float v : {1.05f, 7.0f, -0.5f, std::nanf("")}) p->pressureEvent(v);
     EXPECT_EQ(p->pressureSlots().slotCount(), 10);
@@ -473,9 +441,6 @@ TEST_F(InputPageTest, ForceTouchNotAvailableDoesNotStallAnAutomaticRun)
 
 TEST_F(InputPageTest, TouchIdPassesAndSendsOneExtraResultPerStart)
 {
-    StandIn standIn;
-    ASSERT_TRUE(standIn.start());
-    standIn.applySettings();
     auto *p = open<TouchIdViewController>();
     p->StartButtonPressed();
     p->StartButtonPressed();   // stopped during the prompt: withdrawn
@@ -484,11 +449,11 @@ TEST_F(InputPageTest, TouchIdPassesAndSendsOneExtraResultPerStart)
     run(1.1);
     EXPECT_EQ(row("TouchID"), 1);
     EXPECT_EQ(p->TouchIDstatus()->text(), Localized::text("Touch ID Verification Successed"));
-    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/update", 3));
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 3));
     QTest::qWait(300);
     int extras = 0;
     const QString serial = AppDelegate::shared().deviceInfo->sysSerialNumber();
-    for (const QJsonValue &r : standIn.requests("/api/app/exam/update")) {
+    for (const QJsonValue &r : s_standIn->requests("/api/app/exam/update")) {
         if (!UiExam::isExtraResults(r.toObject())) continue;
         ++extras;
         EXPECT_FALSE(r.toObject().contains("error")) << r.toObject().value("error").toString().toStdString();
@@ -587,7 +552,22 @@ TEST_F(InputPageTest, TouchBarSettingsThatDidNotExistAreRemovedAgain)
     EXPECT_TRUE(Platform::userDefaults().persistentDomain("com.apple.controlstrip"));
     timeOut(p);
     EXPECT_EQ(row("TouchBar"), 0);
+    EXPECT_FALSE(p->testing());
+    EXPECT_TRUE(traceLines("TouchBar Failed").isEmpty()) << "the time-out reports without the failure's line";
     EXPECT_FALSE(Platform::userDefaults().persistentDomain("com.apple.controlstrip"));
+}
+
+TEST_F(InputPageTest, TouchBarLeftWithoutARunWritesTheSettingsBack)
+{
+    auto *p = open<TouchBarViewController>();
+    const std::optional<QVariantMap> before = Platform::userDefaults().persistentDomain("com.apple.controlstrip");
+    ASSERT_TRUE(before);
+    // Someone changes them while the page is shown; leaving it restores the page's copy.
+    Platform::userDefaults().setPersistentDomain("com.apple.controlstrip", QVariantMap{{"MiniCustomized", 1}});
+    const int reloads = Sim::touchBar().reloads;
+    p->hide();
+    EXPECT_EQ(Platform::userDefaults().persistentDomain("com.apple.controlstrip"), before);
+    EXPECT_EQ(Sim::touchBar().reloads, reloads + 1);
 }
 
 TEST_F(InputPageTest, TouchBarNotAvailableWithoutABarHandsOver)

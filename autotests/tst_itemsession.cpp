@@ -469,6 +469,218 @@ TEST_F(ItemSessionTest, PassedOrStartStopShowsStartAfterAFailure)
     EXPECT_EQ(s.status(), "Passed");
 }
 
+namespace {
+// Ticks until the countdown of a started session has timed out.
+void runOut(ManualTicks &ticks, ItemSession &s)
+{
+    for (int i = 0; i <= s.spec().countdownSeconds.value_or(15); ++i) ticks.tick();
+}
+}   // namespace
+
+TEST_F(ItemSessionTest, TimeOutActionsReportByTheSpec)
+{
+    const struct {
+        TimeOutAction action;
+        bool running;
+        QStringList calls;
+        bool stillTesting;
+        QString status;
+        bool failedLine;
+    } cases[] = {
+        {TimeOutAction::Fail, false, {"Failed"}, false, "Failed", true},
+        {TimeOutAction::Fail, true, {"Failed", "HandOver", "HandOver"}, false, "Failed", true},
+        // The click items: the row fails, the run stays open.
+        {TimeOutAction::ReportFailure, false, {"Failed"}, true, "Testing", false},
+        {TimeOutAction::ReportFailure, true, {"Failed", "HandOver"}, true, "Testing", false},
+        // The Touch Bar: the row fails and the run stops, without the failure's trace line.
+        {TimeOutAction::ReportFailureAndStop, true, {"Failed", "HandOver"}, false, "Failed", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.action) * 10 + c.running);
+        port = FakePort{};
+        stops = 0;
+        ItemSpec spec = usbSpec();
+        spec.afterTimeOut = HandOver::WhenRunning;
+        spec.timeOut = c.action;
+        ItemSession &s = shown(spec);
+        s.toggle();
+        port.running = c.running;
+        port.calls.clear();
+        runOut(ticks, s);
+        EXPECT_EQ(port.calls, c.calls);
+        EXPECT_EQ(s.testing(), c.stillTesting);
+        EXPECT_EQ(s.status(), c.status);
+        EXPECT_EQ(port.lines.contains("USB Failed"), c.failedLine);
+        EXPECT_FALSE(s.countdownActive());
+        EXPECT_EQ(label, 15);
+    }
+    // A click after the click item's time-out passes it: the pass replaces the failure.
+    port = FakePort{};
+    ItemSpec clicks = usbSpec();
+    clicks.timeOut = TimeOutAction::ReportFailure;
+    ItemSession &s = shown(clicks);
+    s.toggle();
+    runOut(ticks, s);
+    s.pass();
+    EXPECT_EQ(port.calls, (QStringList{"NotTested", "Failed", "Passed"}));
+    EXPECT_EQ(s.status(), "Passed");
+}
+
+TEST_F(ItemSessionTest, TimeOutOfARowThatReadsNotAvailable)
+{
+    const struct {
+        NotAvailableTimeOut rule;
+        bool running;
+        QStringList calls;
+    } cases[] = {
+        {NotAvailableTimeOut::AsAnyOther, false, {"Failed"}},
+        {NotAvailableTimeOut::Nothing, true, {}},   // Touch ID
+        {NotAvailableTimeOut::ShowNextWhenRunning, true, {"NextTab"}},   // Force Touch
+        {NotAvailableTimeOut::ShowNextWhenRunning, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.rule) * 10 + c.running);
+        port = FakePort{};
+        ItemSpec spec = usbSpec();
+        spec.timeOutWhenNotAvailable = c.rule;
+        ItemSession &s = shown(spec);
+        s.toggle();
+        port.status = ItemStatus::NotAvailable;
+        port.running = c.running;
+        port.calls.clear();
+        runOut(ticks, s);
+        EXPECT_EQ(port.calls, c.calls);
+    }
+}
+
+TEST_F(ItemSessionTest, VerdictAtTheTimeOutDecidesOrLeavesWithoutAResult)
+{
+    const struct {
+        ItemVerdict verdict;
+        bool running;
+        QStringList calls;
+        bool stillTesting;
+    } cases[] = {
+        {ItemVerdict::Pass, false, {"Passed"}, false},
+        {ItemVerdict::Fail, true, {"Failed", "HandOver"}, false},
+        {ItemVerdict::NotAvailable, false, {"NotAvailable"}, false},
+        // The battery drain whose load never ran: no result; the next item follows a run.
+        {ItemVerdict::MovedOn, true, {"NextTab"}, false},
+        {ItemVerdict::MovedOn, false, {}, false},
+        {ItemVerdict::None, true, {}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.verdict) * 10 + c.running);
+        port = FakePort{};
+        ItemSession &s = shown();
+        int asked = 0;
+        s.setHooks({.verdictAtTimeOut = [&] {
+            ++asked;
+            return c.verdict;
+        }});
+        s.toggle();
+        port.running = c.running;
+        port.calls.clear();
+        runOut(ticks, s);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(port.calls, c.calls);
+        EXPECT_EQ(s.testing(), c.stillTesting);
+    }
+}
+
+TEST_F(ItemSessionTest, BeforeResultRunsBeforeEachReport)
+{
+    ItemSession &s = shown();
+    QStringList seen;
+    s.setHooks({.beforeResult = [&](ItemVerdict v) {
+        seen << QStringLiteral("before %1 after %2").arg(int(v)).arg(port.calls.join(','));
+    }});
+    s.toggle();
+    s.pass();
+    s.fail();
+    s.notAvailable();
+    s.moveOn();   // no result: no hook
+    EXPECT_EQ(seen, (QStringList{"before 1 after NotTested", "before 2 after NotTested,Passed",
+                                 "before 3 after NotTested,Passed,Failed"}));
+}
+
+TEST_F(ItemSessionTest, NotAvailableHandsOverOnceTheSheetIsAnsweredInARun)
+{
+    ItemSpec spec = usbSpec();
+    spec.afterNotAvailable = HandOver::WhenSheetAnsweredAndRunning;
+    for (bool running : {true, false}) {
+        port = FakePort{};
+        port.running = running;
+        ItemSession &s = shown(spec);
+        s.notAvailable();
+        EXPECT_EQ(port.calls, QStringList{"NotAvailable"}) << "nothing before the answer";
+        s.sheetAnswered();
+        EXPECT_EQ(port.calls.contains("HandOver"), running);
+        port.calls.clear();
+        s.sheetAnswered();   // once only
+        EXPECT_TRUE(port.calls.isEmpty());
+    }
+    // A page that left meanwhile hands over nothing; nor does an answer without a waiting result.
+    port = FakePort{};
+    port.running = true;
+    ItemSession &s = shown(spec);
+    s.sheetAnswered();
+    s.notAvailable();
+    s.disappear();
+    s.sheetAnswered();
+    EXPECT_FALSE(port.calls.contains("HandOver"));
+}
+
+TEST_F(ItemSessionTest, TraceHooksRunAtTheirPlaceInTheLifeCycle)
+{
+    ItemSpec spec = usbSpec();
+    spec.appearLogName = QStringLiteral("Temperature And Fan");
+    session = std::make_unique<ItemSession>(spec, port, ticks);
+    QStringList seq;
+    session->setHooks({.start = [&] { seq << "start"; },
+                       .toggling = [&] { seq << "toggling"; },
+                       .runObserved = [&] { seq << "runObserved"; },
+                       .didAppear = [&] { seq << "didAppear"; }});
+    port.running = true;
+    session->appear();
+    session->didAppear();
+    EXPECT_EQ(seq, (QStringList{"runObserved", "toggling", "start", "didAppear"}));
+    EXPECT_EQ(port.lines.first(), "Temperature And Fan View Did Appear");
+    seq.clear();
+    session->toggle();   // the stop presses the button too
+    session->runningChanged(false);
+    EXPECT_EQ(seq, QStringList{"toggling"});
+}
+
+TEST_F(ItemSessionTest, LeavingWithoutAResultAndRestartingTheCount)
+{
+    for (bool running : {true, false}) {
+        port = FakePort{};
+        port.running = running;
+        stops = 0;
+        ItemSession &s = shown();
+        s.toggle();
+        port.calls.clear();
+        s.leaveWithoutResult();
+        EXPECT_FALSE(s.testing());
+        EXPECT_EQ(stops, 1);
+        EXPECT_EQ(port.calls, running ? QStringList{"NextTab"} : QStringList{});
+    }
+    // The count starts again without a redraw; the next tick shows it.
+    ItemSpec drain = usbSpec();
+    drain.countdownSeconds = 300;
+    port = FakePort{};
+    ItemSession &s = shown(drain);
+    s.toggle();
+    tick(10);
+    EXPECT_EQ(label, 290);
+    s.restartCount();
+    EXPECT_EQ(s.currSecond(), 300);
+    EXPECT_EQ(label, 290);
+    tick(1);
+    EXPECT_EQ(label, 299);
+}
+
 TEST_F(ItemSessionTest, AnAutoStartHookTakesThePlaceOfTheStartWhenARunBegins)
 {
     ItemSession &s = shown();

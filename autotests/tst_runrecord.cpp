@@ -92,18 +92,18 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
     AppLaunch::shared().resetForTesting();
     Sim::desktop().quitHandler = [](int) {};
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
-    ItemPage::setTickIntervalForTesting(20);
+    TimerClock fast(20);
     // An item that decided at its start (the battery health) is not pressed again.
-    ItemPage::setStartHookForTesting([](ItemPage &page) {
-        if (page.testing()) page.DoneButtonPressed();
-    });
+    const ItemPageHost host{.clock = &fast, .itemStarted = [](ItemPage &page) {
+                                if (page.testing()) page.DoneButtonPressed();
+                            }};
 
     bool complete = false;
     QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
                      [&complete](const QString &name, const QVariantMap &) {
                          if (name == QLatin1String("AutoRunComplete")) complete = true;
                      });
-    MainWindow window;
+    MainWindow window(host);
     PartnerRoad::walk(window);
     startInWindow(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.splitView() != nullptr; }, 30000));
@@ -190,8 +190,6 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
                                              << QJsonDocument(QJsonArray{got.at(i)}).toJson().constData();
     }
 
-    ItemPage::setStartHookForTesting(nullptr);
-    ItemPage::setTickIntervalForTesting(0);
     Alerts::setResponder(nullptr);
     Sim::desktop().quitHandler = nullptr;
 }

@@ -45,7 +45,11 @@ int main(int argc, char **argv)
     }
     Bench::GapMeter gaps;
 
-    MainWindow window;
+    // Once auto-run is asked for, every item passes as soon as it starts.
+    bool passItems = false;
+    MainWindow window(ItemPageHost{.itemStarted = [&passItems](ItemPage &page) {
+        if (passItems) page.DoneButtonPressed();
+    }});
     std::unique_ptr<Bench::FirstPaint> painted;
     const auto atList = [&] {
         Bench::emitLine("PAINTED", double(Bench::wallNs()));
@@ -55,7 +59,7 @@ int main(int argc, char **argv)
             app.quit();
             return;
         }
-        ItemPage::setStartHookForTesting([](ItemPage &page) { page.DoneButtonPressed(); });
+        passItems = true;
         QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &app,
                          [&](const QString &name, const QVariantMap &) {
                              if (name != QLatin1String("AutoRunComplete")) return;

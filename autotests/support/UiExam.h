@@ -27,7 +27,7 @@ inline QList<int> macBookProItems()
             1007, 1027, 1008, 1028, 1012, 1018, 1013, 1020, 1014, 1015, 1016, 1017, 1023};
 }
 
-// A fresh shared state, no run, no hooks; alerts answered with their first
+// A fresh shared state, no run; alerts answered with their first
 // button; the service pointed at a closed loopback port unless a stand-in
 // is applied afterwards.
 inline void reset()
@@ -37,8 +37,6 @@ inline void reset()
     run.setComplete(false);
     run.setStartSecond(15);
     AppDelegate::shared().resetForTesting();
-    ItemPage::setStartHookForTesting({});
-    ItemPage::setTickIntervalForTesting(0);
     Settings::instance().apiBase = QStringLiteral("https://127.0.0.1:9/");
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     Alerts::clearHistory();

@@ -34,9 +34,9 @@ protected:
         window.reset();
         UiExam::reset();
     }
-    SplitViewController *openSplitView()
+    SplitViewController *openSplitView(ItemPageHost host = {})
     {
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(std::move(host));
         SplitViewController *split = window->showSplitView();
         window->show();
         QTest::qWait(0);

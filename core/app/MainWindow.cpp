@@ -10,7 +10,9 @@
 #include <QScreen>
 #include <QUrl>
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent) : MainWindow(ItemPageHost{}, parent) {}
+
+MainWindow::MainWindow(ItemPageHost host, QWidget *parent) : QMainWindow(parent), m_host(std::move(host))
 {
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("Quarrow Recycle"));
@@ -36,7 +38,7 @@ void MainWindow::replaceContent(QWidget *page)
 SplitViewController *MainWindow::showSplitView()
 {
     if (!m_split) {
-        m_split = new SplitViewController();
+        m_split = new SplitViewController(nullptr, m_host);
         replaceContent(m_split);
     }
     return m_split;

@@ -12,6 +12,7 @@
 //
 // The window is sized to the screen's available area whenever content is
 // replaced and when it becomes active (unless full screen).
+#include "tests/common/ItemPageHost.h"
 #include <QMainWindow>
 
 class SplitViewController;
@@ -20,6 +21,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    // host: handed to every item page (the clock of its timers, a watcher of item starts).
+    explicit MainWindow(ItemPageHost host, QWidget *parent = nullptr);
 
     void setLoginPage(QWidget *page);
     // Replaces the whole content (the previous page is dropped).
@@ -36,5 +39,6 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    ItemPageHost m_host;
     SplitViewController *m_split = nullptr;
 };

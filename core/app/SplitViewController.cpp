@@ -37,14 +37,14 @@ void VerticalSplitViewController::showEvent(QShowEvent *event)
     moveSplitter(70, 1);   // the first divider, each time the column is shown
 }
 
-SplitViewController::SplitViewController(QWidget *parent) : QSplitter(Qt::Horizontal, parent)
+SplitViewController::SplitViewController(QWidget *parent, const ItemPageHost &host) : QSplitter(Qt::Horizontal, parent)
 {
     setObjectName(QStringLiteral("SplitViewController"));
     m_left = new VerticalSplitViewController(this);
     m_left->setMinimumWidth(240);
     m_left->setMaximumWidth(300);
     m_tabs = new TabViewController(true, this);
-    ItemPages::addAllPages(m_tabs);
+    ItemPages::addAllPages(m_tabs, host);
     m_tabs->viewDidLoad();
     addWidget(m_left);
     addWidget(m_tabs);

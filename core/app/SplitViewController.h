@@ -2,6 +2,7 @@
 // The main split view: the left column (top bar, test list, progress, left
 // pane; a vertical split) beside the tab view of the item pages. Dividers
 // are fixed. Building it runs the tab set-up, so create it after login.
+#include "tests/common/ItemPageHost.h"
 #include <QSplitter>
 
 class TopViewController;
@@ -33,7 +34,7 @@ private:
 class SplitViewController : public QSplitter {
     Q_OBJECT
 public:
-    explicit SplitViewController(QWidget *parent = nullptr);
+    explicit SplitViewController(QWidget *parent = nullptr, const ItemPageHost &host = {});
     VerticalSplitViewController *left() const { return m_left; }
     TabViewController *tabView() const { return m_tabs; }
 

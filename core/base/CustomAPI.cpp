@@ -5,6 +5,7 @@
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
 #include "core/base/ZevServerUtil.h"
+#include <atomic>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -93,9 +94,12 @@ bool onMainThread()
 }
 
 // Sends one request on the main thread with a client of its own.
+std::atomic<int> g_inFlight{0};
+
 void sendAsync(const QString &address, const QByteArray &body, const QByteArray &contentType, int timeoutMs,
                const QString &logName, QObject *target, const CustomAPI::Reply &onReply, const QVariant &identifier)
 {
+    ++g_inFlight;
     QPointer<QObject> guard(target);
     const bool hadTarget = target != nullptr;
     auto send = [=] {
@@ -109,6 +113,9 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
                     QStringLiteral("postToServerWithType %1 failureBlock error: %2").arg(logName, why), LogLevelError);
             reply->deleteLater();
             deliver(guard, hadTarget, onReply, result, identifier);
+            // Counted until the reply has been handled (which may send the next request).
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [] { --g_inFlight; }, Qt::QueuedConnection);
         });
     };
     if (onMainThread()) send();
@@ -200,6 +207,8 @@ void appendPairs(QList<QByteArray> &pairs, const QString &name, const QVariant &
     pairs << percentEncoded(name) + '=' + percentEncoded(scalarText(value));
 }
 }   // namespace
+
+int CustomAPI::requestsInFlight() { return g_inFlight; }
 
 QByteArray CustomAPI::formEncode(const QVariantMap &params)
 {

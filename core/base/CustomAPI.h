@@ -53,6 +53,9 @@ public:
     // "<executable>/<version> (Mac OS X <os version>)".
     static QString userAgent();
 
+    // Asynchronous requests sent whose replies have not been handled yet.
+    static int requestsInFlight();
+
     // Shorter time-outs for tests; 0 restores the defaults.
     static void setTimeoutsForTesting(int formMs, int jsonMs);
     static int formTimeoutMs();

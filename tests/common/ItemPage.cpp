@@ -13,7 +13,33 @@
 #include <QWheelEvent>
 
 namespace {
-std::function<void(ItemPage &)> g_startHook;
+// A timer made on the page's clock when it first starts, so that the clock
+// may be set after the page is made.
+class PageTicks : public TickSource {
+public:
+    PageTicks(const ItemPage &page, int intervalMs) : m_page(page), m_intervalMs(intervalMs) {}
+    void start(std::function<void()> onTick) override
+    {
+        TickClock &clock = m_page.clock();
+        if (!m_ticks || m_madeBy != &clock) {
+            if (m_ticks) m_ticks->stop();
+            m_ticks = clock.makeTicks(m_intervalMs);
+            m_madeBy = &clock;
+        }
+        m_ticks->start(std::move(onTick));
+    }
+    void stop() override
+    {
+        if (m_ticks) m_ticks->stop();
+    }
+    bool active() const override { return m_ticks && m_ticks->active(); }
+
+private:
+    const ItemPage &m_page;
+    int m_intervalMs;
+    std::unique_ptr<TickSource> m_ticks;
+    const TickClock *m_madeBy = nullptr;
+};
 
 struct StatusLook {
     const char *title;
@@ -68,7 +94,8 @@ unsigned activityBit(const QEvent *event)
 ItemPage::ItemPage(const ItemSpec &spec, QWidget *parent)
     : QWidget(parent),
       m_port(spec.keys),
-      m_session(spec, m_port, m_ticks)
+      m_ticks(std::make_unique<PageTicks>(*this, 1000)),
+      m_session(spec, m_port, *m_ticks)
 {
     setObjectName(spec.itemKey() + QLatin1String("Page"));
     auto *layout = new QVBoxLayout(this);
@@ -117,13 +144,6 @@ ItemPage::ItemPage(const ItemSpec &spec, QWidget *parent)
             [this](const QString &status) { SetStatusForButton(m_startButton, status); });
     connect(&m_session, &ItemSession::countShown, this,
             [this](int seconds) { m_countDownLabel->setText(QString::number(seconds)); });
-    connect(&m_session, &ItemSession::started, this, [this] {
-        if (!g_startHook) return;
-        QPointer<ItemPage> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && g_startHook) g_startHook(*self);
-        });
-    });
     connect(&AutoRunControl::AutoRun(), &AutoRunControl::runningChanged, this,
             [this](bool running) { m_session.runningChanged(running); });
 
@@ -208,8 +228,11 @@ bool ItemPage::event(QEvent *event)
     return QWidget::event(event);
 }
 
-// ------------------------------------------------------------ test hooks
+// ------------------------------------------------------------ clock
 
-void ItemPage::setTickIntervalForTesting(int ms) { TimerTicks::setIntervalForTesting(ms); }
+TickClock &ItemPage::clock() const { return m_clock ? *m_clock : TimerClock::system(); }
 
-void ItemPage::setStartHookForTesting(std::function<void(ItemPage &)> hook) { g_startHook = std::move(hook); }
+std::unique_ptr<TickSource> ItemPage::makeTicks(int intervalMs)
+{
+    return std::make_unique<PageTicks>(*this, intervalMs);
+}

@@ -9,6 +9,7 @@
 #include "tests/common/TickSource.h"
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -47,13 +48,17 @@ public:
     QLabel *CountDownLabel() const { return m_countDownLabel; }
     QLabel *TitleLabel() const { return m_titleLabel; }
 
-    // Test hooks: the countdown's beat (0: one second) and a call made
-    // (queued) after every item start, e.g. to pass every page at once.
-    static void setTickIntervalForTesting(int ms);
-    static void setStartHookForTesting(std::function<void(ItemPage &)> hook);
+    // The clock that beats the countdown and the page's own timers (none:
+    // real timers). Set before the page first starts anything; the host of
+    // the pages sets it (ItemPageHost), a page test passes a ManualClock.
+    void setClock(TickClock *clock) { m_clock = clock; }
+    TickClock &clock() const;
 
 protected:
     QWidget *contentArea() const { return m_content; }
+    // A timer of the page's rules, beating every intervalMs on the page's
+    // clock. Owned by the page; stop it in the stopOwnTimers hook.
+    std::unique_ptr<TickSource> makeTicks(int intervalMs);
 
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -63,8 +68,9 @@ protected:
 
 private:
     void setMonitor(bool on);
+    TickClock *m_clock = nullptr;
     ExamItemPort m_port;
-    TimerTicks m_ticks;
+    std::unique_ptr<TickSource> m_ticks;
     ItemSession m_session;
     bool m_shown = false;
     bool m_monitorInstalled = false;

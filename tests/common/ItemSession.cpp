@@ -23,6 +23,7 @@ void ItemSession::setCountShown(int seconds)
 
 void ItemSession::toggle()
 {
+    if (m_hooks.toggling) m_hooks.toggling();
     if (m_testing) {
         m_testing = false;
         if (m_spec.locksPanel) m_port.setPanelLock(false);
@@ -34,6 +35,7 @@ void ItemSession::toggle()
         return;
     }
     m_port.reportNotTested();
+    m_handOverAfterSheet = false;
     m_testing = !m_spec.testingBeginsLater;
     m_starting = m_spec.testingBeginsLater;
     if (m_spec.locksPanel) m_port.setPanelLock(true);
@@ -73,8 +75,42 @@ void ItemSession::tick()
     if (m_count < 0) return;   // a negative count never times out
     m_ticks.stop();
     setCountShown(m_port.startSecond());
-    if (m_hooks.timeOut) m_hooks.timeOut();
-    else fail();
+    if (m_hooks.timeOut) {
+        m_hooks.timeOut();
+        if (applies(m_spec.afterTimeOut)) handOver();
+        return;
+    }
+    timeOut();
+}
+
+void ItemSession::timeOut()
+{
+    if (m_port.rowStatus() == ItemStatus::NotAvailable) {
+        switch (m_spec.timeOutWhenNotAvailable) {
+        case NotAvailableTimeOut::AsAnyOther: break;
+        case NotAvailableTimeOut::Nothing: return;
+        case NotAvailableTimeOut::ShowNextWhenRunning:
+            if (m_port.autoRunRunning()) m_port.showNextItem();
+            return;
+        }
+    }
+    if (m_hooks.verdictAtTimeOut) {
+        const ItemVerdict verdict = m_hooks.verdictAtTimeOut();
+        if (verdict == ItemVerdict::MovedOn) {
+            leaveWithoutResult();
+            return;
+        }
+        conclude({verdict, {}, {}});
+    } else {
+        switch (m_spec.timeOut) {
+        case TimeOutAction::Fail: fail(); break;
+        case TimeOutAction::ReportFailure: m_port.reportFailed(); break;
+        case TimeOutAction::ReportFailureAndStop:
+            m_port.reportFailed();
+            if (m_testing) toggle();
+            break;
+        }
+    }
     if (applies(m_spec.afterTimeOut)) handOver();
 }
 
@@ -88,6 +124,7 @@ bool ItemSession::applies(HandOver rule) const
     case HandOver::WhenRowPassedAndRunning: return m_port.rowStatus() == ItemStatus::Passed && m_port.autoRunRunning();
     case HandOver::WhenRowReportedAndRunning:
         return m_port.rowStatus() != ItemStatus::NotDone && m_port.autoRunRunning();
+    case HandOver::WhenSheetAnsweredAndRunning: return false;   // sheetAnswered() decides
     }
     return false;
 }
@@ -102,6 +139,7 @@ void ItemSession::handOver()
 
 void ItemSession::pass()
 {
+    if (m_hooks.beforeResult) m_hooks.beforeResult(ItemVerdict::Pass);
     m_port.log((m_spec.doneLogName.isEmpty() ? m_spec.logName : m_spec.doneLogName) + QLatin1String(" Done"));
     m_port.reportPassed();
     endWithResult(ItemVerdict::Pass, m_spec.afterPass);
@@ -109,6 +147,7 @@ void ItemSession::pass()
 
 void ItemSession::fail()
 {
+    if (m_hooks.beforeResult) m_hooks.beforeResult(ItemVerdict::Fail);
     m_port.reportFailed();
     m_port.log(m_spec.logName + QLatin1String(" Failed"));
     endWithResult(ItemVerdict::Fail, m_spec.afterFail);
@@ -116,6 +155,7 @@ void ItemSession::fail()
 
 void ItemSession::notAvailable()
 {
+    if (m_hooks.beforeResult) m_hooks.beforeResult(ItemVerdict::NotAvailable);
     m_port.reportNotAvailable();
     endWithResult(ItemVerdict::NotAvailable, m_spec.afterNotAvailable);
 }
@@ -126,9 +166,25 @@ void ItemSession::endWithResult(ItemVerdict verdict, HandOver rule)
 {
     stopCountdown();
     if (m_testing) toggle();
+    m_handOverAfterSheet = rule == HandOver::WhenSheetAnsweredAndRunning;
     emit concluded(verdict);
     if (applies(rule)) handOver();
 }
+
+void ItemSession::sheetAnswered()
+{
+    const bool waiting = m_handOverAfterSheet;
+    m_handOverAfterSheet = false;
+    if (waiting && m_shown && m_port.autoRunRunning()) handOver();
+}
+
+void ItemSession::leaveWithoutResult()
+{
+    if (m_testing) toggle();
+    if (m_port.autoRunRunning()) moveOn();
+}
+
+void ItemSession::restartCount() { m_count = countdownStart(); }
 
 void ItemSession::moveOn()
 {
@@ -160,6 +216,7 @@ void ItemSession::runningChanged(bool running)
 {
     if (!m_observing) return;
     if (running) {
+        if (m_hooks.runObserved) m_hooks.runObserved();
         if (m_spec.autoRunStartDelayMs) {
             QTimer::singleShot(*m_spec.autoRunStartDelayMs, this, [this, showing = m_showing] {
                 if (showing == m_showing && m_observing && !m_testing && !m_starting) autoStart();
@@ -189,6 +246,7 @@ void ItemSession::appear()
     m_port.selectOwnRow();
     m_monitorOn = true;
     m_scrollX = 0.0;
+    m_handOverAfterSheet = false;
     if (m_hooks.reset) m_hooks.reset();
     m_testing = false;
     m_starting = false;
@@ -197,9 +255,11 @@ void ItemSession::appear()
 
 void ItemSession::didAppear()
 {
-    m_port.log(m_spec.logName + QLatin1String(" View Did Appear"));
+    m_port.log((m_spec.appearLogName.isEmpty() ? m_spec.logName : m_spec.appearLogName)
+               + QLatin1String(" View Did Appear"));
     m_observing = true;
     runningChanged(m_port.autoRunRunning());   // the initial value
+    if (m_hooks.didAppear) m_hooks.didAppear();
 }
 
 void ItemSession::disappear()
@@ -209,6 +269,7 @@ void ItemSession::disappear()
     m_monitorOn = false;
     if (m_hooks.stopOwnTimers) m_hooks.stopOwnTimers();
     m_observing = false;
+    m_handOverAfterSheet = false;
     stopCountdown();
     m_shown = false;
     if (m_spec.locksPanel) m_port.setPanelLock(false);

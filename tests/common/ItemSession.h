@@ -22,7 +22,17 @@ public:
         std::function<void()> stop{};   // the item's own stop, inside a stop
         std::function<void()> reset{};   // extra resets when the page appears
         std::function<void()> stopOwnTimers{};   // before a hand-over and when the page leaves
-        std::function<void()> timeOut{};   // replaces the failure at the time-out
+        std::function<void()> timeOut{};   // replaces everything the spec says of the time-out
+        // Before a result is reported (pass, fail, not available): the item's
+        // last readings for its log, or a reader its item stops first.
+        std::function<void(ItemVerdict)> beforeResult{};
+        // The item's verdict at the time-out, in place of the time-out action:
+        // Pass, Fail or NotAvailable report it; MovedOn ends the item without
+        // a result (leaveWithoutResult); None does nothing.
+        std::function<ItemVerdict()> verdictAtTimeOut{};
+        std::function<void()> toggling{};   // at every press of the status button, before it acts
+        std::function<void()> runObserved{};   // auto-run seen running, before the start it makes
+        std::function<void()> didAppear{};   // after the page began observing auto-run
         // Replaces the start when auto-run turns on: the page starts itself
         // later (after an instruction sheet, say), or not at all.
         std::function<void()> autoStart{};
@@ -57,6 +67,15 @@ public:
     void notAvailable();
     // To the next item at once, without a result and without stopping.
     void moveOn();
+    // Without a result: a running test stops, and while auto-run runs the next
+    // item's page follows.
+    void leaveWithoutResult();
+    // The operator closed the page's sheet with a button: a hand-over that
+    // waits for it (HandOver::WhenSheetAnsweredAndRunning) follows now.
+    void sheetAnswered();
+    // The count starts again from the countdown's start; the label shows it at
+    // the next tick (as after a key press).
+    void restartCount();
     void conclude(const ItemOutcome &outcome);
 
     // A watched input event (one of ActivityMask) while the page is shown.
@@ -89,6 +108,7 @@ private:
     bool applies(HandOver rule) const;
     void autoStart();
     void endWithResult(ItemVerdict verdict, HandOver rule);
+    void timeOut();
     void handOver();
     void setCountShown(int seconds);
     int countdownStart() const;
@@ -105,5 +125,6 @@ private:
     int m_count = 0;
     double m_scrollX = 0.0;
     quint64 m_showing = 0;   // changes at every appearance and disappearance
+    bool m_handOverAfterSheet = false;
     QString m_status;
 };

@@ -19,6 +19,25 @@ enum class HandOver {
     WhenRunning,   // auto-run runs
     WhenRowPassedAndRunning,   // the row reads passed and auto-run runs
     WhenRowReportedAndRunning,   // the row no longer reads not tested and auto-run runs
+    // Once the operator closes the page's sheet with a button
+    // (ItemSession::sheetAnswered) while the page is shown and auto-run runs.
+    WhenSheetAnsweredAndRunning,
+};
+
+// What the countdown's end does (after the count has stopped and reloaded).
+enum class TimeOutAction {
+    Fail,   // the item fails: report, trace line, stop, hand-over by afterFail
+    // The row fails without a trace line and the run stays open: a later
+    // pass replaces the failure.
+    ReportFailure,
+    ReportFailureAndStop,   // the row fails without a trace line and the run stops
+};
+
+// The countdown's end while the row already reads not available.
+enum class NotAvailableTimeOut {
+    AsAnyOther,   // as the time-out action says
+    Nothing,
+    ShowNextWhenRunning,   // the next item's page at once, while auto-run runs
 };
 
 enum class Swipe { NextAndBack, NextOnly, BackOnly, None };
@@ -36,6 +55,7 @@ struct ItemSpec {
     QStringList keys{};
     QString logName{};   // trace lines "<logName> View Did Appear", " Done", " Failed"
     QString doneLogName{};   // when the " Done" line spells the name otherwise
+    QString appearLogName{};   // when the " View Did Appear" line spells the name otherwise
     QString titleKey{};
     QString tab{};   // the tab identifier when it is not the item key
 
@@ -48,6 +68,8 @@ struct ItemSpec {
     HandOver afterNotAvailable = HandOver::WhenRunning;
     // A second hand-over once a time-out has failed the item.
     HandOver afterTimeOut = HandOver::Never;
+    TimeOutAction timeOut = TimeOutAction::Fail;
+    NotAvailableTimeOut timeOutWhenNotAvailable = NotAvailableTimeOut::AsAnyOther;
     Swipe swipe = Swipe::NextAndBack;
     StopStatus stopStatus = StopStatus::FromRow;
     // The status button also follows the countdown: "Testing" when it

@@ -7,13 +7,14 @@
 
 ItemSpec ClickViewController::clickSpec(const QString &key, const QString &name)
 {
-    // The time-out fails the row without ending the run; the operator's Fail
-    // control does not hand over.
+    // The time-out fails the row without ending the run (a later click still
+    // passes); the operator's Fail control does not hand over.
     return {.keys = {key},
             .logName = name,
             .titleKey = name,
             .afterFail = HandOver::Never,
             .afterTimeOut = HandOver::WhenRunning,
+            .timeOut = TimeOutAction::ReportFailure,
             .swipe = Swipe::NextOnly,
             .stopStatus = StopStatus::FromRowNoNotAvailable};
 }
@@ -34,7 +35,6 @@ ClickViewController::ClickViewController(const ItemSpec &spec, MouseButton butto
 
     session().setHooks({.start =
                             [this] {
-                                m_rule.startRun();
                                 setOrange(false);
                                 startItem();
                                 Platform::inputEvents().operatorStarts(itemKey());
@@ -45,14 +45,7 @@ ClickViewController::ClickViewController(const ItemSpec &spec, MouseButton butto
                                 setOrange(false);
                                 resetItem();
                             },
-                        .stopOwnTimers = [this] { Platform::inputEvents().operatorStops(itemKey()); },
-                        .timeOut =
-                            [this] {
-                                // The row fails, the run stays open, but no later
-                                // click turns the failure into a pass.
-                                session().port().reportFailed();
-                                m_rule.timedOut();
-                            }});
+                        .stopOwnTimers = [this] { Platform::inputEvents().operatorStops(itemKey()); }});
     connect(&session(), &ItemSession::concluded, this, [this](ItemVerdict v) {
         if (v == ItemVerdict::Pass) setOrange(!m_orange);
         else if (v == ItemVerdict::Fail && m_orange) setOrange(false);

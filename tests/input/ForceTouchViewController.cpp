@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 ITEM_PAGE(ForceTouchViewController, 170)
@@ -18,10 +17,12 @@ ITEM_PAGE(ForceTouchViewController, 170)
 ItemSpec ForceTouchViewController::itemSpec()
 {
     // Not available hands over at once: an automatic run does not wait for
-    // the operator to close the not-supported sheet.
+    // the operator to close the not-supported sheet. A time-out on a row that
+    // reads not available fails nothing.
     return {.keys = {QStringLiteral("ForceTouch")},
             .logName = QStringLiteral("Force Touch"),
-            .titleKey = QStringLiteral("Force Touch")};
+            .titleKey = QStringLiteral("Force Touch"),
+            .timeOutWhenNotAvailable = NotAvailableTimeOut::ShowNextWhenRunning};
 }
 
 ForceTouchViewController::ForceTouchViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
@@ -45,19 +46,16 @@ ForceTouchViewController::ForceTouchViewController(QWidget *parent) : ItemPage(i
     layout->addLayout(bars);
     layout->addStretch(1);
     // The bars follow the last pressure on their own beat, not per event.
-    m_metesTimer = new QTimer(this);
-    m_metesTimer->setInterval(50);
-    connect(m_metesTimer, &QTimer::timeout, this, [this] { setPressureImage(); });
-    m_metesTimer->start();
+    m_metesTimer = makeTicks(50);
 
     session().setHooks({.start = [this] { start(); },
                         .reset =
                             [this] {
                                 m_message->hide();
                                 m_slots.reset();
+                                m_metesTimer->start([this] { setPressureImage(); });
                             },
-                        .stopOwnTimers = [this] { stopMonitor(); },
-                        .timeOut = [this] { timeOut(); }});
+                        .stopOwnTimers = [this] { stopMonitor(); }});
     connect(&Platform::inputEvents(), &InputEvents::pressureChanged, this, [this](float p) { pressureEvent(p); });
 }
 
@@ -88,9 +86,9 @@ void ForceTouchViewController::start()
     if (modelInfoFlag(info, QStringLiteral("FORCE_TOUCH"))) {
         Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_Force_Touch")), QString(), {}, true},
                            [](int) {});
-        // A new monitor for this run, with empty slots: nothing from an earlier run counts.
+        // A new monitor for this run; the slots of this visit stay.
         stopMonitor();
-        m_slots.reset();
+        m_slots.newRun();
         m_monitoring = true;
         Platform::inputEvents().operatorStarts(itemKey());
         return;
@@ -107,16 +105,7 @@ void ForceTouchViewController::pressureEvent(float pressure)
 {
     if (!m_monitoring) return;
     m_pressure = pressure;
-    // Pressure after the run ended (a failure, a stop) counts for nothing.
-    if (!testing()) return;
+    // The monitor stays until the page is left: pressing on after a failure
+    // can still complete the slots and pass.
     if (m_slots.pressure(pressure) && session().port().rowStatus() != ItemStatus::Passed) session().pass();
-}
-
-void ForceTouchViewController::timeOut()
-{
-    if (session().port().rowStatus() != ItemStatus::NotAvailable) {
-        session().fail();
-        return;
-    }
-    if (session().port().autoRunRunning()) session().port().showNextItem();
 }

@@ -5,10 +5,10 @@
 // the simulated Mac; Linux gives an application no trackpad pressure.
 #include "tests/common/ItemPage.h"
 #include "tests/input/InputRules.h"
+#include <memory>
 #include <optional>
 
 class QLabel;
-class QTimer;
 
 class ForceTouchViewController : public ItemPage {
     Q_OBJECT
@@ -27,7 +27,6 @@ public:
 
 private:
     void start();
-    void timeOut();
     void stopMonitor();
 
     ForceTouchSlots m_slots;
@@ -36,5 +35,5 @@ private:
     int m_barsLit = 0;
     QList<QLabel *> m_levelArray;
     QLabel *m_message = nullptr;
-    QTimer *m_metesTimer = nullptr;
+    std::unique_ptr<TickSource> m_metesTimer;   // redraws the bars every 0.05 s
 };

@@ -31,22 +31,16 @@ BacklightRules::Path BacklightRules::choosePath(bool lightController, bool hidDr
 void BacklightRules::startRun()
 {
     m_value.reset();
-    m_failuresInRow = 0;
     m_shown = QStringLiteral("0");
     m_changes = 0;
 }
 
-void BacklightRules::reading(qint64 brightness)
-{
-    m_value = brightness;
-    m_failuresInRow = 0;
-}
+void BacklightRules::reading(qint64 brightness) { m_value = brightness; }
 
-void BacklightRules::failedRead() { ++m_failuresInRow; }
+void BacklightRules::failedRead() { m_value = -1; }
 
 ItemVerdict BacklightRules::check(bool rowPassed)
 {
-    if (m_failuresInRow >= FailuresForNotAvailable) return ItemVerdict::NotAvailable;
     if (!m_value) return ItemVerdict::None;
     if (*m_value < 0) return ItemVerdict::NotAvailable;
     const QString text = QString::number(*m_value);
@@ -73,7 +67,7 @@ bool FiveFingerRule::touchBegan(int fingers, bool testing)
 
 bool ClickRule::click(MouseButton button, bool testing, int rowState) const
 {
-    return button == m_button && testing && !m_timedOut && rowState != 1;
+    return button == m_button && testing && rowState != 1;
 }
 
 ClickRule::Gesture ClickRule::gestureFor(const QVariant &setting)

@@ -17,19 +17,17 @@ class BacklightRules {
 public:
     enum class Path { Hid, LightSensor, None };
     static constexpr int ChangesToPass = 5;
-    // Failed reads in a row after which the light controller counts as unreadable
-    // (half a second of the 0.1 s reader); a single failure is a glitch.
-    static constexpr int FailuresForNotAvailable = 5;
 
     static Path choosePath(bool lightController, bool hidDriver, const QVariant &hidProperty);
 
     // A new run: the page shows "0", nothing read yet in this run.
     void startRun();
     void reading(qint64 brightness);
+    // A failed read of the light controller stores -1.
     void failedRead();
     // The 0.1 s check: Pass at the fifth change of the shown value (unless the
-    // row already passed), NotAvailable for a negative brightness or a reader
-    // that keeps failing, else None.
+    // row already passed), NotAvailable for a negative brightness (so at the
+    // first check after a failed read), else None.
     ItemVerdict check(bool rowPassed);
 
     QString shownText() const { return m_shown; }
@@ -38,7 +36,6 @@ public:
 
 private:
     std::optional<qint64> m_value;
-    int m_failuresInRow = 0;
     QString m_shown = QStringLiteral("0");
     int m_changes = 0;
 };
@@ -58,10 +55,8 @@ private:
 class ClickRule {
 public:
     explicit ClickRule(MouseButton button) : m_button(button) {}
-    void startRun() { m_timedOut = false; }
-    // The countdown failed the item: the run is over for clicks.
-    void timedOut() { m_timedOut = true; }
-    bool timedOutNow() const { return m_timedOut; }
+    // A click of the item's button while testing passes unless the row already
+    // reads passed (a failure by the time-out leaves the run open for it).
     bool click(MouseButton button, bool testing, int rowState) const;
 
     // The right click's hint for the trackpad's secondary-click setting.
@@ -71,7 +66,6 @@ public:
 
 private:
     MouseButton m_button;
-    bool m_timedOut = false;
 };
 
 // Force Touch: pressures fill slots 0 to 10; the run passes once slots 0 to 9 are all reached.
@@ -82,8 +76,12 @@ public:
     // Level bars coloured for a pressure: bar k is lit when pressure x 50 > k.
     static int barsLit(float pressure, int bars);
 
+    // Empty slots (the page is about to be shown).
     void reset();
-    // True at the event that completes slots 0 to 9, once per reset.
+    // A new run keeps the slots reached earlier in this visit; its first event
+    // after slots 0 to 9 are complete passes it.
+    void newRun() { m_passed = false; }
+    // True at the event that completes slots 0 to 9, once per run.
     bool pressure(float value);
     bool slot(int i) const { return i >= 0 && i <= 10 && m_slots[size_t(i)]; }
     int slotCount() const { return m_slots[10] ? 11 : 10; }

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -78,28 +77,16 @@ KeyboardLedViewController::KeyboardLedViewController(QWidget *parent) : ItemPage
     layout->addStretch(1);
     connect(m_pass, &QPushButton::clicked, this, [this] { DoneButtonPressed(); });
     connect(m_fail, &QPushButton::clicked, this, [this] { FailButtonPressed(); });
-    session().setHooks({.start = [this] { start(); },
-                        .stop = [this] { stop(); },
-                        .reset = [this] { resetOnAppear(); },
-                        .stopOwnTimers = [this] { stop(); }});
-
-    m_checkTimer = new QTimer(this);
-    m_checkTimer->setInterval(100);
-    m_readerTimer = new QTimer(this);
-    m_readerTimer->setInterval(100);
-    connect(m_readerTimer, &QTimer::timeout, this, [this] { readerTick(); });
-    connect(m_checkTimer, &QTimer::timeout, this, [this] {
-        if (m_path == BacklightRules::Path::Hid) readKeyboardBrightnessForNewMacBook();
-        else updateInfo();
-    });
-}
-
-void KeyboardLedViewController::tick()
-{
-    if (m_readerTimer->isActive()) readerTick();
-    if (!m_checkTimer->isActive()) return;
-    if (m_path == BacklightRules::Path::Hid) readKeyboardBrightnessForNewMacBook();
-    else updateInfo();
+    session().setHooks(
+        {.start = [this] { start(); },
+         .stop = [this] { stop(); },
+         .reset = [this] { resetOnAppear(); },
+         .stopOwnTimers = [this] { stop(); },
+         .toggling = [] { inputTrace(QStringLiteral("Keyboard Led Start Button Pressed"), LogLevelWarning); },
+         .runObserved = [] { inputTrace(QStringLiteral("Before StartButtonPressed"), LogLevelInfo); },
+         .didAppear = [] { inputTrace(QStringLiteral("[AutoRunControl AutoRun]addObserver:self"), LogLevelInfo); }});
+    m_checkTimer = makeTicks(100);
+    m_readerTimer = makeTicks(100);
 }
 
 bool KeyboardLedViewController::manualTest() const { return !m_manualLabel->isHidden(); }
@@ -146,7 +133,10 @@ void KeyboardLedViewController::start()
         startReader();
         break;
     }
-    m_checkTimer->start();
+    m_checkTimer->start([this] {
+        if (m_path == BacklightRules::Path::Hid) readKeyboardBrightnessForNewMacBook();
+        else updateInfo();
+    });
 }
 
 void KeyboardLedViewController::stop()
@@ -181,7 +171,7 @@ void KeyboardLedViewController::startReader()
         inputTrace(QStringLiteral("KBgetALSvalue IOServiceOpen error: %1").arg(kr), LogLevelInfo);
         return;
     }
-    m_readerTimer->start();
+    m_readerTimer->start([this] { readerTick(); });
 }
 
 void KeyboardLedViewController::endReader()

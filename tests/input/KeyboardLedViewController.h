@@ -26,13 +26,11 @@ public:
     QPushButton *PassButton() const { return m_pass; }
     QPushButton *FailButton() const { return m_fail; }
 
-    // The timers' ticks: the HID path's check, the light-sensor path's check,
-    // and the reader.
+    // What the 0.1 s timers call: the HID path's check, the light-sensor
+    // path's check, and the reader.
     void readKeyboardBrightnessForNewMacBook();
     void updateInfo();
     void readerTick();
-    // What the 0.1 s timers do in one turn: the reader, then the check.
-    void tick();
 
 private:
     void start();
@@ -47,8 +45,8 @@ private:
     BacklightRules m_rules;
     BacklightRules::Path m_path = BacklightRules::Path::None;
     std::unique_ptr<AmbientLightConnection> m_connection;
-    QTimer *m_checkTimer = nullptr;
-    QTimer *m_readerTimer = nullptr;
+    std::unique_ptr<TickSource> m_checkTimer;   // the path's check, every 0.1 s
+    std::unique_ptr<TickSource> m_readerTimer;   // the light controller's reader, every 0.1 s
     bool m_firstTime = true;
     int m_readerErrors = 0;
     QLabel *m_brightness = nullptr;

@@ -20,6 +20,7 @@ ItemSpec TouchBarViewController::itemSpec()
             .titleKey = QStringLiteral("TouchBar"),
             .afterFail = HandOver::Never,
             .afterTimeOut = HandOver::WhenRunning,
+            .timeOut = TimeOutAction::ReportFailureAndStop,
             .swipe = Swipe::NextOnly};
 }
 
@@ -57,15 +58,10 @@ TouchBarViewController::TouchBarViewController(QWidget *parent) : ItemPage(itemS
         removeTestBar();
         restoreControlStrip();
     };
-    session().setHooks({.start = [this] { start(); },
-                        .stop = leave,
-                        .stopOwnTimers = leave,
-                        .timeOut =
-                            [this] {
-                                session().port().reportFailed();
-                                restoreControlStrip();
-                                if (testing()) session().toggle();
-                            }});
+    session().setHooks({.start = [this] { start(); }, .stop = leave, .stopOwnTimers = leave});
+    // The user's settings as the page found them: written back whenever a run
+    // ends and whenever the page is left, with or without a run.
+    m_savedStrip = Platform::userDefaults().persistentDomain(QLatin1String(ControlStripDomain));
 }
 
 TouchBarViewController::~TouchBarViewController()
@@ -93,10 +89,7 @@ void TouchBarViewController::start()
 void TouchBarViewController::showTestBar()
 {
     UserDefaults &defaults = Platform::userDefaults();
-    if (!m_changedStrip) {
-        m_savedStrip = defaults.persistentDomain(QLatin1String(ControlStripDomain));
-        m_changedStrip = true;
-    }
+    m_changedStrip = true;
     defaults.setPersistentDomain(QLatin1String(ControlStripDomain), TouchBarRules::emptiedControlStrip(m_savedStrip));
     Platform::touchBar().reloadControlStrip();
     Platform::touchBar().showTestBar();
@@ -116,13 +109,12 @@ void TouchBarViewController::removeTestBar()
 
 void TouchBarViewController::restoreControlStrip()
 {
-    if (!m_changedStrip) return;
     UserDefaults &defaults = Platform::userDefaults();
     if (m_savedStrip) defaults.setPersistentDomain(QLatin1String(ControlStripDomain), *m_savedStrip);
-    else defaults.removePersistentDomain(QLatin1String(ControlStripDomain));   // there were none
+    else if (m_changedStrip) defaults.removePersistentDomain(QLatin1String(ControlStripDomain));   // there were none
+    else return;
     Platform::touchBar().reloadControlStrip();
     m_changedStrip = false;
-    m_savedStrip.reset();
 }
 
 void TouchBarViewController::touchBarSliderTouched(double value)

@@ -31,8 +31,8 @@ private:
     void restoreControlStrip();
 
     TouchBarRules m_rules;
-    std::optional<QVariantMap> m_savedStrip;
-    bool m_changedStrip = false;
+    std::optional<QVariantMap> m_savedStrip;   // the settings when the page was made; none: there were none
+    bool m_changedStrip = false;   // emptied by a run and not yet written back
     QProgressBar *m_indicator = nullptr;
     QWidget *m_stripFrame = nullptr;
     QSlider *m_strip = nullptr;

@@ -13,11 +13,13 @@ ITEM_PAGE(TouchIdViewController, 190)
 
 ItemSpec TouchIdViewController::itemSpec()
 {
-    // Not available hands over when the operator closes the sheet.
+    // Not available hands over when the operator closes the sheet; a
+    // time-out on a row that reads not available does nothing.
     return {.keys = {QStringLiteral("TouchID")},
             .logName = QStringLiteral("TouchID"),
             .titleKey = QStringLiteral("Touch ID"),
-            .afterNotAvailable = HandOver::Never,
+            .afterNotAvailable = HandOver::WhenSheetAnsweredAndRunning,
+            .timeOutWhenNotAvailable = NotAvailableTimeOut::Nothing,
             .swipe = Swipe::None};
 }
 
@@ -39,11 +41,7 @@ TouchIdViewController::TouchIdViewController(QWidget *parent) : ItemPage(itemSpe
                             },
                         .stop = [this] { invalidate(); },
                         .reset = [this] { m_status->clear(); },
-                        .stopOwnTimers = [this] { invalidate(); },
-                        .timeOut =
-                            [this] {
-                                if (session().port().rowStatus() != ItemStatus::NotAvailable) session().fail();
-                            }});
+                        .stopOwnTimers = [this] { invalidate(); }});
 }
 
 void TouchIdViewController::invalidate()
@@ -101,6 +99,6 @@ void TouchIdViewController::notAvailable()
     QPointer<TouchIdViewController> self(this);
     Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_TouchID_Not_Supported")), QString(), {}, true},
                        [self](int) {
-                           if (self && self->session().port().autoRunRunning()) self->session().port().queueHandOver();
+                           if (self) self->session().sheetAnswered();
                        });
 }

@@ -15,6 +15,7 @@ ItemSpec BatteryManualViewController::itemSpec()
 {
     return {.keys = {QStringLiteral("BatteryManual")},
             .logName = QStringLiteral("Battery Manual Test"),
+            .appearLogName = QStringLiteral("Battery Manual"),
             .titleKey = QStringLiteral("BatteryManual"),
             .afterPass = HandOver::WhenRowPassedAndRunning,
             .afterFail = HandOver::WhenRunning,

@@ -5,6 +5,8 @@
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/power_display/ExamUploads.h"
 #include <QGridLayout>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -24,10 +26,9 @@ ItemSpec BatteryTestViewController::itemSpec()
             .monitorMask = 0};
 }
 
-BatteryTestViewController::BatteryTestViewController(QWidget *parent, TickSource *sampleTicks)
+BatteryTestViewController::BatteryTestViewController(QWidget *parent)
     : ItemPage(itemSpec(), parent),
-      m_ownTicks(sampleTicks ? nullptr : std::make_unique<TimerTicks>(3000)),
-      m_ticks(sampleTicks ? sampleTicks : m_ownTicks.get())
+      m_ticks(makeTicks(3000))
 {
     auto *layout = new QVBoxLayout(contentArea());
     auto *status = new QLabel(Localized::text(QStringLiteral("Battery_Status")), contentArea());
@@ -66,9 +67,23 @@ BatteryTestViewController::BatteryTestViewController(QWidget *parent, TickSource
                 ++m_sheet;
                 m_measurement.stop();
             },
-        .timeOut = [this] { verdict(); },
+        .verdictAtTimeOut = [this] { return verdict(); },
     });
     connect(&m_measurement, &BatteryDrainMeasurement::sampled, this, &BatteryTestViewController::showValues);
+    // After the result's report and stop: the samples go to the trace log and
+    // the exam log, and a new list begins.
+    connect(&session(), &ItemSession::concluded, this, [this](ItemVerdict v) {
+        if (v != ItemVerdict::Pass && v != ItemVerdict::Fail) return;
+        const QVariantList samples = m_measurement.rules().samples();
+        ZevLogSender::sharedInstance().addLog(
+            QStringLiteral("Battery Test Data: %1")
+                .arg(QString::fromUtf8(
+                    QJsonDocument(QJsonArray::fromVariantList(samples)).toJson(QJsonDocument::Compact))),
+            LogLevelInfo);
+        ExamUploads::sendExamLog(QStringLiteral("Battery Test"), QStringLiteral("Battery_Log"),
+                                 v == ItemVerdict::Pass ? 1 : 0, samples);
+        m_measurement.rules().clearSamples();
+    });
 }
 
 BatteryTestViewController::~BatteryTestViewController() { m_ticks->stop(); }
@@ -88,7 +103,7 @@ void BatteryTestViewController::getChargeInfo()
     switch (m_measurement.precondition()) {
     case BatteryDrainRules::Precondition::StartLoad:
         m_measurement.startLoad();
-        session().startCountdown();   // the 300 seconds run from the load's start
+        session().restartCount();   // the 300 seconds run from the load's start
         return;
     case BatteryDrainRules::Precondition::ChargingSheet:
         Alerts::beginSheet(this,
@@ -101,8 +116,7 @@ void BatteryTestViewController::getChargeInfo()
                                    m_measurement.appear();   // the adapter may be gone now
                                    getChargeInfo();
                                } else if (code == Alerts::SecondButton) {
-                                   session().toggle();
-                                   if (session().port().autoRunRunning()) session().moveOn();
+                                   session().leaveWithoutResult();
                                }
                            }));
         return;
@@ -136,26 +150,18 @@ void BatteryTestViewController::showValues()
     m_values[3]->setText(QStringLiteral("%1 °C").arg(double(b->temperature) / 100.0, 0, 'f', 2));
 }
 
-void BatteryTestViewController::verdict()
+ItemVerdict BatteryTestViewController::verdict()
 {
     const ItemVerdict v = m_measurement.rules().verdict();
     const std::optional<BatterySnapshot> b = m_measurement.battery();
     if (b) {
         const std::optional<double> drop =
             BatteryDrainRules::drop(m_measurement.rules().startCapacity(), b->currentCapacity, b->maxCapacity);
-        ZevLogSender::sharedInstance().addLog(QStringLiteral("DischargePercentage = %1").arg(drop.value_or(qQNaN())),
+        ZevLogSender::sharedInstance().addLog(QString::asprintf("DischargePercentage = %f", drop.value_or(qQNaN())),
                                               LogLevelInfo);
     }
-    const QVariantList samples = m_measurement.rules().samples();
-    if (v == ItemVerdict::Pass || v == ItemVerdict::Fail) {
-        if (v == ItemVerdict::Pass) session().pass();
-        else session().fail();
-        ExamUploads::sendExamLog(QStringLiteral("Battery Test"), QStringLiteral("Battery_Log"),
-                                 v == ItemVerdict::Pass ? 1 : 0, samples);
-    } else {
-        // The load never ran (a sheet was never answered): nothing to judge.
-        if (session().testing()) session().toggle();
-        if (session().port().autoRunRunning()) session().moveOn();
-    }
+    if (v == ItemVerdict::Pass || v == ItemVerdict::Fail) return v;
+    // The load never ran (a sheet was never answered): nothing to judge.
     m_measurement.rules().clearSamples();
+    return ItemVerdict::MovedOn;
 }

@@ -13,8 +13,7 @@ class BatteryTestViewController : public ItemPage {
     Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    // sampleTicks: the 3-second beat (a timer when none is given). Not owned.
-    explicit BatteryTestViewController(QWidget *parent = nullptr, TickSource *sampleTicks = nullptr);
+    explicit BatteryTestViewController(QWidget *parent = nullptr);
     ~BatteryTestViewController() override;
 
     BatteryDrainMeasurement &measurement() { return m_measurement; }
@@ -25,10 +24,10 @@ public:
 private:
     void getChargeInfo();
     void showValues();
-    void verdict();
+    // The verdict at the countdown's end; MovedOn when the load never ran.
+    ItemVerdict verdict();
     BatteryDrainMeasurement m_measurement;
-    std::unique_ptr<TickSource> m_ownTicks;
-    TickSource *m_ticks;
+    std::unique_ptr<TickSource> m_ticks;
     QLabel *m_values[4] = {};
     quint64 m_sheet = 0;   // the sheet whose answer may still act
 };

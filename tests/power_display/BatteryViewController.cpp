@@ -14,6 +14,7 @@ ItemSpec BatteryViewController::itemSpec()
     return {.keys = {QStringLiteral("BatteryHealth")},
             .logName = QStringLiteral("Battery Health"),
             .doneLogName = QStringLiteral("Battery"),
+            .appearLogName = QStringLiteral("Battery"),
             .titleKey = QStringLiteral("Battery Health"),
             .afterPass = HandOver::WhenRowPassedAndRunning,
             .afterFail = HandOver::WhenRunning,

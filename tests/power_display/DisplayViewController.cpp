@@ -18,6 +18,7 @@ ItemSpec DisplayViewController::itemSpec()
 {
     return {.keys = {QStringLiteral("Display")},
             .logName = QStringLiteral("Display"),
+            .appearLogName = QStringLiteral("Dislpay"),
             .titleKey = QStringLiteral("Display")};
 }
 

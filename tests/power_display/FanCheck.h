@@ -47,6 +47,10 @@ public:
     QVariantMap testLog() const { return m_log; }
     // Latest percentage of each fan, in order; empty before the first refresh.
     QList<double> currentPercentages() const { return m_current; }
+    // The start value of a fan; nothing while it is still to be taken.
+    std::optional<double> startValue(int fan) const { return m_start.value(fan); }
+    // The next refresh copies the fans' speeds into the log (once per showing).
+    bool sendsData() const { return m_sendData; }
 
     static double roundTo2(double v);
 

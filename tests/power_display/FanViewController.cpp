@@ -30,11 +30,10 @@ double target()
 }
 }   // namespace
 
-FanViewController::FanViewController(QWidget *parent, TickSource *refreshTicks)
+FanViewController::FanViewController(QWidget *parent)
     : ItemPage(itemSpec(), parent),
       m_measurement(std::make_unique<FanMeasurement>(target())),
-      m_ownTicks(refreshTicks ? nullptr : std::make_unique<TimerTicks>(1000)),
-      m_ticks(refreshTicks ? refreshTicks : m_ownTicks.get())
+      m_ticks(makeTicks(1000))
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_hint = new QLabel(Localized::text(QStringLiteral("Fan_Testing_Hint")), contentArea());

@@ -13,8 +13,7 @@ class FanViewController : public ItemPage {
     Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    // refreshTicks as on the temperature page. Not owned.
-    explicit FanViewController(QWidget *parent = nullptr, TickSource *refreshTicks = nullptr);
+    explicit FanViewController(QWidget *parent = nullptr);
     ~FanViewController() override;
 
     FanMeasurement &measurement() { return *m_measurement; }
@@ -25,8 +24,7 @@ private:
     void onGuard(bool atStart);
     void upload(int result);
     std::unique_ptr<FanMeasurement> m_measurement;
-    std::unique_ptr<TickSource> m_ownTicks;
-    TickSource *m_ticks;
+    std::unique_ptr<TickSource> m_ticks;
     FanPanel *m_panel;
     QLabel *m_hint;
     bool m_startGuard = false;

@@ -42,15 +42,9 @@ ItemVerdict LightSensorRules::show(const QString &text, int threshold, bool rowP
 
 // ------------------------------------------------------------ reader
 
-AmbientLightReader::AmbientLightReader(TickSource *ticks)
-    : m_ownTicks(ticks ? nullptr : std::make_unique<TimerTicks>(100)),
-      m_ticks(ticks ? ticks : m_ownTicks.get())
-{
-}
-
 AmbientLightReader::~AmbientLightReader() { stop(); }
 
-bool AmbientLightReader::polling() const { return m_connection && m_ticks->active(); }
+bool AmbientLightReader::polling() const { return m_connection && m_ticks && m_ticks->active(); }
 
 bool AmbientLightReader::start()
 {
@@ -70,13 +64,17 @@ bool AmbientLightReader::start()
         trace(QStringLiteral("getALSvalue IOServiceOpen error: %1").arg(kr), LogLevelError);
         return false;
     }
+    if (!m_ticks) {
+        m_ownTicks = std::make_unique<TimerTicks>(100);
+        m_ticks = m_ownTicks.get();
+    }
     m_ticks->start([this] { readOnce(); });
     return true;
 }
 
 void AmbientLightReader::stop()
 {
-    m_ticks->stop();
+    if (m_ticks) m_ticks->stop();
     m_connection.reset();   // closes it
 }
 

@@ -40,9 +40,10 @@ private:
 // often it is started. Its latest value stays when it stops.
 class AmbientLightReader {
 public:
-    // ticks: the 0.1 s poll (a timer when null; tests pass ManualTicks). Not owned.
-    explicit AmbientLightReader(TickSource *ticks = nullptr);
+    AmbientLightReader() = default;
     ~AmbientLightReader();
+    // The 0.1 s poll (the page's timer; a real timer when none is set). Not owned.
+    void setTicks(TickSource *ticks) { m_ticks = ticks; }
 
     // Opens the controller and starts polling; false when polling did not start.
     bool start();
@@ -59,7 +60,7 @@ public:
 
 private:
     std::unique_ptr<TickSource> m_ownTicks;
-    TickSource *m_ticks;
+    TickSource *m_ticks = nullptr;
     std::unique_ptr<AmbientLightConnection> m_connection;
     std::optional<qint64> m_value;
     std::optional<qint32> m_ioError;

@@ -23,11 +23,7 @@ ItemSpec LightSensorViewController::itemSpec()
             .titleKey = QStringLiteral("Light Sensor")};
 }
 
-LightSensorViewController::LightSensorViewController(QWidget *parent, TickSource *updateTicks, TickSource *readerTicks)
-    : ItemPage(itemSpec(), parent),
-      m_ownTicks(updateTicks ? nullptr : std::make_unique<TimerTicks>(100)),
-      m_ticks(updateTicks ? updateTicks : m_ownTicks.get()),
-      m_reader(readerTicks)
+LightSensorViewController::LightSensorViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
 {
     auto *layout = new QVBoxLayout(contentArea());
     auto *pictures = new QHBoxLayout();
@@ -77,8 +73,19 @@ LightSensorViewController::~LightSensorViewController() { stop(); }
 
 bool LightSensorViewController::picturesShown() const { return !m_hand->isHidden() && !m_front->isHidden(); }
 
+// On the page's clock, which is set after construction; the reader's poll
+// is made first, so that at each beat the reading comes before the check.
+void LightSensorViewController::makeTimers()
+{
+    if (m_ticks) return;
+    m_readerTicks = makeTicks(100);
+    m_reader.setTicks(m_readerTicks.get());
+    m_ticks = makeTicks(100);
+}
+
 void LightSensorViewController::start()
 {
+    makeTimers();
     m_rules.startRun();
     m_value->setText(m_rules.shownText());
     m_hand->show();
@@ -105,7 +112,7 @@ void LightSensorViewController::sheetClosed()
 
 void LightSensorViewController::stop()
 {
-    m_ticks->stop();
+    if (m_ticks) m_ticks->stop();
     m_reader.stop();
     if (InputEvents *input = Platform::find<InputEvents>()) input->operatorStops(itemKey());
 }

@@ -14,29 +14,27 @@ class LightSensorViewController : public ItemPage {
     Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    // updateTicks: the 0.1 s check, readerTicks: the reader's poll (timers
-    // when null; tests pass ManualTicks). Not owned.
-    explicit LightSensorViewController(QWidget *parent = nullptr, TickSource *updateTicks = nullptr,
-                                       TickSource *readerTicks = nullptr);
+    explicit LightSensorViewController(QWidget *parent = nullptr);
     ~LightSensorViewController() override;
 
     void updateInfo();
 
     const LightSensorRules &rules() const { return m_rules; }
     const AmbientLightReader &reader() const { return m_reader; }
-    bool checking() const { return m_ticks->active(); }
+    bool checking() const { return m_ticks && m_ticks->active(); }
     bool picturesShown() const;
     QLabel *AmbientBrightnessLabel() const { return m_value; }
 
 private:
+    void makeTimers();
     void start();
     void stop();
     void sheetClosed();
     void apply(ItemVerdict verdict);
 
     LightSensorRules m_rules;
-    std::unique_ptr<TickSource> m_ownTicks;
-    TickSource *m_ticks;
+    std::unique_ptr<TickSource> m_readerTicks;   // the reader's poll, every 0.1 s
+    std::unique_ptr<TickSource> m_ticks;   // the check, every 0.1 s
     AmbientLightReader m_reader;
     QLabel *m_caption = nullptr;
     QLabel *m_value = nullptr;

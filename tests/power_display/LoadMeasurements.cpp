@@ -1,14 +1,28 @@
 #include "tests/power_display/LoadMeasurements.h"
+#include "core/base/AppDelegate.h"
 #include "core/base/CpuUsageMeter.h"
 #include "core/base/LoadProcesses.h"
 #include "core/base/ZevLogSender.h"
 #include "hardware/PFSystemKitBatteryReport.h"
 #include "hardware/SMCInterface.h"
 #include "tests/power_display/SensorReadings.h"
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <algorithm>
 
 namespace {
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, LogLevel(level)); }
+
+QString number(double v) { return QString::number(v, 'g', 15); }
+
+// The CPU temperature for the fan's trace lines: the PECI reading, else the first core's.
+double peciCpuTemperature()
+{
+    const double peci = SMCReadTemperatureOfKey(QStringLiteral("TCXC"));
+    if (peci > 0) return peci;
+    log(QStringLiteral("No Peci Cpu, use cpu core 1 (TC1C) temperature instead"), LogLevelError);
+    return SMCReadTemperatureOfKey(QStringLiteral("TC1C"));
+}
 }   // namespace
 
 // ------------------------------------------------------------ temperature
@@ -74,7 +88,11 @@ FanMeasurement::FanMeasurement(double target, QObject *parent) : QObject(parent)
 
 void FanMeasurement::start()
 {
-    if (m_rules.start() == FanCheck::Event::GuardFired) {
+    const FanCheck::Event event = m_rules.start();
+    for (int fan = 0; fan < 2; ++fan)
+        if (const std::optional<double> s = m_rules.startValue(fan))
+            log(QStringLiteral("startSpeed%1 = %2%").arg(fan + 1).arg(number(*s)), LogLevelInfo);
+    if (event == FanCheck::Event::GuardFired) {
         onGuard();
         return;
     }
@@ -97,7 +115,32 @@ void FanMeasurement::onGuard()
 void FanMeasurement::refresh()
 {
     m_fans = SensorReadings::fans();
+    if (m_rules.sendsData() && !m_fans.isEmpty())
+        log(QStringLiteral("FanDict: %1")
+                .arg(QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(AppDelegate::shared().FanDict))
+                                           .toJson(QJsonDocument::Compact))),
+            LogLevelInfo);
+    const bool testing = m_rules.testing();
+    const std::optional<double> before[2] = {m_rules.startValue(0), m_rules.startValue(1)};
     const FanCheck::Event event = m_rules.refresh(m_fans);
+    if (testing) {
+        // What the table's cells log while the item tests: every row's speed
+        // under the first fan's name, the second fan's once more, and a start
+        // value taken from this refresh.
+        for (const FanReading &f : m_fans)
+            log(QStringLiteral("Fan1 current speed: %1 (%2%)\nPECI CPU Temp: %3")
+                    .arg(number(f.current), number(f.percentage), number(peciCpuTemperature())),
+                LogLevelInfo);
+        if (!before[0] && m_rules.startValue(0))
+            log(QStringLiteral("startSpeed1 = %1%").arg(number(*m_rules.startValue(0))), LogLevelInfo);
+        if (m_fans.size() > 1) {
+            if (!before[1] && m_rules.startValue(1))
+                log(QStringLiteral("StartSpeed2 = %1%").arg(number(*m_rules.startValue(1))), LogLevelInfo);
+            log(QStringLiteral("Fan2 current speed: %1 (%2%)\nPECI CPU Temp: %3")
+                    .arg(number(m_fans[1].current), number(m_fans[1].percentage), number(peciCpuTemperature())),
+                LogLevelInfo);
+        }
+    }
     if (m_fans.size() > 0) m_fan0.push(FanCheck::roundTo2(m_fans[0].percentage));
     if (m_fans.size() > 1) m_fan1.push(FanCheck::roundTo2(m_fans[1].percentage));
     emit fansChanged();
@@ -107,7 +150,10 @@ void FanMeasurement::refresh()
 ItemVerdict FanMeasurement::check()
 {
     const ItemVerdict v = m_rules.check(SensorReadings::knownFanCount());
-    if (v == ItemVerdict::Pass) log(QStringLiteral("Fan Speed Increased by %1%").arg(m_rules.target()), LogLevelTrace);
+    if (v == ItemVerdict::Pass) {
+        if (m_rules.target() == 0) log(QStringLiteral("Fan Speed > 0% for 10 times"), LogLevelTrace);
+        else log(QString::asprintf("Fan Speed Increased by %f%%", m_rules.target()), LogLevelTrace);
+    }
     return v;
 }
 

@@ -17,6 +17,7 @@ ItemSpec TemperatureViewController::itemSpec()
     // A key press restarts the count at the item's own 60 seconds.
     return {.keys = {QStringLiteral("Temperature")},
             .logName = QStringLiteral("Temperature"),
+            .appearLogName = QStringLiteral("Temperature And Fan"),
             .titleKey = QStringLiteral("Temperature"),
             .countdownSeconds = 60,
             .afterPass = HandOver::WhenRowReportedAndRunning,
@@ -34,11 +35,10 @@ bool appleSilicon()
 }
 }   // namespace
 
-TemperatureViewController::TemperatureViewController(QWidget *parent, TickSource *refreshTicks)
+TemperatureViewController::TemperatureViewController(QWidget *parent)
     : ItemPage(itemSpec(), parent),
       m_measurement(appleSilicon()),
-      m_ownTicks(refreshTicks ? nullptr : std::make_unique<TimerTicks>(1000)),
-      m_ticks(refreshTicks ? refreshTicks : m_ownTicks.get())
+      m_ticks(makeTicks(1000))
 {
     auto *layout = new QVBoxLayout(contentArea());
     auto *hint = new QLabel(Localized::text(QStringLiteral("Temperature_Hint")), contentArea());
@@ -60,10 +60,10 @@ TemperatureViewController::TemperatureViewController(QWidget *parent, TickSource
                 m_ticks->stop();
                 m_measurement.stop();   // the page leaves: no load outlives it
             },
-        .timeOut =
-            [this] {
-                m_measurement.rules().timedOut();
-                session().fail();
+        // The countdown's failure first takes the last reading as the end temperature.
+        .beforeResult =
+            [this](ItemVerdict v) {
+                if (v == ItemVerdict::Fail) m_measurement.rules().timedOut();
             },
     });
     connect(&session(), &ItemSession::concluded, this, [this](ItemVerdict v) {

@@ -12,9 +12,7 @@ class TemperatureViewController : public ItemPage {
     Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    // refreshTicks: the beat of the refresh and the pass check (a one-second
-    // timer when none is given; tests pass a ManualTicks). Not owned.
-    explicit TemperatureViewController(QWidget *parent = nullptr, TickSource *refreshTicks = nullptr);
+    explicit TemperatureViewController(QWidget *parent = nullptr);
     ~TemperatureViewController() override;
 
     TemperatureMeasurement &measurement() { return m_measurement; }
@@ -26,7 +24,6 @@ private:
     void onGuard();
     void upload(int result);
     TemperatureMeasurement m_measurement;
-    std::unique_ptr<TickSource> m_ownTicks;
-    TickSource *m_ticks;
+    std::unique_ptr<TickSource> m_ticks;
     TemperaturePanel *m_panel;
 };
