@@ -112,21 +112,21 @@ TEST_F(AutoRunTest, DuplicateItemCodesAreWalkedToTheEnd)
     StandIn standIn;
     ASSERT_TRUE(standIn.start());
     standIn.applySettings();
-    UiExam::setUpExam({1008, 1017, 1008, 1023, 1017, 1008});
+    UiExam::setUpExam({1008, 1012, 1008, 1018, 1012, 1008});
     AppDelegate &d = AppDelegate::shared();
-    ASSERT_EQ(d.TestOrderArray.value(), (QList<int>{1008, 1017, 1023}));
+    ASSERT_EQ(d.TestOrderArray.value(), (QList<int>{1008, 1012, 1018}));
     SplitViewController *split = openSplitView(passEveryItem());
     QSignalSpy posts(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
     split->left()->top()->AutoRunButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!AutoRunControl::AutoRun().Running()); }, 30000));
     EXPECT_EQ(UiExam::countPosts(posts, "AutoRunComplete"), 1);
-    for (const char *key : {"USB", "DiskSMART", "SystemInfo"}) EXPECT_EQ(d.rowStatus(d.rowOfKey(key)), 1) << key;
+    for (const char *key : {"USB", "Bluetooth", "WiFi"}) EXPECT_EQ(d.rowStatus(d.rowOfKey(key)), 1) << key;
     EXPECT_EQ(split->tabView()->identifierAt(split->tabView()->selectedIndex()), "QuarrowCosmetics");
 }
 
 TEST_F(AutoRunTest, CompleteWithoutARunStartsNothing)
 {
-    UiExam::setUpExam({1008, 1017});
+    UiExam::setUpExam({1008, 1012});
     SplitViewController *split = openSplitView();
     NotificationCenter::defaultCenter().post(QStringLiteral("AutoRunComplete"));
     QTest::qWait(0);
@@ -136,7 +136,7 @@ TEST_F(AutoRunTest, CompleteWithoutARunStartsNothing)
 
 TEST_F(AutoRunTest, StartingWhileTheFirstItemTestsDoesNotStallTheRun)
 {
-    UiExam::setUpExam({1008, 1017});
+    UiExam::setUpExam({1008, 1012});
     SplitViewController *split = openSplitView();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("USB"));
@@ -151,7 +151,7 @@ TEST_F(AutoRunTest, StartingWhileTheFirstItemTestsDoesNotStallTheRun)
     usb->DoneButtonPressed();
     auto &d = AppDelegate::shared();
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("DiskSMART"));
+        return (split->tabView()->identifierAt(split->tabView()->selectedIndex())) == (QStringLiteral("Bluetooth"));
     }));
     auto *disk = qobject_cast<SimpleItemViewController *>(split->tabView()->pageAt(split->tabView()->selectedIndex()));
     ASSERT_TRUE(disk);
@@ -159,12 +159,12 @@ TEST_F(AutoRunTest, StartingWhileTheFirstItemTestsDoesNotStallTheRun)
     disk->failButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!AutoRunControl::AutoRun().Running()); }));
     EXPECT_EQ(d.rowStatus(d.rowOfKey("USB")), 1);
-    EXPECT_EQ(d.rowStatus(d.rowOfKey("DiskSMART")), 0);
+    EXPECT_EQ(d.rowStatus(d.rowOfKey("Bluetooth")), 0);
 }
 
 TEST_F(AutoRunTest, StartResetsRowsAndStopSelectsTheFirstRow)
 {
-    UiExam::setUpExam({1008, 1017});
+    UiExam::setUpExam({1008, 1012});
     SplitViewController *split = openSplitView();
     AppDelegate &d = AppDelegate::shared();
     TableViewController::checkbox("USB");

@@ -8,6 +8,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/TableViewController.h"
 #include "platform/HidManager.h"
+#include "platform/sim/SimAmbientLight.h"
 #include "platform/sim/SimPlatform.h"
 #include "tests/input/FiveFingerTouchViewController.h"
 #include "tests/input/ForceTouchViewController.h"
@@ -164,6 +165,15 @@ TEST_F(InputPageTest, KeyboardCountsKeysAndHidOnceAndFailsAtTheTimeOut)
 
 // ---------------------------------------------------------------- backlight
 
+namespace {
+SimAmbientLight &lightController()
+{
+    auto *sim = dynamic_cast<SimAmbientLight *>(Platform::find<AmbientLightController>());
+    if (!sim) qFatal("the simulated Mac has no ambient-light controller");
+    return *sim;
+}
+}   // namespace
+
 TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
 {
     for (bool hid : {true, false}) {
@@ -171,7 +181,7 @@ TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
                                [&](QJsonObject &o) { o.insert("hidDriver", hid); });
         ASSERT_TRUE(machine.ok());
         auto *p = open<KeyboardLedViewController>(QString());
-        const int opened = Sim::keyboardBacklight().openedConnections();
+        const int opened = lightController().openedConnections();
         p->StartButtonPressed();
         EXPECT_EQ(p->path(), hid ? BacklightRules::Path::Hid : BacklightRules::Path::LightSensor);
         EXPECT_EQ(p->readerRunning(), !hid);
@@ -182,8 +192,8 @@ TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
         EXPECT_EQ(row("KeyboardLed"), 1) << hid;
         EXPECT_EQ(p->status(), "Passed");
         // The light-sensor run opened one connection and closed it at the end.
-        EXPECT_EQ(Sim::keyboardBacklight().openedConnections() - opened, hid ? 0 : 1);
-        EXPECT_EQ(Sim::keyboardBacklight().openConnections(), 0);
+        EXPECT_EQ(lightController().openedConnections() - opened, hid ? 0 : 1);
+        EXPECT_EQ(lightController().openConnections(), 0);
         EXPECT_FALSE(p->readerRunning());
         page.reset();
     }
@@ -191,12 +201,14 @@ TEST_F(InputPageTest, BacklightPassesOnBothPathsAndClosesItsReader)
 
 TEST_F(InputPageTest, BacklightOneFailedReadIsNotAvailableAndTheTraceLinesFollow)
 {
-    ProfileVariant machine("macbookpro-intel-touchbar", "backlight", [](QJsonObject &o) {
-        o = QJsonObject{
-            {"lightController", true},
-            {"hidDriver", false},
-            {"values", QJsonArray{QJsonObject{{"at", 0.1}, {"value", 300}}, QJsonObject{{"at", 0.3}, {"fail", true}},
-                                  QJsonObject{{"at", 0.4}, {"value", 200}}}}};
+    ProfileVariant noDriver("macbookpro-intel-touchbar", "backlight", [](QJsonObject &o) {
+        o = QJsonObject{{"hidDriver", false}};
+    });
+    ProfileVariant machine(noDriver.path(), "light", [](QJsonObject &o) {
+        o = QJsonObject{{"controller", true},
+                        {"keyboard", QJsonObject{{"values", QJsonArray{QJsonObject{{"at", 0.1}, {"value", 300}},
+                                                                       QJsonObject{{"at", 0.3}, {"fail", true}},
+                                                                       QJsonObject{{"at", 0.4}, {"value", 200}}}}}}};
     });
     ASSERT_TRUE(machine.ok());
     auto *p = open<KeyboardLedViewController>(QString());
@@ -204,7 +216,7 @@ TEST_F(InputPageTest, BacklightOneFailedReadIsNotAvailableAndTheTraceLinesFollow
     AutoRunControl::AutoRun().setRunning(true);   // starts the item
     p->StartButtonPressed();   // a stop and a new start: still one reader
     p->StartButtonPressed();
-    EXPECT_EQ(Sim::keyboardBacklight().openConnections(), 1);
+    EXPECT_EQ(lightController().openConnections(), 1);
     run(0.2);
     EXPECT_TRUE(p->testing());
     EXPECT_EQ(p->rules().changes(), 1);
@@ -214,7 +226,7 @@ TEST_F(InputPageTest, BacklightOneFailedReadIsNotAvailableAndTheTraceLinesFollow
     EXPECT_EQ(row("KeyboardLed"), -2);
     EXPECT_EQ(p->status(), "NotAvailable");
     EXPECT_EQ(p->KeyboardLedBrightnessLabel()->text(), Localized::text("Keyboard_Led_Brightess_Not_Found"));
-    EXPECT_EQ(Sim::keyboardBacklight().openConnections(), 0);
+    EXPECT_EQ(lightController().openConnections(), 0);
     // The run goes on to the next item.
     QTest::qWait(0);
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("KeyboardLed") + 2);
@@ -230,8 +242,11 @@ TEST_F(InputPageTest, BacklightOneFailedReadIsNotAvailableAndTheTraceLinesFollow
 
 TEST_F(InputPageTest, BacklightDriverWithoutThePropertyLeavesItToTheOperator)
 {
-    ProfileVariant machine("macbookpro-intel-touchbar", "backlight", [](QJsonObject &o) {
-        o = QJsonObject{{"lightController", false}, {"hidDriver", true}, {"hidProperty", false}};
+    ProfileVariant noController("macbookpro-intel-touchbar", "light", [](QJsonObject &o) {
+        o = QJsonObject{{"controller", false}};
+    });
+    ProfileVariant machine(noController.path(), "backlight", [](QJsonObject &o) {
+        o = QJsonObject{{"hidDriver", true}, {"hidProperty", false}};
     });
     ASSERT_TRUE(machine.ok());
     auto *p = open<KeyboardLedViewController>(QString());
@@ -345,7 +360,9 @@ TEST_F(InputPageTest, RightClickHintFollowsTheSettingAtEachStart)
         {QJsonValue(), ClickRule::Gesture::None, ""},
     };
     auto *p = open<RightClickViewController>();
-    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(); });   // the operator reads the sheet
+    // The operator reads the sheet; a modal alert (a late service error) is answered at once.
+    Alerts::setResponder(
+        [](const AlertSpec &s) { return s.sheet ? std::nullopt : std::optional<int>(Alerts::FirstButton); });
     for (const auto &c : cases) {
         Platform::userDefaults().setPersistentDomain(
             "com.apple.AppleMultitouchTrackpad",

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include "hardware/getDiskInfo.h"
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -162,8 +163,12 @@ TEST_F(ItemPageTest, PageMadeBeforeLoginFindsItsRowWhenNeeded)
     EXPECT_EQ(early->CheckKey(), row("DiskSMART"));
     early->show();
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), row("DiskSMART"));
+    // A healthy internal disk: the start decides at once.
+    AppDelegate::shared().diskInfo = std::make_shared<getDiskInfo>();
+    ASSERT_FALSE(AppDelegate::shared().diskInfo->hardDriveBsdName.isEmpty());
+    AppDelegate::shared().DiskSMART = {
+        QVariantMap{{AppDelegate::shared().diskInfo->hardDriveBsdName.first(), QStringLiteral("No Error")}}};
     early->StartButtonPressed();
-    early->DoneButtonPressed();
     EXPECT_EQ(AppDelegate::shared().rowStatus(row("DiskSMART")), 1);
     EXPECT_EQ(early->status(), "Passed");
 }

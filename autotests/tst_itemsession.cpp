@@ -709,4 +709,17 @@ TEST_F(ItemSessionTest, SeveralRowsReportEachOnceAndHandOverOnce)
     EXPECT_FALSE(s.testing());
     EXPECT_FALSE(s.countdownActive());
     EXPECT_EQ(stops, 1);
+TEST_F(ItemSessionTest, AnAutoStartHookTakesThePlaceOfTheStartWhenARunBegins)
+{
+    ItemSession &s = shown();
+    int asked = 0;
+    s.setHooks({.start = [this] { ++starts; }, .autoStart = [&asked] { ++asked; }});
+    s.runningChanged(true);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(starts, 0);
+    EXPECT_FALSE(s.testing());
+    EXPECT_TRUE(port.calls.isEmpty()) << "nothing is reported before the page starts itself";
+    s.toggle();   // the page's own start, after its sheet
+    EXPECT_EQ(starts, 1);
+    EXPECT_TRUE(s.testing());
 }

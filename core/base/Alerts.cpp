@@ -63,7 +63,23 @@ AlertSpec boundedSpec(AlertSpec spec)
 {
     spec.message = Redaction::bounded(spec.message, Redaction::MaxAlertChars);
     spec.informativeText = Redaction::bounded(spec.informativeText, Redaction::MaxAlertChars);
+    spec.accessoryText = Redaction::bounded(spec.accessoryText, Redaction::MaxAlertChars);
     return spec;
+}
+
+// The informative area: the accessory text large and bold, then the informative text.
+void setInformative(QMessageBox &box, const AlertSpec &spec)
+{
+    if (spec.accessoryText.isEmpty()) {
+        box.setInformativeText(spec.informativeText);
+        return;
+    }
+    box.setTextFormat(Qt::RichText);
+    QString html = QStringLiteral("<p align=\"center\" style=\"font-size:%1pt; font-weight:bold;\">%2</p>")
+                       .arg(spec.accessoryPointSize)
+                       .arg(spec.accessoryText.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
+    if (!spec.informativeText.isEmpty()) html += QStringLiteral("<p>%1</p>").arg(spec.informativeText.toHtmlEscaped());
+    box.setInformativeText(html);
 }
 }   // namespace
 
@@ -75,8 +91,8 @@ int Alerts::runModal(const AlertSpec &specIn)
         if (auto a = g_responder(spec)) return *a;
     }
     QMessageBox box;
-    box.setText(spec.message);
-    box.setInformativeText(spec.informativeText);
+    box.setText(spec.accessoryText.isEmpty() ? spec.message : spec.message.toHtmlEscaped());
+    setInformative(box, spec);
     return execBox(box, buttonsOf(spec));
 }
 
@@ -106,8 +122,8 @@ void Alerts::beginSheet(QWidget *page, const AlertSpec &specIn, std::function<vo
     }
     auto *box = new QMessageBox(page);
     box->setWindowModality(Qt::WindowModal);
-    box->setText(spec.message);
-    box->setInformativeText(spec.informativeText);
+    box->setText(spec.accessoryText.isEmpty() ? spec.message : spec.message.toHtmlEscaped());
+    setInformative(*box, spec);
     QList<QAbstractButton *> made;
     for (const QString &title : buttonsOf(spec))
         made << box->addButton(title, made.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);

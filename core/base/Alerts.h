@@ -14,6 +14,10 @@ struct AlertSpec {
     QString informativeText;
     QStringList buttons;   // empty: one "OK"
     bool sheet = false;
+    // A read-only text shown large and bold between the message and the
+    // informative text (an answer to confirm, say); its point size when set.
+    QString accessoryText = {};
+    int accessoryPointSize = 25;
 };
 
 namespace Alerts {

@@ -127,31 +127,8 @@ void SimHidManager::deliver(int usagePage, int usage)
 
 // ---------------------------------------------------------------- keyboard backlight
 
-class SimLightSensorConnection : public LightSensorConnection {
-public:
-    explicit SimLightSensorConnection(SimKeyboardBacklight &owner) : m_owner(owner)
-    {
-        ++m_owner.m_open;
-        ++m_owner.m_opened;
-    }
-    ~SimLightSensorConnection() override { --m_owner.m_open; }
-    std::optional<qint64> readBrightness() override
-    {
-        const SimKeyboardBacklight::Reading r = m_owner.readingNow();
-        if (r.failed) return std::nullopt;
-        return r.value;
-    }
-
-private:
-    SimKeyboardBacklight &m_owner;
-};
-
 QJsonObject SimKeyboardBacklight::section() { return profileSection(QStringLiteral("backlight")); }
 
-bool SimKeyboardBacklight::hasLightController() const
-{
-    return section().value(QLatin1String("lightController")).toBool(false);
-}
 bool SimKeyboardBacklight::hasHidDriver() const { return section().value(QLatin1String("hidDriver")).toBool(false); }
 
 SimKeyboardBacklight::Reading SimKeyboardBacklight::readingNow() const
@@ -177,12 +154,6 @@ QVariant SimKeyboardBacklight::hidBrightness() const
     const Reading r = readingNow();
     if (r.failed) return {};
     return QVariant::fromValue(r.value);
-}
-
-std::unique_ptr<LightSensorConnection> SimKeyboardBacklight::openLightController()
-{
-    if (!hasLightController() || section().value(QLatin1String("openFails")).toBool(false)) return nullptr;
-    return std::make_unique<SimLightSensorConnection>(*this);
 }
 
 // ---------------------------------------------------------------- Touch Bar

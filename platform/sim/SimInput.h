@@ -38,18 +38,10 @@ private:
     bool m_open = false;
 };
 
-class SimLightSensorConnection;
-
 class SimKeyboardBacklight : public KeyboardBacklight {
 public:
-    bool hasLightController() const override;
     bool hasHidDriver() const override;
     QVariant hidBrightness() const override;
-    std::unique_ptr<LightSensorConnection> openLightController() override;
-
-    // Connections open now, and opened in all (tests check that each run closes its own).
-    int openConnections() const { return m_open; }
-    int openedConnections() const { return m_opened; }
 
     // The timeline's entry now: a value, or a failed read.
     struct Reading {
@@ -59,10 +51,7 @@ public:
     Reading readingNow() const;
 
 private:
-    friend class SimLightSensorConnection;
     static QJsonObject section();
-    int m_open = 0;
-    int m_opened = 0;
 };
 
 class SimTouchBar : public TouchBar {

@@ -1,5 +1,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "platform/host/EvdevKeys.h"
+#include "platform/sim/SimAmbientLight.h"
+#include "platform/sim/SimDisplayBrightness.h"
 #include "platform/host/HostProcesses.h"
 #include "platform/host/ProcStatCpuTicks.h"
 #include "platform/sim/MachineProfile.h"
@@ -534,6 +536,8 @@ SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_uniqu
     own<BluetoothPairing>(std::make_unique<SimBluetoothPairing>());
     own<CameraFrames>(std::make_unique<SimCameraFrames>());
     own<BundleScripts>(std::make_unique<SimBundleScripts>());
+    own<AmbientLightController>(std::make_unique<SimAmbientLight>());
+    own<DisplayBrightness>(std::make_unique<SimDisplayBrightness>());
 }
 
 SimPlatform::~SimPlatform() = default;

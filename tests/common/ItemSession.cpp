@@ -239,16 +239,22 @@ void ItemSession::runningChanged(bool running)
         if (m_hooks.runObserved) m_hooks.runObserved();
         if (m_spec.autoRunStartDelayMs) {
             QTimer::singleShot(*m_spec.autoRunStartDelayMs, this, [this, showing = m_showing] {
-                if (showing == m_showing && m_observing && !m_testing && !m_starting) toggle();
+                if (showing == m_showing && m_observing && !m_testing && !m_starting) autoStart();
             });
             return;
         }
         // A page that already tests keeps testing when a run starts, so the
         // run does not stall on it.
-        if (!m_testing && !m_starting) toggle();
+        if (!m_testing && !m_starting) autoStart();
     } else if (m_spec.stopCountdownWhenRunEnds) {
         stopCountdown();
     }
+}
+
+void ItemSession::autoStart()
+{
+    if (m_hooks.autoStart) m_hooks.autoStart();
+    else toggle();
 }
 
 // ------------------------------------------------------------ appearance

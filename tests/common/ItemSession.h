@@ -33,6 +33,9 @@ public:
         std::function<void()> toggling{};   // at every press of the status button, before it acts
         std::function<void()> runObserved{};   // auto-run seen running, before the start it makes
         std::function<void()> didAppear{};   // after the page began observing auto-run
+        // Replaces the start when auto-run turns on: the page starts itself
+        // later (after an instruction sheet, say), or not at all.
+        std::function<void()> autoStart{};
     };
 
     ItemSession(ItemSpec spec, ItemPort &port, TickSource &ticks, QObject *parent = nullptr);
@@ -112,6 +115,7 @@ signals:
 
 private:
     bool applies(HandOver rule) const;
+    void autoStart();
     void endWithResult(ItemVerdict verdict, HandOver rule);
     void timeOut();
     void handOver();

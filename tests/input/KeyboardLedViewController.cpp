@@ -1,5 +1,6 @@
 #include "tests/input/KeyboardLedViewController.h"
 #include "platform/Platform.h"
+#include "platform/AmbientLight.h"
 #include "core/base/Alerts.h"
 #include "core/base/Localized.h"
 #include "tests/common/ItemPageRegistry.h"
@@ -105,7 +106,8 @@ void KeyboardLedViewController::start()
     m_brightness->setText(m_rules.shownText());
     Platform::inputEvents().operatorStarts(itemKey());
     KeyboardBacklight &b = Platform::keyboardBacklight();
-    const bool lmu = b.hasLightController(), hid = b.hasHidDriver();
+    const AmbientLightController *controller = Platform::find<AmbientLightController>();
+    const bool lmu = controller && controller->present(), hid = b.hasHidDriver();
     inputTrace(QStringLiteral("get keyboard brightness AppleLMUController service object: %1").arg(lmu ? 1 : 0),
                LogLevelWarning);
     inputTrace(
@@ -162,9 +164,11 @@ void KeyboardLedViewController::showHint()
 void KeyboardLedViewController::startReader()
 {
     endReader();   // one reader per run
-    m_connection = Platform::keyboardBacklight().openLightController();
+    AmbientLightController *controller = Platform::find<AmbientLightController>();
+    qint32 kr = IOReturnNotFound;
+    if (controller) m_connection = controller->open(&kr);
     if (!m_connection) {
-        inputTrace(QStringLiteral("KBgetALSvalue IOServiceOpen error: %1").arg(-1), LogLevelInfo);
+        inputTrace(QStringLiteral("KBgetALSvalue IOServiceOpen error: %1").arg(kr), LogLevelInfo);
         return;
     }
     m_readerTimer->start([this] { readerTick(); });
@@ -179,13 +183,15 @@ void KeyboardLedViewController::endReader()
 void KeyboardLedViewController::readerTick()
 {
     if (!m_connection) return;
-    if (const std::optional<qint64> v = m_connection->readBrightness()) {
-        m_rules.reading(*v);
-        inputTrace(QStringLiteral("KBupdateTimerCallBack KeyboardLedBrightness: %1").arg(*v), LogLevelInfo);
+    const LightControllerReply reply = m_connection->readKeyboardBrightness();
+    if (reply.ok()) {
+        const qint64 v = qint64(reply.output0);
+        m_rules.reading(v);
+        inputTrace(QStringLiteral("KBupdateTimerCallBack KeyboardLedBrightness: %1").arg(v), LogLevelInfo);
     } else {
         m_rules.failedRead();
         if (m_readerErrors++ <= 48)
-            inputTrace(QStringLiteral("KBupdateTimerCallBack error: %1").arg(-1), LogLevelError);
+            inputTrace(QStringLiteral("KBupdateTimerCallBack error: %1").arg(reply.kr), LogLevelError);
     }
 }
 

@@ -4,7 +4,7 @@
 // (BacklightRules). The HID driver's property is read directly; the light
 // controller through a reader that this run owns and closes. A driver without
 // the property leaves the judgement to the operator (Pass and Fail).
-#include "platform/KeyboardBacklight.h"
+#include "platform/AmbientLight.h"
 #include "tests/common/ItemPage.h"
 #include "tests/input/InputRules.h"
 #include <memory>
@@ -44,7 +44,7 @@ private:
 
     BacklightRules m_rules;
     BacklightRules::Path m_path = BacklightRules::Path::None;
-    std::unique_ptr<LightSensorConnection> m_connection;
+    std::unique_ptr<AmbientLightConnection> m_connection;
     std::unique_ptr<TickSource> m_checkTimer;   // the path's check, every 0.1 s
     std::unique_ptr<TickSource> m_readerTimer;   // the light controller's reader, every 0.1 s
     bool m_firstTime = true;

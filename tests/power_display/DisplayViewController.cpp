@@ -1,5 +1,16 @@
 #include "tests/power_display/DisplayViewController.h"
+#include "core/base/Alerts.h"
+#include "core/base/AppDelegate.h"
+#include "core/base/Localized.h"
+#include "core/base/NotificationCenter.h"
+#include "hardware/getInfo.h"
+#include "platform/Platform.h"
 #include "tests/common/ItemPageRegistry.h"
+#include "tests/power_display/ScreenTestWindowController.h"
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 ITEM_PAGE(DisplayViewController, 110)
 
@@ -7,5 +18,102 @@ ItemSpec DisplayViewController::itemSpec()
 {
     return {.keys = {QStringLiteral("Display")},
             .logName = QStringLiteral("Display"),
+            .appearLogName = QStringLiteral("Dislpay"),
             .titleKey = QStringLiteral("Display")};
+}
+
+DisplayViewController::DisplayViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
+{
+    auto *layout = new QVBoxLayout(contentArea());
+    m_hint = new QLabel(contentArea());
+    m_hint->setObjectName(QStringLiteral("HintLabel"));
+    m_hint->setWordWrap(true);
+    m_hint->setAlignment(Qt::AlignCenter);
+    QFont f = m_hint->font();
+    f.setPointSize(16);
+    m_hint->setFont(f);
+    layout->addStretch(1);
+    layout->addWidget(m_hint);
+    m_screenTestButton = new QPushButton(Localized::text(QStringLiteral("Display_Screen_Test")), contentArea());
+    m_screenTestButton->setObjectName(QStringLiteral("ScreenTestButton"));
+    auto *row = new QHBoxLayout();
+    row->addStretch(1);
+    row->addWidget(m_screenTestButton);
+    row->addStretch(1);
+    layout->addLayout(row);
+    layout->addStretch(2);
+    connect(m_screenTestButton, &QPushButton::clicked, this, [this] { ScreenTestButtonPressed(); });
+
+    // The verdict counts whenever it comes, also while the page is not testing.
+    NotificationCenter &nc = NotificationCenter::defaultCenter();
+    nc.addObserver(this, QStringLiteral("ScreenTestPassed"), [this](const QVariantMap &) { DoneButtonPressed(); });
+    nc.addObserver(this, QStringLiteral("ScreenTestFailed"), [this](const QVariantMap &) { FailButtonPressed(); });
+
+    session().setHooks({.start = [this] { detectMonitor(); },
+                        .reset = [this] { readHint(); },
+                        .autoStart = [this] { askBeforeAutoRun(); }});
+    readHint();
+}
+
+void DisplayViewController::readHint()
+{
+    const auto &info = AppDelegate::shared().deviceInfo;
+    const QString model = info ? info->sysModelID() : QString();
+    QVariant corner;
+    if (UserDefaults *defaults = Platform::find<UserDefaults>())
+        corner = defaults->value(QStringLiteral("com.apple.AppleMultitouchTrackpad"),
+                                 QStringLiteral("TrackpadCornerSecondaryClick"));
+    m_currentHint = DisplayHint::forMachine(model, corner);
+    m_hint->setText(Localized::text(m_currentHint.key));
+}
+
+void DisplayViewController::askBeforeAutoRun()
+{
+    const QString text = Localized::text(m_currentHint.key);
+    AlertSpec spec{m_currentHint.informative ? Localized::text(QStringLiteral("Display")) : text,
+                   m_currentHint.informative ? text : QString(),
+                   {},
+                   true};
+    // Only the operator's answer starts the item; a sheet ended by the page leaving starts nothing.
+    Alerts::beginSheet(this, spec, [this](int answer) {
+        if (answer == Alerts::FirstButton && !testing()) StartButtonPressed();
+    });
+}
+
+void DisplayViewController::detectMonitor()
+{
+    Screens *screens = Platform::find<Screens>();
+    if (!screens || screens->screens().size() < 2) {
+        ScreenTestButtonPressed();
+        return;
+    }
+    Alerts::beginSheet(this,
+                       {Localized::text(QStringLiteral("ALERT_Remove_HDMI_Monitor")),
+                        {},
+                        {Localized::text(QStringLiteral("OK")), Localized::text(QStringLiteral("Skip"))},
+                        true},
+                       [this](int answer) {
+                           if (answer == Alerts::FirstButton) detectMonitor();
+                           else if (answer == Alerts::SecondButton) session().moveOn();
+                       });
+}
+
+void DisplayViewController::ScreenTestButtonPressed()
+{
+    // Nothing times out while the window is open. A pass already reported is not sent again.
+    session().stopCountdown();
+    if (m_window) {
+        m_window->disconnect(this);
+        m_window->close();
+    }
+    m_window = new ScreenTestWindowController(this);
+    connect(m_window, &ScreenTestWindowController::closedWithoutVerdict, this,
+            [this] { windowClosedWithoutVerdict(); });
+    m_window->showWindow();
+}
+
+void DisplayViewController::windowClosedWithoutVerdict()
+{
+    // The operator left the window: the countdown runs again, so a run is not held up.
+    if (testing()) startAutoRun();
 }

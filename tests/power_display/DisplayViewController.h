@@ -1,10 +1,38 @@
 #pragma once
-// Stand-in page of the item "Display": judged by the operator until its
-// measurement is built.
-#include "tests/common/SimpleItemViewController.h"
+// The display item: with the built-in screen as the only one attached, the
+// dead-pixel window opens full screen (ScreenTestWindowController) and its
+// verdict ("ScreenTestPassed" or "ScreenTestFailed") is the item's. The hint
+// tells how this machine makes a secondary click. Under auto-run the item
+// starts once the operator has read the hint.
+#include "tests/common/ItemPage.h"
+#include "tests/power_display/DisplayRules.h"
+#include <QPointer>
 
-class DisplayViewController : public SimpleItemViewController {
+class QLabel;
+class QPushButton;
+class ScreenTestWindowController;
+
+class DisplayViewController : public ItemPage {
+    Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    explicit DisplayViewController(QWidget *parent = nullptr) : SimpleItemViewController(itemSpec(), parent) {}
+    explicit DisplayViewController(QWidget *parent = nullptr);
+
+    void detectMonitor();
+    void ScreenTestButtonPressed();
+
+    QLabel *HintLabel() const { return m_hint; }
+    QPushButton *ScreenTestButton() const { return m_screenTestButton; }
+    ScreenTestWindowController *screenTestWindow() const { return m_window; }
+    DisplayHint hint() const { return m_currentHint; }
+
+private:
+    void readHint();
+    void askBeforeAutoRun();
+    void windowClosedWithoutVerdict();
+
+    QLabel *m_hint = nullptr;
+    QPushButton *m_screenTestButton = nullptr;
+    QPointer<ScreenTestWindowController> m_window;
+    DisplayHint m_currentHint;
 };

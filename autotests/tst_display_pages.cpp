@@ -1,0 +1,449 @@
+// The display, light-sensor, S.M.A.R.T. and system-information pages on the
+// simulated Mac's profiles, with their results recorded by the stand-in.
+#include "autotests/support/ProfileVariant.h"
+#include "autotests/support/ItemPageFixture.h"
+#include "autotests/support/UiExam.h"
+#include "core/base/Localized.h"
+#include "core/base/NotificationCenter.h"
+#include "hardware/getDiskInfo.h"
+#include "platform/DisplayBrightness.h"
+#include "platform/sim/SimAmbientLight.h"
+#include "platform/sim/SimDisplayBrightness.h"
+#include "platform/sim/SimPlatform.h"
+#include "tests/power_display/DiskSmartViewController.h"
+#include "tests/power_display/DisplayViewController.h"
+#include "tests/power_display/LightSensorViewController.h"
+#include "tests/power_display/ScreenTestWindowController.h"
+#include "tests/power_display/SystemInfoViewController.h"
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+SimAmbientLight &lightController()
+{
+    auto *sim = dynamic_cast<SimAmbientLight *>(Platform::find<AmbientLightController>());
+    if (!sim) qFatal("the simulated Mac has no ambient-light controller");
+    return *sim;
+}
+
+std::optional<float> brightnessNow()
+{
+    DisplayBrightness *d = Platform::find<DisplayBrightness>();
+    return d ? d->brightness().value : std::nullopt;
+}
+
+// Sheets wait for the operator; a modal alert (a service error of an earlier
+// report, say) is answered at once.
+std::optional<int> sheetsWait(const AlertSpec &s)
+{
+    return s.sheet ? std::nullopt : std::optional<int>(Alerts::FirstButton);
+}
+
+QList<AlertSpec> sheets()
+{
+    QList<AlertSpec> out;
+    for (const AlertSpec &a : Alerts::history())
+        if (a.sheet) out << a;
+    return out;
+}
+
+class DisplayPageTest : public ItemPageFixture {
+protected:
+    // The machine (a profile name, or empty for a variant already loaded), its
+    // disk and S.M.A.R.T. facts as the launch reads them, the exam.
+    void machine(const QString &profile)
+    {
+        ItemPageFixture::machine(profile);
+        AppDelegate &d = AppDelegate::shared();
+        d.DiskSMART.clear();
+        GetSMART smart;
+        smart.GetSMARTstatus();
+        smart.GetNVMESMARTstatus();
+        d.diskInfo = std::make_shared<getDiskInfo>();
+    }
+    // The page on the machine loaded, its timers on the test's clock, shown.
+    template <class Page> Page *open()
+    {
+        page.reset();
+        auto *p = new Page;
+        p->setClock(&clock);
+        page.reset(p);
+        p->show();
+        return p;
+    }
+};
+
+// ---------------------------------------------------------------- display
+
+// A click of the operator on the dead-pixel window's content.
+void click(ScreenTestWindowController *w, Qt::MouseButton button, QPoint at = {200, 150})
+{
+    QTest::mouseClick(w->contentViewController(), button, {}, at);
+}
+
+TEST_F(DisplayPageTest, DisplayPassesWithNoMarkAndFailsWithOneLeftOnBlackOnEveryMacProfile)
+{
+    int updates = 0;
+    for (const char *profile : {"macbookpro-intel-touchbar", "macbookair-m1", "imac-intel"}) {
+        machine(QLatin1String(profile));
+        const std::optional<float> before = brightnessNow();
+        ASSERT_TRUE(before) << profile;
+        for (bool markLeft : {false, true}) {
+            auto *p = open<DisplayViewController>();
+            p->StartButtonPressed();
+            ScreenTestWindowController *w = p->screenTestWindow();
+            ASSERT_TRUE(w) << "one screen attached: the window opens at once";
+            EXPECT_TRUE(w->isFullScreen());
+            EXPECT_FALSE(p->timerActive()) << "nothing times out while the window is open";
+            EXPECT_EQ(brightnessNow(), 1.0f) << profile;
+            QPointer<ScreenTestWindowController> guard(w);
+            click(w, Qt::RightButton);   // the white screen ends, no verdict yet
+            EXPECT_EQ(row("Display"), -1);
+            EXPECT_EQ(w->contentViewController()->screens().process(), DeadPixelScreens::Black);
+            if (markLeft) click(w, Qt::LeftButton, {320, 240});
+            click(w, Qt::RightButton);
+            QTest::qWait(0);
+            EXPECT_TRUE(guard.isNull()) << "the window closes after the black screen";
+            EXPECT_EQ(row("Display"), markLeft ? 0 : 1) << profile;
+            EXPECT_EQ(p->status(), markLeft ? "Failed" : "Passed");
+            EXPECT_EQ(brightnessNow(), before) << "the brightness reads as before afterwards";
+            updates += 1;   // the result (not tested is not sent)
+            ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", updates));
+            const auto last = UiExam::examUpdateOf(s_standIn->requests("/api/app/exam/update").last().toObject());
+            ASSERT_TRUE(last);
+            EXPECT_EQ(last->itemId, 1013);
+            EXPECT_EQ(last->result, markLeft ? 0 : 1);
+            page.reset();
+        }
+    }
+}
+
+TEST_F(DisplayPageTest, TheWindowOutsideFullScreenAndClosedWithoutVerdict)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"));
+    const std::optional<float> before = brightnessNow();
+    auto *p = open<DisplayViewController>();
+    p->StartButtonPressed();
+    ScreenTestWindowController *w = p->screenTestWindow();
+    ASSERT_TRUE(w);
+    // A secondary click outside full screen only brings this window back to full screen.
+    w->showNormal();
+    ASSERT_FALSE(w->isFullScreen());
+    click(w, Qt::RightButton);
+    EXPECT_TRUE(w->isFullScreen());
+    EXPECT_EQ(w->contentViewController()->screens().process(), DeadPixelScreens::White);
+    // Escape leaves without a verdict: nothing reported, the brightness back, the countdown again.
+    QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    QTest::keyClick(w->contentViewController(), Qt::Key_Escape);
+    QTest::qWait(0);
+    EXPECT_TRUE(p->screenTestWindow() == nullptr);
+    EXPECT_EQ(row("Display"), -1);
+    for (const auto &args : posted) EXPECT_FALSE(args.at(0).toString().startsWith("ScreenTest"));
+    EXPECT_EQ(brightnessNow(), before);
+    EXPECT_TRUE(p->testing());
+    EXPECT_TRUE(p->timerActive()) << "a run is not held up by a window closed without verdict";
+    for (int i = 0; i < 16; ++i) p->timerFired();
+    EXPECT_EQ(row("Display"), 0);
+}
+
+TEST_F(DisplayPageTest, ABrightnessThatCannotBeReadIsLeftAsItWas)
+{
+    ProfileVariant unreadable("macbookpro-intel-touchbar", "brightness",
+                              [](QJsonObject &o) { o.insert("readFails", true); });
+    ASSERT_TRUE(unreadable.ok());
+    machine(QString());
+    auto *sim = dynamic_cast<SimDisplayBrightness *>(Platform::find<DisplayBrightness>());
+    ASSERT_TRUE(sim);
+    const qsizetype setsBefore = sim->setValues().size();
+    auto *p = open<DisplayViewController>();
+    p->StartButtonPressed();
+    ScreenTestWindowController *w = p->screenTestWindow();
+    ASSERT_TRUE(w);
+    click(w, Qt::RightButton);
+    click(w, Qt::RightButton);
+    QTest::qWait(0);
+    EXPECT_EQ(row("Display"), 1);
+    EXPECT_EQ(sim->setValues().size(), setsBefore) << "never set to full, never set to 0.5";
+}
+
+TEST_F(DisplayPageTest, AutoRunWaitsForTheHintAndAPassIsNotSentTwice)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"));
+    Platform::userDefaults().setPersistentDomain("com.apple.AppleMultitouchTrackpad",
+                                                 {{"TrackpadCornerSecondaryClick", 1}});
+    Alerts::setResponder(sheetsWait);   // the operator reads first
+    auto *p = open<DisplayViewController>();
+    EXPECT_EQ(p->HintLabel()->text(), Localized::text("ALERT_Display_Test_Left_Corner"));
+    AutoRunControl::AutoRun().setRunning(true);
+    QTest::qWait(0);
+    EXPECT_FALSE(p->testing()) << "not before the hint is closed";
+    ASSERT_EQ(sheets().size(), 1);
+    EXPECT_EQ(sheets().last().informativeText, Localized::text("ALERT_Display_Test_Left_Corner"));
+    ASSERT_TRUE(Alerts::answerOpenSheet(Alerts::FirstButton));
+    EXPECT_TRUE(p->testing());
+    ScreenTestWindowController *w = p->screenTestWindow();
+    ASSERT_TRUE(w);
+    click(w, Qt::RightButton);
+    click(w, Qt::RightButton);
+    QTest::qWait(0);
+    EXPECT_EQ(row("Display"), 1);
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 1));
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("Display") + 2);
+    // The screen test again, without Start: the pass already sent is not sent again.
+    AutoRunControl::AutoRun().setRunning(false);
+    p->ScreenTestButton()->click();
+    QTest::qWait(200);
+    EXPECT_EQ(s_standIn->requests("/api/app/exam/update").size(), 1);
+    ASSERT_TRUE(p->screenTestWindow());
+    p->screenTestWindow()->close();
+}
+
+TEST_F(DisplayPageTest, ASecondScreenIsToBeRemovedOrSkipped)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"));
+    // screens.json is a list: write it directly into a copy.
+    QTemporaryDir dir;
+    const QString from = MachineProfile::resolve("macbookpro-intel-touchbar");
+    for (const QString &name : QDir(from).entryList(QDir::Files))
+        QFile::copy(from + "/" + name, dir.path() + "/" + name);
+    QFile screens(dir.path() + "/screens.json");
+    ASSERT_TRUE(screens.open(QIODevice::ReadOnly));
+    QJsonArray list = QJsonDocument::fromJson(screens.readAll()).array();
+    screens.close();
+    list.append(QJsonObject{{"number", 2}, {"width", 1920}, {"height", 1080}, {"builtIn", false}});
+    QFile::remove(screens.fileName());
+    ASSERT_TRUE(screens.open(QIODevice::WriteOnly));
+    screens.write(QJsonDocument(list).toJson());
+    screens.close();
+    ASSERT_TRUE(MachineProfile::load(dir.path()));
+    QList<int> answers{Alerts::FirstButton, Alerts::SecondButton};
+    Alerts::setResponder([&answers](const AlertSpec &s) {
+        return s.sheet ? std::optional<int>(answers.takeFirst()) : std::optional<int>(Alerts::FirstButton);
+    });
+    QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    auto *p = open<DisplayViewController>();
+    p->StartButtonPressed();
+    QTest::qWait(0);   // OK: asked again
+    QTest::qWait(0);   // Skip
+    EXPECT_EQ(sheets().size(), 2);
+    EXPECT_EQ(sheets().first().message, Localized::text("ALERT_Remove_HDMI_Monitor"));
+    EXPECT_FALSE(p->screenTestWindow());
+    EXPECT_EQ(row("Display"), -1) << "Skip reports nothing";
+    bool tab = false;
+    for (const auto &args : posted) tab = tab || args.at(0).toString() == "tabUpdated";
+    EXPECT_TRUE(tab);
+}
+
+// ---------------------------------------------------------------- light sensor
+
+TEST_F(DisplayPageTest, LightSensorPassesOnFiveChangesOfTheReading)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"));
+    auto *p = open<LightSensorViewController>();
+    p->StartButtonPressed();
+    EXPECT_TRUE(p->picturesShown());
+    QTest::qWait(0);   // the operator closes the instruction sheet
+    EXPECT_FALSE(p->picturesShown());
+    EXPECT_TRUE(p->reader().polling());
+    for (int i = 0; i < 20 && p->testing(); ++i) { run(0.1); }
+    EXPECT_EQ(row("LightSensor"), 1);
+    EXPECT_EQ(p->status(), "Passed");
+    // Readings 14, 36, 70, 132, 28: the fifth change passed.
+    EXPECT_EQ(p->AmbientBrightnessLabel()->text(), QString::number(LightSensorRules::luxFromRaw(400000)));
+    EXPECT_FALSE(p->reader().polling());
+    EXPECT_EQ(lightController().openConnections(), 0);
+}
+
+TEST_F(DisplayPageTest, LightSensorFallsBackToTheBrightnessWithoutAController)
+{
+    machine(QStringLiteral("imac-intel"));
+    auto *p = open<LightSensorViewController>();
+    p->StartButtonPressed();
+    QTest::qWait(0);
+    EXPECT_EQ(p->reader().ambientBrightness(), LightSensorRules::NoSensor);
+    int ticks = 0;
+    for (; ticks < 200 && p->testing(); ++ticks) {
+        run(0.1);
+        if (p->rules().changes() == 40) { EXPECT_EQ(row("LightSensor"), -1) << "40 changes do not pass"; }
+    }
+    EXPECT_EQ(row("LightSensor"), 1);
+}
+
+TEST_F(DisplayPageTest, ASteadyReadingFailsAndAReadErrorIsNotAvailable)
+{
+    {
+        ProfileVariant steady("macbookpro-intel-touchbar", "light", [](QJsonObject &o) {
+            o.insert("sensor", QJsonObject{{"initial", 1000000}});
+        });
+        ASSERT_TRUE(steady.ok());
+        machine(QString());
+        auto *p = open<LightSensorViewController>();
+        p->StartButtonPressed();
+        QTest::qWait(0);
+        run(5.0);
+        EXPECT_EQ(p->rules().changes(), 1);
+        EXPECT_EQ(row("LightSensor"), -1);
+        for (int i = 0; i < 16; ++i) p->timerFired();
+        EXPECT_EQ(row("LightSensor"), 0);
+        page.reset();
+    }
+    ProfileVariant broken("macbookpro-intel-touchbar", "light", [](QJsonObject &o) {
+        o.insert("sensor", QJsonObject{{"values", QJsonArray{QJsonObject{{"at", 0.1}, {"value", 200000}},
+                                                             QJsonObject{{"at", 0.2}, {"error", 3758097109.0}},
+                                                             QJsonObject{{"at", 0.3}, {"fail", true}}}}});
+    });
+    ASSERT_TRUE(broken.ok());
+    machine(QString());
+    Sim::desktop().quitHandler = [](int) {};
+    auto *p = open<LightSensorViewController>();
+    AppDelegate::shared().SelectedRow = 50;
+    p->StartButtonPressed();
+    p->StartButtonPressed();   // a stop and a new start: one connection, one poll
+    p->StartButtonPressed();
+    QTest::qWait(0);
+    EXPECT_EQ(lightController().openConnections(), 1);
+    run(0.2);   // a reading, then busy: skipped
+    EXPECT_TRUE(p->testing());
+    run(0.1);   // an I/O error
+    EXPECT_EQ(row("LightSensor"), -2);
+    EXPECT_EQ(p->status(), "NotAvailable");
+    EXPECT_EQ(lightController().openConnections(), 0);
+    EXPECT_TRUE(Sim::desktop().quitRequests.isEmpty()) << "the application goes on";
+    Sim::desktop().quitHandler = nullptr;
+}
+
+// ---------------------------------------------------------------- S.M.A.R.T.
+
+TEST_F(DisplayPageTest, SmartFailsOnAFailingSecondDiskAndOnTheCriticalWarning)
+{
+    // The iMac with a second internal disk whose read test failed.
+    ProfileVariant fusion("imac-intel", "registry", [](QJsonObject &o) {
+        QJsonArray entries = o.value("entries").toArray();
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries[i].toObject().value("class").toString() != "AppleAHCIDiskDriver") continue;
+            QString text = QString::fromUtf8(QJsonDocument(entries[i].toObject()).toJson());
+            text.replace("ST1000DM003", "SSD SM0128G")
+                .replace("W1D3ABCD", "S1D3EFGH")
+                .replace("\"disk0\"", "\"disk1\"");
+            QJsonObject controller = QJsonDocument::fromJson(text.toUtf8()).object();
+            QJsonArray children = controller.value("children").toArray();
+            QJsonObject device = children[0].toObject();
+            device.insert("smart", QJsonObject{{"selfTestStatus", 0x70}});   // read test failed
+            children[0] = device;
+            controller.insert("children", children);
+            entries.insert(i + 1, controller);
+            break;
+        }
+        o.insert("entries", entries);
+    });
+    ASSERT_TRUE(fusion.ok());
+    machine(QString());
+    ASSERT_EQ(AppDelegate::shared().diskInfo->hardDriveBsdName, (QStringList{"disk0", "disk1"}));
+    auto *p = open<DiskSmartViewController>();
+    p->StartButtonPressed();
+    EXPECT_EQ(p->SmartStatusLabel()->text(), "disk0 S.M.A.R.T.:  No Error\ndisk1 S.M.A.R.T.:  Read test failed");
+    EXPECT_EQ(row("DiskSMART"), 0);
+    page.reset();
+
+    machine(QStringLiteral("macmini-intel"));
+    p = open<DiskSmartViewController>();
+    p->StartButtonPressed();
+    EXPECT_EQ(p->SmartStatusLabel()->text(), "disk0 S.M.A.R.T.:  Error 0x04");
+    EXPECT_EQ(row("DiskSMART"), 0);
+    EXPECT_EQ(p->status(), "Failed");
+    page.reset();
+
+    machine(QStringLiteral("macbookair-m1"));
+    p = open<DiskSmartViewController>();
+    p->StartButtonPressed();
+    EXPECT_EQ(row("DiskSMART"), 1);
+}
+
+TEST_F(DisplayPageTest, SmartWithoutDataIsNotAvailableAndHandsOverAfterItsSheet)
+{
+    machine(QStringLiteral("macbookair-m1"));
+    AppDelegate::shared().DiskSMART.clear();
+    Alerts::setResponder(sheetsWait);
+    auto *p = open<DiskSmartViewController>();
+    AppDelegate::shared().SelectedRow = 50;
+    AutoRunControl::AutoRun().setRunning(true);
+    QTest::qWait(1300);   // the start waits a second under auto-run
+    EXPECT_EQ(row("DiskSMART"), -2);
+    EXPECT_EQ(p->SmartStatusLabel()->text(), Localized::text("No_Result"));
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), 50) << "not before the sheet is closed";
+    ASSERT_TRUE(Alerts::answerOpenSheet(Alerts::FirstButton));
+    QTest::qWait(0);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("DiskSMART") + 2);
+}
+
+// ---------------------------------------------------------------- system information
+
+TEST_F(DisplayPageTest, SystemInfoAsksForTheProfilesFactsAndOneWrongFails)
+{
+    struct Case {
+        const char *profile, *model, *memory, *disk;
+    };
+    const Case cases[] = {
+        {"macbookpro-intel-touchbar", "MacBookPro16,1", "16 GB", "512 GB "},
+        {"macbookair-m1", "MacBookAir10,1", "16 GB", "256 GB "},
+        {"imac-intel", "iMac19,1", "8 GB", "1000 GB "},
+        {"macmini-intel", "Macmini8,1", "8 GB", "128 GB "},
+    };
+    for (const Case &c : cases) {
+        machine(QLatin1String(c.profile));
+        const getInfo &info = *AppDelegate::shared().deviceInfo;
+        ASSERT_EQ(info.sysModelID(), c.model);
+        QList<AlertSpec> asked;
+        int n = 0;
+        Alerts::setResponder([&](const AlertSpec &s) {
+            if (!s.sheet) return std::optional<int>(Alerts::FirstButton);
+            asked << s;
+            return std::optional<int>(++n < 4 ? Alerts::FirstButton : Alerts::SecondButton);
+        });
+        auto *p = open<SystemInfoViewController>();
+        p->StartButtonPressed();
+        for (int i = 0; i < 5; ++i) QTest::qWait(0);
+        ASSERT_EQ(asked.size(), 4) << c.profile;
+        EXPECT_EQ(asked[0].accessoryText, info.ModelNameFromWeb());
+        EXPECT_FALSE(asked[0].accessoryText.isEmpty());
+        EXPECT_EQ(asked[1].accessoryText,
+                  QStringLiteral("%1 Week %2").arg(info.ProduceYear()).arg(info.ProduceWeek().value_or(-1)));
+        EXPECT_GT(info.ProduceYear(), 2000) << c.profile;
+        EXPECT_EQ(asked[2].accessoryText, QLatin1String(c.disk)) << c.profile;
+        EXPECT_EQ(asked[3].accessoryText, QLatin1String(c.memory)) << c.profile;
+        EXPECT_EQ(asked[0].buttons, (QStringList{Localized::text("Correct"), Localized::text("Wrong")}));
+        EXPECT_EQ(p->status(), "Failed");
+        EXPECT_TRUE(p->confirmation().flag(2));
+        EXPECT_FALSE(p->confirmation().flag(3));
+        // The volume table shows the profile's own disk.
+        EXPECT_EQ(p->diskTable()->item(0, 1)->text(), AppDelegate::shared().diskInfo->hardDriveModel.value(0));
+        page.reset();
+    }
+}
+
+TEST_F(DisplayPageTest, SystemInfoTimeOutClosesTheQuestionAndFailsOnce)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"));
+    int n = 0;
+    Alerts::setResponder([&n](const AlertSpec &s) {
+        if (!s.sheet) return std::optional<int>(Alerts::FirstButton);
+        return ++n < 3 ? std::optional<int>(Alerts::FirstButton) : std::nullopt;   // the third stays open
+    });
+    auto *p = open<SystemInfoViewController>();
+    p->StartButtonPressed();
+    for (int i = 0; i < 5; ++i) QTest::qWait(0);
+    EXPECT_EQ(Alerts::openSheetCount(), 1);
+    const qsizetype before = sheets().size();
+    for (int i = 0; i < 16; ++i) p->timerFired();
+    EXPECT_EQ(Alerts::openSheetCount(), 0);
+    EXPECT_EQ(row("SystemInfo"), 0);
+    EXPECT_EQ(sheets().size(), before);
+}
+
+}   // namespace

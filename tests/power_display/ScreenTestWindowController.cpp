@@ -1,0 +1,156 @@
+#include "tests/power_display/ScreenTestWindowController.h"
+#include "core/base/NotificationCenter.h"
+#include "core/base/ZevLogSender.h"
+#include "platform/DisplayBrightness.h"
+#include "platform/Platform.h"
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <cstdio>
+
+// ------------------------------------------------------------ content
+
+ScreenTestViewController::ScreenTestViewController(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("ScreenTestView"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    m_screens.reset();
+}
+
+bool ScreenTestViewController::set_brightness(float value)
+{
+    DisplayBrightness *display = Platform::find<DisplayBrightness>();
+    const quint32 id = display ? display->mainDisplayId() : 0;
+    const qint32 error = display ? display->setBrightness(value) : qint32(0xE00002F0);
+    if (error != 0) std::fprintf(stderr, "Failed to set brightness of display 0x%x (error %d)\n", id, error);
+    return error == 0;
+}
+
+void ScreenTestViewController::viewDidAppear()
+{
+    if (m_appeared) return;
+    m_appeared = true;
+    m_screens.reset();
+    DisplayBrightness *display = Platform::find<DisplayBrightness>();
+    const BrightnessReading now = display ? display->brightness() : BrightnessReading{std::nullopt, qint32(0xE00002F0)};
+    m_oldBrightness = now.value;
+    if (!now.value) {
+        // Without the brightness it had, it could not be put back: leave it alone.
+        std::fprintf(stderr, "failed to get brightness of display 0x%x (error %d)\n",
+                     display ? display->mainDisplayId() : 0, now.error);
+        return;
+    }
+    set_brightness(1.0f);
+}
+
+void ScreenTestViewController::viewWillDisappear()
+{
+    if (!m_appeared) return;
+    m_appeared = false;
+    if (m_oldBrightness) set_brightness(*m_oldBrightness);
+}
+
+void ScreenTestViewController::mouseDown(QPointF at)
+{
+    m_screens.click(at);
+    update();
+}
+
+void ScreenTestViewController::rightMouseDown()
+{
+    QString line;
+    const ItemVerdict v = m_screens.endScreen(&line);
+    if (!line.isEmpty()) ZevLogSender::sharedInstance().addLog(line, LogLevelWarning);
+    update();
+    if (v == ItemVerdict::Pass || v == ItemVerdict::Fail) emit verdict(v == ItemVerdict::Pass);
+}
+
+void ScreenTestViewController::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), m_screens.process() == DeadPixelScreens::White ? Qt::white : Qt::black);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::red, 2));
+    p.setBrush(Qt::NoBrush);
+    for (const QPoint &c : m_screens.marks()) p.drawEllipse(DeadPixelScreens::markFrame(c).adjusted(1, 1, -1, -1));
+}
+
+void ScreenTestViewController::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && !(event->modifiers() & Qt::ControlModifier)) {
+        mouseDown(event->position());
+        return;
+    }
+    if (event->button() == Qt::RightButton
+        || (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier))) {
+        // Outside full screen the secondary click only brings the window to full screen.
+        QWidget *w = window();
+        if (!w->isFullScreen()) {
+            w->showFullScreen();
+            return;
+        }
+        rightMouseDown();
+    }
+}
+
+// ------------------------------------------------------------ window
+
+ScreenTestWindowController::ScreenTestWindowController(QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      m_content(new ScreenTestViewController(this))
+{
+    setObjectName(QStringLiteral("ScreenTestWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Corvane"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
+    connect(m_content, &ScreenTestViewController::verdict, this, &ScreenTestWindowController::finish);
+}
+
+ScreenTestWindowController::~ScreenTestWindowController()
+{
+    m_content->viewWillDisappear();   // the brightness goes back however the window ends
+}
+
+void ScreenTestWindowController::showWindow()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+    showFullScreen();
+    raise();
+    activateWindow();
+    m_content->setFocus();
+    m_content->viewDidAppear();
+}
+
+void ScreenTestWindowController::finish(bool passed)
+{
+    m_verdictPosted = true;
+    NotificationCenter::defaultCenter().post(passed ? QStringLiteral("ScreenTestPassed")
+                                                    : QStringLiteral("ScreenTestFailed"));
+    close();
+}
+
+void ScreenTestWindowController::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        m_content->viewWillDisappear();
+        if (!m_verdictPosted) emit closedWithoutVerdict();
+    }
+    QWidget::closeEvent(event);
+}
+
+void ScreenTestWindowController::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

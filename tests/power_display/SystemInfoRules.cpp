@@ -1,0 +1,93 @@
+#include "tests/power_display/SystemInfoRules.h"
+#include "core/base/Alerts.h"
+#include "core/base/Localized.h"
+#include <QVariantMap>
+
+namespace {
+QString text(const char *key) { return Localized::text(QLatin1String(key)); }
+}   // namespace
+
+QList<InfoRow> SystemInfoTables::volumeRows(const QList<VolumeFacts> &volumes, const DiskList &disks)
+{
+    QList<InfoRow> rows;
+    QStringList groups;   // the disks seen, in order
+    for (qsizetype i = 0; i < volumes.size(); ++i) {
+        const VolumeFacts &v = volumes[i];
+        // A volume of unknown disk is a group of its own.
+        const QString key = v.disk.isEmpty() ? QStringLiteral("\x01") + v.url : v.disk;
+        if (!groups.contains(key)) {
+            const qsizetype ordinal = groups.size();
+            groups << key;
+            // The model of the disk it lies on; without one, the internal disk of the same place.
+            QString model = v.diskModel;
+            qsizetype diskIndex = model.isEmpty() ? ordinal : disks.models.indexOf(model);
+            if (model.isEmpty()) model = disks.models.value(ordinal);
+            rows << InfoRow{text("Model_Name"), model.isEmpty() ? QStringLiteral("No Model Name") : model};
+            const QString bsd = diskIndex >= 0 ? disks.bsdNames.value(diskIndex) : QString();
+            if (!bsd.isEmpty())
+                for (const QVariant &entry : disks.smart) {
+                    const QVariantMap m = entry.toMap();
+                    if (m.contains(bsd)) rows << InfoRow{QStringLiteral("S.M.A.R.T"), m.value(bsd).toString()};
+                }
+        }
+        rows << InfoRow{text("Mount_Point"), v.url};
+        rows << InfoRow{
+            text("Disk_Capacity"),
+            QStringLiteral("%1: %2 / %3: %4").arg(text("Free_Space"), v.available, text("Total_Space"), v.total)};
+    }
+    return rows;
+}
+
+QList<SystemQuestion> SystemInfoConfirmation::questions(const SystemFacts &f)
+{
+    SystemQuestion model{QStringLiteral("ALERT_Check_MacBook_Model"),
+                         f.modelName,
+                         25,
+                         {},
+                         QStringLiteral("User Agreed Model Name Info"),
+                         QStringLiteral("User Denied Model Name Info")};
+    if (f.modelName.size() > 39) {
+        model.accessory = f.modelName.left(11) + QLatin1Char('\n') + f.modelName.mid(11);
+        model.pointSize = 20;
+    }
+    QString yearHint = QStringLiteral("ALERT_Check_Year_Hint_MacBook");
+    if (f.modelId.contains(QLatin1String("Macmini")) || f.modelId.contains(QLatin1String("MacPro")))
+        yearHint = QStringLiteral("ALERT_Check_Year_Hint_MacMini");
+    else if (f.modelId.contains(QLatin1String("iMac"))) yearHint = QStringLiteral("ALERT_Check_Year_Hint_iMac");
+    QString capacities;
+    for (const QVariant &gb : f.modelCapacity) capacities += QStringLiteral("%1 GB ").arg(gb.toString());
+    return {model,
+            {QStringLiteral("ALERT_Check_Year"), QStringLiteral("%1 Week %2").arg(f.produceYear).arg(f.produceWeek), 25,
+             yearHint, QStringLiteral("User Agreed Year Info"), QStringLiteral("User Denied Year Info")},
+            {QStringLiteral("ALERT_Check_Disk_Capacity"),
+             capacities,
+             25,
+             {},
+             QStringLiteral("User Agreed Rom Info"),
+             QStringLiteral("User Denied Rom Info")},
+            {QStringLiteral("ALERT_Check_Ram_Capacity"),
+             QStringLiteral("%1 GB").arg(f.memoryGb),
+             25,
+             {},
+             QStringLiteral("User Agreed Ram Info"),
+             QStringLiteral("User Denied Ram Info")}};
+}
+
+ItemVerdict SystemInfoConfirmation::answer(int response)
+{
+    if (!m_current) return ItemVerdict::None;
+    const int i = *m_current;
+    if (response == Alerts::SecondButton) {
+        m_flags[std::size_t(i)] = false;
+        m_current.reset();
+        return ItemVerdict::Fail;
+    }
+    if (response != Alerts::FirstButton) return ItemVerdict::None;
+    m_flags[std::size_t(i)] = true;
+    if (i < 3) {
+        m_current = i + 1;
+        return ItemVerdict::None;
+    }
+    m_current.reset();
+    return m_flags[0] && m_flags[1] && m_flags[2] ? ItemVerdict::Pass : ItemVerdict::None;
+}
