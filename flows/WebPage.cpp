@@ -4,6 +4,7 @@
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
 #include <QCoreApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +27,9 @@ public:
 };
 
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text.left(512), level); }
+
+// The blank page that brought the engine up, until a real page takes over.
+QPointer<QWebEnginePage> s_warmPage;
 }   // namespace
 
 void WebSchemes::registerSchemes()
@@ -47,8 +51,17 @@ QWebEngineProfile *CorvaneWebPage::sharedProfile()
     return profile;
 }
 
+void CorvaneWebPage::warmUp()
+{
+    if (s_warmPage) return;
+    s_warmPage = new QWebEnginePage(sharedProfile(), sharedProfile());
+    s_warmPage->load(QUrl(QStringLiteral("about:blank")));
+}
+
 CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile(), parent)
 {
+    // The engine is up now: the blank page has done its work.
+    if (s_warmPage) s_warmPage->deleteLater();
     connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError &error) {
         QWebEngineCertificateError answer = error;
         const QString host = error.url().host();
