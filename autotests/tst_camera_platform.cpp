@@ -5,6 +5,9 @@
 #include "core/app/LoginView.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/Platform.h"
+#include "platform/sim/SimCameraFrames.h"
+#include <QBuffer>
+#include <QCoreApplication>
 
 namespace {
 struct TempProfile {
@@ -116,4 +119,183 @@ TEST(LoginCameraFacts, CameraWithoutUniqueIdCountsAsNone)
     EXPECT_EQ(f.cameraUniqueId, "");
     EXPECT_TRUE(LoginBody::devices(f).isEmpty());
     EXPECT_TRUE(f.iCloudAvailable);
+}
+
+// ---------------------------------------------------------------- camera frames
+
+#include "platform/CameraFrames.h"
+#include <QImage>
+#include <QCameraDevice>
+#include <QMediaDevices>
+
+namespace {
+CameraFrames &frames()
+{
+    CameraFrames *f = Platform::find<CameraFrames>();
+    if (!f) ADD_FAILURE() << "the simulated Mac has no camera frames";
+    return *f;
+}
+
+QByteArray png(Qt::GlobalColor colour)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Colours of the frames delivered to one receiver.
+struct Receiver {
+    QObject context;
+    QList<QRgb> seen;
+    std::function<void(const QImage &)> sink()
+    {
+        return [this](const QImage &image) { seen.append(image.pixel(0, 0) & 0xffffff); };
+    }
+    int count(Qt::GlobalColor colour) const { return int(seen.count(QColor(colour).rgb() & 0xffffff)); }
+};
+}   // namespace
+
+TEST(SimCameraFrames, TimelineFromEachStartOnTheClock)
+{
+    RestoreProfile restore;
+    TempProfile p(R"({"devices": [{"localizedName": "Cam", "uniqueID": "U1"}], "frameInterval": 0.25,
+                      "frames": [{"at": 0, "image": "red.png"}, {"at": 1, "image": ""},
+                                 {"at": 2, "image": "blue.png"}, {"at": 3, "image": "missing.png"}]})");
+    p.write("red.png", png(Qt::red));
+    p.write("blue.png", png(Qt::blue));
+    ASSERT_TRUE(p.load());
+    SimClock::setManual(true);
+    SimClock::reset();
+    SimClock::advance(10);   // the timeline counts from the start, not from the clock's zero
+
+    Receiver r;
+    QString error = QStringLiteral("stale");
+    ASSERT_TRUE(frames().start(QString(), &r.context, r.sink(), &error));
+    EXPECT_TRUE(error.isEmpty());
+    QCoreApplication::processEvents();   // the first frame comes at once
+    EXPECT_EQ(r.seen.size(), 1);
+    for (int i = 0; i < 16; ++i) SimClock::advance(0.25);   // 4 s: frames at 0, 0.25, ... 4.0
+    EXPECT_EQ(r.count(Qt::red), 4);   // 0 .. 0.75
+    EXPECT_EQ(r.count(Qt::blue), 4);   // 2 .. 2.75; nothing while the picture is empty or missing
+    EXPECT_EQ(r.seen.size(), 8);
+
+    // Stopped: nothing more; a new start plays the timeline from its beginning.
+    frames().stop(&r.context);
+    SimClock::advance(1);
+    EXPECT_EQ(r.seen.size(), 8);
+    ASSERT_TRUE(frames().start(QStringLiteral("U1"), &r.context, r.sink()));
+    SimClock::advance(0);
+    EXPECT_EQ(r.count(Qt::red), 5);
+
+    // A receiver that dies ends its delivery.
+    auto *other = new Receiver;
+    ASSERT_TRUE(frames().start(QString(), &other->context, other->sink()));
+    auto *sim = dynamic_cast<SimCameraFrames *>(Platform::find<CameraFrames>());
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(sim->activeCount(), 2);
+    delete other;
+    EXPECT_EQ(sim->activeCount(), 1);
+    SimClock::advance(1);   // no call reaches the dead receiver
+    frames().stop(&r.context);
+    EXPECT_EQ(sim->activeCount(), 0);
+}
+
+// A frame's receiver may end its own delivery from inside the call.
+TEST(SimCameraFrames, ReceiverStopsItself)
+{
+    RestoreProfile restore;
+    TempProfile p(R"({"devices": [{"localizedName": "Cam"}], "frames": [{"at": 0, "image": "red.png"}]})");
+    p.write("red.png", png(Qt::red));
+    ASSERT_TRUE(p.load());
+    SimClock::setManual(true);
+    SimClock::reset();
+    QObject context;
+    int calls = 0;
+    ASSERT_TRUE(frames().start(QString(), &context, [&](const QImage &) {
+        ++calls;
+        frames().stop(&context);
+    }));
+    SimClock::advance(2);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(SimCameraFrames, StartsThatFail)
+{
+    RestoreProfile restore;
+    struct Case {
+        const char *camera;
+        const char *uniqueId;
+        const char *error;   // nullptr: fails without an error
+    };
+    const Case cases[] = {
+        {R"({"devices": []})", "", "The camera is not connected."},
+        {R"({"devices": [{"localizedName": "Cam", "uniqueID": "A"}]})", "B", "The camera is not connected."},
+        {R"({"devices": [{"localizedName": "Cam", "inputError": "The device is in use"}]})", "",
+         "The device is in use"},
+        {R"({"devices": [{"localizedName": "Cam", "noInput": true}]})", "", nullptr},
+        {R"({"authorization": 2, "devices": [{"localizedName": "Cam"}]})", "", nullptr},
+        {R"({"authorization": 0, "devices": [{"localizedName": "Cam"}]})", "", nullptr},
+    };
+    for (const Case &c : cases) {
+        TempProfile p(c.camera);
+        ASSERT_TRUE(p.load()) << c.camera;
+        QObject context;
+        QString error = QStringLiteral("stale");
+        EXPECT_FALSE(frames().start(
+            QString::fromLatin1(c.uniqueId), &context, [](const QImage &) {}, &error))
+            << c.camera;
+        EXPECT_EQ(error, c.error ? QString::fromLatin1(c.error) : QString()) << c.camera;
+    }
+}
+
+// The shipped profiles: a face from the shared pictures at once, none on a Mac
+// without a camera, and a picture path cannot leave the data folder.
+TEST(SimCameraFrames, ShippedPicturesAndPaths)
+{
+    RestoreProfile restore;
+    SimClock::setManual(true);
+    ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
+    SimClock::reset();
+    QObject context;
+    QSize size;
+    ASSERT_TRUE(frames().start(QString(), &context, [&](const QImage &image) { size = image.size(); }));
+    SimClock::advance(0);
+    EXPECT_EQ(size, QSize(548, 342));
+    frames().stop(&context);
+
+    ASSERT_TRUE(MachineProfile::load(QStringLiteral("macmini-intel"), nullptr));
+    EXPECT_FALSE(frames().start(QString(), &context, [](const QImage &) {}));
+
+    TempProfile p(R"({"devices": [{"localizedName": "Cam"}],
+                      "frames": [{"at": 0, "image": "../profiles/macbookpro-intel-touchbar/camera.json"},
+                                 {"at": 0.5, "image": "/etc/hostname"}]})");
+    ASSERT_TRUE(p.load());
+    int calls = 0;
+    ASSERT_TRUE(frames().start(QString(), &context, [&](const QImage &) { ++calls; }));
+    SimClock::advance(1);
+    EXPECT_EQ(calls, 0);
+    frames().stop(&context);
+}
+
+// "host": this machine's own camera. A machine without one says so.
+TEST(SimCameraFrames, HostCamera)
+{
+    RestoreProfile restore;
+    TempProfile p(R"({"devices": [{"localizedName": "Cam"}], "frames": "host"})");
+    ASSERT_TRUE(p.load());
+    QObject context;
+    QString error;
+    const bool started = frames().start(
+        QString(), &context, [](const QImage &) {}, &error);
+    if (QMediaDevices::videoInputs().isEmpty()) {
+        EXPECT_FALSE(started);
+        EXPECT_EQ(error, "No camera is connected to this computer.");
+    } else {
+        EXPECT_TRUE(started) << error.toStdString();
+    }
+    frames().stop(&context);
 }

@@ -32,6 +32,7 @@
 #include "flows/QuarrowLoginViewController.h"
 #include "flows/QuarrowRecycleCosmeticsViewController.h"
 #include "flows/QuarrowRecycleTabViewController.h"
+#include "flows/QuarrowRecycleViewController.h"
 #include "flows/QuarrowRecycleWebViewController.h"
 #include "flows/WebPage.h"
 #include "platform/sim/MachineProfile.h"
@@ -166,10 +167,21 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
         tabs->pageWithIdentifier(TabViewController::RecycleTabIdentifier));
     ASSERT_NE(recycle, nullptr);
     QuarrowRecycleWebViewController *web = recycle->QuarrowWebView();
-    // The price page prices and leads on; the web page prices again and opens the partner's page.
+    // The price page prices and leads on; the web page opens the partner's
+    // page of that very order. Every pricing is a new order with the partner:
+    // one Send, one pricing.
+    const auto pricings = [&] { return standIn.requests(QStringLiteral("/quarrow/api/recycle/nb/pricing")).size(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return web->webPane()->isWebShown(); }, 20000));
     const QJsonArray pricing = standIn.requests(QStringLiteral("/quarrow/api/recycle/nb/pricing"));
-    ASSERT_EQ(pricing.size(), 2);
+    ASSERT_EQ(pricing.size(), 1);
+    const QString firstOrder = standIn.requests(QStringLiteral("/quarrow/recycle/order"))
+                                   .at(0)
+                                   .toObject()
+                                   .value("query")
+                                   .toObject()
+                                   .value("order_id")
+                                   .toString();
+    EXPECT_EQ(firstOrder, web->OrderID());
     const QJsonObject body = pricing.at(0).toObject().value("json").toObject();
     EXPECT_EQ(body.value("access_token").toString(), access);
     EXPECT_EQ(body.value("refresh_token").toString(), refresh);
@@ -199,10 +211,23 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     EXPECT_TRUE(split->left()->leftBottom()->RecycleButton()->isEnabled());
     EXPECT_TRUE(quits.isEmpty());
     EXPECT_TRUE(standIn.requests(QStringLiteral("/quarrow/recycle/back")).isEmpty());
+    EXPECT_EQ(pricings(), 1) << "leaving the partner's page priced again";
 
-    // Second visit by the Sell button: "end" opens the decoded address and ends the application.
+    // One failure: the partner declines; Done ends the recycle.
+    standIn.script({{"path", "/quarrow/api/recycle/nb/pricing"}, {"times", 1}, {"json", QJsonObject{{"result", -1}}}});
+    posted.clear();
+    split->left()->leftBottom()->RecycleButton()->click();
+    QuarrowRecycleViewController *price = recycle->QuarrowRecycleView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return price->DoneButton()->isVisible(); }, 20000));
+    price->DoneButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return posted.contains(QStringLiteral("RecycleComplete")); }, 10000));
+    QTest::qWait(500);
+    EXPECT_EQ(pricings(), 2);
+
+    // Third visit by the Sell button: "end" opens the decoded address and ends the application.
     split->left()->leftBottom()->RecycleButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return web->webPane()->isWebShown(); }, 20000));
+    EXPECT_EQ(pricings(), 3);
     ASSERT_GT(LoadProcesses::shared().start(), 0);
     clickInPage(web->webPane(), QStringLiteral("end"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !quits.isEmpty(); }, 10000));

@@ -74,37 +74,6 @@ TEST(PartnerMarkers, RecycleActionsAndEndAddress)
         EXPECT_FALSE(endAddress(QString::fromLatin1(bad)).has_value()) << bad;
 }
 
-TEST(PartnerMarkers, OnlyMainFrameNavigationsFromThePartnersOrigin)
-{
-    const QUrl base("https://127.0.0.1:4443/quarrow");
-    const QUrl partnerPage("https://127.0.0.1:4443/quarrow/recycle/order?order_id=1");
-    const QUrl otherPage("https://localhost:4443/elsewhere/page");
-    const QUrl partnerTarget("https://127.0.0.1:4443/quarrow/recycle/back?action=backto_corvane");
-    const QUrl ownScheme("quarrow://?action=end&url=https%3A%2F%2Fh%2F");
-    struct Case {
-        QUrl target;
-        bool mainFrame;
-        QUrl current;
-        bool acts;
-    } cases[] = {
-        {partnerTarget, true, partnerPage, true},
-        {partnerTarget, false, partnerPage, false},   // a frame
-        {QUrl("https://localhost:4443/quarrow/x?action=backto_corvane"), true, partnerPage, false},   // other host
-        {QUrl("https://127.0.0.1:4444/quarrow/x?action=backto_corvane"), true, partnerPage, false},   // other port
-        {QUrl("http://127.0.0.1:4443/quarrow/x?action=backto_corvane"), true, partnerPage, false},   // other scheme
-        {partnerTarget, true, otherPage, false},   // from another site
-        {partnerTarget, true, QUrl(), true},   // the page's own first load
-        {ownScheme, true, partnerPage, true},
-        {ownScheme, true, otherPage, false},
-        {ownScheme, true, QUrl(), false},
-        {ownScheme, false, partnerPage, false},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(fromPartner(c.target, c.mainFrame, c.current, base), c.acts)
-            << qPrintable(c.target.toString()) << " main " << c.mainFrame << " from "
-            << qPrintable(c.current.toString());
-}
-
 TEST(PartnerMarkers, CallbackMustLieUnderTheBase)
 {
     const QUrl base("https://127.0.0.1:4443/quarrow");
@@ -234,6 +203,17 @@ TEST(PartnerPricing, RepliesThatCannotBeReadAreFailures)
         {reply(200, R"({"result":5})"), Kind::Failure},
         {reply(200, R"({"price":1})"), Kind::Failure},
         {reply(500, R"({"result":0,"price":1})"), Kind::Failure},
+        // A refusal or error the partner states counts whatever the HTTP status.
+        {reply(400, R"({"result":-1})"), Kind::Declined},
+        {reply(503, R"({"result":-99})"), Kind::Error},
+        // A price must be an amount: a finite number from 0 to 2^53; an absent one is NoPrice.
+        {reply(200, R"({"result":0,"price":0})"), Kind::Priced},
+        {reply(200, R"({"result":0,"price":9007199254740992})"), Kind::Priced},
+        {reply(200, R"({"result":0,"price":"12800"})"), Kind::Failure},
+        {reply(200, R"({"result":0,"price":null})"), Kind::Failure},
+        {reply(200, R"({"result":0,"price":{"value":1}})"), Kind::Failure},
+        {reply(200, R"({"result":0,"price":-1})"), Kind::Failure},
+        {reply(200, R"({"result":0,"price":1e308})"), Kind::Failure},
         {reply(200, ""), Kind::Failure},
         {reply(200, "<html>busy</html>"), Kind::Failure},
         {reply(200, "[0]"), Kind::Failure},

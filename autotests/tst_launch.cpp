@@ -501,6 +501,21 @@ TEST_F(Launch, UnusableSuccessRepliesFailTheLoginWithRetry)
         {"token missing", {{"RESULT", 0}, {"MACBOOK_INFO", info}}},
         {"info a list", {{"RESULT", 0}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", QVariantList{1}}}},
         {"info text", {{"RESULT", 0}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", "yes"}}},
+        // Item lists that are no lists would give an exam of no items.
+        {"rule a list",
+         {{"RESULT", 0}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", info}, {"EXAM_RULE", QVariantList{1001}}}},
+        {"rule text", {{"RESULT", 0}, {"EXAM_TOKEN", "tok-123456"}, {"MACBOOK_INFO", info}, {"EXAM_RULE", "1002"}}},
+        {"items text",
+         {{"RESULT", 0},
+          {"EXAM_TOKEN", "tok-123456"},
+          {"MACBOOK_INFO", info},
+          {"EXAM_RULE", QVariantMap{{"EXAM_AUTO_ITEMS", "1002"}}}}},
+        {"items an object",
+         {{"RESULT", 0},
+          {"EXAM_TOKEN", "tok-123456"},
+          {"MACBOOK_INFO", info},
+          {"EXAM_RULE",
+           QVariantMap{{"EXAM_AUTO_ITEMS", QVariantList{1001}}, {"EXAM_MANUAL_ITEMS", QVariantMap{{"1002", 1}}}}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

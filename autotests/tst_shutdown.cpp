@@ -81,6 +81,7 @@ TEST(CommandLine, AnswersOrRefusesBeforeAnyWindow)
          "--api-base <value> The maker's exam service (ends in /). Environment: CORVANE_API_BASE.",
          nullptr},
         {{"--help"}, 0, "--profile <value> The simulated machine", nullptr},
+        {{"--help-all"}, 0, "--entrance-code-file", nullptr},   // listed by --help
         {{"--version"}, 0, "Corvane 1.0.0", nullptr},
         {{"--no-such-option"}, 2, nullptr, "no-such-option"},
         {{"--profile"}, 2, nullptr, "profile"},

@@ -10,6 +10,7 @@
 #include "core/app/SplitViewController.h"
 #include "core/base/ApiError.h"
 #include "core/base/Localized.h"
+#include "core/base/ZevLogSender.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/TabViewController.h"
 #include "core/base/TableViewController.h"
@@ -17,6 +18,9 @@
 #include "tests/common/ItemPage.h"
 #include "platform/sim/SimPlatform.h"
 #include <QJsonDocument>
+#include <QApplication>
+#include <QHeaderView>
+#include <QWindow>
 #include <QLabel>
 #include <QUrlQuery>
 #include <QListView>
@@ -291,6 +295,94 @@ TEST_F(UiTest, HomePageOpensOnlyTitleClicks)
     window.showHelp();
     EXPECT_EQ(Sim::desktop().openedUrls,
               (QList<QUrl>{QUrl("https://127.0.0.1:1/site"), QUrl("https://127.0.0.1:1/site")}));
+}
+
+TEST_F(UiTest, HomePageLogsAClickBelowTheLastRow)
+{
+    HomePageViewController::setUrlOpener([](const QUrl &) { ADD_FAILURE() << "a click below the rows opened a link"; });
+    HomePageViewController home;
+    home.resize(520, 320);
+    home.show();
+    QTableWidget *table = home.ArticleTableView();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&home));
+    const QRect last = table->visualItemRect(table->item(0, 1));
+    const QPoint below(last.center().x(), last.bottom() + 40);
+    ASSERT_LT(below.y(), table->viewport()->height());
+    const auto clickLines = [] {
+        return ZevLogSender::sharedInstance().queuedLines().filter("Home View Table Clicked Row: -1 ,");
+    };
+    const qsizetype before = clickLines().size();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, below);
+    const QStringList lines = clickLines().mid(before);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines.first().contains("Cokumn: 1")) << qPrintable(lines.first());
+    HomePageViewController::setUrlOpener({});
+}
+
+TEST_F(UiTest, ClosingTheMainWindowLeavesNoNewsWindowBehind)
+{
+    window = std::make_unique<MainWindow>();
+    window->show();
+    window->showHomePage();
+    const auto news = [] {
+        QList<QWidget *> shown;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<HomePageViewController *>(w) && w->isVisible()) shown << w;
+        return shown;
+    };
+    ASSERT_EQ(news().size(), 1);
+    // A primary window of its own would keep the application running.
+    ASSERT_TRUE(news().first()->windowHandle());
+    EXPECT_NE(news().first()->windowHandle()->transientParent(), nullptr);
+    window->close();
+    EXPECT_TRUE(news().isEmpty());
+}
+
+TEST_F(UiTest, SplitViewLeavesFullScreen)
+{
+    UiExam::setUpExam({1008});
+    window = std::make_unique<MainWindow>();
+    window->setLoginPage(new QWidget);
+    window->showFullScreen();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isFullScreen(); }));
+    window->showSplitView();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isFullScreen(); }));
+}
+
+// A locked left pane looks locked: the list is faded and the disabled
+// buttons are grey, whatever their state's colour.
+TEST_F(UiTest, LockedPaneLooksLocked)
+{
+    UiExam::setUpExam(UiExam::macBookProItems());
+    SplitViewController *split = openSplitView();
+    window->resize(1280, 800);
+    LeftBottomViewController *bottom = split->left()->leftBottom();
+    QListView *list = split->left()->table()->menuTable();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const auto colourAt = [](QWidget *w, QPoint at) { return w->grab().toImage().pixelColor(at); };
+    const auto listImage = [&] {
+        return window->grab(QRect(list->mapTo(window.get(), QPoint(0, 0)), list->size())).toImage();
+    };
+    const QImage unlocked = listImage();
+    QPushButton *contact = bottom->ContactButton();
+    EXPECT_EQ(colourAt(contact, QPoint(6, 6)), QColor(69, 165, 224));
+
+    auto &nc = NotificationCenter::defaultCenter();
+    nc.post("enableTable", {{"bool", false}});
+    nc.post("EnableButtons", {{"Enable", false}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !contact->isEnabled(); }));
+    for (QPushButton *b : {bottom->ContactButton(), bottom->WarrantyButton(), bottom->RecycleButton()})
+        EXPECT_EQ(colourAt(b, QPoint(6, 6)), QColor(211, 211, 211)) << qPrintable(b->objectName());
+    const QImage locked = listImage();
+    // Faded: the dark pixels of the open list (text, circles) are lighter now.
+    int darker = 0, lighter = 0;
+    for (int y = 0; y < unlocked.height(); y += 3)
+        for (int x = 0; x < unlocked.width(); x += 3) {
+            const int before = qGray(unlocked.pixel(x, y)), after = qGray(locked.pixel(x, y));
+            if (before < 128) (after > before + 40 ? lighter : darker)++;
+        }
+    EXPECT_GT(lighter, 0);
+    EXPECT_LT(darker * 50, lighter) << darker << " of " << darker + lighter << " dark pixels stayed dark";
 }
 
 // The window as the operator sees it: the list shows the exam's rows with

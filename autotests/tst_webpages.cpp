@@ -8,8 +8,11 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
+#include <QWebEngineView>
 #include "autotests/support/StandInSuite.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/Localized.h"
@@ -42,6 +45,18 @@ void completeExam()
 }
 
 int postsOf(const QStringList &posted, const char *name) { return int(posted.count(QLatin1String(name))); }
+
+int linesWith(const char *text) { return int(ZevLogSender::sharedInstance().queuedLines().filter(text).size()); }
+int refusals() { return linesWith("started by another document"); }
+
+// A click of the operator's mouse on the page's view (a user activation for
+// whatever lies there).
+void clickView(WebPane *pane, QPoint at)
+{
+    QWidget *target = pane->view()->focusProxy() ? pane->view()->focusProxy() : pane->view();
+    QTest::mouseMove(target, at);
+    QTest::mouseClick(target, Qt::LeftButton, {}, at);
+}
 }   // namespace
 
 class WebPages : public StandInSuite {
@@ -85,6 +100,19 @@ protected:
     QMetaObject::Connection connection;
 };
 
+// First of all: the engine keeps a certificate it accepted for a host for the
+// rest of the session.
+TEST_F(WebPages, CertificatesOnlyFromTheExtraAuthority)
+{
+    Settings::instance().extraCaFile.clear();
+    QuarrowLoginViewController page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
+    EXPECT_FALSE(page.webPane()->isWebShown());
+    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/login").isEmpty()) << "no request passed the handshake";
+}
+
 TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
 {
     // The partner's page holds frames of another origin, each navigating to a marker.
@@ -98,7 +126,7 @@ TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
     QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done"))
+    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done", 30000))
         << qPrintable(page.webPane()->page()->title())
         << " frames asked: " << s_standIn->requests("/elsewhere/frame").size();
     EXPECT_FALSE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a frame reached the start address";
@@ -124,20 +152,164 @@ TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
     EXPECT_TRUE(page.webPane()->isWebShown());
 }
 
-TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
+// The attack page's frame (another origin) sends the top window to markers
+// once clicked; the refusals in the trace log show that each step reached
+// the application.
+TEST_F(WebPages, LoginTakesNoTokensFromAnotherDocument)
 {
-    s_standIn->script({{"path", "/quarrow/api/recycle/login"}, {"close", true}});
+    acceptOtherOrigin();
+    for (const char *step : {"location:start", "form:start"}) {
+        s_standIn->reset();
+        s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                           {"status", 302},
+                           {"times", 1},
+                           {"headers", QJsonObject{{"Location", base() + "quarrow/recycle/attack?step=" + step}}},
+                           {"raw", ""}});
+        QuarrowLoginViewController page;
+        QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
+        page.resize(800, 600);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000)) << step;
+        ASSERT_TRUE(s_standIn->waitForRequests("/elsewhere/attack", 1, 10000));
+        QTest::qWait(800);
+        const int before = refusals();
+        clickView(page.webPane(), QPoint(100, 100));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 1; }, 10000)) << step;
+        QTest::qWait(300);
+        EXPECT_EQ(segue.size(), 0) << step;
+        EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty()) << step;
+        EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << step;
+    }
+
+    // The partner's own link on such a page still acts, and its address is never loaded.
+    s_standIn->reset();
+    s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                       {"status", 302},
+                       {"times", 1},
+                       {"headers", QJsonObject{{"Location", base() + "quarrow/recycle/attack?step=location:start"}}},
+                       {"raw", ""}});
     QuarrowLoginViewController page;
+    QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
-    EXPECT_FALSE(page.webPane()->isWebShown());
-    EXPECT_FALSE(page.webPane()->isSpinning());
-    EXPECT_TRUE(page.webPane()->retryButton()->isVisible());
-    s_standIn->reset();
-    page.webPane()->retryButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    page.webPane()->page()->runJavaScript("document.getElementById('start').click()");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, 10000));
+    EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken.size(), 24);
+    EXPECT_EQ(AppDelegate::shared().QuarrowRefreshToken.size(), 24);
+    QTest::qWait(300);
+    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty());
+}
+
+TEST_F(WebPages, RecycleMarkersFromAnotherDocumentNeverAct)
+{
+    completeExam();
+    acceptOtherOrigin();
+    s_standIn->script(
+        {{"path", "/quarrow/api/recycle/nb/pricing"},
+         {"times", 1},
+         {"json",
+          QJsonObject{{"result", 0},
+                      {"price", 100},
+                      {"order_id", "o-1"},
+                      {"callback_url",
+                       base() + "quarrow/recycle/attack?step=location:end&step=form:end&step=location:back"}}}});
+    QuarrowRecycleWebViewController page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    ASSERT_TRUE(s_standIn->waitForRequests("/elsewhere/attack", 1, 10000));
+    QTest::qWait(800);
+    const int before = refusals();
+    clickView(page.webPane(), QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 3; }, 10000)) << refusals() - before;
+    QTest::qWait(300);
+    EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
+    EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
+    EXPECT_TRUE(quits.isEmpty());
+    EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a refused marker is not loaded either";
+    page.hide();
+
+    // The partner's own page: shown once its document has arrived, long before
+    // its 60 s image; its own back link acts.
+    s_standIn->reset();
+    s_standIn->script({{"path", "/quarrow/recycle/slow.png"}, {"delay", 60}, {"raw", ""}});
+    s_standIn->script(
+        {{"path", "/quarrow/api/recycle/nb/pricing"},
+         {"times", 1},
+         {"json", QJsonObject{{"result", 0},
+                              {"price", 100},
+                              {"order_id", "o-2"},
+                              {"callback_url", base() + "quarrow/recycle/order?order_id=o-2&image=slow.png"}}}});
+    posted.clear();
+    page.show();
+    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/recycle/slow.png", 1, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 9000)) << "within the 10 s time-out";
     EXPECT_FALSE(page.webPane()->isShowingFailure());
+    page.webPane()->page()->runJavaScript("document.getElementById('back').click()");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(postsOf(posted, "RecycleComplete"), 1);
+    EXPECT_TRUE(quits.isEmpty());
+}
+
+TEST_F(WebPages, ScriptOutputIsBoundedAndAFailedPageStops)
+{
+    ZevLogSender &logger = ZevLogSender::sharedInstance();
+    WebPane pane;
+    pane.resize(600, 400);
+    pane.show();
+    // A page that loops on alert() once it shows: a fixed number of lines per load.
+    const int dialogLines = linesWith("answered without a dialog");
+    pane.loadHtml("<p>Partner</p><script>setTimeout(function () { for (;;) { alert('again'); } },"
+                  " 300);</script>",
+                  QUrl(base() + "quarrow/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, 10000));
+    {
+        // The application's own event loop: the page's dialogs come as fast as they would in use.
+        QEventLoop loop;
+        QTimer::singleShot(4000, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    EXPECT_EQ(linesWith("answered without a dialog") - dialogLines, CorvaneWebPage::MaxScriptLines);
+    EXPECT_EQ(pane.page()->dialogs().size(), CorvaneWebPage::MaxScriptLines);
+    pane.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("more lines dropped") == 1; }, 5000));
+    const QString dropped = ZevLogSender::sharedInstance().queuedLines().filter("more lines dropped").first();
+    EXPECT_GT(dropped.section(QLatin1Char(' '), -4, -4).toInt(), 0) << qPrintable(dropped);
+
+    // A page that never arrives while its script loops is declared failed and stopped.
+    pane.setFirstLoadTimeout(2000);
+    pane.loadHtml("<script>for (;;) { alert('again'); }</script>", QUrl(base() + "quarrow/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isShowingFailure(); }, 10000));
+    EXPECT_EQ(pane.page(), nullptr);
+    QTest::qWait(300);
+    const quint64 atFailure = logger.counters().added;
+    QTest::qWait(2000);
+    EXPECT_EQ(logger.counters().added, atFailure) << "the failed page went on";
+}
+
+TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
+{
+    // A closed connection and an empty page alike.
+    for (const QJsonObject &rule :
+         {QJsonObject{{"path", "/quarrow/api/recycle/login"}, {"close", true}},
+          QJsonObject{{"path", "/quarrow/api/recycle/login"}, {"content_type", "text/html"}, {"empty", true}}}) {
+        s_standIn->reset();
+        s_standIn->script(rule);
+        QuarrowLoginViewController page;
+        page.resize(800, 600);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000))
+            << qPrintable(QJsonDocument(rule).toJson(QJsonDocument::Compact));
+        EXPECT_FALSE(page.webPane()->isWebShown());
+        EXPECT_FALSE(page.webPane()->isSpinning());
+        EXPECT_TRUE(page.webPane()->retryButton()->isVisible());
+        s_standIn->reset();
+        page.webPane()->retryButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+        EXPECT_FALSE(page.webPane()->isShowingFailure());
+    }
 
     // The warranty page likewise keeps its view hidden when the coverage page fails.
     s_standIn->script({{"path", "/vendor/coverage/us/en/"}, {"close", true}});
@@ -149,17 +321,6 @@ TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
     EXPECT_FALSE(warranty.webPane()->isWebShown());
     warranty.hide();
     EXPECT_EQ(postsOf(posted, "warrantyPageDisappeared"), 1);
-}
-
-TEST_F(WebPages, CertificatesOnlyFromTheExtraAuthority)
-{
-    Settings::instance().extraCaFile.clear();
-    QuarrowLoginViewController page;
-    page.resize(800, 600);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
-    EXPECT_FALSE(page.webPane()->isWebShown());
-    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/login").isEmpty()) << "no request passed the handshake";
 }
 
 TEST_F(WebPages, ScriptDialogsAnswerWithoutAWindow)
@@ -188,7 +349,7 @@ TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)
     page.show();
     EXPECT_EQ(postsOf(posted, "enableTable"), 1);
     EXPECT_EQ(postsOf(posted, "EnableButtons"), 1);
-    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done"));
+    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done", 30000));
     EXPECT_FALSE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a frame reached the back address";
     QTest::qWait(200);
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
@@ -274,7 +435,7 @@ TEST_F(WebPages, PricePageShowsThePriceAndLeadsOnOnce)
                           QJsonObject{{"exam_id", 1008}, {"result", -2}}}));
 }
 
-TEST_F(WebPages, PricePageForgetsAReturnOnceTheGateFails)
+TEST_F(WebPages, PricePageKeepsAReturnAcrossAFailedGate)
 {
     completeExam();
     AppDelegate::shared().ExamResult.insert("1013", -1);
@@ -284,9 +445,16 @@ TEST_F(WebPages, PricePageForgetsAReturnOnceTheGateFails)
     ASSERT_EQ(Alerts::history().size(), 1);
     EXPECT_EQ(Alerts::history().at(0).message, Localized::text("ALERT_Quarrow_Exam_Not_Complete"));
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 1);
+    EXPECT_TRUE(page.BackFromWeb());
     page.hide();
-    // The exam is finished now: the next showing asks for a fresh price.
+    // The exam is finished now: the first complete showing still skips the
+    // request, the next one asks.
     AppDelegate::shared().ExamResult.insert("1013", 1);
+    page.show();
+    page.hide();
+    EXPECT_FALSE(page.BackFromWeb());
+    QTest::qWait(300);
+    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/nb/pricing").isEmpty());
     page.show();
     ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/api/recycle/nb/pricing", 1, 10000));
 }
@@ -306,6 +474,12 @@ TEST_F(WebPages, PricePageFailuresOfferAWayOn)
         {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"json", QJsonObject{{"result", -99}}}}, "Recycle_Error", false},
         {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"json", QJsonObject{{"result", -1}}}}, "Cannot_Recycle", false},
         {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"json", QJsonObject{{"result", 0}}}}, "Cannot_Recycle", false},
+        {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"status", 403}, {"json", QJsonObject{{"result", -1}}}},
+         "Cannot_Recycle",
+         false},
+        {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"json", QJsonObject{{"result", 0}, {"price", "12800"}}}},
+         "Recycle_Error",
+         true},
     };
     for (const Case &c : cases) {
         s_standIn->reset();
@@ -327,32 +501,29 @@ TEST_F(WebPages, PricePageFailuresOfferAWayOn)
 
 // ---------------------------------------------------------------- questionnaire
 
-TEST_F(WebPages, QuestionnaireRestoresQuietlyAndRecordsOnce)
+TEST_F(WebPages, QuestionnaireRestoresWithItsRulesAndRecordsOnLeaving)
 {
     UiExam::setUpExam(UiExam::macBookProItems());
+    // A stored "not signed out" answer put back as the page appears alerts.
+    AppDelegate::shared().QuarrowCosmeticArray = {1020};
     QuarrowRecycleCosmeticsViewController page;
     page.show();
-    page.buttonWithCode(1020)->click();
-    EXPECT_EQ(Alerts::history().size(), 1) << "choosing 'not signed out' alerts";
-    page.hide();
-    page.show();
-    page.hide();
-    page.show();
-    EXPECT_EQ(Alerts::history().size(), 1) << "a restored answer does not alert again";
+    ASSERT_EQ(Alerts::history().size(), 1);
+    EXPECT_EQ(Alerts::history().at(0).message, Localized::text("ALERT_Apple_ID"));
     EXPECT_TRUE(page.buttonWithCode(1020)->isChecked());
+    page.hide();
+    page.show();
+    EXPECT_EQ(Alerts::history().size(), 1) << "an answer still selected is not clicked again";
     page.buttonWithCode(1019)->click();   // clears 1020 without an alert
     EXPECT_FALSE(page.buttonWithCode(1020)->isChecked());
     EXPECT_EQ(Alerts::history().size(), 1);
 
     for (int code : kAnswers)
         if (!page.buttonWithCode(code)->isChecked()) page.buttonWithCode(code)->click();
-    const auto recordLines = [] {
-        return int(ZevLogSender::sharedInstance().queuedLines().filter("testDelegate.QuarrowCosmeticArray").size());
-    };
-    const int before = recordLines();
+    const int before = linesWith("testDelegate.QuarrowCosmeticArray");
     page.SendButtonPressed();
-    page.hide();   // the tab changes after Send
-    EXPECT_EQ(recordLines() - before, 1);
+    page.hide();   // the tab changes after Send; leaving records again
+    EXPECT_EQ(linesWith("testDelegate.QuarrowCosmeticArray") - before, 2);
     EXPECT_EQ(AppDelegate::shared().QuarrowCosmeticArray, kAnswers);
 }
 
@@ -384,6 +555,23 @@ TEST_F(WebPages, ResultPageRetriesABoundedNumberOfTimes)
     page.openButtonPressed();
     ASSERT_EQ(Sim::desktop().openedUrls.size(), 1);
     EXPECT_EQ(Sim::desktop().openedUrls.at(0).path(), "/portal/exams/print");
+}
+
+TEST_F(WebPages, ResultPageLeftEarlyStillEndsTheExam)
+{
+    UiExam::setUpExam({1001});
+    AppDelegate::shared().ExamResult = {{"1001", 1}};
+    Settings::instance().apiBase = base();
+    Settings::instance().portalBase = base() + "portal/";
+    s_standIn->script({{"path", "/api/app/exam/update"}, {"delay", 0.5}, {"json", QJsonObject{{"RESULT", 0}}}});
+    ResultViewController page;
+    page.resize(800, 600);
+    page.show();
+    page.hide();   // left while the update is on its way
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/end", 1, 10000));
+    QTest::qWait(500);
+    EXPECT_FALSE(page.webPane()->isWebShown());
+    EXPECT_TRUE(s_standIn->requests("/portal/exams/print").isEmpty()) << "the page is not loaded while hidden";
 }
 
 TEST_F(WebPages, ExteriorShowsOnlyUtf8AndEvaluatePostsOnLeaving)

@@ -1,5 +1,4 @@
 #include "flows/PartnerNavigation.h"
-#include "flows/WebPage.h"
 
 namespace PartnerNavigation {
 
@@ -12,16 +11,6 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
     const int defaultPort = scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
     return scheme == b.scheme().toLower() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
            && a.port(defaultPort) == b.port(defaultPort);
-}
-
-bool fromPartner(const QUrl &target, bool isMainFrame, const QUrl &currentDocument, const QUrl &partnerBase)
-{
-    if (!isMainFrame) return false;
-    const bool ownScheme = target.scheme() == QLatin1String(WebSchemes::Quarrow);
-    if (!ownScheme && !sameOrigin(target, partnerBase)) return false;
-    const bool noDocument = currentDocument.isEmpty() || currentDocument.scheme() == QLatin1String("about");
-    if (noDocument) return !ownScheme;
-    return sameOrigin(currentDocument, partnerBase);
 }
 
 bool isUnderBase(const QUrl &url, const QUrl &base)

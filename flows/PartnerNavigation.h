@@ -1,7 +1,8 @@
 #pragma once
 // The rules by which partner web pages steer the application: markers in
-// navigation addresses (plain substrings of the encoded absolute address),
-// and the origin they must come from. Plain functions, no web engine.
+// navigation addresses (plain substrings of the encoded absolute address)
+// and origins. Plain functions, no web engine; which document started a
+// navigation is the web page's to tell (flows/WebPage).
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -13,12 +14,6 @@ QString absoluteString(const QUrl &url);
 
 // Same scheme, host (case-insensitive) and port (default ports filled in).
 bool sameOrigin(const QUrl &a, const QUrl &b);
-
-// Whether a navigation may act on a marker: a main-frame navigation whose
-// target lies on the partner's origin (the application's own scheme has no
-// origin of its own and counts as the page's), from a document of the
-// partner's origin (or before any document is shown).
-bool fromPartner(const QUrl &target, bool isMainFrame, const QUrl &currentDocument, const QUrl &partnerBase);
 
 // Whether url lies under base: the same origin and a path at or below base's.
 bool isUnderBase(const QUrl &url, const QUrl &base);

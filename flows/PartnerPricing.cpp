@@ -7,6 +7,7 @@
 #include "hardware/getInfo.h"
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cmath>
 
 namespace PartnerPricing {
 
@@ -144,7 +145,11 @@ void logReply(const PartnerRequest::Result &reply)
 Outcome readReply(const PartnerRequest::Result &reply)
 {
     Outcome o;
-    if (!reply.usable()) {
+    // A refusal or an error that the partner states in its JSON counts as
+    // such whatever the HTTP status; a price only comes with a 2xx reply.
+    const bool stated = reply.transportOk && reply.object && reply.result
+                        && (*reply.result == -1 || *reply.result == -2 || *reply.result == -99);
+    if (!reply.usable() && !stated) {
         o.problem = reply.problem();
         return o;
     }
@@ -153,13 +158,17 @@ Outcome readReply(const PartnerRequest::Result &reply)
     if (result == 0) {
         o.orderId = obj.value(QStringLiteral("order_id")).toVariant().toString();
         o.callbackUrl = obj.value(QStringLiteral("callback_url")).toString();
-        const QJsonValue price = obj.value(QStringLiteral("price"));
-        if (price.isDouble()) {
-            o.kind = Outcome::Priced;
-            o.price = price.toDouble();
-        } else {
+        if (!obj.contains(QStringLiteral("price"))) {
             o.kind = Outcome::NoPrice;
+            return o;
         }
+        const QJsonValue price = obj.value(QStringLiteral("price"));
+        if (!isUsablePrice(price)) {
+            o.problem = QStringLiteral("\"price\" is not an amount");
+            return o;
+        }
+        o.kind = Outcome::Priced;
+        o.price = price.toDouble();
     } else if (result == -1) {
         o.kind = Outcome::Declined;
     } else if (result == -2 || result == -99) {
@@ -168,6 +177,13 @@ Outcome readReply(const PartnerRequest::Result &reply)
         o.problem = QStringLiteral("result %1 is not one the partner defines").arg(result);
     }
     return o;
+}
+
+bool isUsablePrice(const QJsonValue &price)
+{
+    if (!price.isDouble()) return false;
+    const double p = price.toDouble();
+    return std::isfinite(p) && p >= 0 && p <= MaxPrice;
 }
 
 }   // namespace PartnerPricing

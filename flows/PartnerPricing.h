@@ -61,4 +61,9 @@ struct Outcome {
 };
 Outcome readReply(const PartnerRequest::Result &reply);
 
+// The largest amount a price may be: every whole amount up to it is exact.
+inline constexpr double MaxPrice = 9007199254740992.0;   // 2^53
+// A price is a finite number from 0 to MaxPrice; text, null or an object is none.
+bool isUsablePrice(const QJsonValue &price);
+
 }   // namespace PartnerPricing

@@ -25,9 +25,8 @@ QuarrowLoginViewController::QuarrowLoginViewController(QWidget *parent) : QWidge
     m_pane = new WebPane(this);
     m_pane->setFirstLoadTimeout(10000);
     layout->addWidget(m_pane);
-    m_pane->setDecider([this](const QUrl &url, QWebEnginePage::NavigationType, bool isMainFrame, const QUrl &current) {
-        return decide(url, isMainFrame, current);
-    });
+    m_pane->setDecider(
+        [this](const QUrl &url, QWebEnginePage::NavigationType, bool, const QUrl &) { return decide(url); });
 }
 
 QUrl QuarrowLoginViewController::loginUrl()
@@ -42,6 +41,13 @@ void QuarrowLoginViewController::showEvent(QShowEvent *event)
     m_shown = true;
     const QUrl url = loginUrl();
     log(QStringLiteral("quarrow login url: %1").arg(url.toString()), LogLevelInfo);
+    m_done = false;
+    m_pane->setMarkers({QUrl(Settings::instance().quarrowBase),
+                        [](const QString &address) {
+                            return PartnerNavigation::isStartExam(address)
+                                   && PartnerNavigation::cutTokens(address).has_value();
+                        },
+                        [this](const QUrl &url) { startExam(url); }});
     m_pane->load(url);
 }
 
@@ -53,23 +59,27 @@ void QuarrowLoginViewController::hideEvent(QHideEvent *event)
     m_pane->clear();
 }
 
-bool QuarrowLoginViewController::decide(const QUrl &url, bool isMainFrame, const QUrl &current)
+bool QuarrowLoginViewController::decide(const QUrl &url)
 {
     const QString address = PartnerNavigation::absoluteString(url);
     Redaction::consoleLog(QStringLiteral("navigationAction.request: %1").arg(address.left(512)));
-    if (m_done || !PartnerNavigation::isStartExam(address)) return true;
-    if (!PartnerNavigation::fromPartner(url, isMainFrame, current, QUrl(Settings::instance().quarrowBase))) {
-        // A start-exam address from a frame or another site is not the partner's: it takes nothing.
-        log(QStringLiteral("Start-exam address not from the partner's page; ignored"), LogLevelWarning);
-        return true;
-    }
-    const std::optional<PartnerNavigation::Tokens> tokens = PartnerNavigation::cutTokens(address);
-    if (!tokens) {
+    if (!m_done && PartnerNavigation::isStartExam(address) && !PartnerNavigation::cutTokens(address)) {
         log(QStringLiteral("Start-exam address without its tokens; staying on the partner page"), LogLevelWarning);
         return false;
     }
+    // A start-exam address goes on to its request, where the engine tells
+    // which document started it; only the partner's own takes the tokens.
+    return true;
+}
+
+void QuarrowLoginViewController::startExam(const QUrl &url)
+{
+    if (m_done || !m_shown) return;
+    const std::optional<PartnerNavigation::Tokens> tokens =
+        PartnerNavigation::cutTokens(PartnerNavigation::absoluteString(url));
+    if (!tokens) return;
     m_done = true;
-    m_pane->page()->clearDecider();
+    if (m_pane->page()) m_pane->page()->clearDecider();
     AppDelegate &d = AppDelegate::shared();
     d.QuarrowAccessToken = tokens->access;
     d.QuarrowRefreshToken = tokens->refresh;
@@ -78,7 +88,5 @@ bool QuarrowLoginViewController::decide(const QUrl &url, bool isMainFrame, const
     log(QStringLiteral("testDelegate.QuarrowAccessToken = %1, testDelegate.QuarrowRefreshToken = %2")
             .arg(QLatin1String(Redaction::Mask), QLatin1String(Redaction::Mask)),
         LogLevelInfo);
-    // The page is replaced by the overview: not from inside the engine's callback.
-    QTimer::singleShot(0, this, [this] { emit segueToOverviewPage(); });
-    return false;
+    emit segueToOverviewPage();
 }

@@ -23,7 +23,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
-    bool decide(const QUrl &url, bool isMainFrame, const QUrl &current);
+    bool decide(const QUrl &url);
+    void startExam(const QUrl &url);
 
     WebPane *m_pane = nullptr;
     bool m_shown = false;

@@ -145,8 +145,9 @@ void QuarrowRecycleCosmeticsViewController::CheckBoxStatus(QPushButton *button)
                 if (a.code != code)
                     if (QPushButton *other = buttonWithCode(a.code)) toggleOffForButton(other);
         }
-        // A stored answer put back as the page appears was already confirmed.
-        if (code == 1020 && !m_restoring) {
+        // Also for a stored answer put back as the page appears: the machine
+        // is still signed in, and the operator is told each time.
+        if (code == 1020) {
             AlertSpec spec;
             spec.message = Localized::text(QStringLiteral("ALERT_Apple_ID"));
             spec.informativeText = Localized::text(QStringLiteral("ALERT_Apple_ID_Info"));
@@ -156,7 +157,6 @@ void QuarrowRecycleCosmeticsViewController::CheckBoxStatus(QPushButton *button)
     } else {
         styleAnswer(button, false);
     }
-    m_recorded = false;
     m_send->setEnabled(true);
     updateSendLook();
 }
@@ -178,7 +178,6 @@ void QuarrowRecycleCosmeticsViewController::SendButtonPressed()
 {
     AppDelegate &d = AppDelegate::shared();
     const int counted = record();
-    m_recorded = true;
     if (counted > 7) {
         TableViewController::checkbox(QStringLiteral("QuarrowCosmetics"));
         d.setTabNumberAndPost(d.tabCount.value_or(0) - 1);
@@ -220,8 +219,6 @@ void QuarrowRecycleCosmeticsViewController::viewWillAppear()
         NotificationCenter::defaultCenter().post(QStringLiteral("AutoRunComplete"));
     }
     const QList<int> stored = d.QuarrowCosmeticArray;
-    const bool wasRecorded = m_recorded;
-    m_restoring = true;
     for (int code : stored) {
         for (QPushButton *b : m_buttons) {
             if (codeOf(b) == code && !b->isChecked()) {
@@ -230,17 +227,11 @@ void QuarrowRecycleCosmeticsViewController::viewWillAppear()
             }
         }
     }
-    m_restoring = false;
-    m_recorded = wasRecorded;
 }
 
 void QuarrowRecycleCosmeticsViewController::viewWillDisappear()
 {
-    // Send has recorded these very answers; leaving records nothing twice.
-    if (m_recorded) {
-        m_recorded = false;
-        return;
-    }
+    // Leaving records the answers as they are now, also after Send.
     if (record() >= 8) TableViewController::checkbox(QStringLiteral("QuarrowCosmetics"));
     else TableViewController::NotTestedBox(QStringLiteral("QuarrowCosmetics"));
     QStringList codes;

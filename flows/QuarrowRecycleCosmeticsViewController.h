@@ -37,6 +37,4 @@ private:
     QPushButton *m_send = nullptr;
     QScrollArea *m_scroll = nullptr;
     bool m_shown = false;
-    bool m_restoring = false;   // stored answers being put back
-    bool m_recorded = false;   // Send recorded the answers shown
 };

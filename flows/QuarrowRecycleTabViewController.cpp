@@ -17,8 +17,7 @@ QuarrowRecycleTabViewController::QuarrowRecycleTabViewController(QWidget *parent
                                                     [this](const QVariantMap &u) { updateQuarrowTab(u); });
     connect(m_price, &QuarrowRecycleViewController::segueToRecycleWebView, this,
             [this](const QString &orderID, const QString &callbackUrl) {
-                m_web->setOrderID(orderID);
-                m_web->setCallbackUrl(callbackUrl);
+                m_web->handOver(orderID, callbackUrl, m_price->RecyclePrice());
                 selectTab(1);
             });
     connect(m_web, &QuarrowRecycleWebViewController::backToCorvane, this, [this] {
@@ -41,6 +40,11 @@ void QuarrowRecycleTabViewController::updateQuarrowTab(const QVariantMap &userIn
 void QuarrowRecycleTabViewController::hideEvent(QHideEvent *event)
 {
     TabViewController::hideEvent(event);
-    // The next visit starts at the price page; switching while hidden shows nothing.
-    if (!event->spontaneous() && selectedIndex() != 0) selectTab(0);
+    if (event->spontaneous()) return;
+    // The next visit starts at the price page. Not while the pages are still
+    // being hidden: the price page would appear in the background and price
+    // again, and every pricing is a new order with the partner.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() && selectedIndex() != 0) selectTab(0);
+    });
 }

@@ -113,9 +113,7 @@ void QuarrowRecycleViewController::viewWillAppear()
         getEvaluatedprice();
         return;
     }
-    // A return from the web page is over once the gate fails: the next
-    // complete showing asks afresh instead of showing an old price.
-    m_backFromWeb = false;
+    // BackFromWeb stays: the next complete showing keeps the price shown.
     ++m_request;
     Alerts::runModal({Localized::text(PartnerPricing::alertMessageKey(gate)),
                       Localized::text(PartnerPricing::alertInfoKey(gate)),

@@ -35,9 +35,8 @@ QuarrowRecycleWebViewController::QuarrowRecycleWebViewController(QWidget *parent
     m_pane->setFirstLoadTimeout(10000);
     layout->addWidget(m_back, 0, Qt::AlignLeft);
     layout->addWidget(m_pane, 1);
-    m_pane->setDecider([this](const QUrl &url, QWebEnginePage::NavigationType, bool isMainFrame, const QUrl &current) {
-        return decide(url, isMainFrame, current);
-    });
+    m_pane->setDecider(
+        [this](const QUrl &url, QWebEnginePage::NavigationType, bool, const QUrl &) { return decide(url); });
     connect(m_back, &QPushButton::clicked, this, [this] { emit backToCorvane(); });
 }
 
@@ -63,15 +62,19 @@ void QuarrowRecycleWebViewController::viewWillAppear()
     post("enableTable", {{QStringLiteral("bool"), false}});
     post("EnableAutoRunButton", {{QStringLiteral("bool"), false}});
     post("EnableButtons", {{QStringLiteral("Enable"), false}});
-    m_acted = false;
     m_pane->startSpinning();
     log(QStringLiteral("QuarrowRecycleWebView will appear"), LogLevelInfo);
     AppDelegate &d = AppDelegate::shared();
     m_lists = PartnerPricing::sortResults(d.ExamResult);
     const PartnerPricing::Gate gate =
         PartnerPricing::gate(m_lists, PartnerPricing::countedAnswers(d.QuarrowCosmeticArray));
+    const bool handedOver = m_handedOver;
+    m_handedOver = false;
     if (gate == PartnerPricing::Gate::Complete) {
-        getEvaluatedprice();
+        // The price page has just priced this visit: the partner gives every
+        // pricing a new order, so its order is the one opened here.
+        if (handedOver) setupWebView();
+        else getEvaluatedprice();
         return;
     }
     m_pane->stopSpinning();
@@ -137,36 +140,46 @@ void QuarrowRecycleWebViewController::setupWebView()
         endRecycle(QStringLiteral("Recycle_Error"));
         return;
     }
+    m_pane->setMarkers({QUrl(Settings::instance().quarrowBase), &QuarrowRecycleWebViewController::isRecycleMarker,
+                        [this](const QUrl &marker) { recycleMarker(marker); }});
     m_pane->load(url);
 }
 
-bool QuarrowRecycleWebViewController::decide(const QUrl &url, bool isMainFrame, const QUrl &currentDocument)
+bool QuarrowRecycleWebViewController::decide(const QUrl &url)
 {
     const QString address = PartnerNavigation::absoluteString(url);
     log(Redaction::redact(QStringLiteral("navigationAction.request.URL.absoluteString: %1").arg(address.left(512))),
         LogLevelInfo);
-    const bool ownScheme = url.scheme() == QLatin1String(WebSchemes::Quarrow);
-    const PartnerNavigation::RecycleAction action = PartnerNavigation::recycleAction(address);
-    if (action == PartnerNavigation::RecycleAction::None) return !ownScheme;
-    if (m_acted
-        || !PartnerNavigation::fromPartner(url, isMainFrame, currentDocument, QUrl(Settings::instance().quarrowBase))) {
-        log(QStringLiteral("Recycle marker not from the partner's page; ignored"), LogLevelWarning);
-        return !ownScheme;
-    }
-    if (action == PartnerNavigation::RecycleAction::End) {
-        const std::optional<QUrl> end = PartnerNavigation::endAddress(address);
-        if (!end) {
-            log(QStringLiteral("End address is not a web address; staying"), LogLevelError);
-            return false;
-        }
-        m_acted = true;
-        QTimer::singleShot(0, this, [end = *end] {
-            Platform::desktop().openUrl(end);
-            AppLaunch::shared().terminate(0);
-        });
+    if (PartnerNavigation::recycleAction(address) == PartnerNavigation::RecycleAction::End
+        && !PartnerNavigation::endAddress(address)) {
+        log(QStringLiteral("End address is not a web address; staying"), LogLevelError);
         return false;
     }
-    m_acted = true;
-    QTimer::singleShot(0, this, [] { post("RecycleComplete"); });
+    // Markers go on to their request, where the engine tells which document
+    // started them; only the partner's own act (recycleMarker).
+    return true;
+}
+
+bool QuarrowRecycleWebViewController::isRecycleMarker(const QString &address)
+{
+    switch (PartnerNavigation::recycleAction(address)) {
+    case PartnerNavigation::RecycleAction::End: return PartnerNavigation::endAddress(address).has_value();
+    case PartnerNavigation::RecycleAction::Back: return true;
+    case PartnerNavigation::RecycleAction::None: break;
+    }
     return false;
+}
+
+void QuarrowRecycleWebViewController::recycleMarker(const QUrl &url)
+{
+    if (!m_shown) return;
+    const QString address = PartnerNavigation::absoluteString(url);
+    if (PartnerNavigation::recycleAction(address) == PartnerNavigation::RecycleAction::End) {
+        const std::optional<QUrl> end = PartnerNavigation::endAddress(address);
+        if (!end) return;
+        Platform::desktop().openUrl(*end);
+        AppLaunch::shared().terminate(0);
+        return;
+    }
+    post("RecycleComplete");
 }

@@ -18,6 +18,15 @@ public:
 
     void setOrderID(const QString &id) { m_orderID = id; }
     void setCallbackUrl(const QString &url) { m_callbackUrl = url; }
+    // The price page's reply of this visit, handed over as it leads on: the
+    // next showing opens its page instead of asking for another order.
+    void handOver(const QString &orderID, const QString &callbackUrl, double price)
+    {
+        m_orderID = orderID;
+        m_callbackUrl = callbackUrl;
+        m_recyclePrice = price;
+        m_handedOver = true;
+    }
     QString OrderID() const { return m_orderID; }
     QString CallbackUrl() const { return m_callbackUrl; }
     double RecyclePrice() const { return m_recyclePrice; }
@@ -27,7 +36,9 @@ public:
     QPushButton *backButton() const { return m_back; }
 
     // The decision for one navigation (public for tests).
-    bool decide(const QUrl &url, bool isMainFrame, const QUrl &currentDocument);
+    bool decide(const QUrl &url);
+    // Whether address is a marker of the partner's page: back, or end with a web address.
+    static bool isRecycleMarker(const QString &address);
 
 signals:
     // "BackToCorvaneSegue": back to the price page, which then keeps its price.
@@ -42,6 +53,7 @@ private:
     void pricingReplied(const PartnerRequest::Result &reply);
     void setupWebView();
     void endRecycle(const QString &alertKey);
+    void recycleMarker(const QUrl &url);
 
     WebPane *m_pane = nullptr;
     QPushButton *m_back = nullptr;
@@ -49,6 +61,6 @@ private:
     double m_recyclePrice = 0;
     PartnerPricing::ExamLists m_lists;
     bool m_shown = false;
-    bool m_acted = false;   // a marker has been acted on for this page
+    bool m_handedOver = false;
     quint64 m_request = 0;
 };

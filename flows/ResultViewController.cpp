@@ -97,7 +97,8 @@ void ResultViewController::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     if (event->spontaneous() || !m_shown) return;
     m_shown = false;
-    ++m_run;   // replies of this showing change nothing any more
+    // The exchange with the service goes on: a successful update is still
+    // followed by the exam end; only the page itself is not loaded.
     m_pane->clear();
 }
 
@@ -145,6 +146,7 @@ bool ResultViewController::failed(const QVariant &result, int &attempts, void (R
     int code = result.toInt(&isInt);
     if (!isInt) code = CustomAPI::TransportFailure;
     const QString info = ApiError::getErrorStringFromResponse(code);
+    if (!m_shown) return false;   // no alert for a page no longer shown; the next showing sends again
     if (attempts < MaxAttempts) {
         Alerts::runModal({L("ALERT_API_Fail_Title"), info, {L("Retry")}});
         if (!m_shown) return false;
@@ -173,7 +175,7 @@ void ResultViewController::examEndAPIReplied(const QVariantMap &reply)
     if (result.isValid() && result.toDouble() == 0 && result.toString() == QLatin1String("0")) {
         m_url = resultAddress(m_webURL + QString(), AppDelegate::shared().ExamToken, DeviceFactsAccess::serialNumber(),
                               QLocale().name());
-        m_pane->load(m_url);
+        if (m_shown) m_pane->load(m_url);
         return;
     }
     failed(result, m_endAttempts, &ResultViewController::postEnd);

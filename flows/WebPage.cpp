@@ -1,5 +1,6 @@
 #include "flows/WebPage.h"
 #include "core/base/Localized.h"
+#include "flows/PartnerNavigation.h"
 #include "core/base/Redaction.h"
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
@@ -11,25 +12,83 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCertificateError>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 namespace {
-// Navigations to the application's scheme are decided by the page; what
-// reaches the engine anyway is refused, never handed to the desktop.
-class RefusingSchemeHandler : public QWebEngineUrlSchemeHandler {
+QList<QPointer<CorvaneWebPage>> &livePages()
+{
+    static QList<QPointer<CorvaneWebPage>> pages;
+    return pages;
+}
+
+// Requests of the application's scheme load nothing and are never handed to
+// the desktop; one that a page let through as a marker is decided by that
+// page from the document that started it, and aborted rather than failed,
+// so that no error page replaces the document that asked.
+class OwnSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
-    void requestStarted(QWebEngineUrlRequestJob *job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        const QUrl url = job->requestUrl();
+        CorvaneWebPage *page = CorvaneWebPage::takePendingOwnScheme(url);
+        if (!page) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        const QUrl initiator = job->initiator();
+        job->fail(QWebEngineUrlRequestJob::RequestAborted);
+        page->markerRequest(url, initiator);
+    }
+};
+
+// Main-frame requests of one page, with the document that started them.
+class MarkerInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit MarkerInterceptor(CorvaneWebPage *page) : QWebEngineUrlRequestInterceptor(page), m_page(page) {}
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
+        if (m_page && m_page->markerRequest(info.requestUrl(), info.initiator())) info.block(true);
+    }
+
+private:
+    QPointer<CorvaneWebPage> m_page;
 };
 
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text.left(512), level); }
 
 // The blank page that brought the engine up, until a real page takes over.
 QPointer<QWebEnginePage> s_warmPage;
+
+// Whether the main document has arrived, asked in the application's own
+// script world (the page's scripts cannot answer for it): "none" while the
+// engine still shows no document of the load, "loading", "empty", "error"
+// (the engine's page for a failed load) or "ready"
+// (a long document is ready once it shows text, as it renders).
+const char *kDocumentProbe = R"JS((function () {
+  var href = String(location.href);
+  if (href.indexOf('about:') === 0 || href.indexOf('chrome-error:') === 0) return 'none';
+  if (document.getElementById('main-frame-error')
+      || (document.body && document.body.classList.contains('neterror')))
+    return 'error';
+  var root = document.documentElement, body = document.body;
+  if (document.readyState === 'loading')
+    return body && String(body.innerText || '').trim() !== '' ? 'ready' : 'loading';
+  if (!root) return 'empty';
+  if (document.title) return 'ready';
+  if (!body) return root.children.length > 1 ? 'ready' : 'empty';
+  if (String(body.innerText || '').trim() !== '') return 'ready';
+  return body.querySelector('*') ? 'ready' : 'empty';
+})())JS";
 }   // namespace
 
 void WebSchemes::registerSchemes()
@@ -45,7 +104,7 @@ QWebEngineProfile *CorvaneWebPage::sharedProfile()
     // live in memory and die with the process.
     static QWebEngineProfile *profile = [] {
         auto *p = new QWebEngineProfile(QCoreApplication::instance());
-        p->installUrlSchemeHandler(WebSchemes::Quarrow, new RefusingSchemeHandler(p));
+        p->installUrlSchemeHandler(WebSchemes::Quarrow, new OwnSchemeHandler(p));
         return p;
     }();
     return profile;
@@ -72,21 +131,114 @@ CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile()
         log(QStringLiteral("Web page certificate refused for %1: %2").arg(host, error.description()), LogLevelError);
         answer.rejectCertificate();
     });
+    m_interceptor = new MarkerInterceptor(this);
+    setUrlRequestInterceptor(m_interceptor);
+    livePages() << QPointer<CorvaneWebPage>(this);
+    // Each load of the main frame gets its own allowance of script lines.
+    connect(this, &QWebEnginePage::loadStarted, this, [this] {
+        flushDroppedLines();
+        m_scriptLines = 0;
+    });
+    connect(this, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo &info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+        Redaction::consoleLog(QStringLiteral("navigationResponse.response: %1 %2")
+                                  .arg(PartnerNavigation::absoluteString(info.url()).left(512),
+                                       info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+                                           ? QStringLiteral("loaded")
+                                           : QStringLiteral("failed (%1)").arg(info.errorCode())));
+    });
+}
+
+CorvaneWebPage::~CorvaneWebPage()
+{
+    flushDroppedLines();
+    livePages().removeAll(QPointer<CorvaneWebPage>(this));
+    livePages().removeAll(QPointer<CorvaneWebPage>());
+}
+
+bool CorvaneWebPage::isMarkerTarget(const QUrl &url) const
+{
+    if (!m_markers.isMarker || !m_markers.isMarker(PartnerNavigation::absoluteString(url))) return false;
+    // The markers are the partner's: on its origin or in the application's scheme.
+    return url.scheme() == QLatin1String(WebSchemes::Quarrow)
+           || PartnerNavigation::sameOrigin(url, m_markers.partnerBase);
 }
 
 bool CorvaneWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    if (!m_decider) {
-        // A page that has stopped deciding loads nothing of the application's scheme.
-        return url.scheme() != QLatin1String(WebSchemes::Quarrow);
+    const bool ownScheme = url.scheme() == QLatin1String(WebSchemes::Quarrow);
+    bool load = !ownScheme;
+    if (m_decider) {
+        const Decider decider = m_decider;   // the decider may clear itself
+        load = decider(url, type, isMainFrame, this->url());
     }
-    const Decider decider = m_decider;   // the decider may clear itself
-    return decider(url, type, isMainFrame, this->url());
+    if (!load) return false;
+    if (!isMarkerTarget(url)) return !ownScheme;   // the application's scheme loads nothing else
+    if (!isMainFrame || m_acted) {
+        if (!m_acted) log(QStringLiteral("Partner marker in a frame refused"), LogLevelWarning);
+        return !ownScheme;
+    }
+    // Which document started it is known only once its request starts.
+    if (ownScheme) m_pendingOwnScheme << url;
+    return true;
+}
+
+CorvaneWebPage *CorvaneWebPage::takePendingOwnScheme(const QUrl &url)
+{
+    for (const QPointer<CorvaneWebPage> &page : livePages()) {
+        if (page && page->m_pendingOwnScheme.removeOne(url)) return page;
+    }
+    return nullptr;
+}
+
+bool CorvaneWebPage::markerRequest(const QUrl &url, const QUrl &initiator)
+{
+    if (!isMarkerTarget(url)) return false;
+    m_pendingOwnScheme.removeOne(url);
+    if (m_acted) return true;   // after acting, no marker loads either
+    if (!PartnerNavigation::sameOrigin(initiator, m_markers.partnerBase)) {
+        // The origin of another site is no secret; the address may be.
+        log(QStringLiteral("Partner marker started by another document (%1) refused")
+                .arg(initiator.isEmpty() ? QStringLiteral("none") : initiator.toString().left(128)),
+            LogLevelWarning);
+        return true;
+    }
+    m_acted = true;
+    const std::function<void(const QUrl &)> act = m_markers.act;
+    if (act) QTimer::singleShot(0, this, [act, url] { act(url); });
+    return true;
+}
+
+bool CorvaneWebPage::takeScriptLine()
+{
+    if (m_scriptLines < MaxScriptLines) {
+        ++m_scriptLines;
+        return true;
+    }
+    ++m_droppedLines;
+    return false;
+}
+
+void CorvaneWebPage::flushDroppedLines()
+{
+    if (m_droppedLines == 0) return;
+    log(QStringLiteral("Web page script output: %1 more lines dropped").arg(m_droppedLines), LogLevelWarning);
+    m_droppedLines = 0;
+}
+
+void CorvaneWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                              int lineNumber, const QString &)
+{
+    if (!takeScriptLine()) return;
+    // The console only; the text may hold what the operator typed.
+    Redaction::consoleLog(
+        QStringLiteral("js console (%1) line %2: %3").arg(int(level)).arg(lineNumber).arg(message.left(200)));
 }
 
 void CorvaneWebPage::noteDialog(const QString &kind, const QString &text)
 {
-    m_dialogs << kind + QStringLiteral(": ") + text;
+    if (!takeScriptLine()) return;
+    m_dialogs << kind + QStringLiteral(": ") + text.left(200);
     // The text may hold what the operator typed into the partner's page: not logged.
     log(QStringLiteral("Web page %1 answered without a dialog").arg(kind), LogLevelWarning);
 }
@@ -148,9 +300,11 @@ WebPane::WebPane(QWidget *parent) : QWidget(parent)
     m_timeout->setSingleShot(true);
     connect(m_timeout, &QTimer::timeout, this, [this] {
         if (!m_waitingFirstLoad) return;
-        if (m_page) m_page->triggerAction(QWebEnginePage::Stop);
         firstLoadEnded(false);
     });
+    m_probe = new QTimer(this);
+    m_probe->setInterval(150);
+    connect(m_probe, &QTimer::timeout, this, [this] { probeDocument(); });
     connect(m_retry, &QPushButton::clicked, this, [this] {
         const std::function<void()> action = m_retryAction ? m_retryAction : m_lastLoad;
         m_message->hide();
@@ -167,6 +321,12 @@ void WebPane::setDecider(CorvaneWebPage::Decider decider)
     if (m_page) m_page->setDecider(m_decider);
 }
 
+void WebPane::setMarkers(CorvaneWebPage::Markers markers)
+{
+    m_markers = std::move(markers);
+    if (m_page) m_page->setMarkers(m_markers);
+}
+
 void WebPane::makeView()
 {
     clear();
@@ -174,11 +334,17 @@ void WebPane::makeView()
     m_view->hide();
     m_page = new CorvaneWebPage(m_view);
     m_page->setDecider(m_decider);
+    m_page->setMarkers(m_markers);
     m_view->setPage(m_page);
     m_waitingFirstLoad = true;
+    connect(m_page, &QWebEnginePage::loadingChanged, this, [this, page = m_page](const QWebEngineLoadingInfo &info) {
+        if (page != m_page || !m_waitingFirstLoad) return;
+        if (info.isErrorPage() || info.status() == QWebEngineLoadingInfo::LoadFailedStatus) firstLoadEnded(false);
+    });
     connect(m_view, &QWebEngineView::loadFinished, this, [this, view = m_view](bool ok) {
         if (view != m_view || !m_waitingFirstLoad) return;
-        firstLoadEnded(ok);
+        if (!ok) firstLoadEnded(false);
+        else probeDocument();   // an empty document is no page
     });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this, page = m_page](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -188,7 +354,23 @@ void WebPane::makeView()
                 page->triggerAction(QWebEnginePage::Reload);
             });
     startSpinning();
+    // The time-out covers the main document only: once it has arrived the
+    // page shows, however long its images take.
     m_timeout->start(m_timeoutMs);
+    m_probe->start();
+}
+
+void WebPane::probeDocument()
+{
+    if (!m_waitingFirstLoad || !m_page) return;
+    m_page->runJavaScript(
+        QString::fromLatin1(kDocumentProbe), QWebEngineScript::ApplicationWorld,
+        [pane = QPointer<WebPane>(this), page = QPointer<CorvaneWebPage>(m_page)](const QVariant &answer) {
+            if (!pane || !page || page != pane->m_page || !pane->m_waitingFirstLoad) return;
+            const QString state = answer.toString();
+            if (state == QLatin1String("ready")) pane->firstLoadEnded(true);
+            else if (state == QLatin1String("empty") || state == QLatin1String("error")) pane->firstLoadEnded(false);
+        });
 }
 
 void WebPane::load(const QUrl &url)
@@ -211,9 +393,17 @@ void WebPane::firstLoadEnded(bool ok)
 {
     m_waitingFirstLoad = false;
     m_timeout->stop();
+    m_probe->stop();
     if (!ok) {
-        // The view stays out of sight; the operator gets a way on.
-        m_view->stop();
+        // A page declared failed is stopped for good, scripts and all: the
+        // view and its page go; the operator gets a way on.
+        if (m_page) m_page->clearDecider();
+        if (m_view) {
+            m_view->hide();
+            m_view->deleteLater();
+        }
+        m_view = nullptr;
+        m_page = nullptr;
         showFailure(Localized::text(QStringLiteral("Web_Load_Failed")));
         emit firstLoadFailed();
         return;
@@ -228,6 +418,7 @@ void WebPane::clear()
 {
     m_waitingFirstLoad = false;
     m_timeout->stop();
+    m_probe->stop();
     if (m_view) {
         if (m_page) m_page->clearDecider();
         m_view->hide();

@@ -6,9 +6,17 @@
 // dialog, and certificate errors accepted only for chains that verify against
 // the extra authority for the host asked for.
 //
+// Markers (addresses that make the application act) are decided once the
+// engine says which document started the navigation: only a main-frame
+// navigation to the partner's origin (or the application's scheme) started
+// by a document of the partner's own origin acts; the marker address itself
+// is never loaded. A page's script output (console, dialogs) reaches the logs
+// a bounded number of times per load.
+//
 // WebPane is the page's place in a window: a busy indicator until the first
-// load has finished, then the view; a message with Retry when that load fails
-// or takes too long.
+// document has arrived, then the view (its images may still be loading); a
+// message with Retry when that document fails, is empty or takes too long.
+#include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWidget>
@@ -19,6 +27,7 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 class QWebEngineProfile;
+class QWebEngineUrlRequestInterceptor;
 class QWebEngineView;
 
 namespace WebSchemes {
@@ -44,15 +53,43 @@ public:
     // The blank page goes once the first real page is made.
     static void warmUp();
 
+    ~CorvaneWebPage() override;
+
     void setDecider(Decider decider) { m_decider = std::move(decider); }
     // Stops every further decision (after a page has acted on a marker).
-    void clearDecider() { m_decider = nullptr; }
+    void clearDecider()
+    {
+        m_decider = nullptr;
+        m_markers = {};
+    }
 
-    // Script dialogs seen so far (for tests): "alert: text", "confirm: text", ...
+    // The addresses that make the page act, and what they do. isMarker sees
+    // the fully encoded absolute address; act runs once per page, outside the
+    // engine's callback, for a marker the partner's own document started.
+    struct Markers {
+        QUrl partnerBase;
+        std::function<bool(const QString &address)> isMarker;
+        std::function<void(const QUrl &url)> act;
+    };
+    void setMarkers(Markers markers) { m_markers = std::move(markers); }
+
+    // The engine's word on a main-frame request: whether url is a marker
+    // (then it is never loaded), acting when initiator is the partner's.
+    bool markerRequest(const QUrl &url, const QUrl &initiator);
+    // The page that let a navigation to url of the application's scheme
+    // through, waiting for its request (nullptr when none).
+    static CorvaneWebPage *takePendingOwnScheme(const QUrl &url);
+
+    // Script dialogs seen so far (for tests), at most MaxScriptLines per
+    // load: "alert: text", "confirm: text", ...
     QStringList dialogs() const { return m_dialogs; }
+    // Console and dialog lines a load may log before the rest are counted.
+    static constexpr int MaxScriptLines = 20;
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message, int lineNumber,
+                                  const QString &sourceID) override;
     void javaScriptAlert(const QUrl &securityOrigin, const QString &msg) override;
     bool javaScriptConfirm(const QUrl &securityOrigin, const QString &msg) override;
     bool javaScriptPrompt(const QUrl &securityOrigin, const QString &msg, const QString &defaultValue,
@@ -63,9 +100,19 @@ protected:
 
 private:
     void noteDialog(const QString &kind, const QString &text);
+    // Whether one more script line may be logged in this load.
+    bool takeScriptLine();
+    void flushDroppedLines();
+    bool isMarkerTarget(const QUrl &url) const;
 
     Decider m_decider;
+    Markers m_markers;
     QStringList m_dialogs;
+    QList<QUrl> m_pendingOwnScheme;
+    QWebEngineUrlRequestInterceptor *m_interceptor = nullptr;
+    int m_scriptLines = 0;
+    int m_droppedLines = 0;
+    bool m_acted = false;
 };
 
 class WebPane : public QWidget {
@@ -89,6 +136,7 @@ public:
     void showFailure(const QString &message, std::function<void()> retry = {});
 
     void setDecider(CorvaneWebPage::Decider decider);
+    void setMarkers(CorvaneWebPage::Markers markers);
     // How long the first load may take before it counts as failed.
     void setFirstLoadTimeout(int ms) { m_timeoutMs = ms; }
     // Reload (a few times at most) when the page's renderer process dies.
@@ -109,6 +157,8 @@ signals:
 private:
     void makeView();
     void firstLoadEnded(bool ok);
+    // Asks the page whether its main document has arrived.
+    void probeDocument();
 
     QProgressBar *m_spinning = nullptr;
     QLabel *m_message = nullptr;
@@ -117,7 +167,9 @@ private:
     QWebEngineView *m_view = nullptr;
     CorvaneWebPage *m_page = nullptr;
     QTimer *m_timeout = nullptr;
+    QTimer *m_probe = nullptr;
     CorvaneWebPage::Decider m_decider;
+    CorvaneWebPage::Markers m_markers;
     std::function<void()> m_retryAction;
     std::function<void()> m_lastLoad;
     bool m_waitingFirstLoad = false;

@@ -343,12 +343,37 @@ def partner_page(state, path, query):
         order = query.get("order_id", ["0"])[-1]
         m = partner_markers(state, order)
         elsewhere = "%selsewhere/page?next=action=backto_corvane" % other_origin(state)
+        # image=PATH adds an image from that path (script it slow to test a
+        # page whose document arrived long before its images).
+        image = query.get("image", [""])[-1]
+        image_tag = ("<p><img id=\"image\" alt=\"\" src=\"%s\"></p>" % html_escape(image)) if image else ""
         return _html("Quarrow trade-in", (
             "<p>Order %s</p>"
             "<p><a id=\"back\" href=\"%s\">Back to Corvane</a></p>"
             "<p><a id=\"end\" href=\"%s\">Finish</a></p>"
-            "<p><a id=\"elsewhere\" href=\"%s\">Elsewhere</a></p>") % (
-                html_escape(order), html_escape(m["back"]), html_escape(m["end"]), html_escape(elsewhere)))
+            "<p><a id=\"elsewhere\" href=\"%s\">Elsewhere</a></p>%s") % (
+                html_escape(order), html_escape(m["back"]), html_escape(m["end"]), html_escape(elsewhere),
+                image_tag))
+    if path == "/quarrow/recycle/attack":
+        # A frame of another origin (top left, 600 x 300) that, once clicked,
+        # sends the top window to markers in turn: step=location:KEY sets
+        # top.location, step=form:KEY posts a form to _top (KEY: start, back,
+        # end). Below it the partner's own links to the same markers.
+        m = partner_markers(state)
+        steps = []
+        for step in query.get("step", []):
+            how, _, key = step.partition(":")
+            if how in ("location", "form") and key in m:
+                steps.append("%s:%s" % (how, m[key]))
+        frame = "%selsewhere/attack?%s" % (other_origin(state), urllib.parse.urlencode(
+            [("step", st) for st in steps]))
+        return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"icon\" href=\"data:,\">"
+                "<title>Quarrow attack</title><style>body{margin:0}</style></head><body>"
+                "<iframe id=\"frame\" src=\"%s\" style=\"border:0;width:600px;height:300px;display:block\">"
+                "</iframe><p><a id=\"start\" href=\"%s\">Start exam</a></p>"
+                "<p><a id=\"back\" href=\"%s\">Back to Corvane</a></p>"
+                "<p><a id=\"end\" href=\"%s\">Finish</a></p></body></html>") % (
+                    html_escape(frame), html_escape(m["start"]), html_escape(m["back"]), html_escape(m["end"]))
     if path == "/quarrow/recycle/frames":
         # A frame of another origin navigates itself to each marker; the
         # title says when every frame has had its turn.
@@ -364,6 +389,25 @@ def partner_page(state, path, query):
 
 
 def other_site_page(path, query):
+    if path == "/elsewhere/attack":
+        # One click (a user activation, which a frame needs to move the top
+        # window) starts the steps, 400 ms apart; the title counts them.
+        steps = [st.split(":", 1) for st in query.get("step", []) if ":" in st]
+        return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"icon\" href=\"data:,\">"
+                "<title>Attack</title><style>body{margin:0}button{width:600px;height:300px}</style></head><body>"
+                "<button id=\"go\">Continue</button><script>"
+                "var steps = %s;"
+                "function run(i) {"
+                " if (i >= steps.length) return;"
+                " document.title = 'step ' + (i + 1);"
+                " if (steps[i][0] === 'form') {"
+                "  var f = document.createElement('form'); f.method = 'POST'; f.target = '_top';"
+                "  f.action = steps[i][1]; document.body.appendChild(f); f.submit();"
+                " } else { top.location.href = steps[i][1]; }"
+                " setTimeout(function () { run(i + 1); }, 400);"
+                "}"
+                "document.getElementById('go').addEventListener('click', function () { run(0); });"
+                "</script></body></html>") % json.dumps(steps)
     if path == "/elsewhere/frame":
         target = query.get("to", [""])[-1]
         return _html("Frame", "<script>window.addEventListener('load', function () {"

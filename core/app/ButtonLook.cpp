@@ -13,7 +13,9 @@ void ButtonLook::setBackground(QPushButton *button, const QColor &background)
 {
     if (!button) return;
     button->setProperty("background", background.name());
+    // A disabled button is grey whatever its state's colour.
     button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold;"
-                                         " font-size: 20pt; border: none; border-radius: 3px; padding: 4px; }")
-                              .arg(background.name()));
+                                         " font-size: 20pt; border: none; border-radius: 3px; padding: 4px; }"
+                                         "QPushButton:disabled { background-color: %2; color: %3; }")
+                              .arg(background.name(), Disabled.name(), DisabledText.name()));
 }

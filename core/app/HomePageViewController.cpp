@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -34,6 +35,8 @@ HomePageViewController::HomePageViewController(QWidget *parent) : QWidget(parent
     layout->addWidget(m_title);
     layout->addWidget(m_table, 1);
     connect(m_table, &QTableWidget::cellClicked, this, [this](int r, int c) { tableItemClicked(r, c); });
+    // A click below the last row hits no cell; it is logged all the same.
+    m_table->viewport()->installEventFilter(this);
 
     const QDateTime when(QDate(2019, 9, 23), QTime(21, 0), Qt::LocalTime);
     m_articles << ArticleObject(double(when.toSecsSinceEpoch()), Localized::text(QStringLiteral("Official_Website")),
@@ -62,6 +65,16 @@ void HomePageViewController::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous()) ZevLogSender::sharedInstance().addLog(QStringLiteral("Home View Did Appear"), 1);
+}
+
+bool HomePageViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !m_table->indexAt(at).isValid())
+            tableItemClicked(-1, m_table->columnAt(at.x()));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void HomePageViewController::tableItemClicked(int row, int column)

@@ -285,6 +285,22 @@ void LoginView::LoginButtonPressed()
 
 // ---------------------------------------------------------------- login reply
 
+QString LoginView::examRuleProblem(const QVariantMap &reply)
+{
+    // The item lists are read as lists of codes: anything else (a text read
+    // one character at a time, an object) would give an exam of no items.
+    if (!reply.contains(QStringLiteral("EXAM_RULE"))) return {};
+    const QVariant rule = reply.value(QStringLiteral("EXAM_RULE"));
+    if (rule.typeId() != QMetaType::QVariantMap) return QStringLiteral("EXAM_RULE is not a dictionary");
+    const QVariantMap map = rule.toMap();
+    for (const char *key : {"EXAM_AUTO_ITEMS", "EXAM_MANUAL_ITEMS"}) {
+        const QString name = QString::fromLatin1(key);
+        if (map.contains(name) && map.value(name).typeId() != QMetaType::QVariantList)
+            return QStringLiteral("%1 is not a list").arg(name);
+    }
+    return {};
+}
+
 void LoginView::loginAPIReplied(const QVariantMap &reply, const QVariant &)
 {
     AppDelegate &d = AppDelegate::shared();
@@ -321,7 +337,8 @@ void LoginView::loginAPIReplied(const QVariantMap &reply, const QVariant &)
     if (code == 0 && hasInfo) {
         const bool infoUsable = info.typeId() == QMetaType::QVariantMap;
         const bool tokenUsable = !token.trimmed().isEmpty();
-        if (infoUsable && tokenUsable) {
+        const QString ruleProblem = examRuleProblem(reply);
+        if (infoUsable && tokenUsable && ruleProblem.isEmpty()) {
             ExamOrder::setExamOrder(m_examRule, d.deviceInfo ? d.deviceInfo->sysModelID() : QString(),
                                     d.deviceInfo ? d.deviceInfo->sysProcessorName() : QString());
             d.ExamToken = token;
@@ -330,8 +347,9 @@ void LoginView::loginAPIReplied(const QVariantMap &reply, const QVariant &)
             return;
         }
         log(QStringLiteral("Login reply unusable: %1")
-                .arg(!infoUsable ? QStringLiteral("MACBOOK_INFO is not a dictionary")
-                                 : QStringLiteral("EXAM_TOKEN is not text")),
+                .arg(!infoUsable    ? QStringLiteral("MACBOOK_INFO is not a dictionary")
+                     : !tokenUsable ? QStringLiteral("EXAM_TOKEN is not text")
+                                    : ruleProblem),
             LogLevelError);
         d.MacBookInfoDict.clear();
         code = CustomAPI::TransportFailure;

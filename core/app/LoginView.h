@@ -24,6 +24,8 @@ public:
     void LoginButtonPressed();
     // The login reply (also called by tests with a made-up reply).
     void loginAPIReplied(const QVariantMap &reply, const QVariant &userInfo = {});
+    // Why the reply's EXAM_RULE cannot give an exam ("" when it can).
+    static QString examRuleProblem(const QVariantMap &reply);
 
     // The facts the login sends, read now.
     LoginFacts gatherFacts() const;

@@ -5,6 +5,7 @@
 #include "core/base/Localized.h"
 #include "core/base/Settings.h"
 #include "platform/Platform.h"
+#include <QCloseEvent>
 #include <QEvent>
 #include <QMenuBar>
 #include <QScreen>
@@ -56,6 +57,14 @@ void MainWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) sizeToScreen();
 }
 
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QMainWindow::closeEvent(event);
+    if (!event->isAccepted()) return;
+    for (HomePageViewController *home : findChildren<HomePageViewController *>(Qt::FindDirectChildrenOnly))
+        home->close();
+}
+
 void MainWindow::showHelp()
 {
     const QUrl url(Settings::instance().officialWebSite);
@@ -64,7 +73,10 @@ void MainWindow::showHelp()
 
 void MainWindow::showHomePage()
 {
-    auto *home = new HomePageViewController();
+    // A window of the main window's own: it neither outlives it nor keeps
+    // the application running once the main window is closed.
+    auto *home = new HomePageViewController(this);
+    home->setWindowFlag(Qt::Window);
     home->setAttribute(Qt::WA_DeleteOnClose);
     home->setWindowTitle(Localized::text(QStringLiteral("News_Page_Title")));
     home->resize(520, 320);

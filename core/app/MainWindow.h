@@ -37,6 +37,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Closing the main window ends the application: its own windows go too.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     ItemPageHost m_host;

@@ -1,6 +1,7 @@
 #include "core/app/SplitViewController.h"
 #include "core/app/ItemPages.h"
 #include "core/app/LeftBottomViewController.h"
+#include "core/app/MainWindow.h"
 #include "core/app/ProgressViewController.h"
 #include "core/app/TopViewController.h"
 #include "core/base/TabViewController.h"
@@ -50,4 +51,14 @@ SplitViewController::SplitViewController(QWidget *parent, const ItemPageHost &ho
     addWidget(m_tabs);
     setStretchFactor(1, 1);
     fixDividers(this);
+}
+
+void SplitViewController::showEvent(QShowEvent *event)
+{
+    QSplitter::showEvent(event);
+    if (event->spontaneous()) return;
+    QWidget *w = window();
+    if (!w || w == this) return;
+    if (w->windowState() & Qt::WindowFullScreen) w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
+    if (auto *main = qobject_cast<MainWindow *>(w)) main->sizeToScreen();
 }

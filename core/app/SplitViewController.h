@@ -38,6 +38,10 @@ public:
     VerticalSplitViewController *left() const { return m_left; }
     TabViewController *tabView() const { return m_tabs; }
 
+protected:
+    // Shown, the split view leaves full screen and fills the screen's area.
+    void showEvent(QShowEvent *event) override;
+
 private:
     VerticalSplitViewController *m_left = nullptr;
     TabViewController *m_tabs = nullptr;

@@ -10,7 +10,7 @@
 #include "core/base/TabViewController.h"
 #include "core/base/TableRowToTabNum.h"
 #include "core/base/ZevLogSender.h"
-#include <QGraphicsOpacityEffect>
+#include <QEvent>
 #include <QHash>
 #include <QIcon>
 #include <QItemSelectionModel>
@@ -206,7 +206,13 @@ void TableViewController::setSelectedTableRow()
     const AppDelegate &d = AppDelegate::shared();
     if (!d.SelectedRow) return;
     const int r = *d.SelectedRow;
-    if (r < 0 || r >= m_model->rowCount() || r == selectedRow()) return;
+    if (r < 0 || r >= m_model->rowCount()) return;
+    if (r == selectedRow()) {
+        // Already selected: its page is shown all the same (the recycle tab,
+        // for one, may be in front of it).
+        tableViewSelectionDidChange();
+        return;
+    }
     const QModelIndex idx = m_model->index(r);
     m_table->selectionModel()->select(idx, QItemSelectionModel::ClearAndSelect);
     m_table->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
@@ -217,19 +223,33 @@ void TableViewController::updateTable() { m_model->refresh(); }
 
 void TableViewController::enableTable(const QVariantMap &userInfo)
 {
-    // Only the look changes: a dimmed list still takes clicks.
+    // Only the look changes: a dimmed list still takes clicks. The list shows
+    // through a light grey veil (the rows at 30 % over the page's grey), which
+    // lets every click through.
     if (userInfo.value(QStringLiteral("bool")).toBool()) {
         m_canEnable = true;
-        m_table->setGraphicsEffect(nullptr);   // deletes the effect
+        delete m_fade;
         m_fade = nullptr;
     } else {
         m_canEnable = false;
         if (!m_fade) {
-            m_fade = new QGraphicsOpacityEffect(m_table);
-            m_fade->setOpacity(0.3);
-            m_table->setGraphicsEffect(m_fade);
+            m_fade = new QWidget(m_table);
+            m_fade->setObjectName(QStringLiteral("TableFade"));
+            m_fade->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_fade->setAttribute(Qt::WA_StyledBackground);
+            m_fade->setStyleSheet(QStringLiteral("background-color: rgba(211, 211, 211, 70%);"));
+            m_fade->setGeometry(m_table->rect());
+            m_table->installEventFilter(this);
+            m_fade->show();
+            m_fade->raise();
         }
     }
+}
+
+bool TableViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table && m_fade && event->type() == QEvent::Resize) m_fade->setGeometry(m_table->rect());
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------- reporters

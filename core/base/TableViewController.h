@@ -9,7 +9,7 @@
 #include <QVariantMap>
 
 class QListView;
-class QGraphicsOpacityEffect;
+class QWidget;
 
 // Rows of the list: allKeys minus the last four (never shown). The model only
 // reads the shared state; the row count is a snapshot taken by refresh(), so
@@ -60,6 +60,9 @@ public:
     void setSelectedTableRow();
     void enableTable(const QVariantMap &userInfo);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void tableViewSelectionDidChange();
     static void report(const QString &key, int value);
@@ -67,6 +70,6 @@ private:
 
     QListView *m_table = nullptr;
     TestListModel *m_model = nullptr;
-    QGraphicsOpacityEffect *m_fade = nullptr;
+    QWidget *m_fade = nullptr;   // the veil over a dimmed list
     bool m_canEnable = true;
 };

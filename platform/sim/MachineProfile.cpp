@@ -193,6 +193,15 @@ QJsonValue MachineProfile::section(const QString &name) const
     return m_sections.value(name, QJsonValue(QJsonValue::Null));
 }
 
+QString MachineProfile::resourceFile(const QString &relativePath)
+{
+    const QString root = QDir::cleanPath(resourceDir());
+    if (root.isEmpty() || relativePath.isEmpty() || QDir::isAbsolutePath(relativePath)) return {};
+    const QString full = QDir::cleanPath(root + QLatin1Char('/') + relativePath);
+    if (!full.startsWith(root + QLatin1Char('/')) || !QFileInfo(full).isFile()) return {};
+    return full;
+}
+
 bool MachineProfile::hasFile(const QString &relativePath) const
 {
     const QString folder = this->folder();

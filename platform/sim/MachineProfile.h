@@ -29,6 +29,9 @@ public:
     static bool load(const QString &nameOrPath, QString *error = nullptr);
     // Folder of a profile name ("imac-intel") or path; empty when none exists.
     static QString resolve(const QString &nameOrPath);
+    // A file of the bundle's data folder shared by every profile ("camera/face.jpg");
+    // empty when absent or outside that folder.
+    static QString resourceFile(const QString &relativePath);
 
     QString name() const;
     QString description() const;

@@ -3,6 +3,8 @@
 #include "platform/host/ProcStatCpuTicks.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/OutputParsers.h"
+#include "platform/sim/SimBundleScripts.h"
+#include "platform/sim/SimCameraFrames.h"
 #include "platform/sim/SmcLoad.h"
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -498,6 +500,8 @@ SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_uniqu
     provide<TouchBar>(m_touchBar);
     provide<UserDefaults>(m_defaults);
     // Services added later are owned here, one line each: own<Interface>(std::make_unique<SimImpl>()).
+    own<CameraFrames>(std::make_unique<SimCameraFrames>());
+    own<BundleScripts>(std::make_unique<SimBundleScripts>());
 }
 
 SimPlatform::~SimPlatform() = default;
