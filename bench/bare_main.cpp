@@ -1,33 +1,53 @@
-// The yardstick window: a bare window with a 40-row list, linked with the web
-// engine (its libraries load at start as the application's do), measured as
-// corvane_bench_launch measures the application.
+// The yardstick windows, measured as corvane_bench_launch measures the
+// application:
+//   corvane_bench_bare_list  a bare window with a 40-row list
+//   corvane_bench_bare       the same, linked with the web engine (its
+//                            libraries load at start as the application's do)
+//   corvane_bench_bare_web   a bare web view window showing a local page;
+//                            GAP_LAUNCH is then the engine's own start-up stall
 #include "bench/BenchProbe.h"
 #include <QApplication>
 #include <QListWidget>
 #include <QMainWindow>
+#ifdef BENCH_WITH_ENGINE
 #include <QWebEngineView>
+#endif
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     Bench::GapMeter gaps;
+    const auto painted = [&] {
+        Bench::emitLine("PAINTED", double(Bench::wallNs()));
+        Bench::emitLine("RSS_KB", double(Bench::peakRssKb()));
+        Bench::emitLine("GAP_LAUNCH", gaps.take());
+        app.quit();
+    };
+    QMainWindow window;
+    window.resize(1280, 800);
+#ifdef BENCH_WEB_VIEW
+    auto *view = new QWebEngineView;
+    window.setCentralWidget(view);
+    // Painted once the load has finished and the next frame has gone out.
+    QObject::connect(view, &QWebEngineView::loadFinished, &app,
+                     [&](bool) { QTimer::singleShot(0, &app, [&] { painted(); }); });
+    view->setHtml(QStringLiteral("<html><body><h1>Sign in</h1><p>A local page.</p>"
+                                 "<a id='start' href='#'>Start</a></body></html>"),
+                  QUrl(QStringLiteral("http://127.0.0.1/")));
+    window.show();
+    return app.exec();
+#else
+#ifdef BENCH_WITH_ENGINE
     // Keeps the link to the web engine without starting it.
     const void *volatile engine = &QWebEngineView::staticMetaObject;
     (void)engine;
-
-    QMainWindow window;
+#endif
     auto *list = new QListWidget;
     for (int i = 1; i <= 40; ++i) list->addItem(QStringLiteral("Item %1").arg(i));
     window.setCentralWidget(list);
-    window.resize(1280, 800);
-    Bench::FirstPaint painted(
-        list, [] { return true; },
-        [&] {
-            Bench::emitLine("PAINTED", double(Bench::wallNs()));
-            Bench::emitLine("RSS_KB", double(Bench::peakRssKb()));
-            Bench::emitLine("GAP_LAUNCH", gaps.take());
-            app.quit();
-        });
+    Bench::FirstPaint first(
+        list, [] { return true; }, painted);
     window.show();
     return app.exec();
+#endif
 }

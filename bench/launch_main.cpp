@@ -1,8 +1,14 @@
-// The application started as main() starts it, with probes: when the test
-// list is first painted, the peak memory then, the main thread's longest
-// stall during launch and login, and (with --autorun) during a whole
-// auto-run in which every page passes as soon as it starts.
-#include "autotests/support/PartnerRoad.h"
+// The application started as main() starts it, with probes: when the
+// partner's login page and then the test list are first painted, the peak
+// memory at the list, the main thread's longest stall during launch and
+// login, while the partner page loads, from its start link to the list, and
+// (with --autorun) during a whole auto-run in which every page passes as soon
+// as it starts. The operator's part (the partner page's start link, Start on
+// the overview) is done at once.
+//   PARTNER_PAINTED <ns>  the partner page's first load has finished and shown
+//   START_CLICK <ns>      its start link was followed
+//   PAINTED <ns>          the test list was first painted
+//   GAP_LAUNCH, GAP_PARTNER, GAP_START, GAP_AUTORUN <ms>
 #include "bench/BenchProbe.h"
 #include "core/app/MachineBackend.h"
 #include "core/app/MainWindow.h"
@@ -12,10 +18,14 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
 #include "core/base/TableViewController.h"
+#include "flows/OverviewPageViewController.h"
+#include "flows/QuarrowLoginViewController.h"
 #include "flows/WebPage.h"
 #include "tests/common/ItemPage.h"
 #include <QApplication>
 #include <QListView>
+#include <QPointer>
+#include <QPushButton>
 #include <QUrl>
 #include <cstdio>
 #include <memory>
@@ -54,7 +64,7 @@ int main(int argc, char **argv)
     const auto atList = [&] {
         Bench::emitLine("PAINTED", double(Bench::wallNs()));
         Bench::emitLine("RSS_KB", double(Bench::peakRssKb()));
-        Bench::emitLine("GAP_LAUNCH", gaps.take());
+        Bench::emitLine("GAP_START", gaps.take());
         if (!autoRun) {
             app.quit();
             return;
@@ -77,7 +87,27 @@ int main(int argc, char **argv)
             return false;
         }
     } watch;
+    QPointer<QuarrowLoginViewController> partner;
+    QPointer<OverviewPageViewController> overview;
     watch.fn = [&] {
+        auto *login = qobject_cast<QuarrowLoginViewController *>(window.centralWidget());
+        if (login && login != partner) {
+            partner = login;
+            Bench::emitLine("GAP_LAUNCH", gaps.take());
+            QObject::connect(login->webPane(), &WebPane::firstLoadFinished, login, [&, login] {
+                QTimer::singleShot(0, login, [&, login] {
+                    Bench::emitLine("PARTNER_PAINTED", double(Bench::wallNs()));
+                    Bench::emitLine("GAP_PARTNER", gaps.take());
+                    Bench::emitLine("START_CLICK", double(Bench::wallNs()));
+                    login->webPane()->page()->runJavaScript(QStringLiteral("document.getElementById('start').click()"));
+                });
+            });
+        }
+        auto *next = qobject_cast<OverviewPageViewController *>(window.centralWidget());
+        if (next && next != overview) {
+            overview = next;
+            QTimer::singleShot(0, next, [next] { next->StartButton()->click(); });
+        }
         if (painted || !window.splitView()) return;
         QListView *table = window.splitView()->left()->table()->menuTable();
         painted = std::make_unique<Bench::FirstPaint>(
@@ -85,8 +115,6 @@ int main(int argc, char **argv)
     };
     window.installEventFilter(&watch);
 
-    // The operator's sign-in on the partner's page and Start on the overview.
-    PartnerRoad::walk(window);
     startInWindow(window);
     return app.exec();
 }

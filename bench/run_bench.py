@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
-"""Launch benchmark: starts the stand-in, then runs the application's launch
-(corvane_bench_launch) on every Mac profile and the yardstick window
-(corvane_bench_bare) several times each as fresh processes, and prints one
-table of medians. Not a test: nothing passes or fails here.
+"""Launch benchmark: starts the stand-in, then for every Mac profile runs
+rounds of the yardsticks (a bare list window, the same linked with the web
+engine, a bare web view window) and the application's launch
+(corvane_bench_launch) as fresh processes, then the temperature item inside
+the main window after a web page; prints one table per profile with median,
+range and load average per figure. Not a test: nothing passes or fails here.
 
     bench/run_bench.py [--build DIR] [--runs N] [--autorun-runs N] [--latency-ms MS]
+                       [--profiles a,b] [--temperature-profile P]
 
 Run it under an X server (scripts/bench.sh uses xvfb-run).
 """
@@ -75,8 +78,9 @@ class StandIn:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def run_once(program, args, env, timeout=300):
-    """Starts program; returns its KEY value lines and the start time (ns)."""
+def run_once(program, args, env, timeout=300, need="PAINTED"):
+    """Starts program; returns its KEY value lines, the start time (ns) and
+    the 1-minute load average when it ended."""
     t0 = time.time_ns()
     p = subprocess.run([program, *args], env=env, stdout=subprocess.PIPE,
                        stderr=subprocess.DEVNULL, timeout=timeout, text=True)
@@ -88,10 +92,16 @@ def run_once(program, args, env, timeout=300):
                 values[parts[0]] = float(parts[1])
             except ValueError:
                 pass
-    if "PAINTED" not in values:
-        raise RuntimeError("%s %s: no list painted (exit %d)" % (program, " ".join(args), p.returncode))
-    values["LAUNCH_MS"] = (values["PAINTED"] - t0) / 1e6
+    if need not in values:
+        raise RuntimeError("%s %s: no %s line (exit %d)" % (program, " ".join(args), need, p.returncode))
+    if "PAINTED" in values:
+        values["LAUNCH_MS"] = (values["PAINTED"] - t0) / 1e6
+    if "PARTNER_PAINTED" in values:
+        values["PARTNER_MS"] = (values["PARTNER_PAINTED"] - t0) / 1e6
+    if "START_CLICK" in values and "PAINTED" in values:
+        values["START_TO_LIST_MS"] = (values["PAINTED"] - values["START_CLICK"]) / 1e6
     values["START"] = t0
+    values["LOAD"] = os.getloadavg()[0]
     return values
 
 
@@ -108,87 +118,130 @@ def med(values):
     return statistics.median(values) if values else float("nan")
 
 
+class Table:
+    """One row per figure: median, range, goal and the load average while measured."""
+
+    def __init__(self):
+        self.rows = []
+
+    def add(self, name, samples, loads, fmt="%.0f", goal=""):
+        samples = [x for x in samples if x is not None]
+        if not samples:
+            self.rows.append((name, "–", "–", goal, "–"))
+            return
+        spread = (fmt + "–" + fmt) % (min(samples), max(samples))
+        load = "%.2f–%.2f" % (min(loads), max(loads)) if loads else "–"
+        self.rows.append((name, fmt % med(samples), spread, goal, load))
+
+    def text(self, title):
+        out = [title, "", "| figure | median | range | goal | load average (1 min) |", "|---|---:|---:|---|---|"]
+        out += ["| %s | %s | %s | %s | %s |" % r for r in self.rows]
+        return "\n".join(out)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
-    ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--runs", type=int, default=7, help="rounds per profile")
     ap.add_argument("--autorun-runs", type=int, default=3)
     ap.add_argument("--latency-ms", type=float, default=100)
     ap.add_argument("--profiles", default=",".join(PROFILES))
+    ap.add_argument("--temperature-profile", default=PROFILES[0])
     a = ap.parse_args()
-    launch = os.path.join(a.build, "bench", "corvane_bench_launch")
-    temperature = os.path.join(a.build, "bench", "corvane_bench_temperature")
-    bare = os.path.join(a.build, "bench", "corvane_bench_bare")
-    for prog in (launch, bare):
-        if not os.access(prog, os.X_OK):
-            sys.exit("%s is missing: build first (scripts/build.sh)" % prog)
+    prog = {name: os.path.join(a.build, "bench", "corvane_bench_" + name)
+            for name in ("launch", "temperature", "bare_list", "bare", "bare_web")}
+    for path in prog.values():
+        if not os.access(path, os.X_OK):
+            sys.exit("%s is missing: build first (scripts/build.sh)" % path)
 
     stand = StandIn()
-    env = dict(os.environ)
-    env.update(stand.env())
+    base_env = dict(os.environ)
+    base_env.update(stand.env())
     if os.getuid() == 0:
-        env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
-    rows = []
+        base_env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+    tables = []
     try:
-        bare_runs = [run_once(bare, [], env) for _ in range(a.runs)]
-        bare_ms = med([v["LAUNCH_MS"] for v in bare_runs])
-        rows.append(("bare window + WebEngine", bare_ms, 1.0, med([v["GAP_LAUNCH"] for v in bare_runs]),
-                     None, None, None, med([v["RSS_KB"] for v in bare_runs]) / 1024))
         for profile in a.profiles.split(","):
-            args = []
-            env["CORVANE_PROFILE"] = profile
-            plain = []
+            # Each run gets its own environment: no profile leaks into the next row.
+            env = dict(base_env, CORVANE_PROFILE=profile)
+            t = Table()
+            bare_list, bare, web, plain = [], [], [], []
+            # One round: every yardstick and the application, one after another.
             for _ in range(a.runs):
+                bare_list.append(run_once(prog["bare_list"], [], env))
+                bare.append(run_once(prog["bare"], [], env))
+                web.append(run_once(prog["bare_web"], [], env))
                 stand.call("/_standin/reset", {})
-                plain.append(run_once(launch, args, env))
+                plain.append(run_once(prog["launch"], [], env))
             slow, conns = [], []
             for _ in range(a.runs):
                 stand.call("/_standin/reset", {})
                 stand.call("/_standin/latency", {"seconds": a.latency_ms / 1000})
-                v = run_once(launch, args, env)
+                v = run_once(prog["launch"], [], env)
                 slow.append(v)
                 conns.append(connections(stand.call("/_standin/connections"), stand.call("/_standin/requests"),
                                          v["START"], v["PAINTED"]))
             stand.call("/_standin/reset", {})
-            auto = [run_once(launch, args + ["--autorun"], env) for _ in range(a.autorun_runs)]
-            ms = med([v["LAUNCH_MS"] for v in plain])
-            rows.append((profile, ms, ms / bare_ms,
-                         med([v["GAP_LAUNCH"] for v in plain + auto]),
-                         med([v["GAP_AUTORUN"] for v in auto if "GAP_AUTORUN" in v]),
-                         med([v["LAUNCH_MS"] for v in slow]),
-                         "%d / %d" % (med([c[0] for c in conns]), med([c[1] for c in conns])),
-                         med([v["RSS_KB"] for v in plain]) / 1024))
-        temperature_runs = []
+            auto = [run_once(prog["launch"], ["--autorun"], env) for _ in range(a.autorun_runs)]
+            stand.call("/_standin/reset", {})
+
+            def col(runs, key):
+                return [v.get(key) for v in runs]
+
+            def loads(*groups):
+                return [v["LOAD"] for g in groups for v in g]
+
+            rounds = list(zip(bare_list, bare, web, plain))
+            t.add("bare list window: launch to painted list (ms)", col(bare_list, "LAUNCH_MS"), loads(bare_list))
+            t.add("bare list window linked with the web engine (ms)", col(bare, "LAUNCH_MS"), loads(bare))
+            t.add("bare web view window: launch to painted page (ms)", col(web, "LAUNCH_MS"), loads(web))
+            t.add("bare web view window: longest main-thread gap (ms)", col(web, "GAP_LAUNCH"), loads(web))
+            t.add("bare web view window: peak RSS (MiB)", [v["RSS_KB"] / 1024 for v in web], loads(web))
+            t.add("launch to painted partner page (ms)", col(plain, "PARTNER_MS"), loads(plain))
+            t.add("  ÷ bare web view window, same round (×)",
+                  [p["PARTNER_MS"] / w["LAUNCH_MS"] for _, _, w, p in rounds], loads(plain, web), "%.2f", "≤ 1.2")
+            t.add("launch to painted test list (ms)", col(plain, "LAUNCH_MS"), loads(plain))
+            t.add("  ÷ bare list window with the web engine, same round (×)",
+                  [p["LAUNCH_MS"] / b["LAUNCH_MS"] for _, b, _, p in rounds], loads(plain, bare), "%.2f")
+            t.add("  ÷ bare list window, same round (×)",
+                  [p["LAUNCH_MS"] / l["LAUNCH_MS"] for l, _, _, p in rounds], loads(plain, bare_list), "%.2f")
+            t.add("partner page's start link to painted list (ms)", col(plain, "START_TO_LIST_MS"), loads(plain),
+                  goal="≤ 60")
+            t.add("longest main-thread gap, launch + login (ms)", col(plain + auto, "GAP_LAUNCH"), loads(plain, auto))
+            t.add("longest main-thread gap while the partner page loads (ms)", col(plain + auto, "GAP_PARTNER"),
+                  loads(plain, auto), goal="≤ bare web view's gap (%.0f)" % med(col(web, "GAP_LAUNCH")))
+            t.add("longest main-thread gap, start link to list (ms)", col(plain + auto, "GAP_START"), loads(plain, auto))
+            t.add("longest main-thread gap, whole auto-run (ms)", col(auto, "GAP_AUTORUN"), loads(auto), goal="≤ 30")
+            t.add("peak RSS at the list (MiB)", [v["RSS_KB"] / 1024 for v in plain], loads(plain))
+            t.add("  ÷ bare web view window, same round (×)",
+                  [p["RSS_KB"] / w["RSS_KB"] for _, _, w, p in rounds], loads(plain, web), "%.2f", "≤ 1.1")
+            t.add("launch to painted list at %g ms per round trip (ms)" % a.latency_ms, col(slow, "LAUNCH_MS"),
+                  loads(slow))
+            t.add("TLS handshakes at launch: all", [c[0] for c in conns], loads(slow))
+            t.add("TLS handshakes at launch: maker's service", [c[1] for c in conns], loads(slow))
+            tables.append(t.text("### %s: %d rounds, auto-run %d runs" % (profile, a.runs, a.autorun_runs)))
+
+        env = dict(base_env, CORVANE_PROFILE=a.temperature_profile)
+        temperature = []
         for _ in range(a.autorun_runs):
-            p = subprocess.run([temperature], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                               timeout=120, text=True)
-            values = dict((k, float(v)) for k, v in (l.split() for l in p.stdout.splitlines() if len(l.split()) == 2))
-            if "GAP_temperature_run" in values:
-                temperature_runs.append(values)
+            try:
+                temperature.append(run_once(prog["temperature"], [], env, timeout=120, need="GAP_temperature_run"))
+            except RuntimeError as e:
+                print("temperature run failed: %s" % e, file=sys.stderr)
+        t = Table()
+        load = [v["LOAD"] for v in temperature]
+        t.add("temperature page first shown in the main window after a web page: longest gap (ms)",
+              [v.get("GAP_temperature_show") for v in temperature], load, goal="≤ 30")
+        t.add("whole temperature run: longest main-thread gap (ms)",
+              [v.get("GAP_temperature_run") for v in temperature], load, goal="≤ 30")
+        t.add("whole temperature run: until verdict (s)", [v.get("TEMPERATURE_RUN_S") for v in temperature], load,
+              "%.1f")
+        tables.append(t.text("### temperature item (%s, real CPU load): %d runs" %
+                             (a.temperature_profile, len(temperature))))
     finally:
         stand.stop()
 
-    def f(x, fmt):
-        return "–" if x is None else fmt % x
-
-    print("Medians of %d runs (auto-run: %d runs); load average %s" %
-          (a.runs, a.autorun_runs, " ".join("%.2f" % x for x in os.getloadavg())))
-    print()
-    print("| program | launch to painted list (ms) | × bare | longest main-thread gap, launch + login (ms) "
-          "| longest gap, auto-run (ms) | launch at %g ms per round trip (ms) "
-          "| TLS handshakes at launch: all / maker's service | peak RSS at list (MB) |" % a.latency_ms)
-    print("|---|---:|---:|---:|---:|---:|---:|---:|")
-    for r in rows:
-        print("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
-            r[0], f(r[1], "%.0f"), f(r[2], "%.2f"), f(r[3], "%.0f"), f(r[4], "%.0f"),
-            f(r[5], "%.0f"), r[6] if r[6] else "–", f(r[7], "%.0f")))
-    print()
-    print("| whole temperature run (%s, real CPU load) | runs | run until verdict (s) | longest main-thread gap (ms) |"
-          % env.get("CORVANE_PROFILE", "default profile"))
-    print("|---|---:|---:|---:|")
-    print("| temperature item | %d | %s | %s |" % (
-        len(temperature_runs), f(med([v["TEMPERATURE_RUN_S"] for v in temperature_runs]), "%.1f"),
-        f(med([v["GAP_temperature_run"] for v in temperature_runs]), "%.0f")))
+    print("\n\n".join(tables))
 
 
 if __name__ == "__main__":

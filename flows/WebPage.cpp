@@ -5,6 +5,7 @@
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
 #include <QCoreApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -65,6 +66,9 @@ private:
 
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text.left(512), level); }
 
+// The blank page that brought the engine up, until a real page takes over.
+QPointer<QWebEnginePage> s_warmPage;
+
 // Whether the main document has arrived, asked in the application's own
 // script world (the page's scripts cannot answer for it): "none" while the
 // engine still shows no document of the load, "loading", "empty", "error"
@@ -106,8 +110,17 @@ QWebEngineProfile *CorvaneWebPage::sharedProfile()
     return profile;
 }
 
+void CorvaneWebPage::warmUp()
+{
+    if (s_warmPage) return;
+    s_warmPage = new QWebEnginePage(sharedProfile(), sharedProfile());
+    s_warmPage->load(QUrl(QStringLiteral("about:blank")));
+}
+
 CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile(), parent)
 {
+    // The engine is up now: the blank page has done its work.
+    if (s_warmPage) s_warmPage->deleteLater();
     connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError &error) {
         QWebEngineCertificateError answer = error;
         const QString host = error.url().host();

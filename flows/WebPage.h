@@ -48,6 +48,10 @@ public:
 
     // The profile every page shares: off the record, with the scheme handler.
     static QWebEngineProfile *sharedProfile();
+    // Starts the engine ahead of the first web page: the shared profile and a
+    // blank page (its processes come up meanwhile). Nothing goes on the wire.
+    // The blank page goes once the first real page is made.
+    static void warmUp();
 
     ~CorvaneWebPage() override;
 

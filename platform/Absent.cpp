@@ -231,10 +231,8 @@ public:
 
 class NoKeyboardBacklight : public KeyboardBacklight {
 public:
-    bool hasLightController() const override { return false; }
     bool hasHidDriver() const override { return false; }
     QVariant hidBrightness() const override { return {}; }
-    std::unique_ptr<LightSensorConnection> openLightController() override { return nullptr; }
 };
 
 class NoTouchBar : public TouchBar {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Launch benchmark (not a test): builds, then prints a table of medians.
-#   scripts/bench.sh [--runs N] [--autorun-runs N] [--latency-ms MS] [--profiles a,b]
+#   scripts/bench.sh [--runs N] [--autorun-runs N] [--latency-ms MS] [--profiles a,b] [--temperature-profile P]
 # Run it at a quiet moment; it is niced so that it disturbs others less, and
 # the load average it prints says how quiet the machine was.
 set -euo pipefail

@@ -6,7 +6,30 @@
 #include "flows/QuarrowLoginViewController.h"
 #include "core/base/NetworkAccess.h"
 #include "core/base/Settings.h"
+#include "flows/WebPage.h"
+#include <QEvent>
 #include <QTimer>
+
+namespace {
+// Starts the web engine once the window's first frame is out: its start-up
+// then overlaps the version check and the exam-service login instead of
+// delaying the partner's page.
+class WarmUpAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                CorvaneWebPage::warmUp();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+};
+}   // namespace
 
 void startInWindow(MainWindow &window)
 {
@@ -27,6 +50,7 @@ void startInWindow(MainWindow &window)
         });
         window.replaceContent(partnerLogin);
     });
+    window.installEventFilter(new WarmUpAfterFirstPaint(&window));
     window.show();
 
     // One event-loop turn later, so that the window's first frame is not held
