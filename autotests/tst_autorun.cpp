@@ -8,6 +8,7 @@
 #include "core/app/TopViewController.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/TabViewController.h"
+#include "core/base/TableRowToTabNum.h"
 #include "core/base/TableViewController.h"
 #include "platform/Platform.h"
 #include "tests/common/SimpleItemViewController.h"
@@ -61,13 +62,15 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
     EXPECT_EQ(UiExam::countPosts(posts, "AutoRunComplete"), 1);
     EXPECT_EQ(split->left()->top()->buttonStatus(), "AutoRun");
 
-    // Every item row passed; the questionnaire waits for its answers.
+    // Every item row passed, but S.M.A.R.T.: this window's machine read no disks at launch, so that
+    // item has nothing to judge and is not available. The questionnaire waits for its answers.
+    const int smartCode = ItemCodes::reporterCodeTable().value(QStringLiteral("DiskSMART"));
     for (int row = 0; row < d.allKeys.size(); ++row) {
         const QString key = d.allKeys.at(row);
         if (key == "separator" || key == "QuarrowCosmetics" || key == "ContactPage" || key == "WarrantyPage") continue;
-        EXPECT_EQ(d.checkKeys.value(row), 1) << key.toStdString();
+        EXPECT_EQ(d.checkKeys.value(row), key == "DiskSMART" ? -2 : 1) << key.toStdString();
     }
-    for (int code : order) EXPECT_EQ(d.ExamResult.value(QString::number(code)), 1) << code;
+    for (int code : order) EXPECT_EQ(d.ExamResult.value(QString::number(code)), code == smartCode ? -2 : 1) << code;
     // The run ended on the questionnaire's page.
     EXPECT_EQ(split->tabView()->identifierAt(split->tabView()->selectedIndex()), "QuarrowCosmetics");
 
