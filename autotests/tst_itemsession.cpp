@@ -709,6 +709,8 @@ TEST_F(ItemSessionTest, SeveralRowsReportEachOnceAndHandOverOnce)
     EXPECT_FALSE(s.testing());
     EXPECT_FALSE(s.countdownActive());
     EXPECT_EQ(stops, 1);
+}
+
 TEST_F(ItemSessionTest, AnAutoStartHookTakesThePlaceOfTheStartWhenARunBegins)
 {
     ItemSession &s = shown();
