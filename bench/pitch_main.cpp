@@ -133,7 +133,8 @@ Result measure(const std::string &name, const Method &m, const std::vector<Buffe
     r.name = name;
     for (const Buffer &b : tones) {
         const float f = m(b.samples);
-        if (g_misses && !percentHit(f, b.tone)) std::printf("  %s miss: %s read %.1f Hz\n", name.c_str(), b.label.c_str(), f);
+        if (g_misses && !percentHit(f, b.tone))
+            std::printf("  %s miss: %s read %.1f Hz\n", name.c_str(), b.label.c_str(), f);
         ++r.total;
         r.scoring += scoringHit(f, b.tone);
         r.percent += percentHit(f, b.tone);
@@ -206,8 +207,8 @@ int main(int argc, char **argv)
         results.push_back(measure(std::string("aubio ") + m, aubioMethod(m), tones, others, repeat));
 
     const double bufferUs = N / Rate * 1e6;
-    std::printf("%zu tone buffers (6 tones x 3 levels x 6 mixes), %zu other buffers, median of %d timed passes\n", tones.size(),
-                others.size(), repeat);
+    std::printf("%zu tone buffers (6 tones x 3 levels x 6 mixes), %zu other buffers, median of %d timed passes\n",
+                tones.size(), others.size(), repeat);
     std::printf("%-15s %12s %10s %14s %12s %16s %14s\n", "method", "cpu us/buf", "x realtime", "hits (scoring)",
                 "hits (1 %)", "false (scoring)", "false (1 %)");
     for (const Result &r : results)
