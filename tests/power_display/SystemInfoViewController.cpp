@@ -161,6 +161,8 @@ void SystemInfoViewController::askSystemInfo()
 // Asks the current question; response is the answer to the one before (0 at the start).
 void SystemInfoViewController::answered(int response)
 {
+    // An item already decided (by its buttons or a time-out) asks and reports nothing more.
+    if (!testing()) return;
     if (response != 0) {
         const int asked = m_chain.current().value_or(-1);
         const ItemVerdict v = m_chain.answer(response);
