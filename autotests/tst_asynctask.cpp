@@ -6,6 +6,8 @@
 #include <QThread>
 #include <memory>
 #include <optional>
+#include <vector>
+#include <algorithm>
 
 TEST(AsyncTask, ResultReachesTheOwnerOnTheMainThread)
 {
@@ -42,5 +44,43 @@ TEST(AsyncTask, AGoneOwnerHearsNothing)
     }
     ASSERT_TRUE(AsyncTask::waitForDone(5000));
     EXPECT_EQ(calls, 0);
+    EXPECT_EQ(AsyncTask::pending(), 0);
+}
+
+TEST(AsyncTask, ResultsArrivingTogetherEachReachTheirOwnerOnce)
+{
+    // Every task finishes before the main thread looks, so their results wait
+    // together; one from a gone owner is dropped, and a result that starts new
+    // work while the others are being handed out loses nothing.
+    constexpr int n = 12;
+    QSemaphore finished;
+    std::vector<std::unique_ptr<QObject>> owners;
+    QList<int> delivered;
+    int followUps = 0;
+    for (int i = 0; i < n; ++i) {
+        owners.push_back(std::make_unique<QObject>());
+        QObject *owner = owners.back().get();
+        AsyncTask::run(
+            owner,
+            [i, &finished] {
+                finished.release();
+                return i;
+            },
+            [&, owner](int v) {
+                delivered << v;
+                if (v == 0)
+                    AsyncTask::run(
+                        owner, [] { return 0; }, [&followUps](int) { ++followUps; });
+            });
+    }
+    ASSERT_TRUE(finished.tryAcquire(n, 5000));
+    owners[5].reset();   // gone before its result is handed over
+    ASSERT_TRUE(AsyncTask::waitForDone(5000));
+    std::sort(delivered.begin(), delivered.end());
+    QList<int> expected;
+    for (int i = 0; i < n; ++i)
+        if (i != 5) expected << i;
+    EXPECT_EQ(delivered, expected);
+    EXPECT_EQ(followUps, 1);
     EXPECT_EQ(AsyncTask::pending(), 0);
 }

@@ -5,6 +5,38 @@
 #include "core/base/Settings.h"
 #include "flows/WebPage.h"
 #include "core/app/MachineBackend.h"
+#include "core/base/ThreadHandOver.h"
+
+#ifdef CORVANE_THREAD_SANITIZER
+#include <cstdarg>
+#include <dlfcn.h>
+#include <sched.h>
+#include <sys/types.h>
+
+// Under the thread sanitizer (scripts/tsan.sh). Its clone() takes every child
+// for a fork, also one that shares this process's memory, as QProcess starts
+// its children: the child's bookkeeping then lands on the starting thread's own
+// state, which from then on ignores its locks and every later thread start is
+// refused. Such a child only execs, so it goes to the C library's clone()
+// directly; every other clone() still goes through the sanitizer.
+extern "C" int __interceptor_clone(int (*fn)(void *), void *stack, int flags, void *arg, ...);
+extern "C" int clone(int (*fn)(void *), void *stack, int flags, void *arg, ...)
+{
+    va_list ap;
+    va_start(ap, arg);
+    auto *parentTid = va_arg(ap, pid_t *);
+    void *tls = va_arg(ap, void *);
+    auto *childTid = va_arg(ap, pid_t *);
+    va_end(ap);
+    if (flags & CLONE_VM) {
+        using Clone = int (*)(int (*)(void *), void *, int, void *, ...);
+        static const Clone libcClone =
+            reinterpret_cast<Clone>(dlsym(dlopen("libc.so.6", RTLD_NOW | RTLD_NOLOAD), "clone"));
+        return libcClone(fn, stack, flags, arg, parentTid, tls, childTid);
+    }
+    return __interceptor_clone(fn, stack, flags, arg, parentTid, tls, childTid);
+}
+#endif
 
 int main(int argc, char **argv)
 {

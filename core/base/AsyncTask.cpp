@@ -1,14 +1,71 @@
 #include "core/base/AsyncTask.h"
+#include "core/base/ThreadHandOver.h"
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QRunnable>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <mutex>
 
 namespace {
 std::atomic<int> g_pending{0};
-}
+
+// One job of the pool: made whole on the main thread, run on a worker.
+class Job final : public QRunnable {
+public:
+    explicit Job(std::function<void()> fn) : m_fn(std::move(fn)) {}
+    void run() override
+    {
+        ThreadHandOver::take(this);
+        m_fn();
+        m_fn = nullptr;   // what the job holds ends on the worker, with the job
+    }
+
+private:
+    std::function<void()> m_fn;
+};
+
+// Results on their way to the main thread, in the order they came. The box
+// is taken under its own lock; Qt's queue only says that there is mail (Qt
+// makes and reads that call itself), so nothing of ours crosses threads
+// through Qt's queue.
+struct Mail {
+    QPointer<QObject> owner;
+    std::function<void()> fn;
+};
+std::mutex g_mailLock;
+std::deque<Mail> g_mail;
+
+// Opens the mail on the main thread.
+class Receiver final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Receiver() override;
+    Q_INVOKABLE void open()
+    {
+        for (;;) {
+            Mail mail;
+            {
+                std::lock_guard lock(g_mailLock);
+                if (g_mail.empty()) return;
+                mail = std::move(g_mail.front());
+                g_mail.pop_front();
+            }
+            if (mail.owner) mail.fn();
+            mail = {};   // what the result holds ends here, on the main thread
+            AsyncTask::detail::end();
+        }
+    }
+};
+
+std::atomic<Receiver *> g_receiver{nullptr};
+
+Receiver::~Receiver() { g_receiver = nullptr; }
+}   // namespace
 
 QThreadPool &AsyncTask::pool()
 {
@@ -26,20 +83,29 @@ QThreadPool &AsyncTask::pool()
 void AsyncTask::detail::begin() { ++g_pending; }
 void AsyncTask::detail::end() { --g_pending; }
 
+void AsyncTask::detail::start(std::function<void()> job)
+{
+    // The receiver of the results lives on the main thread, with the application.
+    if (!g_receiver) {
+        if (QCoreApplication *app = QCoreApplication::instance()) g_receiver = new Receiver(app);
+    }
+    auto *j = new Job(std::move(job));
+    ThreadHandOver::give(j);
+    pool().start(j);
+}
+
 void AsyncTask::detail::deliver(QPointer<QObject> owner, std::function<void()> fn)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app) {
+    Receiver *receiver = g_receiver;
+    if (!receiver) {
         end();
         return;
     }
-    QMetaObject::invokeMethod(
-        app,
-        [owner, fn = std::move(fn)] {
-            if (owner) fn();
-            end();
-        },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard lock(g_mailLock);
+        g_mail.push_back({std::move(owner), std::move(fn)});
+    }
+    QMetaObject::invokeMethod(receiver, "open", Qt::QueuedConnection);
 }
 
 int AsyncTask::pending() { return g_pending; }
@@ -55,3 +121,5 @@ bool AsyncTask::waitForDone(int timeoutMs)
     }
     return true;
 }
+
+#include "AsyncTask.moc"

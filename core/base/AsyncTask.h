@@ -35,7 +35,11 @@ int pending();
 namespace detail {
 void begin();
 void end();
-// Queues fn to the main thread, where it runs unless the owner is gone.
+// Hands job to the pool (main thread). The job object is complete before it
+// is queued and is read on the worker only after it has been taken over.
+void start(std::function<void()> job);
+// Queues fn to the main thread, where it runs unless the owner is gone; the
+// same hand-over the other way.
 void deliver(QPointer<QObject> owner, std::function<void()> fn);
 }   // namespace detail
 
@@ -43,7 +47,7 @@ template <typename Work, typename Done> void run(QObject *owner, Work work, Done
 {
     QPointer<QObject> guard(owner);
     detail::begin();
-    pool().start([guard, work = std::move(work), done = std::move(done)]() mutable {
+    detail::start([guard, work = std::move(work), done = std::move(done)]() mutable {
         if constexpr (std::is_void_v<std::invoke_result_t<Work>>) {
             work();
             detail::deliver(guard, [done = std::move(done)]() mutable { done(); });

@@ -24,7 +24,7 @@ void ZevLogSender::addLog(const QString &text, const QDateTime &date, unsigned l
 {
     // Masked and bounded before it is queued, outside the lock: the caller may be any thread.
     const QString clean = Redaction::redactBounded(text, Redaction::MaxTraceLineChars);
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     logs.append(clean);
     logDates.append(date);
     logLevels.append(level);
@@ -41,13 +41,13 @@ void ZevLogSender::addLog(const QString &text, const QDateTime &date, unsigned l
 
 QStringList ZevLogSender::queuedLines() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     return logs;
 }
 
 int ZevLogSender::pendingBatchSize() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     return int(sendingData.size());
 }
 
@@ -61,7 +61,7 @@ void ZevLogSender::stop() { m_timer.stop(); }
 
 void ZevLogSender::removeAllLogs()
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     logs.clear();
     logDates.clear();
     logLevels.clear();
@@ -82,7 +82,7 @@ void ZevLogSender::checkLogs()
     // Secrets that became known since these lines were queued are masked too.
     Redaction::refreshKnownSecrets();
 
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     if (logs.isEmpty() && sendingData.isEmpty()) {
         m_isSending = false;
         return;
@@ -125,7 +125,7 @@ bool ZevLogSender::flush(int timeoutMs)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     };
     auto nothingLeft = [this] {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard locker(m_lock);
         return logs.isEmpty() && sendingData.isEmpty();
     };
     // A batch in flight first, then one round for the rest (a failed round is
@@ -142,7 +142,7 @@ bool ZevLogSender::flush(int timeoutMs)
 void ZevLogSender::sendLogDidReply(const QVariantMap &reply)
 {
     {
-        QMutexLocker locker(&m_lock);
+        std::lock_guard locker(m_lock);
         const double elapsed =
             m_sendingDate.isValid() ? m_sendingDate.msecsTo(QDateTime::currentDateTime()) / 1000.0 : 0;
         ++m_counters.sendingTimes;
@@ -170,25 +170,25 @@ void ZevLogSender::sendLogDidReply(const QVariantMap &reply)
 
 void ZevLogSender::setQueueCap(int lines)
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     m_queueCap = qMax(1, lines);
 }
 
 int ZevLogSender::queueCap() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     return m_queueCap;
 }
 
 quint64 ZevLogSender::numberOfOverflowDroppedLogs() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     return m_overflowDropped;
 }
 
 ZevLogSender::Counters ZevLogSender::counters() const
 {
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     return m_counters;
 }
 
@@ -211,7 +211,7 @@ QString ZevLogSender::logStateMessage()
 void ZevLogSender::resetForTesting()
 {
     stop();
-    QMutexLocker locker(&m_lock);
+    std::lock_guard locker(m_lock);
     logs.clear();
     logDates.clear();
     logLevels.clear();

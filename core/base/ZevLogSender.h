@@ -5,13 +5,13 @@
 #include <QObject>
 #include <QString>
 #include <QDateTime>
-#include <QRecursiveMutex>
 #include <QStringList>
 #include <QList>
 #include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
+#include <mutex>
 
 enum LogLevel : unsigned {
     LogLevelTrace = 0,
@@ -94,7 +94,9 @@ public:
 
 private:
     ZevLogSender();
-    mutable QRecursiveMutex m_lock;
+    // Lines come from any thread. A standard lock: the thread sanitizer sees
+    // it, where Qt's recursive mutex lives wholly in the (uninstrumented) library.
+    mutable std::recursive_mutex m_lock;
     QStringList logs;
     QList<QDateTime> logDates;
     QList<unsigned> logLevels;
