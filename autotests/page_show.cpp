@@ -13,6 +13,7 @@
 #include "core/base/NotificationCenter.h"
 #include "flows/RecycleTabviewController.h"
 #include "flows/WebPage.h"
+#include "hardware/getDiskInfo.h"
 #include "tests/common/ItemPageRegistry.h"
 #include <QApplication>
 #include <QTimer>
@@ -43,8 +44,25 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no profile %s\n", qPrintable(profile));
         return 2;
     }
+    // The disks and their S.M.A.R.T. status, as the launch reads them.
+    AppDelegate::shared().DiskSMART.clear();
+    GetSMART smart;
+    smart.GetSMARTstatus();
+    smart.GetNVMESMARTstatus();
+    AppDelegate::shared().diskInfo = std::make_shared<getDiskInfo>();
     UiExam::setUpExam(UiExam::macBookProItems());
     AppDelegate::shared().ExamToken = QStringLiteral("page-show-token");
+    // The ports the exam service gives these models.
+    const QHash<QString, QList<int>> ports{{QStringLiteral("macbookpro-intel-touchbar"), {0, 0, 0, 4}},
+                                           {QStringLiteral("macbookair-m1"), {0, 0, 0, 2}},
+                                           {QStringLiteral("imac-intel"), {0, 1, 4, 2}},
+                                           {QStringLiteral("macmini-intel"), {1, 0, 2, 4}}};
+    const QList<int> p = ports.value(profile, {0, 0, 0, 0});
+    QVariantMap &info = AppDelegate::shared().MacBookInfoDict;
+    info.insert(QStringLiteral("HDMI"), p[0]);
+    info.insert(QStringLiteral("SD_CARD"), p[1]);
+    info.insert(QStringLiteral("USB_TYPEA"), p[2]);
+    info.insert(QStringLiteral("USB_TYPEC"), p[3]);
 
     std::unique_ptr<QWidget> shown;
     const QString mode = args.first();
