@@ -162,4 +162,26 @@ TEST_F(RealDisplayTest, PassesWithNoMarkAndFailsWithOneLeftOnBlackOnEveryMacProf
     }
 }
 
+// Escape on this machine's keyboard reaches the full-screen window (it has the
+// keyboard focus) and leaves it without a verdict: nothing reported, the
+// brightness back, the countdown running again.
+TEST_F(RealDisplayTest, EscapeFromTheKeyboardLeavesWithoutAVerdict)
+{
+    auto *p = open<DisplayViewController>();
+    const std::optional<float> before = brightnessNow();
+    ScreenTestWindowController *w = startFromTheButton(*this, p);
+    ASSERT_TRUE(w);
+    QPointer<ScreenTestWindowController> guard(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << "the dead-pixel window takes the keyboard";
+    const unsigned escape = unsigned(XKeysymToKeycode(x, 0xff1b));
+    XTestFakeKeyEvent(x, escape, 1, 0);
+    XTestFakeKeyEvent(x, escape, 0, 0);
+    XSync(x, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000)) << "Escape closes the window";
+    EXPECT_EQ(row("Display"), -1);
+    EXPECT_EQ(brightnessNow(), before);
+    EXPECT_TRUE(p->testing());
+    EXPECT_TRUE(p->timerActive());
+}
+
 }   // namespace
