@@ -13,7 +13,6 @@
 #include "hardware/getDiskInfo.h"
 #include "platform/Platform.h"
 #include "platform/Sysctl.h"
-#include "tests/common/SimpleItemViewController.h"
 #include "tests/input/TouchPadViewController.h"
 #include "tests/ports/UsbViewController.h"
 #include <QPushButton>
