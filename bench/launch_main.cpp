@@ -15,6 +15,7 @@
 #include "core/app/SplitViewController.h"
 #include "core/app/StartUp.h"
 #include "core/app/TopViewController.h"
+#include "core/base/Alerts.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
 #include "core/base/TableViewController.h"
@@ -70,6 +71,9 @@ int main(int argc, char **argv)
             return;
         }
         passItems = true;
+        // A sheet an item shows before it starts (the display item's
+        // instructions, say) is answered as the operator would, at once.
+        Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
         QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &app,
                          [&](const QString &name, const QVariantMap &) {
                              if (name != QLatin1String("AutoRunComplete")) return;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -289,9 +290,9 @@ WebPane::WebPane(QWidget *parent) : QWidget(parent)
     m_retry = new QPushButton(Localized::text(QStringLiteral("Retry")), this);
     m_retry->setObjectName(QStringLiteral("WebRetryButton"));
     m_retry->hide();
+    // Only a place: the view's own window lies over it.
     m_viewHolder = new QWidget(this);
-    auto *holderLayout = new QVBoxLayout(m_viewHolder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_viewHolder->setObjectName(QStringLiteral("WebViewArea"));
     layout->addWidget(m_spinning, 0, Qt::AlignCenter);
     layout->addWidget(m_message);
     layout->addWidget(m_retry, 0, Qt::AlignHCenter);
@@ -311,9 +312,86 @@ WebPane::WebPane(QWidget *parent) : QWidget(parent)
         m_retry->hide();
         if (action) action();
     });
+    watchAncestors();
 }
 
-WebPane::~WebPane() = default;
+WebPane::~WebPane()
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_watched))
+        if (w) w->removeEventFilter(this);
+    m_watched.clear();
+    if (m_window && m_window->isActiveWindow() && m_overWindow && m_overWindow->isVisible())
+        m_overWindow->activateWindow();
+}
+
+void WebPane::watchAncestors()
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_watched))
+        if (w) w->removeEventFilter(this);
+    m_watched.clear();
+    for (QWidget *w = m_viewHolder; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        w->installEventFilter(this);
+        m_watched << w;
+    }
+}
+
+bool WebPane::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        // Taken out of its window (a page replaced): off the screen at once.
+        watchAncestors();
+        placeViewWindow();
+        break;
+    case QEvent::Hide: placeViewWindow(); break;
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        // Once the layouts have settled and the window below is mapped.
+        placeViewWindowSoon();
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WebPane::placeViewWindowSoon()
+{
+    if (m_placePending) return;
+    m_placePending = true;
+    QTimer::singleShot(0, this, [this] { placeViewWindow(); });
+}
+
+void WebPane::placeViewWindow()
+{
+    m_placePending = false;
+    if (!m_window) return;
+    QWidget *top = m_viewHolder->window();
+    const bool onScreen =
+        m_view && !m_view->isHidden() && m_viewHolder->isVisible() && !(top->windowState() & Qt::WindowMinimized);
+    if (!onScreen) {
+        if (m_window->isVisible()) {
+            // The keyboard goes back to the window the page lay over.
+            const bool wasActive = m_window->isActiveWindow();
+            m_window->hide();
+            if (wasActive && m_overWindow && m_overWindow->isVisible()) m_overWindow->activateWindow();
+        }
+        return;
+    }
+    const QRect area(m_viewHolder->mapToGlobal(QPoint(0, 0)), m_viewHolder->size());
+    if (m_window->geometry() != area) m_window->setGeometry(area);
+    if (m_window->isVisible() && m_overWindow == top) return;
+    m_overWindow = top;
+    m_window->winId();
+    if (QWindow *w = m_window->windowHandle()) w->setTransientParent(top->windowHandle());
+    // The page takes the keyboard when the window it lies over had it.
+    const bool activate = top->isActiveWindow();
+    m_window->show();
+    m_window->raise();
+    if (activate) m_window->activateWindow();
+    m_view->setFocus();
+}
 
 void WebPane::setDecider(CorvaneWebPage::Decider decider)
 {
@@ -330,7 +408,16 @@ void WebPane::setMarkers(CorvaneWebPage::Markers markers)
 void WebPane::makeView()
 {
     clear();
-    m_view = new QWebEngineView(m_viewHolder);
+    if (!m_window) {
+        // A frameless window of the application's own, above the window the
+        // pane is in (never listed as a window of its own).
+        m_window = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
+        m_window->setObjectName(QStringLiteral("WebViewWindow"));
+        m_window->setWindowTitle(QStringLiteral("Quarrow Recycle"));
+        auto *windowLayout = new QVBoxLayout(m_window);
+        windowLayout->setContentsMargins(0, 0, 0, 0);
+    }
+    m_view = new QWebEngineView(m_window);
     m_view->hide();
     m_page = new CorvaneWebPage(m_view);
     m_page->setDecider(m_decider);
@@ -404,13 +491,15 @@ void WebPane::firstLoadEnded(bool ok)
         }
         m_view = nullptr;
         m_page = nullptr;
+        placeViewWindow();
         showFailure(Localized::text(QStringLiteral("Web_Load_Failed")));
         emit firstLoadFailed();
         return;
     }
     stopSpinning();
-    m_viewHolder->layout()->addWidget(m_view);
+    m_window->layout()->addWidget(m_view);
     m_view->show();
+    placeViewWindow();
     emit firstLoadFinished();
 }
 
@@ -426,6 +515,7 @@ void WebPane::clear()
     }
     m_view = nullptr;
     m_page = nullptr;
+    placeViewWindow();
     stopSpinning();
     m_message->hide();
     m_retry->hide();
@@ -449,7 +539,7 @@ void WebPane::showFailure(const QString &message, std::function<void()> retry)
     m_retry->show();
 }
 
-bool WebPane::isWebShown() const { return m_view && m_view->isVisibleTo(this); }
+bool WebPane::isWebShown() const { return m_view && !m_view->isHidden(); }
 bool WebPane::isSpinning() const { return m_spinning->isVisibleTo(this); }
 bool WebPane::isShowingFailure() const { return m_message->isVisibleTo(this); }
 QString WebPane::failureText() const { return m_message->text(); }
