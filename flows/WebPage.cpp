@@ -4,7 +4,7 @@
 #include "core/base/Redaction.h"
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPointer>
 #include <QLabel>
 #include <QProgressBar>
@@ -66,6 +66,48 @@ private:
 };
 
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text.left(512), level); }
+
+// The windows web views are drawn in. A window outlives its pane and waits
+// here for the next one: making and dropping one costs its graphics context
+// each time. Gone when the application quits.
+QList<QPointer<QWidget>> &idleViewWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+bool s_quitting = false;
+
+QWidget *takeViewWindow()
+{
+    while (!idleViewWindows().isEmpty())
+        if (QPointer<QWidget> w = idleViewWindows().takeLast()) return w;
+    // Frameless, above the window it lies over, never listed as a window of
+    // its own and never what keeps the application running.
+    auto *w = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    w->setObjectName(QStringLiteral("WebViewWindow"));
+    w->setWindowTitle(QStringLiteral("Quarrow Recycle"));
+    w->setAttribute(Qt::WA_QuitOnClose, false);
+    auto *layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    static const bool once = [] {
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            s_quitting = true;
+            for (const QPointer<QWidget> &idle : std::exchange(idleViewWindows(), {})) delete idle.data();
+        });
+        return true;
+    }();
+    Q_UNUSED(once);
+    return w;
+}
+
+void returnViewWindow(QWidget *w)
+{
+    if (!w) return;
+    w->hide();
+    if (s_quitting || QCoreApplication::closingDown()) delete w;
+    else idleViewWindows() << QPointer<QWidget>(w);
+}
 
 // The blank page that brought the engine up, until a real page takes over.
 QPointer<QWebEnginePage> s_warmPage;
@@ -320,8 +362,12 @@ WebPane::~WebPane()
     for (const QPointer<QWidget> &w : std::as_const(m_watched))
         if (w) w->removeEventFilter(this);
     m_watched.clear();
-    if (m_window && m_window->isActiveWindow() && m_overWindow && m_overWindow->isVisible())
-        m_overWindow->activateWindow();
+    const bool wasActive = m_window && m_window->isActiveWindow();
+    // The view goes with its pane; its window waits for the next pane.
+    if (m_page) m_page->clearDecider();
+    delete m_view;
+    returnViewWindow(m_window);
+    if (wasActive && m_overWindow && m_overWindow->isVisible()) m_overWindow->activateWindow();
 }
 
 void WebPane::watchAncestors()
@@ -408,15 +454,7 @@ void WebPane::setMarkers(CorvaneWebPage::Markers markers)
 void WebPane::makeView()
 {
     clear();
-    if (!m_window) {
-        // A frameless window of the application's own, above the window the
-        // pane is in (never listed as a window of its own).
-        m_window = new QWidget(this, Qt::Tool | Qt::FramelessWindowHint);
-        m_window->setObjectName(QStringLiteral("WebViewWindow"));
-        m_window->setWindowTitle(QStringLiteral("Quarrow Recycle"));
-        auto *windowLayout = new QVBoxLayout(m_window);
-        windowLayout->setContentsMargins(0, 0, 0, 0);
-    }
+    if (!m_window) m_window = takeViewWindow();
     m_view = new QWebEngineView(m_window);
     m_view->hide();
     m_page = new CorvaneWebPage(m_view);
@@ -497,6 +535,10 @@ void WebPane::firstLoadEnded(bool ok)
         return;
     }
     stopSpinning();
+    // The view area takes its final size now, and the view's window that size
+    // before the view first draws: every later size change redraws the page.
+    if (layout()) layout()->activate();
+    m_window->setGeometry(QRect(m_viewHolder->mapToGlobal(QPoint(0, 0)), m_viewHolder->size()));
     m_window->layout()->addWidget(m_view);
     m_view->show();
     placeViewWindow();

@@ -150,7 +150,8 @@ public:
 
     CorvaneWebPage *page() const { return m_page; }
     QWebEngineView *view() const { return m_view; }
-    // The window the view lives in (nullptr until the first load starts).
+    // The window the view lives in (nullptr until the first load starts); a
+    // window of the application's own, not a child of the pane.
     QWidget *viewWindow() const { return m_window; }
     // Whether the first document has arrived and the view is shown (its
     // window is on screen only while the pane is).
@@ -183,7 +184,7 @@ private:
     QLabel *m_message = nullptr;
     QPushButton *m_retry = nullptr;
     QWidget *m_viewHolder = nullptr;
-    QWidget *m_window = nullptr;
+    QPointer<QWidget> m_window;
     QPointer<QWidget> m_overWindow;   // the window the view's window lies over
     QList<QPointer<QWidget>> m_watched;
     bool m_placePending = false;
