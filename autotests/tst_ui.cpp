@@ -161,11 +161,12 @@ TEST_F(UiTest, TabSetUpAndLookups)
         EXPECT_EQ(TabViewController::getTabNumWithTableRowNew(r), -1) << r;
     EXPECT_EQ(TabViewController::getTabNumWithIdentifier("Thunderbolt"), -1);
 
-    // The first row's page is shown and is the only page made; a list
-    // selection switches the tab (making its page), unless locked.
+    // The first row's page is shown; besides it, only the next row's page is
+    // made (ahead, see below); a list selection switches the tab (making its
+    // page), unless locked.
     ASSERT_TRUE(QTest::qWaitFor([&] { return (tabs->selectedIndex()) == (0); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(0); }));
-    EXPECT_EQ(tabs->findChildren<ItemPage *>().size(), 1);
+    EXPECT_LE(tabs->findChildren<ItemPage *>().size(), 2);
     const int usb = TabViewController::getTabNumWithIdentifier("USB");
     EXPECT_FALSE(tabs->isPageMade(usb));
     d.setSelectedRowAndPost(d.rowOfKey("USB"));
