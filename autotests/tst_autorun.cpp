@@ -10,6 +10,7 @@
 #include "core/base/TabViewController.h"
 #include "core/base/TableRowToTabNum.h"
 #include "core/base/TableViewController.h"
+#include "hardware/getDiskInfo.h"
 #include "platform/Platform.h"
 #include "tests/common/SimpleItemViewController.h"
 #include "tests/input/TouchPadViewController.h"
@@ -62,15 +63,18 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
     EXPECT_EQ(UiExam::countPosts(posts, "AutoRunComplete"), 1);
     EXPECT_EQ(split->left()->top()->buttonStatus(), "AutoRun");
 
-    // Every item row passed, but S.M.A.R.T.: this window's machine read no disks at launch, so that
-    // item has nothing to judge and is not available. The questionnaire waits for its answers.
-    const int smartCode = ItemCodes::reporterCodeTable().value(QStringLiteral("DiskSMART"));
+    // Every item row passed, but S.M.A.R.T. and system information: this window's machine read no
+    // disks at launch, so the one has nothing to judge and the other no disk capacity to confirm:
+    // both are not available. The questionnaire waits for its answers.
+    const QSet<int> noDiskCodes{ItemCodes::reporterCodeTable().value(QStringLiteral("DiskSMART")),
+                                ItemCodes::reporterCodeTable().value(QStringLiteral("SystemInfo"))};
     for (int row = 0; row < d.allKeys.size(); ++row) {
         const QString key = d.allKeys.at(row);
         if (key == "separator" || key == "QuarrowCosmetics" || key == "ContactPage" || key == "WarrantyPage") continue;
-        EXPECT_EQ(d.checkKeys.value(row), key == "DiskSMART" ? -2 : 1) << key.toStdString();
+        EXPECT_EQ(d.checkKeys.value(row), key == "DiskSMART" || key == "SystemInfo" ? -2 : 1) << key.toStdString();
     }
-    for (int code : order) EXPECT_EQ(d.ExamResult.value(QString::number(code)), code == smartCode ? -2 : 1) << code;
+    for (int code : order)
+        EXPECT_EQ(d.ExamResult.value(QString::number(code)), noDiskCodes.contains(code) ? -2 : 1) << code;
     // The run ended on the questionnaire's page.
     EXPECT_EQ(split->tabView()->identifierAt(split->tabView()->selectedIndex()), "QuarrowCosmetics");
 
@@ -198,20 +202,25 @@ public:
 };
 }   // namespace
 
-// Disabled until the display item goes on by itself on a machine without
-// screens or brightness: today it waits there without end.
-TEST_F(AutoRunTest, DISABLED_AMachineWithoutItsServicesRunsTheWholeExamToTheEnd)
+TEST_F(AutoRunTest, AMachineWithoutItsServicesRunsTheWholeExamToTheEnd)
 {
     StandIn standIn;
     ASSERT_TRUE(standIn.start());
     standIn.applySettings();
-    UiExam::setUpExam(UiExam::macBookProItems());
-    AppDelegate &d = AppDelegate::shared();
-    const QList<int> order = d.TestOrderArray.value();
-    ASSERT_GT(order.size(), 15);
-
     std::unique_ptr<Backend> sim = Platform::install(nullptr);
     Platform::install(std::make_unique<IdentityOnlyMachine>(*sim));
+    // The facts as a launch on this machine reads them.
+    AppDelegate &d = AppDelegate::shared();
+    getInfo::Options facts;
+    facts.lookupModelName = false;
+    facts.collectGpuReport = false;
+    facts.acceleratorPause = false;
+    d.deviceInfo = std::make_shared<getInfo>(facts);
+    d.diskInfo = std::make_shared<getDiskInfo>();
+    d.DiskSMART.clear();
+    UiExam::setUpExam(UiExam::macBookProItems());
+    const QList<int> order = d.TestOrderArray.value();
+    ASSERT_GT(order.size(), 15);
     {
         // Nobody acts: each item ends on its own, by its not-available path or its count running out.
         TimerClock fast(5);

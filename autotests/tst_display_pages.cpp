@@ -204,24 +204,31 @@ TEST_F(DisplayPageTest, AutoRunWaitsForTheHintAndAPassIsNotSentTwice)
     p->screenTestWindow()->close();
 }
 
-TEST_F(DisplayPageTest, ASecondScreenIsToBeRemovedOrSkipped)
+// The MacBook Pro with its screen list changed, loaded from a copy (screens.json is a list).
+bool loadWithScreens(const QTemporaryDir &dir, const std::function<void(QJsonArray &)> &change)
 {
-    machine(QStringLiteral("macbookpro-intel-touchbar"));
-    // screens.json is a list: write it directly into a copy.
-    QTemporaryDir dir;
     const QString from = MachineProfile::resolve("macbookpro-intel-touchbar");
     for (const QString &name : QDir(from).entryList(QDir::Files))
         QFile::copy(from + "/" + name, dir.path() + "/" + name);
     QFile screens(dir.path() + "/screens.json");
-    ASSERT_TRUE(screens.open(QIODevice::ReadOnly));
+    if (!screens.open(QIODevice::ReadOnly)) return false;
     QJsonArray list = QJsonDocument::fromJson(screens.readAll()).array();
     screens.close();
-    list.append(QJsonObject{{"number", 2}, {"width", 1920}, {"height", 1080}, {"builtIn", false}});
+    change(list);
     QFile::remove(screens.fileName());
-    ASSERT_TRUE(screens.open(QIODevice::WriteOnly));
+    if (!screens.open(QIODevice::WriteOnly)) return false;
     screens.write(QJsonDocument(list).toJson());
     screens.close();
-    ASSERT_TRUE(MachineProfile::load(dir.path()));
+    return MachineProfile::load(dir.path());
+}
+
+TEST_F(DisplayPageTest, ASecondScreenIsToBeRemovedOrSkipped)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(loadWithScreens(dir, [](QJsonArray &list) {
+        list.append(QJsonObject{{"number", 2}, {"width", 1920}, {"height", 1080}, {"builtIn", false}});
+    }));
     QList<int> answers{Alerts::FirstButton, Alerts::SecondButton};
     Alerts::setResponder([&answers](const AlertSpec &s) {
         return s.sheet ? std::optional<int>(answers.takeFirst()) : std::optional<int>(Alerts::FirstButton);
@@ -238,6 +245,43 @@ TEST_F(DisplayPageTest, ASecondScreenIsToBeRemovedOrSkipped)
     bool tab = false;
     for (const auto &args : posted) tab = tab || args.at(0).toString() == "tabUpdated";
     EXPECT_TRUE(tab);
+}
+
+// A machine without a screen (none listed, or no screen service at all) has
+// nothing to show the dead-pixel screens on: the item is not available at once
+// and a run goes on without waiting for the hint.
+TEST_F(DisplayPageTest, WithoutAScreenTheItemIsNotAvailableAndARunGoesOn)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(loadWithScreens(dir, [](QJsonArray &list) { list = {}; }));
+    Alerts::setResponder(sheetsWait);   // no operator
+    auto *p = open<DisplayViewController>();
+    EXPECT_EQ(p->HintLabel()->text(), Localized::text("Display_No_Screen"));
+    EXPECT_FALSE(p->ScreenTestButton()->isEnabled());
+    p->StartButtonPressed();
+    EXPECT_EQ(row("Display"), -2);
+    EXPECT_EQ(p->status(), "NotAvailable");
+    EXPECT_FALSE(p->screenTestWindow());
+    EXPECT_FALSE(p->testing());
+    page.reset();
+
+    // No screen service: the same, and under auto-run the next item follows with no sheet shown.
+    std::unique_ptr<Backend> sim = Platform::install(nullptr);
+    struct NoScreens : Backend {
+        explicit NoScreens(Backend &real) { provide<Sysctl>(*real.find<Sysctl>()); }
+    };
+    Platform::install(std::make_unique<NoScreens>(*sim));
+    UiExam::setUpExam(UiExam::macBookProItems());
+    p = open<DisplayViewController>();
+    AppDelegate::shared().SelectedRow = 50;
+    AutoRunControl::AutoRun().setRunning(true);
+    QTest::qWait(0);
+    EXPECT_TRUE(sheets().isEmpty()) << "no hint to read when there is nothing to test";
+    EXPECT_EQ(row("Display"), -2);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("Display") + 2);
+    page.reset();
+    Platform::install(std::move(sim));
 }
 
 // ---------------------------------------------------------------- light sensor

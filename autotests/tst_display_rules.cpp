@@ -6,6 +6,7 @@
 #include "tests/power_display/SmartRules.h"
 #include "tests/power_display/SystemInfoRules.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <limits>
 
 // ---------------------------------------------------------------- display hint
@@ -238,4 +239,27 @@ TEST(SystemInfoConfirmation, AllFourConfirmedPassAndOneWrongFails)
     EXPECT_EQ(*c.current(), 0);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(c.answer(Alerts::FirstButton), ItemVerdict::None);
     EXPECT_EQ(c.answer(Alerts::FirstButton), ItemVerdict::Pass);
+}
+
+TEST(SystemInfoConfirmation, AFactAPassNeedsLeftUnknownCannotBeConfirmed)
+{
+    const SystemFacts known{"MacBook Pro (16-inch, 2019)", "MacBookPro16,1", 2019, 12, {512}, "16"};
+    const struct {
+        const char *what;
+        std::function<void(SystemFacts &)> change;
+        QStringList unknown;
+    } cases[] = {
+        {"all known", [](SystemFacts &) {}, {}},
+        {"no memory: the pass does not need it", [](SystemFacts &f) { f.memoryGb.clear(); }, {}},
+        {"a blank model name", [](SystemFacts &f) { f.modelName = "  "; }, {"model name"}},
+        {"no production year", [](SystemFacts &f) { f.produceYear = 0; }, {"production year"}},
+        {"no disk capacity", [](SystemFacts &f) { f.modelCapacity = {}; }, {"disk capacity"}},
+        {"an empty capacity", [](SystemFacts &f) { f.modelCapacity = {QString()}; }, {"disk capacity"}},
+        {"nothing read", [](SystemFacts &f) { f = {}; }, {"model name", "production year", "disk capacity"}},
+    };
+    for (const auto &c : cases) {
+        SystemFacts f = known;
+        c.change(f);
+        EXPECT_EQ(SystemInfoConfirmation::unknownFacts(f), c.unknown) << c.what;
+    }
 }

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -219,4 +220,31 @@ TEST(ShownTexts, EveryPageOfEveryProfileShowsTextsThatFit)
     report.removeDuplicates();
     EXPECT_TRUE(report.isEmpty()) << qPrintable(report.join(QLatin1Char('\n')));
     UiExam::reset();
+}
+
+// A key given twice shows only one of its texts, and which one depends on the
+// reader: every key of a strings table is there once.
+TEST(ShownTexts, EveryStringsTableKeyIsGivenOnce)
+{
+    const QStringList tables = QDir(Settings::instance().resourceDir + QStringLiteral("/strings"))
+                                   .entryList({QStringLiteral("*.json")}, QDir::Files);
+    ASSERT_FALSE(tables.isEmpty());
+    // The tables hold one "key": "text" pair a line.
+    static const QRegularExpression pair(QStringLiteral(R"re(^\s*"((?:[^"\\]|\\.)*)"\s*:)re"));
+    for (const QString &name : tables) {
+        QFile f(Settings::instance().resourceDir + QStringLiteral("/strings/") + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(name);
+        QHash<QString, int> firstLine;
+        int line = 0;
+        while (!f.atEnd()) {
+            ++line;
+            const QRegularExpressionMatch m = pair.match(QString::fromUtf8(f.readLine()));
+            if (!m.hasMatch()) continue;
+            const QString key = m.captured(1);
+            EXPECT_FALSE(firstLine.contains(key)) << qPrintable(name) << ": \"" << qPrintable(key) << "\" on lines "
+                                                  << firstLine.value(key) << " and " << line;
+            firstLine.insert(key, line);
+        }
+        EXPECT_GT(firstLine.size(), 100) << qPrintable(name);
+    }
 }

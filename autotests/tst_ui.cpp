@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QUrlQuery>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -463,4 +464,38 @@ TEST_F(UiTest, MainWindowShowsTheExam)
     }
 }
 
+}   // namespace
+
+namespace {
+// A sheet that asks to confirm an answer shows that answer on one line of the
+// 500-point field, in its large bold font: the model name and the production
+// date are not broken after their first word.
+TEST(AlertSheets, TheAnswerToConfirmStaysOnOneLine)
+{
+    Alerts::setResponder(nullptr);
+    QWidget page;
+    page.resize(980, 760);
+    page.show();
+    for (const QString &answer : {QStringLiteral("MacBook Pro"), QStringLiteral("2019 Week 42"),
+                                  QStringLiteral("MacBook Pro (16-inch, 2019)")}) {
+        AlertSpec spec{QStringLiteral("Is this the model of the machine?"), {}, {"Correct", "Wrong"}, true};
+        spec.accessoryText = answer;
+        Alerts::beginSheet(&page, spec, [](int) {});
+        auto *box = page.findChild<QMessageBox *>();
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        QLabel *shown = nullptr;
+        for (QLabel *l : box->findChildren<QLabel *>())
+            if (l->text().contains(answer.toHtmlEscaped())) shown = l;
+        ASSERT_TRUE(shown) << qPrintable(answer);
+        QFont big = shown->font();
+        big.setPointSize(25);
+        big.setBold(true);
+        EXPECT_GE(shown->width(), QFontMetrics(big).horizontalAdvance(answer)) << qPrintable(answer);
+        Alerts::endSheets(&page);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_FALSE(page.findChild<QMessageBox *>()) << "the ended sheet is gone";
+    }
+    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
+}
 }   // namespace

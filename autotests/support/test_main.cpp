@@ -9,6 +9,13 @@
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The real-X tests fail with a plain message rather than the platform plugin's abort.
+    const bool listing = argc > 1 && QByteArray(argv[1]).startsWith("--gtest_list_tests");
+    if (!listing && qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "%s: this test needs an X display and DISPLAY is not set (run it under xvfb-run)\n",
+                     argv[0]);
+        return 1;
+    }
     // No test may reach past loopback: every service address defaults to a closed
     // local port unless a test points it at the stand-in.
     const char *addressSettings[][2] = {

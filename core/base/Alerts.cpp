@@ -1,9 +1,11 @@
 #include "core/base/Alerts.h"
 #include "core/base/Redaction.h"
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QEvent>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -80,6 +82,17 @@ void setInformative(QMessageBox &box, const AlertSpec &spec)
                        .arg(spec.accessoryText.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>")));
     if (!spec.informativeText.isEmpty()) html += QStringLiteral("<p>%1</p>").arg(spec.informativeText.toHtmlEscaped());
     box.setInformativeText(html);
+    // The answer to confirm stays on its line (a model name, "2019 Week 42"), in a field at least
+    // 500 points wide: the box's own width would wrap it after its first word.
+    QFont big = box.font();
+    big.setPointSize(spec.accessoryPointSize);
+    big.setBold(true);
+    int width = 500;
+    for (const QString &line : spec.accessoryText.split(QLatin1Char('\n')))
+        width = std::max(width, QFontMetrics(big).horizontalAdvance(line) + 24);
+    width = std::min(width, 1200);
+    for (QLabel *label : box.findChildren<QLabel *>())
+        if (label->text() == html) label->setMinimumWidth(width);
 }
 }   // namespace
 

@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/power_display/ScreenTestWindowController.h"
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -64,11 +65,24 @@ void DisplayViewController::readHint()
         corner = defaults->value(QStringLiteral("com.apple.AppleMultitouchTrackpad"),
                                  QStringLiteral("TrackpadCornerSecondaryClick"));
     m_currentHint = DisplayHint::forMachine(model, corner);
-    m_hint->setText(Localized::text(m_currentHint.key));
+    const bool screen = screenAttached();
+    m_hint->setText(Localized::text(screen ? m_currentHint.key : QStringLiteral("Display_No_Screen")));
+    m_screenTestButton->setEnabled(screen);
+}
+
+bool DisplayViewController::screenAttached()
+{
+    Screens *screens = Platform::find<Screens>();
+    return screens && !screens->screens().isEmpty() && QGuiApplication::primaryScreen();
 }
 
 void DisplayViewController::askBeforeAutoRun()
 {
+    // No screen to test: the hint would only hold up the run.
+    if (!screenAttached()) {
+        StartButtonPressed();
+        return;
+    }
     const QString text = Localized::text(m_currentHint.key);
     AlertSpec spec{m_currentHint.informative ? Localized::text(QStringLiteral("Display")) : text,
                    m_currentHint.informative ? text : QString(),
@@ -82,8 +96,11 @@ void DisplayViewController::askBeforeAutoRun()
 
 void DisplayViewController::detectMonitor()
 {
-    Screens *screens = Platform::find<Screens>();
-    if (!screens || screens->screens().size() < 2) {
+    if (!screenAttached()) {
+        noScreen();
+        return;
+    }
+    if (Platform::find<Screens>()->screens().size() < 2) {
         ScreenTestButtonPressed();
         return;
     }
@@ -100,6 +117,10 @@ void DisplayViewController::detectMonitor()
 
 void DisplayViewController::ScreenTestButtonPressed()
 {
+    if (!screenAttached()) {
+        noScreen();
+        return;
+    }
     // Nothing times out while the window is open. A pass already reported is not sent again.
     session().stopCountdown();
     if (m_window) {
@@ -110,6 +131,14 @@ void DisplayViewController::ScreenTestButtonPressed()
     connect(m_window, &ScreenTestWindowController::closedWithoutVerdict, this,
             [this] { windowClosedWithoutVerdict(); });
     m_window->showWindow();
+}
+
+void DisplayViewController::noScreen()
+{
+    // A machine without a screen has nothing to show the dead-pixel screens on.
+    m_hint->setText(Localized::text(QStringLiteral("Display_No_Screen")));
+    m_screenTestButton->setEnabled(false);
+    session().notAvailable();
 }
 
 void DisplayViewController::windowClosedWithoutVerdict()

@@ -27,6 +27,9 @@ public:
     DisplayHint hint() const { return m_currentHint; }
 
 private:
+    // A screen the dead-pixel window can fill: the machine lists one and the window system has one.
+    static bool screenAttached();
+    void noScreen();
     void readHint();
     void askBeforeAutoRun();
     void windowClosedWithoutVerdict();

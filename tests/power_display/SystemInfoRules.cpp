@@ -73,6 +73,17 @@ QList<SystemQuestion> SystemInfoConfirmation::questions(const SystemFacts &f)
              QStringLiteral("User Denied Ram Info")}};
 }
 
+QStringList SystemInfoConfirmation::unknownFacts(const SystemFacts &f)
+{
+    QStringList out;
+    if (f.modelName.trimmed().isEmpty()) out << QStringLiteral("model name");
+    if (f.produceYear <= 0) out << QStringLiteral("production year");
+    bool capacity = false;
+    for (const QVariant &gb : f.modelCapacity) capacity = capacity || !gb.toString().trimmed().isEmpty();
+    if (!capacity) out << QStringLiteral("disk capacity");
+    return out;
+}
+
 ItemVerdict SystemInfoConfirmation::answer(int response)
 {
     if (!m_current) return ItemVerdict::None;

@@ -55,6 +55,10 @@ struct SystemQuestion {
 class SystemInfoConfirmation {
 public:
     static QList<SystemQuestion> questions(const SystemFacts &facts);
+    // The facts a pass needs (model name, production year, disk capacity)
+    // that the machine could not read: a blank cannot be confirmed, so with
+    // any of them unknown the item is not available.
+    static QStringList unknownFacts(const SystemFacts &facts);
 
     // A new chain from the first question; the answers' flags stay from before.
     void start() { m_current = 0; }

@@ -153,7 +153,14 @@ void SystemInfoViewController::reloadTables()
 void SystemInfoViewController::askSystemInfo()
 {
     if (!testing()) return;
-    m_questions = SystemInfoConfirmation::questions(currentFacts());
+    const SystemFacts facts = currentFacts();
+    if (const QStringList unknown = SystemInfoConfirmation::unknownFacts(facts); !unknown.isEmpty()) {
+        ZevLogSender::sharedInstance().addLog(
+            QStringLiteral("System Info: %1 unknown").arg(unknown.join(QStringLiteral(", "))), LogLevelWarning);
+        session().notAvailable();
+        return;
+    }
+    m_questions = SystemInfoConfirmation::questions(facts);
     m_chain.start();
     answered(0);
 }

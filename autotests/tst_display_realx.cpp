@@ -1,0 +1,187 @@
+// The display item in a real window under X: the dead-pixel window fills the
+// X screen, the operator's clicks reach it through the X server's test
+// extension (as a mouse's would), and what the screen shows is read back from
+// the X server. Runs under the xcb platform (the suite's xvfb-run gives it a
+// display); without a display it fails.
+#include "autotests/support/ItemPageFixture.h"
+#include "autotests/support/UiExam.h"
+#include "platform/DisplayBrightness.h"
+#include "tests/power_display/DisplayViewController.h"
+#include "tests/power_display/ScreenTestWindowController.h"
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// The few Xlib and XTest calls needed, declared here so that Xlib's macros
+// stay out of the Qt code.
+extern "C" {
+typedef struct _XDisplay Display;
+Display *XOpenDisplay(const char *name);
+int XCloseDisplay(Display *display);
+int XSync(Display *display, int discard);
+unsigned long XKeysymToKeycode(Display *display, unsigned long keysym);
+int XTestFakeMotionEvent(Display *display, int screen, int x, int y, unsigned long delay);
+int XTestFakeButtonEvent(Display *display, unsigned int button, int isPress, unsigned long delay);
+int XTestFakeKeyEvent(Display *display, unsigned int keycode, int isPress, unsigned long delay);
+}
+
+namespace {
+
+constexpr unsigned long XK_Control_L = 0xffe3;
+
+std::optional<float> brightnessNow()
+{
+    DisplayBrightness *d = Platform::find<DisplayBrightness>();
+    return d ? d->brightness().value : std::nullopt;
+}
+
+// What the X screen shows at a point.
+QColor shownAt(QPoint at)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    return shot.pixelColor(at);
+}
+
+class RealDisplayTest : public ItemPageFixture {
+protected:
+    void SetUp() override
+    {
+        ItemPageFixture::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+            << "this test needs the xcb platform and an X display (QT_QPA_PLATFORM=xcb, DISPLAY set)";
+        x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr) << "no X display: run it under xvfb-run";
+    }
+    void TearDown() override
+    {
+        if (x) XCloseDisplay(x);
+        ItemPageFixture::TearDown();
+    }
+
+public:
+    // A click of this machine's mouse at a point of the X screen: button 1 the
+    // primary, 3 the secondary; with Control held when asked.
+    void click(QPoint at, unsigned button, bool control = false)
+    {
+        const unsigned ctrl = unsigned(XKeysymToKeycode(x, XK_Control_L));
+        XTestFakeMotionEvent(x, -1, at.x(), at.y(), 0);
+        if (control) XTestFakeKeyEvent(x, ctrl, 1, 0);
+        XTestFakeButtonEvent(x, button, 1, 0);
+        XTestFakeButtonEvent(x, button, 0, 0);
+        if (control) XTestFakeKeyEvent(x, ctrl, 0, 0);
+        XSync(x, 0);
+    }
+
+    Display *x = nullptr;
+};
+
+// The display page's Start, pressed with the mouse; the dead-pixel window up and filling the screen.
+ScreenTestWindowController *startFromTheButton(RealDisplayTest &t, DisplayViewController *p)
+{
+    p->activateWindow();
+    if (!QTest::qWaitForWindowExposed(p)) return nullptr;
+    QPushButton *start = p->StartButton();
+    t.click(start->mapToGlobal(start->rect().center()), 1);
+    if (!QTest::qWaitFor([&] { return p->screenTestWindow() != nullptr; }, 5000)) return nullptr;
+    ScreenTestWindowController *w = p->screenTestWindow();
+    if (!QTest::qWaitForWindowExposed(w)) return nullptr;
+    return w;
+}
+
+TEST_F(RealDisplayTest, PassesWithNoMarkAndFailsWithOneLeftOnBlackOnEveryMacProfile)
+{
+    // The secondary click as a right click, or as a Control-click.
+    const struct {
+        const char *profile;
+        bool controlClick;
+    } machines[] = {{"macbookpro-intel-touchbar", false}, {"macbookair-m1", true}, {"imac-intel", false}};
+    int updates = 0;
+    for (const auto &m : machines) {
+        SCOPED_TRACE(m.profile);
+        const auto secondary = [&](QPoint at) {
+            if (m.controlClick) click(at, 1, true);
+            else click(at, 3);
+        };
+        for (bool markLeft : {false, true}) {
+            SCOPED_TRACE(markLeft ? "a mark left on black" : "no mark left");
+            auto *p = open<DisplayViewController>(QLatin1String(m.profile));
+            const std::optional<float> before = brightnessNow();
+            ASSERT_TRUE(before);
+            ScreenTestWindowController *w = startFromTheButton(*this, p);
+            ASSERT_TRUE(w) << "Start opens the dead-pixel window at once";
+            QPointer<ScreenTestWindowController> guard(w);
+            ScreenTestViewController *view = w->contentViewController();
+            const QRect screen = QGuiApplication::primaryScreen()->geometry();
+            EXPECT_TRUE(w->isFullScreen());
+            EXPECT_EQ(w->geometry(), screen) << "the window fills the screen";
+            EXPECT_EQ(brightnessNow(), 1.0f);
+            EXPECT_FALSE(p->timerActive());
+
+            // White: a mark made and removed again does not count; the screen shows it.
+            const QPoint spot = screen.center();
+            EXPECT_EQ(shownAt(spot), QColor(Qt::white));
+            click(spot, 1);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().size() == 1; }, 5000));
+            EXPECT_EQ(view->screens().marks().first(), view->mapFromGlobal(spot));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return shownAt(spot + QPoint(9, 0)).red() > 200 && shownAt(spot + QPoint(9, 0)).green() < 100; },
+                5000))
+                << "the mark's red ring is on the screen";
+            click(spot + QPoint(4, 4), 1);   // within 10 points of its centre
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().isEmpty(); }, 5000));
+            secondary(spot);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().process() == DeadPixelScreens::Black; }, 5000));
+            EXPECT_EQ(row("Display"), -1) << "no verdict after the white screen";
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownAt(spot) == QColor(Qt::black); }, 5000));
+
+            // Black: one mark left fails the item.
+            if (markLeft) {
+                click(screen.topLeft() + QPoint(320, 240), 1);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().size() == 1; }, 5000));
+            }
+            secondary(spot);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000))
+                << "the window closes after the black screen";
+            EXPECT_EQ(row("Display"), markLeft ? 0 : 1);
+            EXPECT_EQ(p->status(), markLeft ? "Failed" : "Passed");
+            EXPECT_EQ(brightnessNow(), before) << "the brightness reads as before afterwards";
+            ++updates;
+            ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", updates));
+            const auto last = UiExam::examUpdateOf(s_standIn->requests("/api/app/exam/update").last().toObject());
+            ASSERT_TRUE(last);
+            EXPECT_EQ(last->itemId, 1013);
+            EXPECT_EQ(last->result, markLeft ? 0 : 1);
+            page.reset();
+        }
+    }
+}
+
+// Escape on this machine's keyboard reaches the full-screen window (it has the
+// keyboard focus) and leaves it without a verdict: nothing reported, the
+// brightness back, the countdown running again.
+TEST_F(RealDisplayTest, EscapeFromTheKeyboardLeavesWithoutAVerdict)
+{
+    auto *p = open<DisplayViewController>();
+    const std::optional<float> before = brightnessNow();
+    ScreenTestWindowController *w = startFromTheButton(*this, p);
+    ASSERT_TRUE(w);
+    QPointer<ScreenTestWindowController> guard(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << "the dead-pixel window takes the keyboard";
+    const unsigned escape = unsigned(XKeysymToKeycode(x, 0xff1b));
+    XTestFakeKeyEvent(x, escape, 1, 0);
+    XTestFakeKeyEvent(x, escape, 0, 0);
+    XSync(x, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000)) << "Escape closes the window";
+    EXPECT_EQ(row("Display"), -1);
+    EXPECT_EQ(brightnessNow(), before);
+    EXPECT_TRUE(p->testing());
+    EXPECT_TRUE(p->timerActive());
+}
+
+}   // namespace
