@@ -12,7 +12,7 @@
 #include "core/base/TableViewController.h"
 #include "hardware/getDiskInfo.h"
 #include "platform/Platform.h"
-#include "tests/common/SimpleItemViewController.h"
+#include "platform/Sysctl.h"
 #include "tests/input/TouchPadViewController.h"
 #include "tests/ports/UsbViewController.h"
 #include <QPushButton>

@@ -5,6 +5,7 @@
 #include "core/base/NotificationCenter.h"
 #include "hardware/BluetoothInfo.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/Bluetooth.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

@@ -5,6 +5,8 @@
 #include "core/app/LoginView.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/Platform.h"
+#include "platform/Camera.h"
+#include "platform/CloudIdentity.h"
 #include "platform/sim/SimCameraFrames.h"
 #include <QBuffer>
 #include <QCoreApplication>

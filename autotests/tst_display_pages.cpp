@@ -15,6 +15,9 @@
 #include "tests/power_display/LightSensorViewController.h"
 #include "tests/power_display/ScreenTestWindowController.h"
 #include "tests/power_display/SystemInfoViewController.h"
+#include "platform/InputEvents.h"
+#include "platform/Sysctl.h"
+#include "platform/UserDefaults.h"
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>

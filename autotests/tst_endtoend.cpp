@@ -38,6 +38,7 @@
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/SimPlatform.h"
 #include "tests/common/ItemPage.h"
+#include "platform/Commands.h"
 #include <QPushButton>
 
 namespace {

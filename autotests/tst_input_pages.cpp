@@ -18,6 +18,9 @@
 #include "tests/input/RightClickViewController.h"
 #include "tests/input/TouchBarViewController.h"
 #include "tests/input/TouchIdViewController.h"
+#include "platform/InputEvents.h"
+#include "platform/TouchBar.h"
+#include "platform/UserDefaults.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>

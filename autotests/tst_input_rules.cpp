@@ -4,6 +4,7 @@
 #include "tests/input/InputRules.h"
 #include "tests/input/KeyboardLayouts.h"
 #include "tests/input/KeyboardSum.h"
+#include "platform/InputEvents.h"
 #include <gtest/gtest.h>
 #include <QMap>
 #include <algorithm>

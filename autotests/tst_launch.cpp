@@ -34,6 +34,9 @@
 #include "hardware/getInfo.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/MachineProfile.h"
+#include "platform/Sysctl.h"
+#include "platform/Volumes.h"
+#include "platform/Commands.h"
 
 namespace {
 QString L(const char *key) { return Localized::text(QString::fromLatin1(key)); }

@@ -8,6 +8,7 @@
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/SmcLoad.h"
 #include "autotests/support/ProcessProbe.h"
+#include "platform/Commands.h"
 #include <QFile>
 #include <QThread>
 #include <csignal>

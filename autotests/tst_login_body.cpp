@@ -1,6 +1,7 @@
 // The login request body built from the machine's facts.
 #include <gtest/gtest.h>
 #include "core/base/LoginBody.h"
+#include "platform/Camera.h"
 
 namespace {
 LoginFacts sampleFacts()

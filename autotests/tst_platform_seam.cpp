@@ -3,6 +3,8 @@
 #include "hardware/PFSystemKitBatteryReport.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/SimPlatform.h"
+#include "platform/PowerSource.h"
+#include "platform/Sysctl.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -7,6 +7,7 @@
 #include "core/base/NotificationCenter.h"
 #include "hardware/GetSerialPortInfo.h"
 #include "tests/common/ItemPageHost.h"
+#include "platform/Registry.h"
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>

@@ -13,6 +13,7 @@
 #include "tests/ports/SdCardViewController.h"
 #include "tests/ports/ThunderboltViewController.h"
 #include "tests/ports/UsbViewController.h"
+#include "platform/Registry.h"
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QLabel>

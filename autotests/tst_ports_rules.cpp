@@ -8,6 +8,7 @@
 #include "tests/ports/ThunderboltCheck.h"
 #include "tests/ports/UsbCheck.h"
 #include "tests/ports/WifiCheck.h"
+#include "platform/Screens.h"
 #include <cmath>
 #include <gtest/gtest.h>
 

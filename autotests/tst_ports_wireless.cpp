@@ -11,6 +11,8 @@
 #include "tests/ports/BluetoothViewController.h"
 #include "tests/ports/MapViewController.h"
 #include "tests/ports/NetworkViewController.h"
+#include "platform/Bluetooth.h"
+#include "platform/Location.h"
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>

@@ -14,6 +14,7 @@
 #include "tests/power_display/LoadPanels.h"
 #include "tests/power_display/SensorChart.h"
 #include "tests/power_display/VoltageAndCurrentViewController.h"
+#include "platform/Commands.h"
 #include <QTableWidget>
 #include <QTest>
 

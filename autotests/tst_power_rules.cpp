@@ -10,6 +10,7 @@
 #include "tests/power_display/SensorChart.h"
 #include "tests/power_display/TemperatureRules.h"
 #include "tests/power_display/VoltageCurrentRows.h"
+#include "platform/CpuTicks.h"
 #include <QLineSeries>
 #include <QValueAxis>
 #include <cmath>

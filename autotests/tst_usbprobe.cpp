@@ -6,6 +6,7 @@
 #include "core/base/NotificationCenter.h"
 #include "hardware/GetSerialPortInfo.h"
 #include "platform/sim/MachineProfile.h"
+#include "platform/Registry.h"
 
 namespace {
 QStringList names(const QVariantList &records)

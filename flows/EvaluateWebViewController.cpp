@@ -5,6 +5,7 @@
 #include "flows/PartnerNavigation.h"
 #include "flows/WebPage.h"
 #include "platform/Platform.h"
+#include "platform/Desktop.h"
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>

@@ -10,6 +10,7 @@
 #include "flows/PartnerNavigation.h"
 #include "flows/WebPage.h"
 #include "platform/Platform.h"
+#include "platform/Desktop.h"
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>

@@ -5,6 +5,7 @@
 #include "core/base/ZevLogSender.h"
 #include "flows/RecycleDocument.h"
 #include "platform/Platform.h"
+#include "platform/Desktop.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>

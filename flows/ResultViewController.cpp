@@ -11,6 +11,7 @@
 #include "core/base/ZevLogSender.h"
 #include "flows/WebPage.h"
 #include "platform/Platform.h"
+#include "platform/Desktop.h"
 #include <QLocale>
 #include <QPushButton>
 #include <QShowEvent>

@@ -1,5 +1,7 @@
 #include "hardware/BluetoothInfo.h"
 #include "platform/Platform.h"
+#include "platform/Bluetooth.h"
+#include "platform/Network.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/NotificationCenter.h"
 #include <cstdio>

@@ -2,6 +2,7 @@
 #include "core/base/AppDelegate.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/ZevLogSender.h"
+#include "platform/Registry.h"
 #include <QDebug>
 #include <cstdio>
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 #include "platform/Platform.h"
+#include "platform/Registry.h"
 
 class InterfaceModel {
 public:

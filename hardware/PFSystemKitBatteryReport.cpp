@@ -1,5 +1,6 @@
 #include "hardware/PFSystemKitBatteryReport.h"
 #include "platform/Platform.h"
+#include "platform/PowerSource.h"
 #include "core/base/ZevLogSender.h"
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,7 @@
 #include "hardware/SMCInterface.h"
 #include "hardware/SmcKeyDescriptions.h"
 #include "platform/Platform.h"
+#include "platform/SmcUserClient.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/ZevLogSender.h"

@@ -1,6 +1,11 @@
 #include "hardware/getDiskInfo.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/ZevLogSender.h"
+#include "platform/Commands.h"
+#include "platform/Registry.h"
+#include "platform/SmartReader.h"
+#include "platform/Sysctl.h"
+#include "platform/Volumes.h"
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <optional>
 #include "platform/Platform.h"
+#include "platform/Registry.h"
 
 class getDiskInfo {
 public:

@@ -6,6 +6,11 @@
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
 #include "platform/Platform.h"
+#include "platform/Commands.h"
+#include "platform/Registry.h"
+#include "platform/Screens.h"
+#include "platform/Sysctl.h"
+#include "platform/SystemInfo.h"
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QStringDecoder>

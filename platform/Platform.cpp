@@ -1,4 +1,26 @@
 #include "platform/Platform.h"
+#include "platform/Authentication.h"
+#include "platform/Bluetooth.h"
+#include "platform/Camera.h"
+#include "platform/CloudIdentity.h"
+#include "platform/Commands.h"
+#include "platform/CpuTicks.h"
+#include "platform/Desktop.h"
+#include "platform/HidManager.h"
+#include "platform/InputEvents.h"
+#include "platform/KeyboardBacklight.h"
+#include "platform/Location.h"
+#include "platform/Network.h"
+#include "platform/PowerSource.h"
+#include "platform/Registry.h"
+#include "platform/Screens.h"
+#include "platform/SmartReader.h"
+#include "platform/SmcUserClient.h"
+#include "platform/Sysctl.h"
+#include "platform/SystemInfo.h"
+#include "platform/TouchBar.h"
+#include "platform/UserDefaults.h"
+#include "platform/Volumes.h"
 #include <QMutex>
 #include <QtGlobal>
 #include <atomic>
@@ -38,5 +60,28 @@ Backend &backend()
 void missingService(const char *typeName) { qFatal("the installed machine backend provides no %s service", typeName); }
 
 bool isInstalled() { return g_backend.load(std::memory_order_acquire) != nullptr; }
+
+Registry &registry() { return orAbsent<Registry>(); }
+Sysctl &sysctl() { return orAbsent<Sysctl>(); }
+SmartReader &smart() { return orAbsent<SmartReader>(); }
+Volumes &volumes() { return orAbsent<Volumes>(); }
+Screens &screens() { return orAbsent<Screens>(); }
+Commands &commands() { return orAbsent<Commands>(); }
+SystemInfo &system() { return orAbsent<SystemInfo>(); }
+Network &network() { return orAbsent<Network>(); }
+Location &location() { return orAbsent<Location>(); }
+Authentication &authentication() { return orAbsent<Authentication>(); }
+Camera &camera() { return orAbsent<Camera>(); }
+CloudIdentity &cloudIdentity() { return orAbsent<CloudIdentity>(); }
+Desktop &desktop() { return orAbsent<Desktop>(); }
+BluetoothHost &bluetooth() { return orAbsent<BluetoothHost>(); }
+PowerSource &powerSource() { return orAbsent<PowerSource>(); }
+SmcUserClient &smc() { return orAbsent<SmcUserClient>(); }
+CpuTicks &cpuTicks() { return orAbsent<CpuTicks>(); }
+InputEvents &inputEvents() { return orAbsent<InputEvents>(); }
+HidManager &hidManager() { return orAbsent<HidManager>(); }
+KeyboardBacklight &keyboardBacklight() { return orAbsent<KeyboardBacklight>(); }
+TouchBar &touchBar() { return orAbsent<TouchBar>(); }
+UserDefaults &userDefaults() { return orAbsent<UserDefaults>(); }
 
 }   // namespace Platform

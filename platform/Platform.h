@@ -5,30 +5,32 @@
 // All calls are main-thread unless a comment says otherwise.
 #include "platform/Absent.h"
 #include "platform/Backend.h"
-// The services every backend has had from the start; newer ones are included
-// only where used and reached with Platform::find<T>().
-#include "platform/Authentication.h"
-#include "platform/Bluetooth.h"
-#include "platform/Camera.h"
-#include "platform/CloudIdentity.h"
-#include "platform/Commands.h"
-#include "platform/CpuTicks.h"
-#include "platform/Desktop.h"
-#include "platform/HidManager.h"
-#include "platform/InputEvents.h"
-#include "platform/KeyboardBacklight.h"
-#include "platform/Location.h"
-#include "platform/Network.h"
-#include "platform/PowerSource.h"
-#include "platform/Registry.h"
-#include "platform/Screens.h"
-#include "platform/SmartReader.h"
-#include "platform/SmcUserClient.h"
-#include "platform/Sysctl.h"
-#include "platform/SystemInfo.h"
-#include "platform/TouchBar.h"
-#include "platform/UserDefaults.h"
-#include "platform/Volumes.h"
+// The services every backend has had from the start, declared only: a caller
+// includes the header of each service it uses, so that a change in one
+// service rebuilds its users and nobody else. Newer services are reached
+// with Platform::find<T>().
+class Authentication;
+class BluetoothHost;
+class Camera;
+class CloudIdentity;
+class Commands;
+class CpuTicks;
+class Desktop;
+class HidManager;
+class InputEvents;
+class KeyboardBacklight;
+class Location;
+class Network;
+class PowerSource;
+class Registry;
+class Screens;
+class SmartReader;
+class SmcUserClient;
+class Sysctl;
+class SystemInfo;
+class TouchBar;
+class UserDefaults;
+class Volumes;
 #include <memory>
 
 namespace Platform {
@@ -61,27 +63,27 @@ template <class T> T &orAbsent()
     return Absent::service<T>();
 }
 
-inline Registry &registry() { return orAbsent<Registry>(); }
-inline Sysctl &sysctl() { return orAbsent<Sysctl>(); }
-inline SmartReader &smart() { return orAbsent<SmartReader>(); }
-inline Volumes &volumes() { return orAbsent<Volumes>(); }
-inline Screens &screens() { return orAbsent<Screens>(); }
-inline Commands &commands() { return orAbsent<Commands>(); }
-inline SystemInfo &system() { return orAbsent<SystemInfo>(); }
-inline Network &network() { return orAbsent<Network>(); }
-inline Location &location() { return orAbsent<Location>(); }
-inline Authentication &authentication() { return orAbsent<Authentication>(); }
-inline Camera &camera() { return orAbsent<Camera>(); }
-inline CloudIdentity &cloudIdentity() { return orAbsent<CloudIdentity>(); }
-inline Desktop &desktop() { return orAbsent<Desktop>(); }
-inline BluetoothHost &bluetooth() { return orAbsent<BluetoothHost>(); }
-inline PowerSource &powerSource() { return orAbsent<PowerSource>(); }
-inline SmcUserClient &smc() { return orAbsent<SmcUserClient>(); }
-inline CpuTicks &cpuTicks() { return orAbsent<CpuTicks>(); }
-inline InputEvents &inputEvents() { return orAbsent<InputEvents>(); }
-inline HidManager &hidManager() { return orAbsent<HidManager>(); }
-inline KeyboardBacklight &keyboardBacklight() { return orAbsent<KeyboardBacklight>(); }
-inline TouchBar &touchBar() { return orAbsent<TouchBar>(); }
-inline UserDefaults &userDefaults() { return orAbsent<UserDefaults>(); }
+Registry &registry();
+Sysctl &sysctl();
+SmartReader &smart();
+Volumes &volumes();
+Screens &screens();
+Commands &commands();
+SystemInfo &system();
+Network &network();
+Location &location();
+Authentication &authentication();
+Camera &camera();
+CloudIdentity &cloudIdentity();
+Desktop &desktop();
+BluetoothHost &bluetooth();
+PowerSource &powerSource();
+SmcUserClient &smc();
+CpuTicks &cpuTicks();
+InputEvents &inputEvents();
+HidManager &hidManager();
+KeyboardBacklight &keyboardBacklight();
+TouchBar &touchBar();
+UserDefaults &userDefaults();
 
 }   // namespace Platform

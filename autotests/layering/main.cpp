@@ -1,6 +1,7 @@
 // Built from corvane_platform alone: the simulated Mac chosen the way the
 // application chooses it, answering without any layer above the platform.
 #include "platform/sim/SimPlatform.h"
+#include "platform/Sysctl.h"
 #include <QCoreApplication>
 #include <cstdio>
 

@@ -19,6 +19,7 @@
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/SmcLoad.h"
 #include "tests/common/ItemPage.h"
+#include "platform/Commands.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>

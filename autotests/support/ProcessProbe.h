@@ -2,6 +2,7 @@
 // Real processes in tests: a load-like process of the test's own (never one
 // of the application's) and a wait until processes of ours have ended.
 #include "platform/Platform.h"
+#include "platform/Commands.h"
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>

@@ -24,6 +24,10 @@
 #include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
 #include "platform/Platform.h"
+#include "platform/Commands.h"
+#include "platform/Desktop.h"
+#include "platform/Registry.h"
+#include "platform/Volumes.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>

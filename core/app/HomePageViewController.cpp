@@ -3,6 +3,7 @@
 #include "core/base/Settings.h"
 #include "core/base/ZevLogSender.h"
 #include "platform/Platform.h"
+#include "platform/Desktop.h"
 #include <QDateTime>
 #include <QHeaderView>
 #include <QLabel>

@@ -4,6 +4,9 @@
 #include "hardware/SMCSensors.h"
 #include "hardware/SmcKeyDescriptions.h"
 #include "platform/Platform.h"
+#include "platform/Bluetooth.h"
+#include "platform/Registry.h"
+#include "platform/Screens.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>

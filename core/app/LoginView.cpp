@@ -18,6 +18,12 @@
 #include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
 #include "platform/Platform.h"
+#include "platform/Authentication.h"
+#include "platform/Camera.h"
+#include "platform/CloudIdentity.h"
+#include "platform/Desktop.h"
+#include "platform/Network.h"
+#include "platform/Sysctl.h"
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>

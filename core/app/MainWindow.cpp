@@ -5,6 +5,7 @@
 #include "core/base/Localized.h"
 #include "core/base/Settings.h"
 #include "platform/Platform.h"
+#include "platform/Desktop.h"
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMenuBar>

@@ -1,5 +1,6 @@
 #include "core/base/CpuUsageMeter.h"
 #include "platform/Platform.h"
+#include "platform/CpuTicks.h"
 #include <QPointer>
 #include <QTimer>
 

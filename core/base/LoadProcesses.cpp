@@ -1,6 +1,7 @@
 #include "core/base/LoadProcesses.h"
 #include "core/base/ZevLogSender.h"
 #include "platform/Platform.h"
+#include "platform/Commands.h"
 #include <QDeadlineTimer>
 #include <QThread>
 

@@ -1,4 +1,5 @@
 #include "platform/host/ProcStatCpuTicks.h"
+#include "platform/CpuTicks.h"
 #include <QFile>
 #include <QList>
 

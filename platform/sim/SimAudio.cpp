@@ -1,5 +1,6 @@
 #include "platform/sim/SimAudio.h"
 #include "platform/sim/MachineProfile.h"
+#include "platform/Volumes.h"
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QMutexLocker>

@@ -10,6 +10,7 @@
 // a headphone plug timeline on SimClock, the volume controls.
 #include "platform/AudioInput.h"
 #include "platform/AudioOutput.h"
+#include "platform/Volumes.h"
 #include <QJsonObject>
 #include <QMutex>
 #include <QString>

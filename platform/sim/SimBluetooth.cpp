@@ -1,5 +1,6 @@
 #include "platform/sim/SimBluetooth.h"
 #include "platform/sim/MachineProfile.h"
+#include "platform/Bluetooth.h"
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMutex>

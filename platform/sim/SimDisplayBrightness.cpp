@@ -1,5 +1,6 @@
 #include "platform/sim/SimDisplayBrightness.h"
 #include "platform/Platform.h"
+#include "platform/Screens.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/SimTimeline.h"

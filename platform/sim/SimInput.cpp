@@ -1,5 +1,7 @@
 #include "platform/sim/SimInput.h"
 #include "platform/Platform.h"
+#include "platform/InputEvents.h"
+#include "platform/TouchBar.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/OutputParsers.h"
 #include "platform/sim/SimPlatform.h"

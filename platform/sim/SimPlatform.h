@@ -4,6 +4,9 @@
 // the tests choose it with Platform::useSimulated(); tests reach its controls
 // (opened URLs, quit requests, scripted devices, overrides) through Sim::.
 #include "platform/Platform.h"
+#include "platform/CpuTicks.h"
+#include "platform/Desktop.h"
+#include "platform/Registry.h"
 #include "platform/sim/SimBluetooth.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimPowerSource.h"

@@ -1,6 +1,7 @@
 #include "platform/sim/SimPlatform.h"
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/OutputParsers.h"
+#include "platform/Registry.h"
 #include <QJsonArray>
 #include <QSet>
 #include <algorithm>

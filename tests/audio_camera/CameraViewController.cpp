@@ -7,6 +7,7 @@
 #include "platform/Camera.h"
 #include "platform/CameraFrames.h"
 #include "platform/Platform.h"
+#include "platform/SystemInfo.h"
 #include "tests/audio_camera/CameraPreview.h"
 #include "tests/audio_camera/CodeCapture.h"
 #include "tests/audio_camera/FrameAnalysis.h"

@@ -4,6 +4,7 @@
 #include "core/base/ZevLogSender.h"
 #include "platform/BundleScripts.h"
 #include "platform/Platform.h"
+#include "platform/SystemInfo.h"
 #include "tests/audio_camera/SystemVersion.h"
 #include "tests/common/ItemPageRegistry.h"
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "tests/input/ClickViewController.h"
 #include "core/base/Localized.h"
 #include "platform/Platform.h"
+#include "platform/InputEvents.h"
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>

@@ -2,6 +2,7 @@
 #include "core/base/Alerts.h"
 #include "core/base/Localized.h"
 #include "platform/Platform.h"
+#include "platform/InputEvents.h"
 #include "tests/common/ItemPageRegistry.h"
 #include <QHBoxLayout>
 #include <QLabel>

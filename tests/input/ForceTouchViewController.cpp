@@ -4,6 +4,7 @@
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
 #include "platform/Platform.h"
+#include "platform/InputEvents.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/input/InputTrace.h"
 #include <QHBoxLayout>

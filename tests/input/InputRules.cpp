@@ -1,4 +1,5 @@
 #include "tests/input/InputRules.h"
+#include "platform/InputEvents.h"
 #include <cmath>
 
 bool modelInfoFlag(const QVariantMap &info, const QString &key)

@@ -1,5 +1,7 @@
 #include "tests/input/KeyboardLedViewController.h"
 #include "platform/Platform.h"
+#include "platform/InputEvents.h"
+#include "platform/KeyboardBacklight.h"
 #include "platform/AmbientLight.h"
 #include "core/base/Alerts.h"
 #include "core/base/Localized.h"

@@ -14,6 +14,8 @@
 #include "platform/KernelKeys.h"
 #include "platform/MacKeyTable.h"
 #include "platform/Platform.h"
+#include "platform/Authentication.h"
+#include "platform/Desktop.h"
 #include "platform/UserDefaults.h"
 #include <QFontMetrics>
 #include <QGridLayout>

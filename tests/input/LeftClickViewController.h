@@ -1,6 +1,7 @@
 #pragma once
 // The left click item: the trackpad's primary click on the page passes it.
 #include "tests/input/ClickViewController.h"
+#include "platform/InputEvents.h"
 
 class LeftClickViewController : public ClickViewController {
     Q_OBJECT

@@ -2,6 +2,8 @@
 #include "core/base/Alerts.h"
 #include "core/base/Localized.h"
 #include "platform/Platform.h"
+#include "platform/InputEvents.h"
+#include "platform/UserDefaults.h"
 #include "tests/common/ItemPageRegistry.h"
 #include <QHBoxLayout>
 #include <QLabel>

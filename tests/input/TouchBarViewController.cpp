@@ -1,5 +1,8 @@
 #include "tests/input/TouchBarViewController.h"
 #include "platform/Platform.h"
+#include "platform/InputEvents.h"
+#include "platform/TouchBar.h"
+#include "platform/UserDefaults.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/Localized.h"
 #include "tests/common/ItemPageRegistry.h"

@@ -5,6 +5,7 @@
 #include "core/base/Localized.h"
 #include "hardware/getInfo.h"
 #include "platform/Platform.h"
+#include "platform/Authentication.h"
 #include "tests/common/ItemPageRegistry.h"
 #include <QLabel>
 #include <QVBoxLayout>

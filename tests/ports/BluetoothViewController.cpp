@@ -4,6 +4,7 @@
 #include "hardware/BluetoothInfo.h"
 #include "platform/BluetoothPairing.h"
 #include "platform/Platform.h"
+#include "platform/Bluetooth.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/PortsCommon.h"
 #include <QLabel>

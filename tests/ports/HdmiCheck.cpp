@@ -1,4 +1,5 @@
 #include "tests/ports/HdmiCheck.h"
+#include "platform/Screens.h"
 
 namespace HdmiCheck {
 

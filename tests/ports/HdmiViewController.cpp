@@ -2,6 +2,8 @@
 #include "core/base/AppDelegate.h"
 #include "hardware/getInfo.h"
 #include "platform/Platform.h"
+#include "platform/Registry.h"
+#include "platform/Screens.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/HdmiCheck.h"
 #include "tests/ports/PortsCommon.h"

@@ -2,6 +2,8 @@
 #include "core/base/Redaction.h"
 #include "platform/LocationManager.h"
 #include "platform/Platform.h"
+#include "platform/Desktop.h"
+#include "platform/Location.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/LocationCheck.h"
 #include "tests/ports/PortsCommon.h"

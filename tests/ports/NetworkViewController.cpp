@@ -6,6 +6,7 @@
 #include "core/base/Settings.h"
 #include "hardware/getInfo.h"
 #include "platform/Platform.h"
+#include "platform/Network.h"
 #include "platform/WifiClient.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/PortsCommon.h"

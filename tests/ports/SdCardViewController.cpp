@@ -1,6 +1,7 @@
 #include "tests/ports/SdCardViewController.h"
 #include "core/base/AppDelegate.h"
 #include "platform/Platform.h"
+#include "platform/Registry.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/PortsCommon.h"
 #include "tests/ports/SdCardCheck.h"

@@ -3,6 +3,7 @@
 #include "core/base/NotificationCenter.h"
 #include "hardware/GetSerialPortInfo.h"
 #include "platform/Platform.h"
+#include "platform/Registry.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/PortsCommon.h"
 #include <QVBoxLayout>

@@ -1,4 +1,5 @@
 #include "tests/ports/WifiCheck.h"
+#include "platform/Network.h"
 #include <algorithm>
 
 namespace WifiCheck {

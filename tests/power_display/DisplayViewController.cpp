@@ -5,6 +5,8 @@
 #include "core/base/NotificationCenter.h"
 #include "hardware/getInfo.h"
 #include "platform/Platform.h"
+#include "platform/Screens.h"
+#include "platform/UserDefaults.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/power_display/ScreenTestWindowController.h"
 #include <QGuiApplication>

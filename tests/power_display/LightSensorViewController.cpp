@@ -4,6 +4,7 @@
 #include "core/base/ZevLogSender.h"
 #include "platform/DisplayBrightness.h"
 #include "platform/Platform.h"
+#include "platform/InputEvents.h"
 #include "tests/common/ItemPageRegistry.h"
 #include <QHBoxLayout>
 #include <QLabel>

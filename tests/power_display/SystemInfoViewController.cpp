@@ -6,6 +6,7 @@
 #include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
 #include "platform/Platform.h"
+#include "platform/Volumes.h"
 #include "tests/common/ItemPageRegistry.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
