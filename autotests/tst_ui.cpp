@@ -162,11 +162,12 @@ TEST_F(UiTest, TabSetUpAndLookups)
         EXPECT_EQ(TabViewController::getTabNumWithTableRowNew(r), -1) << r;
     EXPECT_EQ(TabViewController::getTabNumWithIdentifier("Thunderbolt"), -1);
 
-    // The first row's page is shown and is the only page made; a list
-    // selection switches the tab (making its page), unless locked.
+    // The first row's page is shown; besides it, only the next row's page is
+    // made (ahead, see below); a list selection switches the tab (making its
+    // page), unless locked.
     ASSERT_TRUE(QTest::qWaitFor([&] { return (tabs->selectedIndex()) == (0); }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(0); }));
-    EXPECT_EQ(tabs->findChildren<ItemPage *>().size(), 1);
+    EXPECT_LE(tabs->findChildren<ItemPage *>().size(), 2);
     const int usb = TabViewController::getTabNumWithIdentifier("USB");
     EXPECT_FALSE(tabs->isPageMade(usb));
     d.setSelectedRowAndPost(d.rowOfKey("USB"));
@@ -186,6 +187,34 @@ TEST_F(UiTest, TabSetUpAndLookups)
     QTest::qWait(10);
     EXPECT_EQ(tabs->identifierAt(tabs->selectedIndex()), "USB");
     EXPECT_EQ(d.TabNumber.value_or(-9), tabs->selectedIndex());
+}
+
+// While a page is read, the page of the next row in the test order is made,
+// once: rows that share the page on show are passed over, and the page made
+// ahead is the one shown later.
+TEST_F(UiTest, NextPageInTestOrderIsMadeWhileThePageOnShowIsRead)
+{
+    UiExam::setUpExam({1002, 1004, 1005, 1006, 1008});
+    SplitViewController *split = openSplitView();
+    TabViewController *tabs = split->tabView();
+    AppDelegate &d = AppDelegate::shared();
+    const int mic = TabViewController::getTabNumWithIdentifier("MicrophoneAndSpeaker");
+    const int usb = TabViewController::getTabNumWithIdentifier("USB");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(0) && tabs->selectedIndex() == 0; }));
+    EXPECT_EQ(tabs->nextTabInTestOrder(), mic);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(mic); }, 3000));
+    EXPECT_FALSE(tabs->isPageMade(usb));
+    EXPECT_FALSE(tabs->pageAt(mic)->isVisible());
+    QWidget *madeAhead = tabs->pageAt(mic);
+
+    // The microphone's page holds three rows: the next page is the USB one.
+    d.setSelectedRowAndPost(d.rowOfKey("LeftSpeaker"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->selectedIndex() == mic; }));
+    EXPECT_EQ(tabs->pageAt(mic), madeAhead);
+    EXPECT_TRUE(madeAhead->isVisible());
+    EXPECT_EQ(tabs->nextTabInTestOrder(), usb);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(usb); }, 3000));
+    EXPECT_EQ(tabs->findChildren<ItemPage *>().size(), 3);
 }
 
 TEST_F(UiTest, NotAvailableMarkingForModelsWithoutParts)

@@ -15,6 +15,7 @@
 #include "core/app/SplitViewController.h"
 #include "core/app/StartUp.h"
 #include "core/app/TopViewController.h"
+#include "core/base/Alerts.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
 #include "core/base/TableViewController.h"
@@ -56,9 +57,20 @@ int main(int argc, char **argv)
     Bench::GapMeter gaps;
 
     // Once auto-run is asked for, every item passes as soon as it starts.
+    // With CORVANE_BENCH_ITEM_GAPS set, the longest stall from each item's
+    // start to the next one's goes to standard error (where a stall lies).
     bool passItems = false;
-    MainWindow window(ItemPageHost{.itemStarted = [&passItems](ItemPage &page) {
-        if (passItems) page.DoneButtonPressed();
+    std::unique_ptr<Bench::GapMeter> itemGaps;
+    if (qEnvironmentVariableIsSet("CORVANE_BENCH_ITEM_GAPS")) itemGaps = std::make_unique<Bench::GapMeter>();
+    QString lastItem = QStringLiteral("(list)");
+    MainWindow window(ItemPageHost{.itemStarted = [&](ItemPage &page) {
+        if (!passItems) return;
+        if (itemGaps) {
+            std::fprintf(stderr, "item gap %8.1f ms  %s -> %s\n", itemGaps->take(), qPrintable(lastItem),
+                         qPrintable(page.itemKey()));
+            lastItem = page.itemKey();
+        }
+        page.DoneButtonPressed();
     }});
     std::unique_ptr<Bench::FirstPaint> painted;
     const auto atList = [&] {
@@ -70,6 +82,9 @@ int main(int argc, char **argv)
             return;
         }
         passItems = true;
+        // A sheet an item shows before it starts (the display item's
+        // instructions, say) is answered as the operator would, at once.
+        Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
         QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &app,
                          [&](const QString &name, const QVariantMap &) {
                              if (name != QLatin1String("AutoRunComplete")) return;

@@ -4,13 +4,14 @@
 #include "core/base/Redaction.h"
 #include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPointer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
@@ -65,6 +66,48 @@ private:
 };
 
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text.left(512), level); }
+
+// The windows web views are drawn in. A window outlives its pane and waits
+// here for the next one: making and dropping one costs its graphics context
+// each time. Gone when the application quits.
+QList<QPointer<QWidget>> &idleViewWindows()
+{
+    static QList<QPointer<QWidget>> windows;
+    return windows;
+}
+
+bool s_quitting = false;
+
+QWidget *takeViewWindow()
+{
+    while (!idleViewWindows().isEmpty())
+        if (QPointer<QWidget> w = idleViewWindows().takeLast()) return w;
+    // Frameless, above the window it lies over, never listed as a window of
+    // its own and never what keeps the application running.
+    auto *w = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    w->setObjectName(QStringLiteral("WebViewWindow"));
+    w->setWindowTitle(QStringLiteral("Quarrow Recycle"));
+    w->setAttribute(Qt::WA_QuitOnClose, false);
+    auto *layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    static const bool once = [] {
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+            s_quitting = true;
+            for (const QPointer<QWidget> &idle : std::exchange(idleViewWindows(), {})) delete idle.data();
+        });
+        return true;
+    }();
+    Q_UNUSED(once);
+    return w;
+}
+
+void returnViewWindow(QWidget *w)
+{
+    if (!w) return;
+    w->hide();
+    if (s_quitting || QCoreApplication::closingDown()) delete w;
+    else idleViewWindows() << QPointer<QWidget>(w);
+}
 
 // The blank page that brought the engine up, until a real page takes over.
 QPointer<QWebEnginePage> s_warmPage;
@@ -289,9 +332,9 @@ WebPane::WebPane(QWidget *parent) : QWidget(parent)
     m_retry = new QPushButton(Localized::text(QStringLiteral("Retry")), this);
     m_retry->setObjectName(QStringLiteral("WebRetryButton"));
     m_retry->hide();
+    // Only a place: the view's own window lies over it.
     m_viewHolder = new QWidget(this);
-    auto *holderLayout = new QVBoxLayout(m_viewHolder);
-    holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_viewHolder->setObjectName(QStringLiteral("WebViewArea"));
     layout->addWidget(m_spinning, 0, Qt::AlignCenter);
     layout->addWidget(m_message);
     layout->addWidget(m_retry, 0, Qt::AlignHCenter);
@@ -311,9 +354,90 @@ WebPane::WebPane(QWidget *parent) : QWidget(parent)
         m_retry->hide();
         if (action) action();
     });
+    watchAncestors();
 }
 
-WebPane::~WebPane() = default;
+WebPane::~WebPane()
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_watched))
+        if (w) w->removeEventFilter(this);
+    m_watched.clear();
+    const bool wasActive = m_window && m_window->isActiveWindow();
+    // The view goes with its pane; its window waits for the next pane.
+    if (m_page) m_page->clearDecider();
+    delete m_view;
+    returnViewWindow(m_window);
+    if (wasActive && m_overWindow && m_overWindow->isVisible()) m_overWindow->activateWindow();
+}
+
+void WebPane::watchAncestors()
+{
+    for (const QPointer<QWidget> &w : std::as_const(m_watched))
+        if (w) w->removeEventFilter(this);
+    m_watched.clear();
+    for (QWidget *w = m_viewHolder; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        w->installEventFilter(this);
+        m_watched << w;
+    }
+}
+
+bool WebPane::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+        // Taken out of its window (a page replaced): off the screen at once.
+        watchAncestors();
+        placeViewWindow();
+        break;
+    case QEvent::Hide: placeViewWindow(); break;
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::WindowStateChange:
+        // Once the layouts have settled and the window below is mapped.
+        placeViewWindowSoon();
+        break;
+    default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WebPane::placeViewWindowSoon()
+{
+    if (m_placePending) return;
+    m_placePending = true;
+    QTimer::singleShot(0, this, [this] { placeViewWindow(); });
+}
+
+void WebPane::placeViewWindow()
+{
+    m_placePending = false;
+    if (!m_window) return;
+    QWidget *top = m_viewHolder->window();
+    const bool onScreen =
+        m_view && !m_view->isHidden() && m_viewHolder->isVisible() && !(top->windowState() & Qt::WindowMinimized);
+    if (!onScreen) {
+        if (m_window->isVisible()) {
+            // The keyboard goes back to the window the page lay over.
+            const bool wasActive = m_window->isActiveWindow();
+            m_window->hide();
+            if (wasActive && m_overWindow && m_overWindow->isVisible()) m_overWindow->activateWindow();
+        }
+        return;
+    }
+    const QRect area(m_viewHolder->mapToGlobal(QPoint(0, 0)), m_viewHolder->size());
+    if (m_window->geometry() != area) m_window->setGeometry(area);
+    if (m_window->isVisible() && m_overWindow == top) return;
+    m_overWindow = top;
+    m_window->winId();
+    if (QWindow *w = m_window->windowHandle()) w->setTransientParent(top->windowHandle());
+    // The page takes the keyboard when the window it lies over had it.
+    const bool activate = top->isActiveWindow();
+    m_window->show();
+    m_window->raise();
+    if (activate) m_window->activateWindow();
+    m_view->setFocus();
+}
 
 void WebPane::setDecider(CorvaneWebPage::Decider decider)
 {
@@ -330,7 +454,8 @@ void WebPane::setMarkers(CorvaneWebPage::Markers markers)
 void WebPane::makeView()
 {
     clear();
-    m_view = new QWebEngineView(m_viewHolder);
+    if (!m_window) m_window = takeViewWindow();
+    m_view = new QWebEngineView(m_window);
     m_view->hide();
     m_page = new CorvaneWebPage(m_view);
     m_page->setDecider(m_decider);
@@ -404,13 +529,19 @@ void WebPane::firstLoadEnded(bool ok)
         }
         m_view = nullptr;
         m_page = nullptr;
+        placeViewWindow();
         showFailure(Localized::text(QStringLiteral("Web_Load_Failed")));
         emit firstLoadFailed();
         return;
     }
     stopSpinning();
-    m_viewHolder->layout()->addWidget(m_view);
+    // The view area takes its final size now, and the view's window that size
+    // before the view first draws: every later size change redraws the page.
+    if (layout()) layout()->activate();
+    m_window->setGeometry(QRect(m_viewHolder->mapToGlobal(QPoint(0, 0)), m_viewHolder->size()));
+    m_window->layout()->addWidget(m_view);
     m_view->show();
+    placeViewWindow();
     emit firstLoadFinished();
 }
 
@@ -426,6 +557,7 @@ void WebPane::clear()
     }
     m_view = nullptr;
     m_page = nullptr;
+    placeViewWindow();
     stopSpinning();
     m_message->hide();
     m_retry->hide();
@@ -449,7 +581,7 @@ void WebPane::showFailure(const QString &message, std::function<void()> retry)
     m_retry->show();
 }
 
-bool WebPane::isWebShown() const { return m_view && m_view->isVisibleTo(this); }
+bool WebPane::isWebShown() const { return m_view && !m_view->isHidden(); }
 bool WebPane::isSpinning() const { return m_spinning->isVisibleTo(this); }
 bool WebPane::isShowingFailure() const { return m_message->isVisibleTo(this); }
 QString WebPane::failureText() const { return m_message->text(); }

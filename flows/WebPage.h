@@ -16,6 +16,12 @@
 // WebPane is the page's place in a window: a busy indicator until the first
 // document has arrived, then the view (its images may still be loading); a
 // message with Retry when that document fails, is empty or takes too long.
+//
+// The view itself lives in a frameless window of its own, laid exactly over
+// the pane's view area while the pane is on screen and following it. A web
+// view inside a window switches that window to texture composition for good,
+// and every later full repaint of the main window (the item pages) would pay
+// a whole-window upload; kept apart, only the web page's own window pays.
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -144,6 +150,11 @@ public:
 
     CorvaneWebPage *page() const { return m_page; }
     QWebEngineView *view() const { return m_view; }
+    // The window the view lives in (nullptr until the first load starts); a
+    // window of the application's own, not a child of the pane.
+    QWidget *viewWindow() const { return m_window; }
+    // Whether the first document has arrived and the view is shown (its
+    // window is on screen only while the pane is).
     bool isWebShown() const;
     bool isSpinning() const;
     bool isShowingFailure() const;
@@ -154,9 +165,18 @@ signals:
     void firstLoadFinished();
     void firstLoadFailed();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void makeView();
     void firstLoadEnded(bool ok);
+    // Lays the view's window over the view area, or hides it when the view
+    // or the pane is not on screen; now, or once the pending events are done.
+    void placeViewWindow();
+    void placeViewWindowSoon();
+    // Watches the view area and every widget above it (moves, resizes, showing, hiding, reparenting).
+    void watchAncestors();
     // Asks the page whether its main document has arrived.
     void probeDocument();
 
@@ -164,6 +184,10 @@ private:
     QLabel *m_message = nullptr;
     QPushButton *m_retry = nullptr;
     QWidget *m_viewHolder = nullptr;
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_overWindow;   // the window the view's window lies over
+    QList<QPointer<QWidget>> m_watched;
+    bool m_placePending = false;
     QWebEngineView *m_view = nullptr;
     CorvaneWebPage *m_page = nullptr;
     QTimer *m_timeout = nullptr;

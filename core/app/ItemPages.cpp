@@ -10,7 +10,8 @@
 void ItemPages::addAllPages(TabViewController *tabs, const ItemPageHost &host)
 {
     // The item pages register themselves beside their classes, in tab order.
-    // Every page is made when its tab is first shown.
+    // Every page is made when its tab is first shown, or a moment after the
+    // page before it in the test order was shown (see TabViewController).
     for (const ItemPageRegistry::Entry &e : ItemPageRegistry::entries())
         tabs->addTabItem(e.identifier, [make = e.make, host] {
             QWidget *page = make();

@@ -185,7 +185,43 @@ void TabViewController::selectTab(int index)
         log(QStringLiteral("after [super tabView:%1 didSelectTabViewItem:%2]").arg(objectName(), m_ids.value(index)),
             LogLevelError);
     }
-    if (m_main) AppDelegate::shared().TabNumber = index;
+    if (m_main) {
+        AppDelegate::shared().TabNumber = index;
+        makeNextPageWhenIdle();
+    }
+}
+
+int TabViewController::nextTabInTestOrder() const
+{
+    const int current = m_stack->currentIndex();
+    const QStringList &keys = AppDelegate::shared().allKeys;
+    // Looked up quietly: the row lookup that logs is for the operator's moves.
+    const auto tabOfRow = [&keys](int row) { return s_tabList.indexOf(ItemCodes::tabIdentifierForKey(keys.at(row))); };
+    int last = -1;
+    for (int row = 0; row < keys.size(); ++row)
+        if (tabOfRow(row) == current) last = row;
+    if (last < 0) return -1;
+    for (int row = last + 1; row < keys.size(); ++row) {
+        const int tab = tabOfRow(row);
+        if (tab >= 0 && tab != current) return tab;
+    }
+    return -1;
+}
+
+void TabViewController::makeNextPageWhenIdle()
+{
+    // While the operator reads the page on show: once it has been up a moment
+    // with no other selection, the next row's page is made.
+    if (!m_makeAhead) {
+        m_makeAhead = new QTimer(this);
+        m_makeAhead->setSingleShot(true);
+        m_makeAhead->setInterval(MakeAheadDelayMs);
+        connect(m_makeAhead, &QTimer::timeout, this, [this] {
+            const int next = nextTabInTestOrder();
+            if (next >= 0 && !isPageMade(next)) ensurePage(next);
+        });
+    }
+    m_makeAhead->start();
 }
 
 void TabViewController::updateTab()

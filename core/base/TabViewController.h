@@ -13,6 +13,7 @@
 #include <functional>
 
 class QStackedWidget;
+class QTimer;
 
 class TabViewController : public QWidget {
     Q_OBJECT
@@ -40,8 +41,15 @@ public:
     QWidget *pageWithIdentifier(const QString &identifier) const;
     QStringList identifiers() const { return m_ids; }
 
-    // Shows a tab now (the queued part of updateTab ends here).
+    // Shows a tab now (the queued part of updateTab ends here). Once the page
+    // has been on show for MakeAheadDelayMs with no other selection, the main
+    // tab view makes the page of the next row in the test order, so that
+    // showing it later costs only its showing.
     void selectTab(int index);
+    static constexpr int MakeAheadDelayMs = 150;
+    // The tab of the first row after the rows of the tab on show whose tab
+    // is another (-1 when none).
+    int nextTabInTestOrder() const;
 
     static int getTabNumWithTableRowNew(int row);
     static int getTabNumWithIdentifier(const QString &identifier);
@@ -61,6 +69,9 @@ private:
     void markMissingItemsNotAvailable();
     void appendTab(const QString &identifier, QWidget *page, std::function<QWidget *()> make);
     QWidget *ensurePage(int index) const;
+    void makeNextPageWhenIdle();
+
+    QTimer *m_makeAhead = nullptr;
 
     QStackedWidget *m_stack = nullptr;
     QStringList m_ids;

@@ -163,8 +163,13 @@ Spawner &spawner()
     return s;
 }
 
-// fork and exec with output to the null device; the child asks the kernel to
-// end it when its parent (this program) ends, whatever way it ends.
+// vfork and exec with output to the null device; the child asks the kernel to
+// end it when its parent (this program) ends, whatever way it ends. vfork,
+// not fork: a fork copies this large program's page tables while holding its
+// memory map, and every other thread that touches memory meanwhile (the
+// window's) waits for it. The child borrows the spawner thread's stack and
+// runs no handler of ours (that thread blocks every signal), with its own
+// descriptors and signal actions.
 qint64 forkChild(const QByteArray &path, const QList<QByteArray> &args)
 {
     std::vector<char *> argv;
@@ -176,7 +181,7 @@ qint64 forkChild(const QByteArray &path, const QList<QByteArray> &args)
     int status[2];
     if (::pipe2(status, O_CLOEXEC) != 0) return -1;
     const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
+    const pid_t pid = ::vfork();
     if (pid == 0) {
         // Only async-signal-safe calls from here to exec. Default actions for
         // every signal, then unblocked: one sent now ends the child.

@@ -1,0 +1,109 @@
+// A web page lives in a frameless window of its own laid over its pane, so
+// that the main window never holds a web view: once it has, it stays in
+// texture composition and every later full repaint of it uploads the whole
+// window. Runs under the xcb platform (the suite's xvfb-run gives it a
+// display), where that composition switch happens; real key presses through
+// the X server's test extension show where the keyboard goes.
+#include "core/app/MainWindow.h"
+#include "flows/WebPage.h"
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QWebEngineView>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+extern "C" {
+typedef struct _XDisplay Display;
+Display *XOpenDisplay(const char *name);
+int XCloseDisplay(Display *display);
+int XSync(Display *display, int discard);
+int XTestFakeKeyEvent(Display *display, unsigned int keycode, int isPress, unsigned long delay);
+}
+
+namespace {
+constexpr unsigned KeyA = 38, KeyB = 56;   // X11 key codes of A and B
+
+void typeKey(Display *display, unsigned keycode)
+{
+    XTestFakeKeyEvent(display, keycode, 1, 0);
+    XTestFakeKeyEvent(display, keycode, 0, 0);
+    XSync(display, 0);
+}
+
+QString inputValue(WebPane *pane)
+{
+    QString value = QStringLiteral("(no answer)");
+    bool answered = false;
+    pane->page()->runJavaScript(QStringLiteral("document.getElementById('field').value"), [&](const QVariant &v) {
+        value = v.toString();
+        answered = true;
+    });
+    QTest::qWaitFor([&] { return answered; }, 5000);
+    return value;
+}
+}   // namespace
+
+TEST(WebWindow, PageLiesOverItsPaneFollowsItAndHandsTheKeyboardBack)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "this test needs the xcb platform and a display";
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X display";
+
+    MainWindow window;
+    auto *pane = new WebPane;
+    window.replaceContent(pane);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const QSurface::SurfaceType surface = window.windowHandle()->surfaceType();
+    pane->loadHtml(QStringLiteral("<html><body><h1>Over</h1><input id='field'></body></html>"),
+                   QUrl(QStringLiteral("http://127.0.0.1/")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 20000));
+
+    // The view is in the page's own window, never in the main window's.
+    const QPointer<QWidget> pageWindow = pane->viewWindow();
+    ASSERT_TRUE(pageWindow);
+    EXPECT_TRUE(pageWindow->isWindow());
+    EXPECT_EQ(pane->view()->window(), pageWindow.data());
+    QWidget *area = pane->findChild<QWidget *>(QStringLiteral("WebViewArea"));
+    ASSERT_TRUE(area);
+    const auto over = [&] {
+        return pageWindow->isVisible()
+               && pageWindow->geometry() == QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
+    };
+    ASSERT_TRUE(QTest::qWaitFor(over, 3000));
+    EXPECT_EQ(pageWindow->windowHandle()->transientParent(), window.windowHandle());
+    QTest::qWait(300);   // the page's first frames
+    EXPECT_EQ(window.windowHandle()->surfaceType(), surface) << "the main window switched its composition";
+
+    // The page took the keyboard from the window it lies over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageWindow->isActiveWindow(); }, 3000));
+    // (as the operator's click into the field would)
+    pane->page()->runJavaScript(QStringLiteral("document.getElementById('field').focus()"));
+    QTest::qWait(200);
+    typeKey(display, KeyA);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inputValue(pane) == QLatin1String("a"); }, 5000))
+        << qPrintable(inputValue(pane));
+
+    // It follows the window it lies over.
+    window.setGeometry(QRect(60, 40, 900, 640));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry().width() == 900 && over(); }, 3000))
+        << pageWindow->geometry().x() << "," << pageWindow->geometry().y() << " " << pageWindow->width() << "x"
+        << pageWindow->height();
+
+    // Another page takes the window's place: the page's window is off the
+    // screen before the event loop runs again, and the keyboard goes back.
+    auto *next = new QLineEdit;
+    window.replaceContent(next);
+    next->setFocus();
+    EXPECT_TRUE(!pageWindow || !pageWindow->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 3000));
+    typeKey(display, KeyB);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return next->text() == QLatin1String("b"); }, 3000));
+    EXPECT_EQ(window.windowHandle()->surfaceType(), surface);
+    XCloseDisplay(display);
+}
