@@ -8,6 +8,7 @@
 #include "platform/DisplayBrightness.h"
 #include "tests/power_display/DisplayViewController.h"
 #include "tests/power_display/ScreenTestWindowController.h"
+#include "autotests/support/XTestCalls.h"
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -16,19 +17,6 @@
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
-
-// The few Xlib and XTest calls needed, declared here so that Xlib's macros
-// stay out of the Qt code.
-extern "C" {
-typedef struct _XDisplay Display;
-Display *XOpenDisplay(const char *name);
-int XCloseDisplay(Display *display);
-int XSync(Display *display, int discard);
-unsigned long XKeysymToKeycode(Display *display, unsigned long keysym);
-int XTestFakeMotionEvent(Display *display, int screen, int x, int y, unsigned long delay);
-int XTestFakeButtonEvent(Display *display, unsigned int button, int isPress, unsigned long delay);
-int XTestFakeKeyEvent(Display *display, unsigned int keycode, int isPress, unsigned long delay);
-}
 
 namespace {
 

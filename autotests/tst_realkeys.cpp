@@ -12,21 +12,12 @@
 #include "core/base/Settings.h"
 #include "platform/MacKeyTable.h"
 #include "tests/input/KeyboardViewController.h"
+#include "autotests/support/XTestCalls.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
-
-// The few Xlib and XTest calls needed, declared here so that Xlib's macros
-// stay out of the Qt code.
-extern "C" {
-typedef struct _XDisplay Display;
-Display *XOpenDisplay(const char *name);
-int XCloseDisplay(Display *display);
-int XSync(Display *display, int discard);
-int XTestFakeKeyEvent(Display *display, unsigned int keycode, int isPress, unsigned long delay);
-}
 
 namespace {
 

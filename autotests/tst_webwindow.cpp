@@ -6,6 +6,7 @@
 // the X server's test extension show where the keyboard goes.
 #include "core/app/MainWindow.h"
 #include "flows/WebPage.h"
+#include "autotests/support/XTestCalls.h"
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -14,14 +15,6 @@
 #include <QWebEngineView>
 #include <QWindow>
 #include <gtest/gtest.h>
-
-extern "C" {
-typedef struct _XDisplay Display;
-Display *XOpenDisplay(const char *name);
-int XCloseDisplay(Display *display);
-int XSync(Display *display, int discard);
-int XTestFakeKeyEvent(Display *display, unsigned int keycode, int isPress, unsigned long delay);
-}
 
 namespace {
 constexpr unsigned KeyA = 38, KeyB = 56;   // X11 key codes of A and B

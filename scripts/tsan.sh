@@ -40,17 +40,9 @@ fi
 export QT_QPA_PLATFORM=offscreen
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 # The same private sound server as scripts/test.sh when none runs.
-if ! pactl info >/dev/null 2>&1; then
-  PULSE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/corvane-pulse.XXXXXX")
-  export PULSE_RUNTIME_PATH="$PULSE_DIR" PULSE_SERVER="unix:$PULSE_DIR/native"
-  pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit --use-pid-file=false --system=false \
-    -L "module-native-protocol-unix socket=$PULSE_DIR/native auth-anonymous=1" \
-    -L "module-null-sink sink_name=corvane_sim" --log-target=stderr 2>"$PULSE_DIR/log" &
-  PULSE_PID=$!
-  trap 'kill "$PULSE_PID" 2>/dev/null; wait "$PULSE_PID" 2>/dev/null; rm -rf "$PULSE_DIR" "$probe"' EXIT
-  for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-  pactl set-default-sink corvane_sim >/dev/null 2>&1 || true
-fi
+. "$ROOT/scripts/private-pulse.sh"
+trap 'private_pulse_stop; rm -rf "$probe"' EXIT
+private_pulse_start
 
 # Every report goes to a file of its own as well, so that none is lost in a
 # test's output; any such file fails the run.
