@@ -60,13 +60,19 @@ const std::initializer_list<K> kLetters3 = {{6, 1, "Z"},  {7, 1, "X"},  {8, 1, "
 const std::initializer_list<K> kDigits = {{18, 1, "1"}, {19, 1, "2"}, {20, 1, "3"}, {21, 1, "4"}, {23, 1, "5"},
                                           {22, 1, "6"}, {26, 1, "7"}, {28, 1, "8"}, {25, 1, "9"}, {29, 1, "0"}};
 
+// Shared by the ANSI and ISO layouts.
+const std::initializer_list<K> kDigitsEnd = {{27, 1, "-"}, {24, 1, "="}, {51, 1.5, "delete"}};
+const std::initializer_list<K> kBottomRow = {{63, 1, "fn"},         {59, 1, "control"}, {58, 1, "option"},
+                                             {55, 1.25, "command"}, {49, 5, ""},        {54, 1.25, "command"},
+                                             {61, 1, "option"}};
+
 QList<KeyCap> ansi()
 {
     QList<KeyCap> k;
     functionRow(k);
     double x = row(k, 0, kRowY[0], kRowH, {{50, 1, "`"}});
     x = row(k, x, kRowY[0], kRowH, kDigits);
-    row(k, x, kRowY[0], kRowH, {{27, 1, "-"}, {24, 1, "="}, {51, 1.5, "delete"}});
+    row(k, x, kRowY[0], kRowH, kDigitsEnd);
     x = row(k, 0, kRowY[1], kRowH, {{48, 1.5, "tab"}});
     x = row(k, x, kRowY[1], kRowH, kLetters1);
     row(k, x, kRowY[1], kRowH, {{33, 1, "["}, {30, 1, "]"}, {42, 1, "\\"}});
@@ -76,14 +82,7 @@ QList<KeyCap> ansi()
     x = row(k, 0, kRowY[3], kRowH, {{56, 2.25, "shift"}});
     x = row(k, x, kRowY[3], kRowH, kLetters3);
     row(k, x, kRowY[3], kRowH, {{60, 2.25, "shift"}});
-    x = row(k, 0, kRowY[4], kRowH,
-            {{63, 1, "fn"},
-             {59, 1, "control"},
-             {58, 1, "option"},
-             {55, 1.25, "command"},
-             {49, 5, ""},
-             {54, 1.25, "command"},
-             {61, 1, "option"}});
+    x = row(k, 0, kRowY[4], kRowH, kBottomRow);
     arrows(k, x, kRowY[4]);
     return k;
 }
@@ -96,7 +95,7 @@ QList<KeyCap> iso()
     // a tall return over two rows.
     double x = row(k, 0, kRowY[0], kRowH, {{10, 1, "§"}});
     x = row(k, x, kRowY[0], kRowH, kDigits);
-    row(k, x, kRowY[0], kRowH, {{27, 1, "-"}, {24, 1, "="}, {51, 1.5, "delete"}});
+    row(k, x, kRowY[0], kRowH, kDigitsEnd);
     x = row(k, 0, kRowY[1], kRowH, {{48, 1.5, "tab"}});
     x = row(k, x, kRowY[1], kRowH, kLetters1);
     x = row(k, x, kRowY[1], kRowH, {{33, 1, "["}, {30, 1, "]"}});
@@ -107,14 +106,7 @@ QList<KeyCap> iso()
     x = row(k, 0, kRowY[3], kRowH, {{56, 1.25, "shift"}, {50, 1, "`"}});
     x = row(k, x, kRowY[3], kRowH, kLetters3);
     row(k, x, kRowY[3], kRowH, {{60, 2.25, "shift"}});
-    x = row(k, 0, kRowY[4], kRowH,
-            {{63, 1, "fn"},
-             {59, 1, "control"},
-             {58, 1, "option"},
-             {55, 1.25, "command"},
-             {49, 5, ""},
-             {54, 1.25, "command"},
-             {61, 1, "option"}});
+    x = row(k, 0, kRowY[4], kRowH, kBottomRow);
     arrows(k, x, kRowY[4]);
     return k;
 }
