@@ -1,7 +1,7 @@
 #include "flows/ConfirmPriceViewController.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/Localized.h"
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,13 +22,7 @@ ConfirmPriceViewController::ConfirmPriceViewController(QWidget *parent)
     pageLayout()->addWidget(m_priceField);
     m_previous = flowButton(this, QStringLiteral("PreviousButton"), QStringLiteral("Previous"), true);
     m_next = flowButton(this, QStringLiteral("NextButton"), QStringLiteral("Next"), true);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(m_previous);
-    buttons->addWidget(m_next);
-    buttons->addStretch(1);
-    pageLayout()->addStretch(1);
-    pageLayout()->addLayout(buttons);
+    addButtonRow({m_previous, m_next}, true);
     connect(m_next, &QPushButton::clicked, this, [this] { NextButtonClicked(); });
     connect(m_previous, &QPushButton::clicked, this, [this] { PreviousButtonClicked(); });
     connect(m_priceField, &QLineEdit::returnPressed, m_next, &QPushButton::click);

@@ -2,7 +2,7 @@
 #include "core/base/AppDelegate.h"
 #include "core/base/Localized.h"
 #include "hardware/getInfo.h"
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
@@ -31,12 +31,7 @@ ConfirmTestResultViewController::ConfirmTestResultViewController(QWidget *parent
     pageLayout()->addWidget(m_price);
     m_previous = flowButton(this, QStringLiteral("PreviousButton"), QStringLiteral("Previous"), true);
     m_next = flowButton(this, QStringLiteral("NextButton"), QStringLiteral("Next"), true);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(m_previous);
-    buttons->addWidget(m_next);
-    buttons->addStretch(1);
-    pageLayout()->addLayout(buttons);
+    addButtonRow({m_previous, m_next}, false);
     connect(m_next, &QPushButton::clicked, this, [this] { NextButtonClicked(); });
     connect(m_previous, &QPushButton::clicked, this, [this] { PreviousButtonClicked(); });
 }

@@ -1,8 +1,8 @@
 #include "flows/CustomerInfoViewController.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/Localized.h"
+#include <QVBoxLayout>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,13 +35,7 @@ CustomerInfoViewController::CustomerInfoViewController(QWidget *parent)
     pageLayout()->addLayout(form);
     m_previous = flowButton(this, QStringLiteral("PreviousButton"), QStringLiteral("Previous"), true);
     m_next = flowButton(this, QStringLiteral("NextButton"), QStringLiteral("Next"), false);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(m_previous);
-    buttons->addWidget(m_next);
-    buttons->addStretch(1);
-    pageLayout()->addStretch(1);
-    pageLayout()->addLayout(buttons);
+    addButtonRow({m_previous, m_next}, true);
     connect(m_next, &QPushButton::clicked, this, [this] { NextButtonClicked(); });
     connect(m_previous, &QPushButton::clicked, this, [this] { PreviousButtonClicked(); });
 }

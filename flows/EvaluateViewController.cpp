@@ -1,6 +1,6 @@
 #include "flows/EvaluateViewController.h"
 #include "core/base/AppDelegate.h"
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -15,13 +15,7 @@ EvaluateViewController::EvaluateViewController(QWidget *parent)
     m_summary = addMachineSummary();
     m_previous = flowButton(this, QStringLiteral("PreviousButton"), QStringLiteral("Previous"), true);
     m_next = flowButton(this, QStringLiteral("NextButton"), QStringLiteral("Next"), true);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(m_previous);
-    buttons->addWidget(m_next);
-    buttons->addStretch(1);
-    pageLayout()->addStretch(1);
-    pageLayout()->addLayout(buttons);
+    addButtonRow({m_previous, m_next}, true);
     connect(m_next, &QPushButton::clicked, this, [this] { NextButtonClicked(); });
     connect(m_previous, &QPushButton::clicked, this, [this] { PreviousButtonClicked(); });
 }

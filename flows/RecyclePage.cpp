@@ -44,6 +44,16 @@ QPushButton *RecyclePage::flowButton(QWidget *parent, const QString &objectName,
     return b;
 }
 
+void RecyclePage::addButtonRow(std::initializer_list<QPushButton *> buttons, bool stretchAbove)
+{
+    auto *row = new QHBoxLayout();
+    row->addStretch(1);
+    for (QPushButton *b : buttons) row->addWidget(b);
+    row->addStretch(1);
+    if (stretchAbove) m_layout->addStretch(1);
+    m_layout->addLayout(row);
+}
+
 void RecyclePage::setFlowEnabled(QPushButton *button, bool enabled)
 {
     if (!button) return;

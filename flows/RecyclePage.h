@@ -7,6 +7,7 @@
 #include "flows/RecycleRules.h"
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 
 class QLabel;
 class QPushButton;
@@ -46,6 +47,9 @@ protected:
     // The page's title (bold, 26 points) at the top of layout().
     QLabel *addTitle(const QString &objectName, const QString &key);
     QVBoxLayout *pageLayout() const { return m_layout; }
+    // The page's buttons side by side, centred, under the page's content
+    // (pushed to the bottom when stretchAbove).
+    void addButtonRow(std::initializer_list<QPushButton *> buttons, bool stretchAbove);
     // The summary from the device and disk facts as they are now, added to
     // the page's layout.
     RecycleMachineSummary addMachineSummary();

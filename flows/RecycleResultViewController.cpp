@@ -37,13 +37,7 @@ RecycleResultViewController::RecycleResultViewController(QWidget *parent)
     pageLayout()->addLayout(retryRow);
     m_previous = flowButton(this, QStringLiteral("PreviousButton"), QStringLiteral("Previous"), true);
     m_finish = flowButton(this, QStringLiteral("FinishButton"), QStringLiteral("RecycleFinish"), true);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(m_previous);
-    buttons->addWidget(m_finish);
-    buttons->addStretch(1);
-    pageLayout()->addStretch(1);
-    pageLayout()->addLayout(buttons);
+    addButtonRow({m_previous, m_finish}, true);
     connect(m_retry, &QPushButton::clicked, this, [this] { getPrintCode(); });
     connect(m_finish, &QPushButton::clicked, this, [this] { finishedButtonPressed(); });
     connect(m_previous, &QPushButton::clicked, this, [this] { PreviousButtonClicked(); });

@@ -38,13 +38,7 @@ SMSVerificationViewController::SMSVerificationViewController(QWidget *parent)
     pageLayout()->addLayout(codeRow);
     m_previous = flowButton(this, QStringLiteral("PreviousButton"), QStringLiteral("Previous"), true);
     m_next = flowButton(this, QStringLiteral("NextButton"), QStringLiteral("Next"), false);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(m_previous);
-    buttons->addWidget(m_next);
-    buttons->addStretch(1);
-    pageLayout()->addStretch(1);
-    pageLayout()->addLayout(buttons);
+    addButtonRow({m_previous, m_next}, true);
 
     m_timer.setInterval(1000);
     connect(&m_timer, &QTimer::timeout, this, [this] { timerFired(); });

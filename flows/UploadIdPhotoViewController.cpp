@@ -4,9 +4,9 @@
 #include "core/base/ZevLogSender.h"
 #include "platform/CameraFrames.h"
 #include "platform/Platform.h"
+#include <QVBoxLayout>
 #include <QBuffer>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -73,12 +73,7 @@ UploadIdPhotoViewController::UploadIdPhotoViewController(QWidget *parent)
 
     m_previous = flowButton(this, QStringLiteral("PreviousButton"), QStringLiteral("Previous"), true);
     m_next = flowButton(this, QStringLiteral("NextButton"), QStringLiteral("Next"), false);
-    auto *buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    buttons->addWidget(m_previous);
-    buttons->addWidget(m_next);
-    buttons->addStretch(1);
-    pageLayout()->addLayout(buttons);
+    addButtonRow({m_previous, m_next}, false);
 
     connect(m_shutter1, &QPushButton::clicked, this, [this] { takePicture(m_shutter1); });
     connect(m_shutter2, &QPushButton::clicked, this, [this] { takePicture(m_shutter2); });
