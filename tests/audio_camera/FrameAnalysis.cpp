@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 #include <algorithm>
+#include <mutex>
 
 #ifndef CORVANE_HAAR_DIR
 #define CORVANE_HAAR_DIR "/usr/share/opencv4/haarcascades"
@@ -25,27 +26,32 @@ struct FaceDetector::Cascades {
     cv::CascadeClassifier face;
     cv::CascadeClassifier eye;
     bool ready = false;
+    std::once_flag read;
+
+    bool readOnce()
+    {
+        std::call_once(read, [this] {
+            const std::string dir = CORVANE_HAAR_DIR;
+            try {
+                ready = face.load(dir + "/haarcascade_frontalface_alt.xml") && eye.load(dir + "/haarcascade_eye.xml");
+            } catch (const cv::Exception &) {
+                ready = false;
+            }
+        });
+        return ready;
+    }
 };
 
-FaceDetector::FaceDetector() : m_cascades(std::make_unique<Cascades>())
-{
-    const std::string dir = CORVANE_HAAR_DIR;
-    try {
-        m_cascades->ready = m_cascades->face.load(dir + "/haarcascade_frontalface_alt.xml")
-                            && m_cascades->eye.load(dir + "/haarcascade_eye.xml");
-    } catch (const cv::Exception &) {
-        m_cascades->ready = false;
-    }
-}
+FaceDetector::FaceDetector() : m_cascades(std::make_unique<Cascades>()) {}
 
 FaceDetector::~FaceDetector() = default;
 
-bool FaceDetector::isReady() const { return m_cascades->ready; }
+bool FaceDetector::isReady() const { return m_cascades->readOnce(); }
 
 QList<FaceFeature> FaceDetector::detect(const QImage &frame)
 {
     QList<FaceFeature> out;
-    if (!m_cascades->ready || frame.isNull() || frame.width() < 24 || frame.height() < 24) return out;
+    if (!m_cascades->readOnce() || frame.isNull() || frame.width() < 24 || frame.height() < 24) return out;
     try {
         cv::Mat g = grey(frame);
         cv::equalizeHist(g, g);
