@@ -25,8 +25,24 @@ inline long long wallNs()
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
+// With CORVANE_BENCH_SMAPS=FILE, the process's memory map with its resident
+// sizes (/proc/self/smaps, then /proc/self/status) goes to FILE when the peak
+// is taken: where the memory lies, for tools/smaps_summary.py.
+inline void dumpMemoryMap()
+{
+    const QString path = qEnvironmentVariable("CORVANE_BENCH_SMAPS");
+    if (path.isEmpty()) return;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    for (const char *source : {"/proc/self/smaps", "/proc/self/status"}) {
+        QFile in(QString::fromLatin1(source));
+        if (in.open(QIODevice::ReadOnly)) out.write(in.readAll());
+    }
+}
+
 inline long peakRssKb()
 {
+    dumpMemoryMap();
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
