@@ -6,6 +6,7 @@
 //   GAP_<phase> <ms> longest wait between two ticks of a 5 ms main-thread timer
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -26,7 +27,7 @@ inline long long wallNs()
 }
 
 // With CORVANE_BENCH_SMAPS=FILE, the process's memory map with its resident
-// sizes (/proc/self/smaps, then /proc/self/status) goes to FILE when the peak
+// sizes (/proc/self/smaps, then /proc/self/status and the thread names) goes to FILE when the peak
 // is taken: where the memory lies, for tools/smaps_summary.py.
 inline void dumpMemoryMap()
 {
@@ -37,6 +38,11 @@ inline void dumpMemoryMap()
     for (const char *source : {"/proc/self/smaps", "/proc/self/status"}) {
         QFile in(QString::fromLatin1(source));
         if (in.open(QIODevice::ReadOnly)) out.write(in.readAll());
+    }
+    // Which threads hold stacks and malloc arenas.
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly)) out.write("Thread: " + comm.readAll());
     }
 }
 
