@@ -2,6 +2,7 @@
 #include "core/base/Redaction.h"
 #include "tests/audio_camera/FrameAnalysisPlugin.h"
 #include <QLibrary>
+#include <mutex>
 
 #ifndef CORVANE_HAAR_DIR
 #define CORVANE_HAAR_DIR "/usr/share/opencv4/haarcascades"
@@ -32,25 +33,34 @@ const FrameAnalysisPluginApi *plugin()
 struct FaceDetector::Cascades {
     const FrameAnalysisPluginApi *api = nullptr;
     void *detector = nullptr;
+    std::once_flag read;
+
+    // The module and the cascades are read once, by the first thread that
+    // asks; another thread asking meanwhile waits for that reading.
+    void *readOnce()
+    {
+        std::call_once(read, [this] {
+            api = plugin();
+            if (api) detector = api->createFaceDetector(CORVANE_HAAR_DIR);
+        });
+        return detector;
+    }
 };
 
-FaceDetector::FaceDetector() : m_cascades(std::make_unique<Cascades>())
-{
-    m_cascades->api = plugin();
-    if (m_cascades->api) m_cascades->detector = m_cascades->api->createFaceDetector(CORVANE_HAAR_DIR);
-}
+FaceDetector::FaceDetector() : m_cascades(std::make_unique<Cascades>()) {}
 
 FaceDetector::~FaceDetector()
 {
     if (m_cascades->detector) m_cascades->api->destroyFaceDetector(m_cascades->detector);
 }
 
-bool FaceDetector::isReady() const { return m_cascades->detector != nullptr; }
+bool FaceDetector::isReady() const { return m_cascades->readOnce() != nullptr; }
 
 QList<FaceFeature> FaceDetector::detect(const QImage &frame)
 {
-    if (!m_cascades->detector) return {};
-    return m_cascades->api->detectFaces(m_cascades->detector, frame);
+    void *detector = m_cascades->readOnce();
+    if (!detector) return {};
+    return m_cascades->api->detectFaces(detector, frame);
 }
 
 namespace CodeReader {
