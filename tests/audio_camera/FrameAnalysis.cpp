@@ -35,13 +35,15 @@ struct FaceDetector::Cascades {
     void *detector = nullptr;
     std::once_flag read;
 
-    bool readOnce()
+    // The module and the cascades are read once, by the first thread that
+    // asks; another thread asking meanwhile waits for that reading.
+    void *readOnce()
     {
         std::call_once(read, [this] {
             api = plugin();
             if (api) detector = api->createFaceDetector(CORVANE_HAAR_DIR);
         });
-        return detector != nullptr;
+        return detector;
     }
 };
 
@@ -52,12 +54,13 @@ FaceDetector::~FaceDetector()
     if (m_cascades->detector) m_cascades->api->destroyFaceDetector(m_cascades->detector);
 }
 
-bool FaceDetector::isReady() const { return m_cascades->readOnce(); }
+bool FaceDetector::isReady() const { return m_cascades->readOnce() != nullptr; }
 
 QList<FaceFeature> FaceDetector::detect(const QImage &frame)
 {
-    if (!m_cascades->readOnce()) return {};
-    return m_cascades->api->detectFaces(m_cascades->detector, frame);
+    void *detector = m_cascades->readOnce();
+    if (!detector) return {};
+    return m_cascades->api->detectFaces(detector, frame);
 }
 
 namespace CodeReader {
