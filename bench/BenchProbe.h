@@ -6,6 +6,7 @@
 //   GAP_<phase> <ms> longest wait between two ticks of a 5 ms main-thread timer
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -25,8 +26,29 @@ inline long long wallNs()
     return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
+// With CORVANE_BENCH_SMAPS=FILE, the process's memory map with its resident
+// sizes (/proc/self/smaps, then /proc/self/status and the thread names) goes to FILE when the peak
+// is taken: where the memory lies, for tools/smaps_summary.py.
+inline void dumpMemoryMap()
+{
+    const QString path = qEnvironmentVariable("CORVANE_BENCH_SMAPS");
+    if (path.isEmpty()) return;
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    for (const char *source : {"/proc/self/smaps", "/proc/self/status"}) {
+        QFile in(QString::fromLatin1(source));
+        if (in.open(QIODevice::ReadOnly)) out.write(in.readAll());
+    }
+    // Which threads hold stacks and malloc arenas.
+    for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly)) out.write("Thread: " + comm.readAll());
+    }
+}
+
 inline long peakRssKb()
 {
+    dumpMemoryMap();
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray &line : f.readAll().split('\n'))

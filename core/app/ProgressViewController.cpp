@@ -37,7 +37,11 @@ void ProgressViewController::updateProgress()
 {
     m_value = progress();
     m_label->setText(QString::asprintf("%0.2f %%", m_value));
+    // The bar repaints itself at once on a new value, and with it every part
+    // of the window waiting for its paint: here it waits its turn instead.
+    m_bar->setUpdatesEnabled(false);
     m_bar->setValue(qBound(0, qRound(m_value * 100.0), 10000));
+    m_bar->setUpdatesEnabled(true);
     NotificationCenter::defaultCenter().post(QStringLiteral("EnableRecycleButton"),
                                              {{QStringLiteral("Enable"), m_value == 100.0}});
 }

@@ -243,11 +243,25 @@ void TabViewController::updateTab()
         return;
     }
     // Queued: the page that asked finishes its work first; the last request wins.
+    // A page not made yet is made in one turn of the event loop and shown in
+    // the next, so that making it and its first layout and paint never hold
+    // the window at one stretch.
     QPointer<TabViewController> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self) return;
         const AppDelegate &dd = AppDelegate::shared();
-        if (dd.TabNumber) self->selectTab(*dd.TabNumber);
+        if (!dd.TabNumber) return;
+        const int tab = *dd.TabNumber;
+        if (self->isPageMade(tab) || tab < 0 || tab >= self->count()) {
+            self->selectTab(tab);
+            return;
+        }
+        self->ensurePage(tab);
+        QTimer::singleShot(0, self, [self] {
+            if (!self) return;
+            const AppDelegate &ddd = AppDelegate::shared();
+            if (ddd.TabNumber) self->selectTab(*ddd.TabNumber);
+        });
     });
 }
 

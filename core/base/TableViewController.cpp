@@ -24,6 +24,21 @@
 namespace {
 const QString kSeparator = QStringLiteral("separator");
 
+// The list follows the item on show while auto-run moves on. On every scroll
+// the view asks the window system where the pointer is (a round trip that
+// waits for a busy display server), only to update the hover under it: asked
+// only while the pointer is over the list.
+class MenuListView : public QListView {
+public:
+    using QListView::QListView;
+
+protected:
+    void verticalScrollbarValueChanged(int value) override
+    {
+        if (viewport()->underMouse()) QListView::verticalScrollbarValueChanged(value);
+    }
+};
+
 bool isHiddenPageRow(const QString &key)
 {
     return key == QLatin1String("ContactPage") || key == QLatin1String("WarrantyPage");
@@ -163,7 +178,7 @@ TableViewController::TableViewController(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_model = new TestListModel(this);
-    m_table = new QListView(this);
+    m_table = new MenuListView(this);
     m_table->setObjectName(QStringLiteral("menuTable"));
     m_table->setModel(m_model);
     m_table->setItemDelegate(new RowDelegate(m_table));

@@ -1,5 +1,8 @@
 #include "core/base/Tls.h"
+#include "core/base/AsyncTask.h"
 #include "core/base/Settings.h"
+#include <QCoreApplication>
+#include <QSslSocket>
 #include <QSslCertificate>
 #include <QHostAddress>
 #include <QMutex>
@@ -7,13 +10,14 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
-QSslConfiguration Tls::configuration()
+namespace {
+// The configuration for the extra authorities in path, read once per path (any thread).
+QSslConfiguration configurationFor(const QString &path)
 {
     static QMutex lock;
     static QString loadedFrom;
     static QList<QSslCertificate> extra;
     QMutexLocker locker(&lock);
-    const QString path = Settings::instance().extraCaFile;
     if (path != loadedFrom) {
         extra = path.isEmpty() ? QList<QSslCertificate>{} : QSslCertificate::fromPath(path, QSsl::Pem);
         loadedFrom = path;
@@ -22,6 +26,25 @@ QSslConfiguration Tls::configuration()
     if (!extra.isEmpty()) conf.addCaCertificates(extra);
     conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
     return conf;
+}
+}   // namespace
+
+QSslConfiguration Tls::configuration() { return configurationFor(Settings::instance().extraCaFile); }
+
+void Tls::prepare()
+{
+    static bool asked = false;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (asked || !app) return;
+    asked = true;
+    // The setting is read here, on the main thread; the worker gets a copy.
+    AsyncTask::run(
+        app,
+        [path = Settings::instance().extraCaFile] {
+            QSslSocket::supportsSsl();
+            configurationFor(path);
+        },
+        [] {});
 }
 
 namespace {

@@ -6,6 +6,9 @@
 
 namespace Tls {
 QSslConfiguration configuration();
+// Main thread: loads the TLS library and reads the authorities on a worker,
+// once, so that the first request made later does not wait for them.
+void prepare();
 
 // Whether chain (leaf first, as a peer presented it) verifies against the
 // extra authorities alone and names host. For engines that do not see the

@@ -12,7 +12,9 @@
 #include <pulse/simple.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -22,11 +24,21 @@ QJsonObject audioSection() { return MachineProfile::current().section(QStringLit
 
 // ---------------------------------------------------------------- the sink
 
+// Whether the server offers our sink is found out once, on a thread of its
+// own: connecting to the server and loading a module take a while, and the
+// main thread never waits for them unless it asks for the answer itself.
 struct SinkModule {
     std::once_flag once;
+    std::thread checker;
+    std::shared_future<bool> answer;
     QList<int> loaded;   // modules this process loaded, in order
     QMutex mutex;
-    bool available = false;
+    std::optional<bool> known;   // under mutex, once the answer is there
+    QList<std::function<void(bool)>> waiting;   // under mutex; run on the main thread
+    ~SinkModule()
+    {
+        if (checker.joinable()) checker.join();
+    }
 };
 SinkModule &sinkModule()
 {
@@ -81,6 +93,7 @@ int loadModule(const QStringList &args)
 void unloadOwnModules()
 {
     SinkModule &m = sinkModule();
+    if (m.checker.joinable()) m.checker.join();
     QList<int> modules;
     {
         QMutexLocker lock(&m.mutex);
@@ -100,6 +113,58 @@ void pactlLater(const QStringList &args)
     QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
     QObject::connect(p, &QProcess::errorOccurred, p, &QObject::deleteLater);
     p->start(QStringLiteral("pactl"), args);
+}
+
+bool findOrLoadSink()
+{
+    if (sinkPresent()) return true;
+    // The server lacks our sink: load one, if a server runs at all.
+    const int index =
+        loadModule({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + SimSound::sinkName()});
+    if (index < 0) return false;
+    {
+        QMutexLocker lock(&sinkModule().mutex);
+        sinkModule().loaded << index;
+    }
+    return sinkPresent();
+}
+
+std::shared_future<bool> sinkCheck()
+{
+    SinkModule &m = sinkModule();
+    std::call_once(m.once, [&m] {
+        std::promise<bool> promise;
+        m.answer = promise.get_future().share();
+        // Joined, and our modules unloaded, while Qt still runs.
+        qAddPostRoutine(unloadOwnModules);
+        m.checker = std::thread([&m, promise = std::move(promise)]() mutable {
+            const bool available = findOrLoadSink();
+            QList<std::function<void(bool)>> waiting;
+            {
+                QMutexLocker lock(&m.mutex);
+                m.known = available;
+                waiting.swap(m.waiting);
+            }
+            promise.set_value(available);
+            if (waiting.isEmpty() || !QCoreApplication::instance()) return;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [waiting, available] {
+                    for (const auto &fn : waiting) fn(available);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+    return m.answer;
+}
+
+// Waits for the answer while *go holds; false when told to stop first.
+bool waitForSink(const std::atomic<bool> &go)
+{
+    const std::shared_future<bool> answer = sinkCheck();
+    while (go.load())
+        if (answer.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) return answer.get();
+    return false;
 }
 
 float clamp01(double v) { return float(std::clamp(v, 0.0, 1.0)); }
@@ -191,7 +256,24 @@ public:
     {
         if (m_running.load()) return true;
         stop();
-        pa_simple *s = openStream(PA_STREAM_RECORD, SimSound::sinkName().toUtf8() + ".monitor", m_rate, 1, 4096);
+        const std::optional<bool> sink = SimSound::sinkKnown();
+        if (sink && !*sink) return false;
+        if (!sink) {
+            // The server is still being asked: the capture thread waits for
+            // its answer and opens the stream, or ends.
+            m_running.store(true);
+            m_thread = std::thread([this, faults = micFaults()] {
+                pa_simple *s =
+                    waitForSink(m_running) ? openStream(PA_STREAM_RECORD, monitor(), m_rate, 1, 4096) : nullptr;
+                if (!s) {
+                    m_running.store(false);
+                    return;
+                }
+                capture(s, faults);
+            });
+            return true;
+        }
+        pa_simple *s = openStream(PA_STREAM_RECORD, monitor(), m_rate, 1, 4096);
         if (!s) return false;
         m_running.store(true);
         m_thread = std::thread([this, s, faults = micFaults()] { capture(s, faults); });
@@ -212,6 +294,7 @@ public:
     }
 
 private:
+    static QByteArray monitor() { return SimSound::sinkName().toUtf8() + ".monitor"; }
     void capture(pa_simple *s, MicFaults faults)
     {
         std::vector<qint16> chunk(2048);
@@ -266,7 +349,9 @@ public:
         auto alive = m_alive;
         m_thread = std::thread([this, pcm = std::move(pcm), ctx, alive, finished = std::move(finished)] {
             const int chunk = pcm.sampleRate * 4 / 20;   // 50 ms
-            pa_simple *s = openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), pcm.sampleRate, 2, chunk * 2);
+            pa_simple *s = waitForSink(m_going) ? openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(),
+                                                             pcm.sampleRate, 2, chunk * 2)
+                                                : nullptr;
             if (!s) {
                 m_playing.store(false);
                 return;   // no sound, no end: as a file that does not play
@@ -299,12 +384,14 @@ public:
     {
         m_alive->store(false);
         m_stop.store(true);
+        m_going.store(false);
     }
     bool isPlaying() const override { return m_playing.load(); }
 
 private:
     std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
     std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_going{true};   // !m_stop, for the wait for the sink
     std::atomic<bool> m_playing{true};
     std::thread m_thread;
 };
@@ -320,25 +407,26 @@ QString SimSound::sinkName()
     return safe.match(env).hasMatch() ? env : QStringLiteral("corvane_sim");
 }
 
-bool SimSound::sinkAvailable()
+bool SimSound::sinkAvailable() { return sinkCheck().get(); }
+
+std::optional<bool> SimSound::sinkKnown()
 {
+    sinkCheck();
+    QMutexLocker lock(&sinkModule().mutex);
+    return sinkModule().known;
+}
+
+void SimSound::whenSinkKnown(std::function<void(bool)> fn)
+{
+    sinkCheck();
     SinkModule &m = sinkModule();
-    std::call_once(m.once, [&m] {
-        if (sinkPresent()) {
-            m.available = true;
-            return;
-        }
-        // The server lacks our sink: load one, if a server runs at all.
-        const int index = loadModule({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + sinkName()});
-        if (index < 0) return;
-        {
-            QMutexLocker lock(&m.mutex);
-            m.loaded << index;
-        }
-        qAddPostRoutine(unloadOwnModules);
-        m.available = sinkPresent();
-    });
-    return m.available;
+    std::optional<bool> known;
+    {
+        QMutexLocker lock(&m.mutex);
+        known = m.known;
+        if (!known) m.waiting << std::move(fn);
+    }
+    if (known) fn(*known);
 }
 
 // ---------------------------------------------------------------- input
@@ -346,7 +434,8 @@ bool SimSound::sinkAvailable()
 std::unique_ptr<AudioCaptureQueue> SimAudioInput::newInputQueue(double sampleRate, int bufferBytes, BufferFilled filled)
 {
     if (!audioSection().value(QLatin1String("input")).toBool() || bufferBytes <= 0 || !filled) return nullptr;
-    if (!SimSound::sinkAvailable()) return nullptr;
+    // While the server is still being asked, the queue's start waits for the answer off this thread.
+    if (const std::optional<bool> sink = SimSound::sinkKnown(); sink && !*sink) return nullptr;
     return std::make_unique<SimCaptureQueue>(sampleRate, bufferBytes, std::move(filled));
 }
 
@@ -484,7 +573,18 @@ bool SimAudioOutput::muted() const
 // The machine's volume becomes our sink's: the host's own output is never touched.
 void SimAudioOutput::pushToSink()
 {
-    if (!SimSound::sinkAvailable()) return;
+    // Until the server has answered, one push waits and then takes the latest volumes.
+    if (m_pushWaiting) return;
+    m_pushWaiting = true;
+    SimSound::whenSinkKnown([this, alive = std::weak_ptr<int>(m_alive)](bool available) {
+        if (alive.expired()) return;
+        m_pushWaiting = false;
+        if (available) pushNow();
+    });
+}
+
+void SimAudioOutput::pushNow()
+{
     Volumes v;
     {
         QMutexLocker lock(&m_mutex);
@@ -508,6 +608,8 @@ std::unique_ptr<AudioPlayback> SimAudioOutput::play(const QByteArray &fileBytes,
     std::optional<StereoPcm> pcm =
         decodeWav(fileBytes, std::clamp(pan, -1.0f, 1.0f), faults.value(QLatin1String("leftDead")).toBool(),
                   faults.value(QLatin1String("rightDead")).toBool());
-    if (!pcm || !SimSound::sinkAvailable()) return nullptr;
+    if (!pcm) return nullptr;
+    // While the server is still being asked, the player's thread waits for the answer.
+    if (const std::optional<bool> sink = SimSound::sinkKnown(); sink && !*sink) return nullptr;
     return std::make_unique<SimPlayback>(std::move(*pcm), context, std::move(finished));
 }

@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QString>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace SimSound {
@@ -21,7 +23,13 @@ namespace SimSound {
 QString sinkName();
 // Whether the sound server offers that sink; the first call loads a null sink
 // of that name when the server runs without one (unloaded again at exit).
+// The server is asked once, on a thread of its own; this waits for the answer.
 bool sinkAvailable();
+// The answer if it is there yet; the first call starts asking without waiting.
+std::optional<bool> sinkKnown();
+// fn(available) at once when the answer is there, else on the main thread
+// once it is.
+void whenSinkKnown(std::function<void(bool)> fn);
 }   // namespace SimSound
 
 class SimAudioInput : public AudioInput {
@@ -63,10 +71,13 @@ private:
     bool headphonesPlugged() const;
     void refresh() const;
     void pushToSink();
+    void pushNow();
 
     mutable QMutex m_mutex;
     mutable quint64 m_generation = 0;
     mutable Volumes m_volumes;
     std::optional<bool> m_plugOverride;
     double m_plugOverrideAt = 0;
+    bool m_pushWaiting = false;   // main thread
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);   // for a push that waits for the sink
 };

@@ -1,5 +1,6 @@
 #include "tests/audio_camera/CameraViewController.h"
 #include "core/base/AppDelegate.h"
+#include "core/base/AsyncTask.h"
 #include "core/base/Localized.h"
 #include "core/base/Redaction.h"
 #include "core/base/ZevLogSender.h"
@@ -39,8 +40,13 @@ CameraViewController::CameraViewController(QWidget *parent)
     trace(QStringLiteral("Camera view did load 09142020"));
     Redaction::consoleLog(
         QStringLiteral("%1 [Line %2] | Camera view did load 09142020").arg(QLatin1String(Q_FUNC_INFO)).arg(49));
-    if (!m_faceDetector->isReady())
-        trace(QStringLiteral("Face detector: the cascades could not be read"), LogLevelError);
+    // The cascades are read on a worker while the page appears; a first frame
+    // that comes sooner waits for them on the frame queue.
+    AsyncTask::run(
+        this, [detector = m_faceDetector] { return detector->isReady(); },
+        [](bool ready) {
+            if (!ready) trace(QStringLiteral("Face detector: the cascades could not be read"), LogLevelError);
+        });
 
     auto *layout = new QVBoxLayout(contentArea());
     layout->setContentsMargins(0, 0, 0, 0);

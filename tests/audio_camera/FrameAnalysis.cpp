@@ -1,77 +1,66 @@
 #include "tests/audio_camera/FrameAnalysis.h"
-// Decoded texts as UTF-8.
-#define ZX_USE_UTF8
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/ReadBarcode.h>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
-#include <algorithm>
+#include "core/base/Redaction.h"
+#include "tests/audio_camera/FrameAnalysisPlugin.h"
+#include <QLibrary>
+#include <mutex>
 
 #ifndef CORVANE_HAAR_DIR
 #define CORVANE_HAAR_DIR "/usr/share/opencv4/haarcascades"
 #endif
 
 namespace {
-// A grey copy of the frame in OpenCV's form.
-cv::Mat grey(const QImage &frame)
+// The analysis module, loaded once by whichever thread first asks (the
+// module's path is fixed at build time, never taken from outside); nullptr
+// when it cannot be loaded, and then faces and codes are never found.
+const FrameAnalysisPluginApi *plugin()
 {
-    const QImage g = frame.convertToFormat(QImage::Format_Grayscale8);
-    cv::Mat view(g.height(), g.width(), CV_8UC1, const_cast<uchar *>(g.constBits()), std::size_t(g.bytesPerLine()));
-    return view.clone();
+    static const FrameAnalysisPluginApi *api = []() -> const FrameAnalysisPluginApi * {
+        QLibrary library(QStringLiteral(CORVANE_FRAME_ANALYSIS_PLUGIN));
+        using Entry = const FrameAnalysisPluginApi *(*)(int);
+        const auto entry = reinterpret_cast<Entry>(library.resolve(CORVANE_FRAME_ANALYSIS_ENTRY));
+        const FrameAnalysisPluginApi *found = entry ? entry(FrameAnalysisPluginVersion) : nullptr;
+        if (!found)
+            Redaction::consoleLog(
+                QStringLiteral("Camera image analysis unavailable: %1")
+                    .arg(entry ? QStringLiteral("module of another version") : library.errorString().left(256)));
+        // Never unloaded: the library object may go, the module stays.
+        return found;
+    }();
+    return api;
 }
 }   // namespace
 
 struct FaceDetector::Cascades {
-    cv::CascadeClassifier face;
-    cv::CascadeClassifier eye;
-    bool ready = false;
+    const FrameAnalysisPluginApi *api = nullptr;
+    void *detector = nullptr;
+    std::once_flag read;
+
+    // The module and the cascades are read once, by the first thread that
+    // asks; another thread asking meanwhile waits for that reading.
+    void *readOnce()
+    {
+        std::call_once(read, [this] {
+            api = plugin();
+            if (api) detector = api->createFaceDetector(CORVANE_HAAR_DIR);
+        });
+        return detector;
+    }
 };
 
-FaceDetector::FaceDetector() : m_cascades(std::make_unique<Cascades>())
+FaceDetector::FaceDetector() : m_cascades(std::make_unique<Cascades>()) {}
+
+FaceDetector::~FaceDetector()
 {
-    const std::string dir = CORVANE_HAAR_DIR;
-    try {
-        m_cascades->ready = m_cascades->face.load(dir + "/haarcascade_frontalface_alt.xml")
-                            && m_cascades->eye.load(dir + "/haarcascade_eye.xml");
-    } catch (const cv::Exception &) {
-        m_cascades->ready = false;
-    }
+    if (m_cascades->detector) m_cascades->api->destroyFaceDetector(m_cascades->detector);
 }
 
-FaceDetector::~FaceDetector() = default;
-
-bool FaceDetector::isReady() const { return m_cascades->ready; }
+bool FaceDetector::isReady() const { return m_cascades->readOnce() != nullptr; }
 
 QList<FaceFeature> FaceDetector::detect(const QImage &frame)
 {
-    QList<FaceFeature> out;
-    if (!m_cascades->ready || frame.isNull() || frame.width() < 24 || frame.height() < 24) return out;
-    try {
-        cv::Mat g = grey(frame);
-        cv::equalizeHist(g, g);
-        // Low accuracy: a coarse scale step, as the live picture asks for speed.
-        std::vector<cv::Rect> faces;
-        m_cascades->face.detectMultiScale(g, faces, 1.1, 3, 0, cv::Size(24, 24));
-        for (const cv::Rect &r : faces) {
-            FaceFeature f;
-            f.bounds = QRectF(r.x, r.y, r.width, r.height);
-            // Eyes lie in the upper half of the face.
-            const cv::Rect upper(r.x, r.y, r.width, r.height / 2);
-            std::vector<cv::Rect> eyes;
-            m_cascades->eye.detectMultiScale(g(upper), eyes, 1.1, 3, 0, cv::Size(r.width / 8 + 1, r.width / 8 + 1));
-            std::sort(eyes.begin(), eyes.end(), [](const cv::Rect &a, const cv::Rect &b) { return a.x < b.x; });
-            if (eyes.size() >= 1)
-                f.leftEye = QPointF(upper.x + eyes.front().x + eyes.front().width / 2.0,
-                                    upper.y + eyes.front().y + eyes.front().height / 2.0);
-            if (eyes.size() >= 2)
-                f.rightEye = QPointF(upper.x + eyes.back().x + eyes.back().width / 2.0,
-                                     upper.y + eyes.back().y + eyes.back().height / 2.0);
-            out.append(f);
-        }
-    } catch (const cv::Exception &) {
-        out.clear();   // a frame OpenCV cannot take finds nothing
-    }
-    return out;
+    void *detector = m_cascades->readOnce();
+    if (!detector) return {};
+    return m_cascades->api->detectFaces(detector, frame);
 }
 
 namespace CodeReader {
@@ -79,16 +68,11 @@ namespace CodeReader {
 std::optional<DecodedCode> decode(const QImage &frame)
 {
     if (frame.isNull()) return std::nullopt;
-    const QImage g = frame.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(g.constBits(), g.width(), g.height(), ZXing::ImageFormat::Lum, int(g.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::Any);
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid()) return std::nullopt;
-    return DecodedCode{CameraRules::barcodeFormatNumber(unsigned(result.format())),
-                       QString::fromStdString(result.text())};
+    const FrameAnalysisPluginApi *api = plugin();
+    unsigned format = 0;
+    QString text;
+    if (!api || !api->decodeCode(frame, &format, &text)) return std::nullopt;
+    return DecodedCode{CameraRules::barcodeFormatNumber(format), text};
 }
 
 }   // namespace CodeReader

@@ -9,6 +9,9 @@
 #include <memory>
 #include <optional>
 
+// The analysis module and the cascades take a while to load: they are loaded
+// once, by the first call of isReady() or detect(), on whichever thread makes
+// it; a call on another thread meanwhile waits for that loading.
 class FaceDetector {
 public:
     FaceDetector();

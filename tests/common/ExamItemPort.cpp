@@ -3,11 +3,16 @@
 #include "core/base/AutoRunControl.h"
 #include "core/base/TabViewController.h"
 #include "core/base/TableViewController.h"
+#include "core/base/Tls.h"
 #include "core/base/ZevLogSender.h"
 #include <QCoreApplication>
 #include <QTimer>
 
-ExamItemPort::ExamItemPort(QStringList keys) : m_keys(std::move(keys)) {}
+ExamItemPort::ExamItemPort(QStringList keys) : m_keys(std::move(keys))
+{
+    // Results go to the service: its TLS set-up is readied ahead of the first one.
+    Tls::prepare();
+}
 
 QStringList ExamItemPort::presentKeys() const
 {

@@ -56,6 +56,12 @@ DisplayViewController::DisplayViewController(QWidget *parent) : ItemPage(itemSpe
                         .reset = [this] { readHint(); },
                         .autoStart = [this] { askBeforeAutoRun(); }});
     readHint();
+    // The dead-pixel window follows soon after the page appears: its buffer
+    // is readied meanwhile.
+    if (screenAttached()) {
+        m_preparedWindow = new ScreenTestWindowController(this);
+        m_preparedWindow->prepare();
+    }
 }
 
 void DisplayViewController::readHint()
@@ -129,7 +135,8 @@ void DisplayViewController::ScreenTestButtonPressed()
         m_window->disconnect(this);
         m_window->close();
     }
-    m_window = new ScreenTestWindowController(this);
+    m_window = m_preparedWindow ? m_preparedWindow.data() : new ScreenTestWindowController(this);
+    m_preparedWindow = nullptr;
     connect(m_window, &ScreenTestWindowController::closedWithoutVerdict, this,
             [this] { windowClosedWithoutVerdict(); });
     m_window->showWindow();

@@ -37,5 +37,6 @@ private:
     QLabel *m_hint = nullptr;
     QPushButton *m_screenTestButton = nullptr;
     QPointer<ScreenTestWindowController> m_window;
+    QPointer<ScreenTestWindowController> m_preparedWindow;   // made ahead, not yet shown
     DisplayHint m_currentHint;
 };

@@ -54,11 +54,16 @@ void TemperaturePanel::fillTable()
 {
     const QList<SensorRow> &rows = m_m->rows();
     m_table->setSortingEnabled(false);
+    // Columns sized to their contents would be measured again over every row
+    // at each cell set: they are measured once, when all cells are in.
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
     m_table->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         m_table->setItem(r, 0, cell(rows[r].name));
         m_table->setItem(r, 1, cell(QStringLiteral("%1 °C").arg(twoDecimals(rows[r].value))));
     }
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->setSortingEnabled(true);
 }
 

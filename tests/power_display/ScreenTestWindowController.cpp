@@ -3,14 +3,18 @@
 #include "core/base/ZevLogSender.h"
 #include "platform/DisplayBrightness.h"
 #include "platform/Platform.h"
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <sys/mman.h>
+#include <unistd.h>
 
 // ------------------------------------------------------------ content
 
@@ -115,7 +119,39 @@ ScreenTestWindowController::ScreenTestWindowController(QWidget *parent)
 
 ScreenTestWindowController::~ScreenTestWindowController()
 {
+    waitForBuffer();
     m_content->viewWillDisappear();   // the brightness goes back however the window ends
+}
+
+void ScreenTestWindowController::prepare()
+{
+    if (isVisible() || m_touchBuffer.joinable()) return;
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    setGeometry(screen->geometry());
+    create();   // the native window and its backing store, still hidden (no native children forced)
+    QBackingStore *store = backingStore();
+    if (!store) return;
+    store->resize(size());
+    QPaintDevice *device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image) return;
+    const auto *image = static_cast<const QImage *>(device);
+    const auto address = reinterpret_cast<quintptr>(image->constBits());
+    const qsizetype bytes = image->sizeInBytes();
+    if (!address || bytes <= 0) return;
+    // The pages are mapped in as if written, without a byte of them changing:
+    // a paint that comes sooner simply maps the rest itself. Without the
+    // kernel's support nothing is mapped ahead.
+    const quintptr page = quintptr(sysconf(_SC_PAGESIZE));
+    const quintptr start = address & ~(page - 1);
+    const std::size_t length = std::size_t(address + quintptr(bytes) - start);
+    m_touchBuffer =
+        std::thread([start, length] { madvise(reinterpret_cast<void *>(start), length, MADV_POPULATE_WRITE); });
+}
+
+void ScreenTestWindowController::waitForBuffer()
+{
+    if (m_touchBuffer.joinable()) m_touchBuffer.join();
 }
 
 void ScreenTestWindowController::showWindow()

@@ -9,6 +9,7 @@
 #include "tests/power_display/DisplayRules.h"
 #include <QWidget>
 #include <optional>
+#include <thread>
 
 class ScreenTestViewController : public QWidget {
     Q_OBJECT
@@ -47,6 +48,11 @@ public:
     ~ScreenTestWindowController() override;
 
     ScreenTestViewController *contentViewController() const { return m_content; }
+    // Before the window is first wanted: makes its native window and its
+    // screen-sized buffer, and has the buffer's memory mapped in on a worker,
+    // so that the first full-screen paint does not hold the application while
+    // the system provides that memory page by page.
+    void prepare();
     // Shows the window on the primary screen and makes it full screen.
     void showWindow();
     bool verdictPosted() const { return m_verdictPosted; }
@@ -60,7 +66,9 @@ protected:
 
 private:
     void finish(bool passed);
+    void waitForBuffer();
     ScreenTestViewController *m_content;
+    std::thread m_touchBuffer;   // prepare()'s worker; joined before the buffer goes
     bool m_verdictPosted = false;
     bool m_closed = false;
 };
