@@ -270,6 +270,17 @@ TEST_F(UiTest, APreparedSplitViewWaitsForStart)
     EXPECT_EQ(tabs->identifiers().indexOf("Keyboard"), -1);
 }
 
+TEST_F(UiTest, APreparedSplitViewGoesWithItsWindow)
+{
+    UiExam::setUpExam({1008});
+    window = std::make_unique<MainWindow>();
+    window->setLoginPage(new QWidget);
+    window->show();
+    window->prepareSplitView();
+    QTest::qWait(10);
+    window.reset();
+}
+
 TEST_F(UiTest, ASplitViewPreparedForAnotherExamOrderIsBuiltAnew)
 {
     UiExam::setUpExam({1008});
