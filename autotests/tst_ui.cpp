@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QUrlQuery>
 #include <QListView>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -259,6 +260,73 @@ TEST_F(UiTest, NotAvailableMarkingForModelsWithoutParts)
         EXPECT_EQ(d.ExamResult.value(k), -2) << k;
     EXPECT_FALSE(d.ExamResult.contains("1003"));   // the camera stays on an iMac
     EXPECT_TRUE(d.initialed);
+}
+
+// The split view built ahead (while the operator is on the partner's page)
+// stays out of sight and reports nothing until Start shows it; shown, it is
+// the same view, set up as one built at that moment.
+TEST_F(UiTest, APreparedSplitViewWaitsForStart)
+{
+    ASSERT_TRUE(UiExam::loadMachine("imac-intel"));
+    UiExam::setUpExam({1008, 1003});
+    window = std::make_unique<MainWindow>();
+    auto *login = new QWidget;
+    window->setLoginPage(login);
+    window->show();
+    QSignalSpy posts(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
+    window->prepareSplitView();
+    QTest::qWait(50);
+    auto *prepared = window->findChild<SplitViewController *>();
+    ASSERT_NE(prepared, nullptr);
+    EXPECT_EQ(window->splitView(), nullptr);
+    EXPECT_EQ(window->centralWidget(), login);
+    EXPECT_FALSE(prepared->isVisible());
+    AppDelegate &d = AppDelegate::shared();
+    EXPECT_FALSE(d.initialed);
+    EXPECT_FALSE(d.ExamResult.contains("1014"));
+    EXPECT_EQ(UiExam::countPosts(posts, "arrayUpdated"), 0);
+    // The first row's page is made; the next one is not.
+    TabViewController *tabs = prepared->tabView();
+    EXPECT_TRUE(tabs->isPageMade(tabs->identifiers().indexOf("USB")));
+    EXPECT_FALSE(tabs->isPageMade(tabs->identifiers().indexOf("Camera")));
+
+    EXPECT_EQ(window->showSplitView(), prepared);
+    EXPECT_EQ(window->splitView(), prepared);
+    EXPECT_EQ(window->centralWidget(), prepared);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->identifierAt(tabs->selectedIndex()) == QStringLiteral("USB"); }));
+    EXPECT_TRUE(prepared->isVisible());
+    EXPECT_TRUE(tabs->pageAt(tabs->selectedIndex())->isVisible());
+    EXPECT_TRUE(d.initialed);
+    for (const char *k : {"1014", "1002", "1001"}) EXPECT_EQ(d.ExamResult.value(k), -2) << k;
+    // Pages the exam does not list are gone, as in a view built at Start.
+    EXPECT_EQ(tabs->identifiers().indexOf("Keyboard"), -1);
+}
+
+TEST_F(UiTest, APreparedSplitViewGoesWithItsWindow)
+{
+    UiExam::setUpExam({1008});
+    window = std::make_unique<MainWindow>();
+    window->setLoginPage(new QWidget);
+    window->show();
+    window->prepareSplitView();
+    QTest::qWait(10);
+    window.reset();
+}
+
+TEST_F(UiTest, ASplitViewPreparedForAnotherExamOrderIsBuiltAnew)
+{
+    UiExam::setUpExam({1008});
+    window = std::make_unique<MainWindow>();
+    window->setLoginPage(new QWidget);
+    window->prepareSplitView();
+    QPointer<SplitViewController> prepared = window->findChild<SplitViewController *>();
+    ASSERT_TRUE(prepared);
+    UiExam::setUpExam({1003, 1008});
+    window->show();
+    SplitViewController *shown = window->showSplitView();
+    EXPECT_FALSE(prepared);
+    TabViewController *tabs = shown->tabView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->identifierAt(tabs->selectedIndex()) == QStringLiteral("Camera"); }));
 }
 
 TEST_F(UiTest, ProgressAndTheSellButton)

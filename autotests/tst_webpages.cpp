@@ -12,6 +12,8 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QTest>
+#include <QWebEngineHistory>
+#include <QPointer>
 #include <QWebEngineView>
 #include "autotests/support/StandInSuite.h"
 #include "autotests/support/UiExam.h"
@@ -333,6 +335,34 @@ TEST_F(WebPages, ScriptDialogsAnswerWithoutAWindow)
                   QUrl(base() + "quarrow/"));
     ASSERT_TRUE(waitTitle(&pane, "answered false null"));
     EXPECT_EQ(pane.page()->dialogs(), (QStringList{"alert: a", "confirm: b", "prompt: c"}));
+}
+
+// The blank page that started the engine becomes the first pane's page; it
+// keeps no trace of the blank document, and later panes make their own pages.
+TEST_F(WebPages, TheFirstPaneTakesOverTheWarmUpPage)
+{
+    CorvaneWebPage::warmUp();
+    CorvaneWebPage::warmUp();   // one blank page, however often asked
+    CorvaneWebPage *warm = CorvaneWebPage::takeWarmPage();
+    ASSERT_NE(warm, nullptr);
+    EXPECT_EQ(CorvaneWebPage::takeWarmPage(), nullptr);
+    delete warm;
+
+    CorvaneWebPage::warmUp();
+    WebPane first;
+    first.resize(600, 400);
+    first.show();
+    first.loadHtml("<title>first</title><p>Partner</p>", QUrl(base() + "quarrow/"));
+    EXPECT_EQ(CorvaneWebPage::takeWarmPage(), nullptr) << "the pane took the blank page";
+    ASSERT_TRUE(waitTitle(&first, "first"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isWebShown(); }, 15000));
+    EXPECT_EQ(first.page()->parent(), first.view());
+    EXPECT_FALSE(first.page()->history()->canGoBack());
+
+    WebPane later;
+    later.loadHtml("<title>later</title>", QUrl(base() + "quarrow/"));
+    ASSERT_TRUE(waitTitle(&later, "later"));
+    EXPECT_NE(later.page(), first.page());
 }
 
 TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)

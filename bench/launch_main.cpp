@@ -3,12 +3,14 @@
 // memory at the list, the main thread's longest stall during launch and
 // login, while the partner page loads, from its start link to the list, and
 // (with --autorun) during a whole auto-run in which every page passes as soon
-// as it starts. The operator's part (the partner page's start link, Start on
-// the overview) is done at once.
+// as it starts. The operator follows the partner page's start link
+// OperatorReactionMs after the page is up, and presses Start on the overview
+// at once.
 //   PARTNER_PAINTED <ns>  the partner page's first load has finished and shown
 //   START_CLICK <ns>      its start link was followed
 //   PAINTED <ns>          the test list was first painted
-//   GAP_LAUNCH, GAP_PARTNER, GAP_START, GAP_AUTORUN <ms>
+//   GAP_LAUNCH, GAP_PARTNER, GAP_OPERATOR (while the operator is on the
+//   partner page), GAP_START, GAP_AUTORUN <ms>
 #include "bench/BenchProbe.h"
 #include "core/app/MachineBackend.h"
 #include "core/app/MainWindow.h"
@@ -30,6 +32,10 @@
 #include <QUrl>
 #include <cstdio>
 #include <memory>
+
+namespace {
+constexpr int OperatorReactionMs = 500;
+}
 
 int main(int argc, char **argv)
 {
@@ -98,7 +104,8 @@ int main(int argc, char **argv)
         std::function<void()> fn;
         bool eventFilter(QObject *, QEvent *e) override
         {
-            if (e->type() == QEvent::ChildAdded || e->type() == QEvent::LayoutRequest) fn();
+            const QEvent::Type t = e->type();
+            if (t == QEvent::ChildAdded || t == QEvent::ChildRemoved || t == QEvent::LayoutRequest) fn();
             return false;
         }
     } watch;
@@ -113,6 +120,11 @@ int main(int argc, char **argv)
                 QTimer::singleShot(0, login, [&, login] {
                     Bench::emitLine("PARTNER_PAINTED", double(Bench::wallNs()));
                     Bench::emitLine("GAP_PARTNER", gaps.take());
+                });
+                // The operator follows the start link once the page is up; no
+                // one reacts to a page in under OperatorReactionMs.
+                QTimer::singleShot(OperatorReactionMs, login, [&, login] {
+                    Bench::emitLine("GAP_OPERATOR", gaps.take());
                     Bench::emitLine("START_CLICK", double(Bench::wallNs()));
                     login->webPane()->page()->runJavaScript(QStringLiteral("document.getElementById('start').click()"));
                 });

@@ -210,6 +210,8 @@ def main():
             t.add("longest main-thread gap, launch + login (ms)", col(plain + auto, "GAP_LAUNCH"), loads(plain, auto))
             t.add("longest main-thread gap while the partner page loads (ms)", col(plain + auto, "GAP_PARTNER"),
                   loads(plain, auto), goal="≤ bare web view's gap (%.0f)" % med(col(web, "GAP_LAUNCH")))
+            t.add("longest main-thread gap while the operator is on the partner page (ms)",
+                  col(plain + auto, "GAP_OPERATOR"), loads(plain, auto))
             t.add("longest main-thread gap, start link to list (ms)", col(plain + auto, "GAP_START"), loads(plain, auto))
             t.add("longest main-thread gap, whole auto-run (ms)", col(auto, "GAP_AUTORUN"), loads(auto), goal="≤ 30")
             t.add("peak RSS at the list (MiB)", [v["RSS_KB"] / 1024 for v in plain], loads(plain))

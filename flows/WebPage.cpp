@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
+#include <QWebEngineHistory>
 #include <QWindow>
 #include <QWebEngineCertificateError>
 #include <QWebEngineLoadingInfo>
@@ -109,8 +111,8 @@ void returnViewWindow(QWidget *w)
     else idleViewWindows() << QPointer<QWidget>(w);
 }
 
-// The blank page that brought the engine up, until a real page takes over.
-QPointer<QWebEnginePage> s_warmPage;
+// The blank page that brought the engine up, until the first pane takes it.
+QPointer<CorvaneWebPage> s_warmPage;
 
 // Whether the main document has arrived, asked in the application's own
 // script world (the page's scripts cannot answer for it): "none" while the
@@ -156,14 +158,14 @@ QWebEngineProfile *CorvaneWebPage::sharedProfile()
 void CorvaneWebPage::warmUp()
 {
     if (s_warmPage) return;
-    s_warmPage = new QWebEnginePage(sharedProfile(), sharedProfile());
+    s_warmPage = new CorvaneWebPage(sharedProfile());
     s_warmPage->load(QUrl(QStringLiteral("about:blank")));
 }
 
+CorvaneWebPage *CorvaneWebPage::takeWarmPage() { return std::exchange(s_warmPage, nullptr).data(); }
+
 CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile(), parent)
 {
-    // The engine is up now: the blank page has done its work.
-    if (s_warmPage) s_warmPage->deleteLater();
     connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError &error) {
         QWebEngineCertificateError answer = error;
         const QString host = error.url().host();
@@ -457,7 +459,9 @@ void WebPane::makeView()
     if (!m_window) m_window = takeViewWindow();
     m_view = new QWebEngineView(m_window);
     m_view->hide();
-    m_page = new CorvaneWebPage(m_view);
+    m_page = CorvaneWebPage::takeWarmPage();
+    if (m_page) m_page->setParent(m_view);
+    else m_page = new CorvaneWebPage(m_view);
     m_page->setDecider(m_decider);
     m_page->setMarkers(m_markers);
     m_view->setPage(m_page);
@@ -535,6 +539,9 @@ void WebPane::firstLoadEnded(bool ok)
         return;
     }
     stopSpinning();
+    // A page that began as the blank warm-up page forgets it: going back
+    // leads nowhere, as in a page made for this load.
+    if (m_page) m_page->history()->clear();
     // The view area takes its final size now, and the view's window that size
     // before the view first draws: every later size change redraws the page.
     if (layout()) layout()->activate();

@@ -56,8 +56,11 @@ public:
     static QWebEngineProfile *sharedProfile();
     // Starts the engine ahead of the first web page: the shared profile and a
     // blank page (its processes come up meanwhile). Nothing goes on the wire.
-    // The blank page goes once the first real page is made.
+    // The first web pane then shows its page in that blank page, which is up
+    // by then, and takes over its renderer.
     static void warmUp();
+    // The blank page of warmUp(), once (nullptr when there is none or it was taken).
+    static CorvaneWebPage *takeWarmPage();
 
     ~CorvaneWebPage() override;
 

@@ -3,6 +3,7 @@
 // MacBook Pro before each test, the window closed and the state reset after.
 #include "autotests/support/UiExam.h"
 #include "core/app/MainWindow.h"
+#include "core/base/AsyncTask.h"
 #include "core/app/SplitViewController.h"
 #include <QSignalSpy>
 #include <QTest>
@@ -32,6 +33,9 @@ protected:
     void TearDown() override
     {
         window.reset();
+        // Work a page left on the pool ends before the test does (the
+        // application waits for it when it quits; a test never quits).
+        AsyncTask::pool().waitForDone();
         UiExam::reset();
     }
     SplitViewController *openSplitView(ItemPageHost host = {})

@@ -2,6 +2,7 @@
 #include "core/app/DeviceFactsProvider.h"
 #include "core/app/HomePageViewController.h"
 #include "core/app/SplitViewController.h"
+#include "core/base/AppDelegate.h"
 #include "core/base/Localized.h"
 #include "core/base/Settings.h"
 #include "platform/Platform.h"
@@ -33,17 +34,41 @@ void MainWindow::replaceContent(QWidget *page)
     QWidget *old = takeCentralWidget();
     setCentralWidget(page);
     if (old && old != page) old->deleteLater();
-    if (old == m_split) m_split = nullptr;
+    if (old == m_split) {
+        m_split = nullptr;
+        m_splitShown = false;
+    }
     sizeToScreen();
 }
 
 SplitViewController *MainWindow::showSplitView()
 {
-    if (!m_split) {
-        m_split = new SplitViewController(nullptr, m_host);
+    // One prepared for an exam order that has changed since is built anew.
+    if (m_split && !m_splitShown && m_preparedFor != AppDelegate::shared().allKeys) {
+        delete m_split;
+        m_split = nullptr;
+    }
+    if (!m_split) m_split = new SplitViewController(nullptr, m_host);
+    if (!m_splitShown) {
+        m_splitShown = true;
+        m_split->setUp();
         replaceContent(m_split);
+        m_split->show();   // a prepared one was hidden on purpose: the layout would leave it so
     }
     return m_split;
+}
+
+void MainWindow::prepareSplitView()
+{
+    if (m_split) return;
+    auto *split = new SplitViewController(nullptr, m_host, SplitViewController::SetUp::Later);
+    // A hidden child of the window: polished and sized for the area it will fill.
+    split->hide();
+    split->setParent(this);
+    split->ensurePolished();
+    if (QWidget *content = centralWidget()) split->setGeometry(content->geometry());
+    m_split = split;
+    m_preparedFor = AppDelegate::shared().allKeys;
 }
 
 void MainWindow::sizeToScreen()

@@ -14,6 +14,7 @@
 // replaced and when it becomes active (unless full screen).
 #include "tests/common/ItemPageHost.h"
 #include <QMainWindow>
+#include <QStringList>
 
 class SplitViewController;
 
@@ -29,7 +30,12 @@ public:
     void replaceContent(QWidget *page);
     // Builds the split view (once) and makes it the content.
     SplitViewController *showSplitView();
-    SplitViewController *splitView() const { return m_split; }
+    // Builds the split view's widgets and first page now, hidden, so that
+    // showSplitView() later costs little more than a paint. The tab set-up
+    // (and all it reports) still waits for showSplitView().
+    void prepareSplitView();
+    // The split view once it is the content (a prepared one is not yet).
+    SplitViewController *splitView() const { return m_splitShown ? m_split : nullptr; }
 
     void sizeToScreen();
     void showHelp();
@@ -43,4 +49,6 @@ protected:
 private:
     ItemPageHost m_host;
     SplitViewController *m_split = nullptr;
+    bool m_splitShown = false;
+    QStringList m_preparedFor;   // the exam order a prepared split view was built for
 };

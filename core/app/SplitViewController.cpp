@@ -38,7 +38,8 @@ void VerticalSplitViewController::showEvent(QShowEvent *event)
     moveSplitter(70, 1);   // the first divider, each time the column is shown
 }
 
-SplitViewController::SplitViewController(QWidget *parent, const ItemPageHost &host) : QSplitter(Qt::Horizontal, parent)
+SplitViewController::SplitViewController(QWidget *parent, const ItemPageHost &host, SetUp setUp)
+    : QSplitter(Qt::Horizontal, parent)
 {
     setObjectName(QStringLiteral("SplitViewController"));
     m_left = new VerticalSplitViewController(this);
@@ -46,12 +47,15 @@ SplitViewController::SplitViewController(QWidget *parent, const ItemPageHost &ho
     m_left->setMaximumWidth(300);
     m_tabs = new TabViewController(true, this);
     ItemPages::addAllPages(m_tabs, host);
-    m_tabs->viewDidLoad();
+    if (setUp == SetUp::Now) m_tabs->viewDidLoad();
+    else m_tabs->makeFirstPageAhead();
     addWidget(m_left);
     addWidget(m_tabs);
     setStretchFactor(1, 1);
     fixDividers(this);
 }
+
+void SplitViewController::setUp() { m_tabs->viewDidLoad(); }
 
 void SplitViewController::showEvent(QShowEvent *event)
 {

@@ -34,7 +34,11 @@ private:
 class SplitViewController : public QSplitter {
     Q_OBJECT
 public:
-    explicit SplitViewController(QWidget *parent = nullptr, const ItemPageHost &host = {});
+    // Later: only the widgets and the first page are made; setUp() runs the
+    // tab set-up (what the exam lists) when the view is about to appear.
+    enum class SetUp { Now, Later };
+    explicit SplitViewController(QWidget *parent = nullptr, const ItemPageHost &host = {}, SetUp setUp = SetUp::Now);
+    void setUp();
     VerticalSplitViewController *left() const { return m_left; }
     TabViewController *tabView() const { return m_tabs; }
 

@@ -11,6 +11,8 @@
 #include <QTimer>
 
 namespace {
+constexpr int PrepareListDelayMs = 300;
+
 // Starts the web engine once the window's first frame is out: its start-up
 // then overlaps the version check and the exam-service login instead of
 // delaying the partner's page.
@@ -47,6 +49,11 @@ void startInWindow(MainWindow &window)
                              [&window] { window.showSplitView(); });
             window.replaceContent(overview);
             overview->setFocus();
+        });
+        // While the operator is on the partner's page, the test list and its
+        // first page are built, once the page's first frames are out.
+        QObject::connect(partnerLogin->webPane(), &WebPane::firstLoadFinished, &window, [&window] {
+            QTimer::singleShot(PrepareListDelayMs, &window, [&window] { window.prepareSplitView(); });
         });
         window.replaceContent(partnerLogin);
     });

@@ -191,6 +191,13 @@ void TabViewController::selectTab(int index)
     }
 }
 
+void TabViewController::makeFirstPageAhead()
+{
+    const QStringList &keys = AppDelegate::shared().allKeys;
+    if (keys.isEmpty()) return;
+    pageWithIdentifier(ItemCodes::tabIdentifierForKey(keys.first()));
+}
+
 int TabViewController::nextTabInTestOrder() const
 {
     const int current = m_stack->currentIndex();

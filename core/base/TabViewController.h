@@ -50,6 +50,9 @@ public:
     // The tab of the first row after the rows of the tab on show whose tab
     // is another (-1 when none).
     int nextTabInTestOrder() const;
+    // Makes the page of the first row (the one shown first) before the tab
+    // view appears; nothing else of the set-up runs.
+    void makeFirstPageAhead();
 
     static int getTabNumWithTableRowNew(int row);
     static int getTabNumWithIdentifier(const QString &identifier);
