@@ -5,10 +5,14 @@
 //                            libraries load at start as the application's do)
 //   corvane_bench_bare_web   a bare web view window showing a local page;
 //                            GAP_LAUNCH is then the engine's own start-up stall
+// Each is 1280 x 800, or with --fill-screen fills the screen's available area
+// as the application's window does (every image the window composes is then
+// as large as the application's).
 #include "bench/BenchProbe.h"
 #include <QApplication>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QScreen>
 #ifdef BENCH_WITH_ENGINE
 #include <QWebEngineView>
 #endif
@@ -25,6 +29,8 @@ int main(int argc, char **argv)
     };
     QMainWindow window;
     window.resize(1280, 800);
+    if (app.arguments().contains(QStringLiteral("--fill-screen")))
+        if (QScreen *screen = QGuiApplication::primaryScreen()) window.setGeometry(screen->availableGeometry());
 #ifdef BENCH_WEB_VIEW
     auto *view = new QWebEngineView;
     window.setCentralWidget(view);

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Launch benchmark: starts the stand-in, then for every Mac profile runs
 rounds of the yardsticks (a bare list window, the same linked with the web
-engine, a bare web view window) and the application's launch
+engine, a bare web view window; each filling the screen as the application's
+window does, and the web view window once more at 1280 x 800) and the
+application's launch
 (corvane_bench_launch) as fresh processes, then the temperature item inside
 the main window after a web page; prints one table per profile with median,
 range and load average per figure. Not a test: nothing passes or fails here.
@@ -165,12 +167,15 @@ def main():
             # Each run gets its own environment: no profile leaks into the next row.
             env = dict(base_env, CORVANE_PROFILE=profile)
             t = Table()
-            bare_list, bare, web, plain = [], [], [], []
+            bare_list, bare, small_web, web, plain = [], [], [], [], []
             # One round: every yardstick and the application, one after another.
+            # The yardsticks fill the screen as the application's window does;
+            # the web view window is also measured at 1280 x 800.
             for _ in range(a.runs):
-                bare_list.append(run_once(prog["bare_list"], [], env))
-                bare.append(run_once(prog["bare"], [], env))
-                web.append(run_once(prog["bare_web"], [], env))
+                bare_list.append(run_once(prog["bare_list"], ["--fill-screen"], env))
+                bare.append(run_once(prog["bare"], ["--fill-screen"], env))
+                small_web.append(run_once(prog["bare_web"], [], env))
+                web.append(run_once(prog["bare_web"], ["--fill-screen"], env))
                 stand.call("/_standin/reset", {})
                 plain.append(run_once(prog["launch"], [], env))
             slow, conns = [], []
@@ -194,12 +199,19 @@ def main():
             rounds = list(zip(bare_list, bare, web, plain))
             t.add("bare list window: launch to painted list (ms)", col(bare_list, "LAUNCH_MS"), loads(bare_list))
             t.add("bare list window linked with the web engine (ms)", col(bare, "LAUNCH_MS"), loads(bare))
+            t.add("bare web view window, 1280 x 800: launch to painted page (ms)", col(small_web, "LAUNCH_MS"),
+                  loads(small_web))
+            t.add("bare web view window, 1280 x 800: peak RSS (MiB)", [v["RSS_KB"] / 1024 for v in small_web],
+                  loads(small_web))
             t.add("bare web view window: launch to painted page (ms)", col(web, "LAUNCH_MS"), loads(web))
             t.add("bare web view window: longest main-thread gap (ms)", col(web, "GAP_LAUNCH"), loads(web))
             t.add("bare web view window: peak RSS (MiB)", [v["RSS_KB"] / 1024 for v in web], loads(web))
             t.add("launch to painted partner page (ms)", col(plain, "PARTNER_MS"), loads(plain))
             t.add("  ÷ bare web view window, same round (×)",
                   [p["PARTNER_MS"] / w["LAUNCH_MS"] for _, _, w, p in rounds], loads(plain, web), "%.2f", "≤ 1.2")
+            t.add("  ÷ bare web view window 1280 x 800, same round (×)",
+                  [p["PARTNER_MS"] / w["LAUNCH_MS"] for p, w in zip(plain, small_web)], loads(plain, small_web),
+                  "%.2f")
             t.add("launch to painted test list (ms)", col(plain, "LAUNCH_MS"), loads(plain))
             t.add("  ÷ bare list window with the web engine, same round (×)",
                   [p["LAUNCH_MS"] / b["LAUNCH_MS"] for _, b, _, p in rounds], loads(plain, bare), "%.2f")
@@ -217,6 +229,8 @@ def main():
             t.add("peak RSS at the list (MiB)", [v["RSS_KB"] / 1024 for v in plain], loads(plain))
             t.add("  ÷ bare web view window, same round (×)",
                   [p["RSS_KB"] / w["RSS_KB"] for _, _, w, p in rounds], loads(plain, web), "%.2f", "≤ 1.1")
+            t.add("  ÷ bare web view window 1280 x 800, same round (×)",
+                  [p["RSS_KB"] / w["RSS_KB"] for p, w in zip(plain, small_web)], loads(plain, small_web), "%.2f")
             t.add("launch to painted list at %g ms per round trip (ms)" % a.latency_ms, col(slow, "LAUNCH_MS"),
                   loads(slow))
             t.add("TLS handshakes at launch: all", [c[0] for c in conns], loads(slow))
