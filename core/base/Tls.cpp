@@ -3,6 +3,7 @@
 #include "core/base/Settings.h"
 #include <QCoreApplication>
 #include <QSslSocket>
+#include <QTimer>
 #include <QSslCertificate>
 #include <QHostAddress>
 #include <QMutex>
@@ -37,14 +38,18 @@ void Tls::prepare()
     QCoreApplication *app = QCoreApplication::instance();
     if (asked || !app) return;
     asked = true;
-    // The setting is read here, on the main thread; the worker gets a copy.
-    AsyncTask::run(
-        app,
-        [path = Settings::instance().extraCaFile] {
-            QSslSocket::supportsSsl();
-            configurationFor(path);
-        },
-        [] {});
+    // A moment later: loading the library holds the dynamic loader, which the
+    // page that asked may still need while it first appears. The setting is
+    // read on the main thread; the worker gets a copy.
+    QTimer::singleShot(PrepareDelayMs, app, [app] {
+        AsyncTask::run(
+            app,
+            [path = Settings::instance().extraCaFile] {
+                QSslSocket::supportsSsl();
+                configurationFor(path);
+            },
+            [] {});
+    });
 }
 
 namespace {

@@ -7,8 +7,10 @@
 namespace Tls {
 QSslConfiguration configuration();
 // Main thread: loads the TLS library and reads the authorities on a worker,
-// once, so that the first request made later does not wait for them.
+// once and PrepareDelayMs after the first call, so that the first request
+// made later does not wait for them.
 void prepare();
+inline constexpr int PrepareDelayMs = 1000;
 
 // Whether chain (leaf first, as a peer presented it) verifies against the
 // extra authorities alone and names host. For engines that do not see the
