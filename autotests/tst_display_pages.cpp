@@ -127,6 +127,36 @@ TEST_F(DisplayPageTest, DisplayPassesWithNoMarkAndFailsWithOneLeftOnBlackOnEvery
     }
 }
 
+// The dead-pixel window is readied (hidden) with the page and is the one the
+// test shows; a page that goes before showing it takes it along while its
+// buffer may still be being mapped in, and a second opening gets a new one.
+TEST_F(DisplayPageTest, TheWindowReadiedWithThePageIsTheOneShown)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"));
+    for (int i = 0; i < 3; ++i) {
+        auto *gone = open<DisplayViewController>();
+        EXPECT_EQ(gone->findChildren<ScreenTestWindowController *>().size(), 1);
+        EXPECT_FALSE(gone->screenTestWindow());
+        page.reset();
+    }
+    auto *p = open<DisplayViewController>();
+    const QList<ScreenTestWindowController *> readied = p->findChildren<ScreenTestWindowController *>();
+    ASSERT_EQ(readied.size(), 1);
+    EXPECT_FALSE(readied.first()->isVisible());
+    p->ScreenTestButtonPressed();
+    ASSERT_EQ(p->screenTestWindow(), readied.first());
+    EXPECT_TRUE(readied.first()->isVisible());
+    EXPECT_TRUE(readied.first()->isFullScreen());
+
+    QPointer<ScreenTestWindowController> first(readied.first());
+    first->close();   // no verdict
+    QTest::qWait(0);
+    EXPECT_TRUE(first.isNull());
+    p->ScreenTestButtonPressed();
+    ASSERT_TRUE(p->screenTestWindow());
+    EXPECT_TRUE(p->screenTestWindow()->isVisible());
+}
+
 TEST_F(DisplayPageTest, TheWindowOutsideFullScreenAndClosedWithoutVerdict)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"));

@@ -218,6 +218,38 @@ TEST_F(UiTest, NextPageInTestOrderIsMadeWhileThePageOnShowIsRead)
     EXPECT_EQ(tabs->findChildren<ItemPage *>().size(), 3);
 }
 
+// A page not made yet is made in one turn of the event loop and shown in the
+// next (the two never hold the window together); a request that comes in
+// between wins, and the page made is the one later shown.
+TEST_F(UiTest, APageIsMadeInOneTurnAndShownInTheNext)
+{
+    UiExam::setUpExam({1002, 1004, 1005, 1006, 1008});
+    SplitViewController *split = openSplitView();
+    TabViewController *tabs = split->tabView();
+    AppDelegate &d = AppDelegate::shared();
+    const int usb = TabViewController::getTabNumWithIdentifier("USB");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(0) && tabs->selectedIndex() == 0; }));
+    ASSERT_FALSE(tabs->isPageMade(usb));
+
+    QCoreApplication::sendPostedEvents(tabs, QEvent::MetaCall);   // no request of the set-up left
+    d.setTabNumberAndPost(usb);
+    QCoreApplication::sendPostedEvents(tabs, QEvent::MetaCall);
+    ASSERT_TRUE(tabs->isPageMade(usb));
+    EXPECT_EQ(tabs->selectedIndex(), 0) << "made, not shown yet";
+    QWidget *made = tabs->pageAt(usb);
+    EXPECT_FALSE(made->isVisible());
+    // Another request before the showing turn: the first page stays.
+    d.setTabNumberAndPost(0);
+    QTest::qWait(20);
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    EXPECT_FALSE(made->isVisible());
+
+    d.setTabNumberAndPost(usb);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->selectedIndex() == usb; }));
+    EXPECT_EQ(tabs->pageAt(usb), made);
+    EXPECT_TRUE(made->isVisible());
+}
+
 TEST_F(UiTest, NotAvailableMarkingForModelsWithoutParts)
 {
     ASSERT_TRUE(UiExam::loadMachine("imac-intel"));

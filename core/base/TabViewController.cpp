@@ -257,12 +257,24 @@ void TabViewController::updateTab()
             return;
         }
         self->ensurePage(tab);
-        QTimer::singleShot(0, self, [self] {
-            if (!self) return;
-            const AppDelegate &ddd = AppDelegate::shared();
-            if (ddd.TabNumber) self->selectTab(*ddd.TabNumber);
-        });
+        self->selectRequestedTabSoon();
     });
+}
+
+void TabViewController::selectRequestedTabSoon()
+{
+    // A timer, not a queued call: queued calls can all run in one pass of the
+    // event loop, a timer's turn comes after the loop has been round once.
+    if (!m_showMade) {
+        m_showMade = new QTimer(this);
+        m_showMade->setSingleShot(true);
+        m_showMade->setInterval(0);
+        connect(m_showMade, &QTimer::timeout, this, [this] {
+            const AppDelegate &d = AppDelegate::shared();
+            if (d.TabNumber) selectTab(*d.TabNumber);
+        });
+    }
+    m_showMade->start();
 }
 
 int TabViewController::getTabNumWithTableRowNew(int row)

@@ -73,8 +73,10 @@ private:
     void appendTab(const QString &identifier, QWidget *page, std::function<QWidget *()> make);
     QWidget *ensurePage(int index) const;
     void makeNextPageWhenIdle();
+    void selectRequestedTabSoon();
 
     QTimer *m_makeAhead = nullptr;
+    QTimer *m_showMade = nullptr;
 
     QStackedWidget *m_stack = nullptr;
     QStringList m_ids;

@@ -65,6 +65,9 @@ MicrophoneAndSpeakerViewController::MicrophoneAndSpeakerViewController(QWidget *
                             },
                         .timeOut = [this] { timeOut(); }});
     m_meter->start([this] { setVoiceImage(); });
+    // The listener (its pitch detector's tables) is made with the page, not
+    // in the moment the test starts.
+    SCListener::sharedListener();
 }
 
 void MicrophoneAndSpeakerViewController::detectHeadphone()
