@@ -365,6 +365,29 @@ TEST_F(WebPages, TheFirstPaneTakesOverTheWarmUpPage)
     EXPECT_NE(later.page(), first.page());
 }
 
+// A page taken off the screen runs nothing more (no request of it reaches the
+// wire) and is gone a moment later.
+TEST_F(WebPages, AClearedPageFallsSilentAndGoes)
+{
+    WebPane pane;
+    pane.resize(600, 400);
+    pane.show();
+    pane.loadHtml("<title>pinging</title><script>var n = 0; setInterval(function () {"
+                  " new Image().src = '"
+                      + base() + "quarrow/ping?n=' + (++n); }, 40);</script>",
+                  QUrl(base() + "quarrow/"));
+    ASSERT_TRUE(waitTitle(&pane, "pinging"));
+    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/ping", 3, 10000));
+    QPointer<CorvaneWebPage> page = pane.page();
+    pane.clear();
+    EXPECT_EQ(pane.page(), nullptr);
+    QTest::qWait(200);   // a request already on its way may still arrive
+    const qsizetype after = s_standIn->requests("/quarrow/ping").size();
+    QTest::qWait(1200);   // longer than a hidden page's slowed timers
+    EXPECT_EQ(s_standIn->requests("/quarrow/ping").size(), after);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+}
+
 TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)
 {
     completeExam();

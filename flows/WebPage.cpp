@@ -80,6 +80,18 @@ QList<QPointer<QWidget>> &idleViewWindows()
 
 bool s_quitting = false;
 
+// A view taken off the screen goes a moment later: tearing the engine's page
+// down holds the window's thread for milliseconds, just when the page that
+// follows is shown. Meanwhile its page is frozen: no script or timer of it runs.
+constexpr int RetiredViewLifeMs = 1500;
+void retireView(QWebEngineView *view)
+{
+    QWebEnginePage *page = view->page();
+    if (page && page->lifecycleState() == QWebEnginePage::LifecycleState::Active)
+        page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
+    QTimer::singleShot(RetiredViewLifeMs, view, &QObject::deleteLater);
+}
+
 QWidget *takeViewWindow()
 {
     while (!idleViewWindows().isEmpty())
@@ -560,7 +572,7 @@ void WebPane::clear()
     if (m_view) {
         if (m_page) m_page->clearDecider();
         m_view->hide();
-        m_view->deleteLater();
+        retireView(m_view);
     }
     m_view = nullptr;
     m_page = nullptr;
