@@ -88,12 +88,16 @@ int main(int argc, char **argv)
             return;
         }
         passItems = true;
+        if (itemGaps) itemGaps->take();   // from the painted list on
         // A sheet an item shows before it starts (the display item's
         // instructions, say) is answered as the operator would, at once.
         Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
         QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted, &app,
                          [&](const QString &name, const QVariantMap &) {
                              if (name != QLatin1String("AutoRunComplete")) return;
+                             if (itemGaps)
+                                 std::fprintf(stderr, "item gap %8.1f ms  %s -> (end)\n", itemGaps->take(),
+                                              qPrintable(lastItem));
                              Bench::emitLine("GAP_AUTORUN", gaps.take());
                              app.quit();
                          });

@@ -40,14 +40,6 @@ CameraViewController::CameraViewController(QWidget *parent)
     trace(QStringLiteral("Camera view did load 09142020"));
     Redaction::consoleLog(
         QStringLiteral("%1 [Line %2] | Camera view did load 09142020").arg(QLatin1String(Q_FUNC_INFO)).arg(49));
-    // The cascades are read on a worker while the page appears; a first frame
-    // that comes sooner waits for them on the frame queue.
-    AsyncTask::run(
-        this, [detector = m_faceDetector] { return detector->isReady(); },
-        [](bool ready) {
-            if (!ready) trace(QStringLiteral("Face detector: the cascades could not be read"), LogLevelError);
-        });
-
     auto *layout = new QVBoxLayout(contentArea());
     layout->setContentsMargins(0, 0, 0, 0);
     m_hint = new QLabel(contentArea());
@@ -111,6 +103,22 @@ void CameraViewController::viewDidAppear()
     const bool reading = m_codeCapture->start();
     trace(reading ? QStringLiteral("Code reader started") : QStringLiteral("Code reader did not start"));
     settingPreview(m_preview);
+    readCascadesOnce();
+}
+
+void CameraViewController::readCascadesOnce()
+{
+    // The analysis module and the cascades are read on a worker, once the
+    // page's own threads are up: a thread started while a worker loads a
+    // library waits for that load. A first frame that comes sooner waits
+    // for them on the frame queue.
+    if (m_cascadesAsked) return;
+    m_cascadesAsked = true;
+    AsyncTask::run(
+        this, [detector = m_faceDetector] { return detector->isReady(); },
+        [](bool ready) {
+            if (!ready) trace(QStringLiteral("Face detector: the cascades could not be read"), LogLevelError);
+        });
 }
 
 // ------------------------------------------------------------ capture

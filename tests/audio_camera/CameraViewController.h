@@ -49,6 +49,7 @@ private:
     bool prepare(int depth);
     void permissionFailure(int depth);
     void viewDidAppear();
+    void readCascadesOnce();
     void frameArrived(const QImage &frame);
     void facesFound(const QList<FaceFeature> &features, const QSizeF &aperture);
     void codeDecoded(const DecodedCode &code);
@@ -59,6 +60,7 @@ private:
     CameraPreview *m_preview = nullptr;
     QPointer<QObject> m_captureSession;   // receives the frames; nullptr: no session
     bool m_running = false;   // the session runs with its preview
+    bool m_cascadesAsked = false;
     CapturePreset m_preset;
     CameraCheck m_check;
     FaceMarkers m_markers;
