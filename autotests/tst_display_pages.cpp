@@ -1,12 +1,11 @@
 // The display, light-sensor, S.M.A.R.T. and system-information pages on the
 // simulated Mac's profiles, with their results recorded by the stand-in.
 #include "autotests/support/ProfileVariant.h"
-#include "autotests/support/ItemPageFixture.h"
+#include "autotests/support/DisplayFixture.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
 #include "hardware/getDiskInfo.h"
-#include "platform/DisplayBrightness.h"
 #include "platform/sim/SimAmbientLight.h"
 #include "platform/sim/SimDisplayBrightness.h"
 #include "platform/sim/SimPlatform.h"
@@ -35,12 +34,6 @@ SimAmbientLight &lightController()
     return *sim;
 }
 
-std::optional<float> brightnessNow()
-{
-    DisplayBrightness *d = Platform::find<DisplayBrightness>();
-    return d ? d->brightness().value : std::nullopt;
-}
-
 // Sheets wait for the operator; a modal alert (a service error of an earlier
 // report, say) is answered at once.
 std::optional<int> sheetsWait(const AlertSpec &s)
@@ -56,7 +49,7 @@ QList<AlertSpec> sheets()
     return out;
 }
 
-class DisplayPageTest : public ItemPageFixture {
+class DisplayPageTest : public DisplayFixture {
 protected:
     // The machine (a profile name, or empty for a variant already loaded), its
     // disk and S.M.A.R.T. facts as the launch reads them, the exam.
@@ -113,15 +106,8 @@ TEST_F(DisplayPageTest, DisplayPassesWithNoMarkAndFailsWithOneLeftOnBlackOnEvery
             click(w, Qt::RightButton);
             QTest::qWait(0);
             EXPECT_TRUE(guard.isNull()) << "the window closes after the black screen";
-            EXPECT_EQ(row("Display"), markLeft ? 0 : 1) << profile;
-            EXPECT_EQ(p->status(), markLeft ? "Failed" : "Passed");
-            EXPECT_EQ(brightnessNow(), before) << "the brightness reads as before afterwards";
-            updates += 1;   // the result (not tested is not sent)
-            ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", updates));
-            const auto last = UiExam::examUpdateOf(s_standIn->requests("/api/app/exam/update").last().toObject());
-            ASSERT_TRUE(last);
-            EXPECT_EQ(last->itemId, 1013);
-            EXPECT_EQ(last->result, markLeft ? 0 : 1);
+            expectVerdictReported(p, markLeft, before, updates, profile);
+            if (HasFatalFailure()) return;
             page.reset();
         }
     }

@@ -3,9 +3,8 @@
 // extension (as a mouse's would), and what the screen shows is read back from
 // the X server. Runs under the xcb platform (the suite's xvfb-run gives it a
 // display); without a display it fails.
-#include "autotests/support/ItemPageFixture.h"
+#include "autotests/support/DisplayFixture.h"
 #include "autotests/support/UiExam.h"
-#include "platform/DisplayBrightness.h"
 #include "tests/power_display/DisplayViewController.h"
 #include "tests/power_display/ScreenTestWindowController.h"
 #include "autotests/support/XTestCalls.h"
@@ -22,12 +21,6 @@ namespace {
 
 constexpr unsigned long XK_Control_L = 0xffe3;
 
-std::optional<float> brightnessNow()
-{
-    DisplayBrightness *d = Platform::find<DisplayBrightness>();
-    return d ? d->brightness().value : std::nullopt;
-}
-
 // What the X screen shows at a point.
 QColor shownAt(QPoint at)
 {
@@ -35,7 +28,7 @@ QColor shownAt(QPoint at)
     return shot.pixelColor(at);
 }
 
-class RealDisplayTest : public ItemPageFixture {
+class RealDisplayTest : public DisplayFixture {
 protected:
     void SetUp() override
     {
@@ -136,15 +129,8 @@ TEST_F(RealDisplayTest, PassesWithNoMarkAndFailsWithOneLeftOnBlackOnEveryMacProf
             secondary(spot);
             ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000))
                 << "the window closes after the black screen";
-            EXPECT_EQ(row("Display"), markLeft ? 0 : 1);
-            EXPECT_EQ(p->status(), markLeft ? "Failed" : "Passed");
-            EXPECT_EQ(brightnessNow(), before) << "the brightness reads as before afterwards";
-            ++updates;
-            ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", updates));
-            const auto last = UiExam::examUpdateOf(s_standIn->requests("/api/app/exam/update").last().toObject());
-            ASSERT_TRUE(last);
-            EXPECT_EQ(last->itemId, 1013);
-            EXPECT_EQ(last->result, markLeft ? 0 : 1);
+            expectVerdictReported(p, markLeft, before, updates);
+            if (HasFatalFailure()) return;
             page.reset();
         }
     }
