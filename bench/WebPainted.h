@@ -3,7 +3,7 @@
 // application and the bare web view window. The engine reports a load as
 // finished a tenth of a second or more before the view first draws it, so
 // the screen itself is read: after each frame the view's scene renders and
-// each paint of its window, the top of the view's area on the screen is read
+// each paint or exposure of its window, the top of the view's area on the screen is read
 // back for a while; the page is painted once that no longer shows one flat
 // colour (each page measured begins with a heading).
 #include <QElapsedTimer>
@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWebEngineView>
+#include <QWindow>
 #include <functional>
 
 namespace Bench {
@@ -29,6 +30,7 @@ public:
         if (auto *scene = view->findChild<QQuickWidget *>())
             connect(scene->quickWindow(), &QQuickWindow::afterFrameEnd, this, [this] { drawn(); });
         view->window()->installEventFilter(this);
+        if (QWindow *window = view->window()->windowHandle()) window->installEventFilter(this);
         m_clock.start();
         m_poll.setTimerType(Qt::PreciseTimer);
         m_poll.setInterval(1);
@@ -44,7 +46,8 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest) drawn();
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Paint || type == QEvent::UpdateRequest || type == QEvent::Expose) drawn();
         return false;
     }
 
