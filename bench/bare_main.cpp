@@ -3,8 +3,9 @@
 //   corvane_bench_bare_list  a bare window with a 40-row list
 //   corvane_bench_bare       the same, linked with the web engine (its
 //                            libraries load at start as the application's do)
-//   corvane_bench_bare_web   a bare web view window showing a local page;
-//                            GAP_LAUNCH is then the engine's own start-up stall
+//   corvane_bench_bare_web   a bare web view window showing a local page
+//                            (GAP_LAUNCH is then the engine's own start-up
+//                            and first-draw stall)
 // Each is 1280 x 800, or with --fill-screen fills the screen's available area
 // as the application's window does (every image the window composes is then
 // as large as the application's).
@@ -13,6 +14,9 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QScreen>
+#ifdef BENCH_WEB_VIEW
+#include "bench/WebPainted.h"
+#endif
 #ifdef BENCH_WITH_ENGINE
 #include <QWebEngineView>
 #endif
@@ -34,9 +38,22 @@ int main(int argc, char **argv)
 #ifdef BENCH_WEB_VIEW
     auto *view = new QWebEngineView;
     window.setCentralWidget(view);
-    // Painted once the load has finished and the next frame has gone out.
-    QObject::connect(view, &QWebEngineView::loadFinished, &app,
-                     [&](bool) { QTimer::singleShot(0, &app, [&] { painted(); }); });
+    // Painted once the load has finished and the screen shows the page. Its
+    // memory is taken when the page has been on the screen as long as the
+    // operator looks at the partner page before the application's list.
+    std::unique_ptr<Bench::WebViewPainted> shown;
+    QObject::connect(view, &QWebEngineView::loadFinished, &app, [&](bool) {
+        if (shown) return;
+        Bench::emitLine("LOADED", double(Bench::wallNs()));
+        shown = std::make_unique<Bench::WebViewPainted>(view, [&] {
+            Bench::emitLine("PAINTED", double(Bench::wallNs()));
+            Bench::emitLine("GAP_LAUNCH", gaps.take());
+            QTimer::singleShot(500, &app, [&] {
+                Bench::emitLine("RSS_KB", double(Bench::peakRssKb()));
+                app.quit();
+            });
+        });
+    });
     view->setHtml(QStringLiteral("<html><body><h1>Sign in</h1><p>A local page.</p>"
                                  "<a id='start' href='#'>Start</a></body></html>"),
                   QUrl(QStringLiteral("http://127.0.0.1/")));

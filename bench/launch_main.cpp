@@ -6,12 +6,14 @@
 // as it starts. The operator follows the partner page's start link
 // OperatorReactionMs after the page is up, and presses Start on the overview
 // at once.
-//   PARTNER_PAINTED <ns>  the partner page's first load has finished and shown
+//   PARTNER_LOADED <ns>   the partner page's first load has finished
+//   PARTNER_PAINTED <ns>  the screen shows it (bench/WebPainted.h)
 //   START_CLICK <ns>      its start link was followed
 //   PAINTED <ns>          the test list was first painted
 //   GAP_LAUNCH, GAP_PARTNER, GAP_OPERATOR (while the operator is on the
 //   partner page), GAP_START, GAP_AUTORUN <ms>
 #include "bench/BenchProbe.h"
+#include "bench/WebPainted.h"
 #include "core/app/MachineBackend.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SplitViewController.h"
@@ -114,6 +116,7 @@ int main(int argc, char **argv)
         }
     } watch;
     QPointer<QuarrowLoginViewController> partner;
+    std::unique_ptr<Bench::WebViewPainted> partnerPainted;
     QPointer<OverviewPageViewController> overview;
     watch.fn = [&] {
         auto *login = qobject_cast<QuarrowLoginViewController *>(window.centralWidget());
@@ -121,16 +124,18 @@ int main(int argc, char **argv)
             partner = login;
             Bench::emitLine("GAP_LAUNCH", gaps.take());
             QObject::connect(login->webPane(), &WebPane::firstLoadFinished, login, [&, login] {
-                QTimer::singleShot(0, login, [&, login] {
+                Bench::emitLine("PARTNER_LOADED", double(Bench::wallNs()));
+                partnerPainted = std::make_unique<Bench::WebViewPainted>(login->webPane()->view(), [&, login] {
                     Bench::emitLine("PARTNER_PAINTED", double(Bench::wallNs()));
                     Bench::emitLine("GAP_PARTNER", gaps.take());
-                });
-                // The operator follows the start link once the page is up; no
-                // one reacts to a page in under OperatorReactionMs.
-                QTimer::singleShot(OperatorReactionMs, login, [&, login] {
-                    Bench::emitLine("GAP_OPERATOR", gaps.take());
-                    Bench::emitLine("START_CLICK", double(Bench::wallNs()));
-                    login->webPane()->page()->runJavaScript(QStringLiteral("document.getElementById('start').click()"));
+                    // The operator follows the start link once the page is up; no
+                    // one reacts to a page in under OperatorReactionMs.
+                    QTimer::singleShot(OperatorReactionMs, login, [&, login] {
+                        Bench::emitLine("GAP_OPERATOR", gaps.take());
+                        Bench::emitLine("START_CLICK", double(Bench::wallNs()));
+                        login->webPane()->page()->runJavaScript(
+                            QStringLiteral("document.getElementById('start').click()"));
+                    });
                 });
             });
         }

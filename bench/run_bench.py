@@ -100,6 +100,9 @@ def run_once(program, args, env, timeout=300, need="PAINTED"):
         values["LAUNCH_MS"] = (values["PAINTED"] - t0) / 1e6
     if "PARTNER_PAINTED" in values:
         values["PARTNER_MS"] = (values["PARTNER_PAINTED"] - t0) / 1e6
+    for key, name in (("LOADED", "LOADED_MS"), ("PARTNER_LOADED", "PARTNER_LOADED_MS")):
+        if key in values:
+            values[name] = (values[key] - t0) / 1e6
     if "START_CLICK" in values and "PAINTED" in values:
         values["START_TO_LIST_MS"] = (values["PAINTED"] - values["START_CLICK"]) / 1e6
     values["START"] = t0
@@ -203,9 +206,13 @@ def main():
                   loads(small_web))
             t.add("bare web view window, 1280 x 800: peak RSS (MiB)", [v["RSS_KB"] / 1024 for v in small_web],
                   loads(small_web))
+            t.add("bare web view window: launch to loaded page (ms)", col(web, "LOADED_MS"), loads(web))
             t.add("bare web view window: launch to painted page (ms)", col(web, "LAUNCH_MS"), loads(web))
             t.add("bare web view window: longest main-thread gap (ms)", col(web, "GAP_LAUNCH"), loads(web))
             t.add("bare web view window: peak RSS (MiB)", [v["RSS_KB"] / 1024 for v in web], loads(web))
+            t.add("launch to loaded partner page (ms)", col(plain, "PARTNER_LOADED_MS"), loads(plain))
+            t.add("  ÷ bare web view window's loaded page, same round (×)",
+                  [p["PARTNER_LOADED_MS"] / w["LOADED_MS"] for _, _, w, p in rounds], loads(plain, web), "%.2f")
             t.add("launch to painted partner page (ms)", col(plain, "PARTNER_MS"), loads(plain))
             t.add("  ÷ bare web view window, same round (×)",
                   [p["PARTNER_MS"] / w["LAUNCH_MS"] for _, _, w, p in rounds], loads(plain, web), "%.2f", "≤ 1.2")
