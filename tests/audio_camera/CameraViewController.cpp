@@ -14,7 +14,9 @@
 #include "tests/audio_camera/FrameAnalysis.h"
 #include "tests/audio_camera/SystemVersion.h"
 #include "tests/common/ItemPageRegistry.h"
+#include <QEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 ITEM_PAGE(CameraViewController, 30)
@@ -103,15 +105,36 @@ void CameraViewController::viewDidAppear()
     const bool reading = m_codeCapture->start();
     trace(reading ? QStringLiteral("Code reader started") : QStringLiteral("Code reader did not start"));
     settingPreview(m_preview);
-    readCascadesOnce();
+    readCascadesOnceSettled();
+}
+
+// The analysis module and its tens of libraries are mapped into memory as
+// they load, which holds up the window's own thread starts and large
+// allocations: they are read once the page has been painted and has settled.
+// A frame to analyse sooner reads them itself, on the frame queue.
+constexpr int CascadesAfterPaintMs = 300;
+
+void CameraViewController::readCascadesOnceSettled()
+{
+    if (m_cascadesAsked || m_awaitingFirstPaint) return;
+    m_awaitingFirstPaint = true;
+    installEventFilter(this);
+}
+
+bool CameraViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this && event->type() == QEvent::Paint && m_awaitingFirstPaint) {
+        m_awaitingFirstPaint = false;
+        removeEventFilter(this);
+        QTimer::singleShot(CascadesAfterPaintMs, this, [this] { readCascadesOnce(); });
+    }
+    return ItemPage::eventFilter(watched, event);
 }
 
 void CameraViewController::readCascadesOnce()
 {
-    // The analysis module and the cascades are read on a worker, once the
-    // page's own threads are up: a thread started while a worker loads a
-    // library waits for that load. A first frame that comes sooner waits
-    // for them on the frame queue.
+    // On a worker: a thread started while a worker loads a library waits for
+    // that load, and the page's own threads are up by now.
     if (m_cascadesAsked) return;
     m_cascadesAsked = true;
     AsyncTask::run(

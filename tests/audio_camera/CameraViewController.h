@@ -45,10 +45,14 @@ public:
     // Waits until the frame in analysis (faces and codes) has been answered (tests).
     bool waitForAnalysis(int timeoutMs);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     bool prepare(int depth);
     void permissionFailure(int depth);
     void viewDidAppear();
+    void readCascadesOnceSettled();
     void readCascadesOnce();
     void frameArrived(const QImage &frame);
     void facesFound(const QList<FaceFeature> &features, const QSizeF &aperture);
@@ -61,6 +65,7 @@ private:
     QPointer<QObject> m_captureSession;   // receives the frames; nullptr: no session
     bool m_running = false;   // the session runs with its preview
     bool m_cascadesAsked = false;
+    bool m_awaitingFirstPaint = false;
     CapturePreset m_preset;
     CameraCheck m_check;
     FaceMarkers m_markers;
