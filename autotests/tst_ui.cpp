@@ -237,9 +237,13 @@ TEST_F(UiTest, APageIsMadeInOneTurnAndShownInTheNext)
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(0) && tabs->selectedIndex() == 0; }));
     ASSERT_FALSE(tabs->isPageMade(usb));
 
-    QCoreApplication::sendPostedEvents(tabs, QEvent::MetaCall);   // no request of the set-up left
+    QTest::qWait(20);   // no request of the set-up left
     d.setTabNumberAndPost(usb);
-    QCoreApplication::sendPostedEvents(tabs, QEvent::MetaCall);
+    // One pass of the event loop at a time, until the page is made.
+    for (int pass = 0; pass < 2000 && !tabs->isPageMade(usb); ++pass) {
+        QCoreApplication::processEvents();
+        if (!tabs->isPageMade(usb)) QTest::qSleep(1);
+    }
     ASSERT_TRUE(tabs->isPageMade(usb));
     EXPECT_EQ(tabs->selectedIndex(), 0) << "made, not shown yet";
     QWidget *made = tabs->pageAt(usb);

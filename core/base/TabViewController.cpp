@@ -6,7 +6,6 @@
 #include "core/base/TableRowToTabNum.h"
 #include "core/base/TableViewController.h"
 #include "core/base/ZevLogSender.h"
-#include <QPointer>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -256,23 +255,29 @@ void TabViewController::updateTab()
         d.TabNumber = m_stack->currentIndex();
         return;
     }
-    // Queued: the page that asked finishes its work first; the last request wins.
-    // A page not made yet is made in one turn of the event loop and shown in
-    // the next, so that making it and its first layout and paint never hold
-    // the window at one stretch.
-    QPointer<TabViewController> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (!self) return;
-        const AppDelegate &dd = AppDelegate::shared();
-        if (!dd.TabNumber) return;
-        const int tab = *dd.TabNumber;
-        if (self->isPageMade(tab) || tab < 0 || tab >= self->count()) {
-            self->selectTab(tab);
-            return;
-        }
-        self->ensurePage(tab);
-        self->selectRequestedTabSoon();
-    });
+    // On a timer's turn: the page that asked finishes its work first, and so
+    // does the repaint its change queued (queued calls and repaints can all
+    // run in one pass of the event loop); the last request wins. A page not
+    // made yet is made in one turn of the event loop and shown in the next,
+    // so that making it and its first layout and paint never hold the window
+    // at one stretch.
+    if (!m_switchRequested) {
+        m_switchRequested = new QTimer(this);
+        m_switchRequested->setSingleShot(true);
+        m_switchRequested->setInterval(0);
+        connect(m_switchRequested, &QTimer::timeout, this, [this] {
+            const AppDelegate &dd = AppDelegate::shared();
+            if (!dd.TabNumber) return;
+            const int tab = *dd.TabNumber;
+            if (isPageMade(tab) || tab < 0 || tab >= count()) {
+                selectTab(tab);
+                return;
+            }
+            ensurePage(tab);
+            selectRequestedTabSoon();
+        });
+    }
+    m_switchRequested->start();
 }
 
 void TabViewController::selectRequestedTabSoon()

@@ -82,6 +82,7 @@ private:
     void selectRequestedTabSoon();
 
     QTimer *m_makeAhead = nullptr;
+    QTimer *m_switchRequested = nullptr;
     QTimer *m_showMade = nullptr;
 
     QStackedWidget *m_stack = nullptr;
