@@ -10,6 +10,7 @@
 #include "autotests/support/XTestCalls.h"
 #include <QGuiApplication>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -156,6 +157,48 @@ TEST_F(RealDisplayTest, EscapeFromTheKeyboardLeavesWithoutAVerdict)
     EXPECT_EQ(brightnessNow(), before);
     EXPECT_TRUE(p->testing());
     EXPECT_TRUE(p->timerActive());
+}
+
+// Each full-screen paint holds the application: the window is painted in full
+// once when it is shown (not again for the update its showing queues, for the
+// keyboard focus or for becoming the active window), and again only when what
+// it shows changes, which still reaches the screen.
+TEST_F(RealDisplayTest, PaintedOnceWhenShownAndAgainOnlyWhenItsLookChanges)
+{
+    struct PaintCount : QObject {
+        int full = 0;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            auto *view = qobject_cast<ScreenTestViewController *>(o);
+            if (view && e->type() == QEvent::Paint
+                && static_cast<QPaintEvent *>(e)->region().contains(view->rect().center()))
+                ++full;
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    auto *p = open<DisplayViewController>();
+    ScreenTestWindowController *w = startFromTheButton(*this, p);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ScreenTestViewController *view = w->contentViewController();
+    ASSERT_TRUE(view->hasFocus());
+    const QPoint spot = QGuiApplication::primaryScreen()->geometry().center();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(spot) == QColor(Qt::white); }, 5000));
+    QTest::qWait(300);   // whatever the showing queued has come by now
+    EXPECT_EQ(paints.full, 1) << "one full paint for the showing";
+
+    // A mark made and removed: the ring appears and goes again.
+    const QPoint ring = spot + QPoint(9, 0);
+    click(spot, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(ring).green() < 100; }, 5000)) << "the ring is shown";
+    click(spot, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownAt(ring) == QColor(Qt::white); }, 5000)) << "the ring is gone";
+    // The black screen reaches the screen whole.
+    click(spot, 3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownAt(QPoint(5, 5)) == QColor(Qt::black); }, 5000));
+    qApp->removeEventFilter(&paints);
 }
 
 }   // namespace

@@ -190,32 +190,38 @@ TEST_F(UiTest, TabSetUpAndLookups)
     EXPECT_EQ(d.TabNumber.value_or(-9), tabs->selectedIndex());
 }
 
-// While a page is read, the page of the next row in the test order is made,
-// once: rows that share the page on show are passed over, and the page made
-// ahead is the one shown later.
-TEST_F(UiTest, NextPageInTestOrderIsMadeWhileThePageOnShowIsRead)
+// While a page is read, the pages of the next two rows in the test order are
+// made, one at a time and each once: rows that share the page on show are
+// passed over, and a page made ahead is the one shown later.
+TEST_F(UiTest, NextPagesInTestOrderAreMadeWhileThePageOnShowIsRead)
 {
-    UiExam::setUpExam({1002, 1004, 1005, 1006, 1008});
+    UiExam::setUpExam({1002, 1004, 1005, 1006, 1008, 1018});
     SplitViewController *split = openSplitView();
     TabViewController *tabs = split->tabView();
     AppDelegate &d = AppDelegate::shared();
     const int mic = TabViewController::getTabNumWithIdentifier("MicrophoneAndSpeaker");
     const int usb = TabViewController::getTabNumWithIdentifier("USB");
+    const int wifi = TabViewController::getTabNumWithIdentifier("WiFi");
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(0) && tabs->selectedIndex() == 0; }));
     EXPECT_EQ(tabs->nextTabInTestOrder(), mic);
+    EXPECT_EQ(tabs->nextTabsInTestOrder(3), (QList<int>{mic, usb, wifi}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(mic); }, 3000));
-    EXPECT_FALSE(tabs->isPageMade(usb));
+    EXPECT_FALSE(tabs->isPageMade(usb)) << "one page a turn";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(usb); }, 3000));
+    QTest::qWait(3 * TabViewController::MakeAheadDelayMs);
+    EXPECT_FALSE(tabs->isPageMade(wifi)) << "two pages ahead at most";
     EXPECT_FALSE(tabs->pageAt(mic)->isVisible());
+    EXPECT_FALSE(tabs->pageAt(usb)->isVisible());
     QWidget *madeAhead = tabs->pageAt(mic);
 
-    // The microphone's page holds three rows: the next page is the USB one.
+    // The microphone's page holds three rows: the next pages are the USB and Wi-Fi ones.
     d.setSelectedRowAndPost(d.rowOfKey("LeftSpeaker"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->selectedIndex() == mic; }));
     EXPECT_EQ(tabs->pageAt(mic), madeAhead);
     EXPECT_TRUE(madeAhead->isVisible());
     EXPECT_EQ(tabs->nextTabInTestOrder(), usb);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(usb); }, 3000));
-    EXPECT_EQ(tabs->findChildren<ItemPage *>().size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->isPageMade(wifi); }, 3000));
+    EXPECT_EQ(tabs->findChildren<ItemPage *>().size(), 4);
 }
 
 // A page not made yet is made in one turn of the event loop and shown in the

@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 const QString TabViewController::RecycleTabIdentifier = QStringLiteral("QuarrowRecycle");
@@ -200,6 +201,12 @@ void TabViewController::makeFirstPageAhead()
 
 int TabViewController::nextTabInTestOrder() const
 {
+    const QList<int> next = nextTabsInTestOrder(1);
+    return next.isEmpty() ? -1 : next.first();
+}
+
+QList<int> TabViewController::nextTabsInTestOrder(int count) const
+{
     const int current = m_stack->currentIndex();
     const QStringList &keys = AppDelegate::shared().allKeys;
     // Looked up quietly: the row lookup that logs is for the operator's moves.
@@ -207,12 +214,13 @@ int TabViewController::nextTabInTestOrder() const
     int last = -1;
     for (int row = 0; row < keys.size(); ++row)
         if (tabOfRow(row) == current) last = row;
-    if (last < 0) return -1;
-    for (int row = last + 1; row < keys.size(); ++row) {
+    QList<int> tabs;
+    if (last < 0) return tabs;
+    for (int row = last + 1; row < keys.size() && tabs.size() < count; ++row) {
         const int tab = tabOfRow(row);
-        if (tab >= 0 && tab != current) return tab;
+        if (tab >= 0 && tab != current && !tabs.contains(tab)) tabs << tab;
     }
-    return -1;
+    return tabs;
 }
 
 void TabViewController::makeNextPageWhenIdle()
@@ -224,8 +232,14 @@ void TabViewController::makeNextPageWhenIdle()
         m_makeAhead->setSingleShot(true);
         m_makeAhead->setInterval(MakeAheadDelayMs);
         connect(m_makeAhead, &QTimer::timeout, this, [this] {
-            const int next = nextTabInTestOrder();
-            if (next >= 0 && !isPageMade(next)) ensurePage(next);
+            // One page per turn: the next one not made yet; while the page on
+            // show stays, the one after it a moment later.
+            const QList<int> next = nextTabsInTestOrder(MakeAheadPages);
+            const auto notMade = std::find_if(next.begin(), next.end(), [this](int tab) { return !isPageMade(tab); });
+            if (notMade == next.end()) return;
+            ensurePage(*notMade);
+            if (std::any_of(notMade + 1, next.end(), [this](int tab) { return !isPageMade(tab); }))
+                m_makeAhead->start();
         });
     }
     m_makeAhead->start();

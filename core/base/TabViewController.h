@@ -44,12 +44,18 @@ public:
     // Shows a tab now (the queued part of updateTab ends here). Once the page
     // has been on show for MakeAheadDelayMs with no other selection, the main
     // tab view makes the page of the next row in the test order, so that
-    // showing it later costs only its showing.
+    // showing it later costs only its showing; when the page is still on show
+    // after as long again, the page after that one (MakeAheadPages at most,
+    // one per turn).
     void selectTab(int index);
     static constexpr int MakeAheadDelayMs = 150;
+    static constexpr int MakeAheadPages = 2;
     // The tab of the first row after the rows of the tab on show whose tab
     // is another (-1 when none).
     int nextTabInTestOrder() const;
+    // The tabs of the rows after the tab on show, in the test order, each
+    // once and none the tab on show; at most count of them.
+    QList<int> nextTabsInTestOrder(int count) const;
     // Makes the page of the first row (the one shown first) before the tab
     // view appears; nothing else of the set-up runs.
     void makeFirstPageAhead();

@@ -123,6 +123,16 @@ void NetworkViewController::RefreshButtonPressed()
         [this](WifiCheck::Read r) { applyRead(r); });
 }
 
+QIcon NetworkViewController::rowIcon(bool joined)
+{
+    // Each look-up of a style icon reads the icon theme and its pictures anew:
+    // one look-up per kind for the page, not one per network.
+    QIcon &icon = joined ? m_joinedIcon : m_otherIcon;
+    if (icon.isNull())
+        icon = style()->standardIcon(joined ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton);
+    return icon;
+}
+
 void NetworkViewController::applyRead(const WifiCheck::Read &r)
 {
     if (r.generation != m_generation) return;   // stale: a newer read is under way
@@ -133,7 +143,7 @@ void NetworkViewController::applyRead(const WifiCheck::Read &r)
     for (const QString &name : m_ssidArray) {
         auto *item = new QListWidgetItem(name, m_table);
         const bool joined = !m_connectedSsid.isEmpty() && name == m_connectedSsid;
-        item->setIcon(style()->standardIcon(joined ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
+        item->setIcon(rowIcon(joined));
         item->setData(Qt::UserRole, joined ? QStringLiteral("pass") : QStringLiteral("unchecked"));
     }
     StopSpinning();

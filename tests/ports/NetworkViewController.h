@@ -6,6 +6,7 @@
 // the Wi-Fi facts as extra facts of the exam.
 #include "tests/common/ItemPage.h"
 #include "tests/ports/WifiCheck.h"
+#include <QIcon>
 
 class QLabel;
 class QListWidget;
@@ -40,6 +41,8 @@ signals:
 
 private:
     void applyRead(const WifiCheck::Read &read);
+    QIcon rowIcon(bool joined);
+
     QStringList m_ssidArray;
     QString m_connectedSsid;
     quint64 m_generation = 0;
@@ -49,4 +52,6 @@ private:
     QLabel *m_hint;
     QPushButton *m_refresh;
     QProgressBar *m_spinner;
+    QIcon m_joinedIcon;
+    QIcon m_otherIcon;
 };

@@ -9,12 +9,30 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPalette>
+#include <QRegion>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <sys/mman.h>
 #include <unistd.h>
+
+namespace {
+// Nothing on these screens depends on the window being active: a widget whose
+// palette differs between active and inactive is repainted whole each time
+// that changes, and a full-screen repaint only holds the application.
+void sameLookWhenInactive(QWidget *w)
+{
+    QPalette pal = w->palette();
+    for (int role = 0; role < QPalette::NColorRoles; ++role) {
+        const auto r = QPalette::ColorRole(role);
+        pal.setBrush(QPalette::Inactive, r, pal.brush(QPalette::Active, r));
+    }
+    w->setPalette(pal);
+}
+}   // namespace
 
 // ------------------------------------------------------------ content
 
@@ -23,6 +41,7 @@ ScreenTestViewController::ScreenTestViewController(QWidget *parent) : QWidget(pa
     setObjectName(QStringLiteral("ScreenTestView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    sameLookWhenInactive(this);
     m_screens.reset();
 }
 
@@ -74,14 +93,55 @@ void ScreenTestViewController::rightMouseDown()
     if (v == ItemVerdict::Pass || v == ItemVerdict::Fail) emit verdict(v == ItemVerdict::Pass);
 }
 
-void ScreenTestViewController::paintEvent(QPaintEvent *)
+bool ScreenTestViewController::paintedInFull() const
 {
+    return m_painted && *m_painted == Look{m_screens.process(), m_screens.marks()};
+}
+
+bool ScreenTestViewController::event(QEvent *event)
+{
+    // Showing a window queues an update of all of it, which may come after
+    // the window's first paint: the screen already shows it all.
+    if (event->type() == QEvent::UpdateLater && paintedInFull()) return true;
+    return QWidget::event(event);
+}
+
+void ScreenTestViewController::paintEvent(QPaintEvent *event)
+{
+    // The buffer already shows this look in full: nothing to draw again.
+    Look look{m_screens.process(), m_screens.marks()};
+    if (m_painted == look) return;
+    if ((QRegion(rect()) - event->region()).isEmpty()) m_painted = std::move(look);
+    else m_painted.reset();
     QPainter p(this);
     p.fillRect(rect(), m_screens.process() == DeadPixelScreens::White ? Qt::white : Qt::black);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(Qt::red, 2));
     p.setBrush(Qt::NoBrush);
     for (const QPoint &c : m_screens.marks()) p.drawEllipse(DeadPixelScreens::markFrame(c).adjusted(1, 1, -1, -1));
+}
+
+// Focus changes nothing on the screens (the default repaints the widget).
+void ScreenTestViewController::focusInEvent(QFocusEvent *) {}
+void ScreenTestViewController::focusOutEvent(QFocusEvent *) {}
+
+// A new size or a new showing may come with a new buffer: the next paint draws it all.
+void ScreenTestViewController::resizeEvent(QResizeEvent *event)
+{
+    m_painted.reset();
+    QWidget::resizeEvent(event);
+}
+
+void ScreenTestViewController::showEvent(QShowEvent *event)
+{
+    m_painted.reset();
+    QWidget::showEvent(event);
+}
+
+void ScreenTestViewController::hideEvent(QHideEvent *event)
+{
+    m_painted.reset();
+    QWidget::hideEvent(event);
 }
 
 void ScreenTestViewController::mousePressEvent(QMouseEvent *event)
@@ -111,6 +171,7 @@ ScreenTestWindowController::ScreenTestWindowController(QWidget *parent)
     setObjectName(QStringLiteral("ScreenTestWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Corvane"));
+    sameLookWhenInactive(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_content);
@@ -170,6 +231,13 @@ void ScreenTestWindowController::finish(bool passed)
     NotificationCenter::defaultCenter().post(passed ? QStringLiteral("ScreenTestPassed")
                                                     : QStringLiteral("ScreenTestFailed"));
     close();
+}
+
+bool ScreenTestWindowController::event(QEvent *event)
+{
+    // The content covers the whole window (see ScreenTestViewController::event).
+    if (event->type() == QEvent::UpdateLater && m_content->paintedInFull()) return true;
+    return QWidget::event(event);
 }
 
 void ScreenTestWindowController::closeEvent(QCloseEvent *event)

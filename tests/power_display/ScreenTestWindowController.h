@@ -27,16 +27,31 @@ public:
     static bool set_brightness(float value);
     void mouseDown(QPointF at);
     void rightMouseDown();
+    // Whether the window's buffer shows the current screen and marks in full.
+    bool paintedInFull() const;
 
 signals:
     void verdict(bool passed);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    // What the whole of the window's buffer shows: the screen and its marks.
+    struct Look {
+        int screen;
+        QList<QPoint> marks;
+        bool operator==(const Look &) const = default;
+    };
     DeadPixelScreens m_screens;
+    std::optional<Look> m_painted;
     std::optional<float> m_oldBrightness;
     bool m_appeared = false;
 };
@@ -61,6 +76,7 @@ signals:
     void closedWithoutVerdict();
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
