@@ -42,6 +42,15 @@ bool screenWhiteAt(const QWidget *widget)
     return !shot.isNull();
 }
 
+// The main window on the screen with pane as its content, and the keyboard's.
+bool showActive(MainWindow &window, WebPane *pane)
+{
+    window.replaceContent(pane);
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
+}
+
 QString inputValue(WebPane *pane)
 {
     QString value = QStringLiteral("(no answer)");
@@ -64,10 +73,7 @@ TEST(WebWindow, PageLiesOverItsPaneFollowsItAndHandsTheKeyboardBack)
 
     MainWindow window;
     auto *pane = new WebPane;
-    window.replaceContent(pane);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showActive(window, pane));
     const QSurface::SurfaceType surface = window.windowHandle()->surfaceType();
     pane->loadHtml(QStringLiteral("<html><body><h1>Over</h1><input id='field'></body></html>"),
                    QUrl(QStringLiteral("http://127.0.0.1/")));
@@ -137,10 +143,7 @@ TEST(WebWindow, APageLoadingDrawsUnseenBeneathItsPane)
 
     MainWindow window;
     auto *pane = new WebPane;
-    window.replaceContent(pane);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showActive(window, pane));
     pane->load(QUrl(QStringLiteral("http://127.0.0.1:%1/late").arg(server.serverPort())));
     auto *spinner = pane->findChild<QProgressBar *>(QStringLiteral("SpinningIndicator"));
     ASSERT_TRUE(spinner);
