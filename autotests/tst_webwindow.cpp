@@ -11,6 +11,11 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QTest>
 #include <QWebEngineView>
 #include <QWindow>
@@ -24,6 +29,26 @@ void typeKey(Display *display, unsigned keycode)
     XTestFakeKeyEvent(display, keycode, 1, 0);
     XTestFakeKeyEvent(display, keycode, 0, 0);
     XSync(display, 0);
+}
+
+// Whether the screen shows only white where widget lies (a blank page does).
+bool screenWhiteAt(const QWidget *widget)
+{
+    const QRect r(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if ((shot.pixel(x, y) & 0xffffff) != 0xffffff) return false;
+    return !shot.isNull();
+}
+
+// The main window on the screen with pane as its content, and the keyboard's.
+bool showActive(MainWindow &window, WebPane *pane)
+{
+    window.replaceContent(pane);
+    window.show();
+    window.activateWindow();
+    return QTest::qWaitForWindowActive(&window);
 }
 
 QString inputValue(WebPane *pane)
@@ -48,10 +73,7 @@ TEST(WebWindow, PageLiesOverItsPaneFollowsItAndHandsTheKeyboardBack)
 
     MainWindow window;
     auto *pane = new WebPane;
-    window.replaceContent(pane);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showActive(window, pane));
     const QSurface::SurfaceType surface = window.windowHandle()->surfaceType();
     pane->loadHtml(QStringLiteral("<html><body><h1>Over</h1><input id='field'></body></html>"),
                    QUrl(QStringLiteral("http://127.0.0.1/")));
@@ -99,4 +121,49 @@ TEST(WebWindow, PageLiesOverItsPaneFollowsItAndHandsTheKeyboardBack)
     EXPECT_TRUE(QTest::qWaitFor([&] { return next->text() == QLatin1String("b"); }, 3000));
     EXPECT_EQ(window.windowHandle()->surfaceType(), surface);
     XCloseDisplay(display);
+}
+
+TEST(WebWindow, APageLoadingDrawsUnseenBeneathItsPane)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "this test needs the xcb platform and a display";
+    // A page that answers 1.5 s late: the pane spins meanwhile.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        while (QTcpSocket *socket = server.nextPendingConnection()) {
+            QTimer::singleShot(1500, socket, [socket] {
+                const QByteArray body = "<html><body style='background:#fff'><h1>Late</h1></body></html>";
+                socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: "
+                              + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+        }
+    });
+
+    MainWindow window;
+    auto *pane = new WebPane;
+    ASSERT_TRUE(showActive(window, pane));
+    pane->load(QUrl(QStringLiteral("http://127.0.0.1:%1/late").arg(server.serverPort())));
+    auto *spinner = pane->findChild<QProgressBar *>(QStringLiteral("SpinningIndicator"));
+    ASSERT_TRUE(spinner);
+
+    // While it loads, its window is up (the engine draws the page) but lies
+    // beneath: the operator sees the spinner, and the keyboard stays put.
+    const QPointer<QWidget> pageWindow = pane->viewWindow();
+    ASSERT_TRUE(pageWindow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageWindow->isVisible(); }, 3000));
+    QTest::qWait(600);
+    EXPECT_TRUE(pane->isSpinning());
+    EXPECT_FALSE(pane->isWebShown());
+    EXPECT_FALSE(screenWhiteAt(spinner)) << "the loading page shows over the spinner";
+    EXPECT_TRUE(window.isActiveWindow());
+
+    // Once loaded, it lies over the pane, white where the spinner was.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 20000));
+    QWidget *area = pane->findChild<QWidget *>(QStringLiteral("WebViewArea"));
+    ASSERT_TRUE(area);
+    EXPECT_EQ(pageWindow->geometry(), QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
+    EXPECT_EQ(pageWindow->windowHandle()->transientParent(), window.windowHandle());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenWhiteAt(spinner); }, 5000)) << "the page does not show";
 }

@@ -2,10 +2,11 @@
 // When a web view's page has reached the screen, measured alike for the
 // application and the bare web view window. The engine reports a load as
 // finished a tenth of a second or more before the view first draws it, so
-// the screen itself is read: after each frame the view's scene renders and
-// each paint or exposure of its window, the top of the view's area on the screen is read
-// back for a while; the page is painted once that no longer shows one flat
-// colour (each page measured begins with a heading).
+// the screen itself is read: from the start, and after each frame the view's
+// scene renders and each paint or exposure of its window, the top of the
+// view's area is read back for a while. Each page measured is dark text on
+// white: the page is painted once that area is mostly white and not one flat
+// colour (the panes beneath a page are grey, a blank view one flat colour).
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -32,11 +33,15 @@ public:
         view->window()->installEventFilter(this);
         if (QWindow *window = view->window()->windowHandle()) window->installEventFilter(this);
         m_clock.start();
+        drawn();   // a window drawn while hidden may show at once
         m_poll.setTimerType(Qt::PreciseTimer);
         m_poll.setInterval(1);
         connect(&m_poll, &QTimer::timeout, this, [this] {
-            // The window reaches the screen a moment after its scene renders.
-            if (m_clock.elapsed() > m_lookUntilMs || !m_view || !screenShowsPage()) return;
+            // The window reaches the screen a moment after its scene renders:
+            // the next few turns and 50 ms look, however long a turn takes.
+            if (m_looksLeft <= 0 && m_clock.elapsed() > m_lookUntilMs) return;
+            --m_looksLeft;
+            if (!m_view || !screenShowsPage()) return;
             m_poll.stop();
             m_fn();
         });
@@ -52,7 +57,11 @@ protected:
     }
 
 private:
-    void drawn() { m_lookUntilMs = m_clock.elapsed() + 50; }
+    void drawn()
+    {
+        m_lookUntilMs = m_clock.elapsed() + 50;
+        m_looksLeft = 5;
+    }
 
     bool screenShowsPage() const
     {
@@ -67,12 +76,16 @@ private:
                                .convertToFormat(QImage::Format_RGB32);
         if (top.isNull()) return false;
         const QRgb first = top.pixel(0, 0);
+        bool flat = true;
+        qsizetype white = 0;
         for (int y = 0; y < top.height(); ++y) {
             const auto *line = reinterpret_cast<const QRgb *>(top.constScanLine(y));
-            for (int x = 0; x < top.width(); ++x)
-                if (line[x] != first) return true;
+            for (int x = 0; x < top.width(); ++x) {
+                flat = flat && line[x] == first;
+                white += (line[x] & 0xffffff) == 0xffffff;
+            }
         }
-        return false;
+        return !flat && white * 2 > qsizetype(top.width()) * top.height();
     }
 
     QPointer<QWebEngineView> m_view;
@@ -80,6 +93,7 @@ private:
     QTimer m_poll;
     QElapsedTimer m_clock;
     qint64 m_lookUntilMs = -1;
+    int m_looksLeft = 0;
 };
 
 }   // namespace Bench

@@ -397,6 +397,13 @@ void WebPane::watchAncestors()
 
 bool WebPane::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_window) {
+        // The window is made anew when the view first composes into it, and
+        // a new window maps on top: beneath it goes again before it maps.
+        const QEvent::Type type = event->type();
+        if (m_drawingBeneath && (type == QEvent::WinIdChange || type == QEvent::Show)) m_window->lower();
+        return QWidget::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::ParentChange:
         // Taken out of its window (a page replaced): off the screen at once.
@@ -439,6 +446,10 @@ void WebPane::placeViewWindow()
         }
         return;
     }
+    if (m_drawingBeneath) {
+        placeBeneath();
+        return;
+    }
     const QRect area(m_viewHolder->mapToGlobal(QPoint(0, 0)), m_viewHolder->size());
     if (m_window->geometry() != area) m_window->setGeometry(area);
     if (m_window->isVisible() && m_overWindow == top) return;
@@ -447,10 +458,35 @@ void WebPane::placeViewWindow()
     if (QWindow *w = m_window->windowHandle()) w->setTransientParent(top->windowHandle());
     // The page takes the keyboard when the window it lies over had it.
     const bool activate = top->isActiveWindow();
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, false);
     m_window->show();
     m_window->raise();
     if (activate) m_window->activateWindow();
     m_view->setFocus();
+}
+
+QRect WebPane::shownViewArea() const
+{
+    // Once the page shows, the view area alone fills the pane's layout.
+    const QRect inPane = layout() ? layout()->contentsRect() : m_viewHolder->geometry();
+    return QRect(mapToGlobal(inPane.topLeft()), inPane.size());
+}
+
+void WebPane::placeBeneath()
+{
+    // The page's window lies where the page will show, beneath the window
+    // the pane is in: the engine draws the page while it loads, unseen, and
+    // the operator sees the pane's spinner meanwhile.
+    const QRect area = shownViewArea();
+    if (m_window->geometry() != area) m_window->setGeometry(area);
+    if (m_window->isVisible()) return;
+    m_overWindow = nullptr;
+    m_window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_window->winId();
+    if (QWindow *w = m_window->windowHandle()) w->setTransientParent(nullptr);
+    m_window->lower();   // before it is mapped, so it never shows above
+    m_window->show();
+    m_window->lower();
 }
 
 void WebPane::setDecider(CorvaneWebPage::Decider decider)
@@ -468,7 +504,10 @@ void WebPane::setMarkers(CorvaneWebPage::Markers markers)
 void WebPane::makeView()
 {
     clear();
-    if (!m_window) m_window = takeViewWindow();
+    if (!m_window) {
+        m_window = takeViewWindow();
+        m_window->installEventFilter(this);
+    }
     m_view = new QWebEngineView(m_window);
     m_view->hide();
     m_page = CorvaneWebPage::takeWarmPage();
@@ -495,6 +534,13 @@ void WebPane::makeView()
                 page->triggerAction(QWebEnginePage::Reload);
             });
     startSpinning();
+    // The view draws the page while it loads, beneath the pane's window:
+    // the engine then has the page's first frame ready when it shows.
+    m_drawingBeneath = true;
+    m_window->layout()->addWidget(m_view);
+    m_view->resize(shownViewArea().size());
+    m_view->show();
+    placeViewWindow();
     // The time-out covers the main document only: once it has arrived the
     // page shows, however long its images take.
     m_timeout->start(m_timeoutMs);
@@ -533,6 +579,7 @@ void WebPane::loadHtml(const QString &html, const QUrl &baseUrl)
 void WebPane::firstLoadEnded(bool ok)
 {
     m_waitingFirstLoad = false;
+    m_drawingBeneath = false;
     m_timeout->stop();
     m_probe->stop();
     if (!ok) {
@@ -554,11 +601,11 @@ void WebPane::firstLoadEnded(bool ok)
     // A page that began as the blank warm-up page forgets it: going back
     // leads nowhere, as in a page made for this load.
     if (m_page) m_page->history()->clear();
-    // The view area takes its final size now, and the view's window that size
-    // before the view first draws: every later size change redraws the page.
+    // The view area takes its final size now: the size the page was drawn at
+    // beneath, since every size change redraws it.
     if (layout()) layout()->activate();
     m_window->setGeometry(QRect(m_viewHolder->mapToGlobal(QPoint(0, 0)), m_viewHolder->size()));
-    m_window->layout()->addWidget(m_view);
+    if (m_window->layout()->indexOf(m_view) < 0) m_window->layout()->addWidget(m_view);
     m_view->show();
     placeViewWindow();
     emit firstLoadFinished();
@@ -567,6 +614,7 @@ void WebPane::firstLoadEnded(bool ok)
 void WebPane::clear()
 {
     m_waitingFirstLoad = false;
+    m_drawingBeneath = false;
     m_timeout->stop();
     m_probe->stop();
     if (m_view) {
@@ -600,7 +648,7 @@ void WebPane::showFailure(const QString &message, std::function<void()> retry)
     m_retry->show();
 }
 
-bool WebPane::isWebShown() const { return m_view && !m_view->isHidden(); }
+bool WebPane::isWebShown() const { return m_view && !m_view->isHidden() && !m_drawingBeneath; }
 bool WebPane::isSpinning() const { return m_spinning->isVisibleTo(this); }
 bool WebPane::isShowingFailure() const { return m_message->isVisibleTo(this); }
 QString WebPane::failureText() const { return m_message->text(); }

@@ -178,6 +178,8 @@ private:
     // or the pane is not on screen; now, or once the pending events are done.
     void placeViewWindow();
     void placeViewWindowSoon();
+    void placeBeneath();
+    QRect shownViewArea() const;
     // Watches the view area and every widget above it (moves, resizes, showing, hiding, reparenting).
     void watchAncestors();
     // Asks the page whether its main document has arrived.
@@ -200,6 +202,7 @@ private:
     std::function<void()> m_retryAction;
     std::function<void()> m_lastLoad;
     bool m_waitingFirstLoad = false;
+    bool m_drawingBeneath = false;   // the page loads, drawn beneath the pane's window
     int m_timeoutMs = 30000;
     bool m_reloadOnCrash = false;
     int m_crashReloads = 0;
