@@ -11,10 +11,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <utility>
-#include <QWebEngineHistory>
 #include <QWindow>
 #include <QWebEngineCertificateError>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -24,6 +23,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <utility>
 
 namespace {
 QList<QPointer<CorvaneWebPage>> &livePages()
@@ -509,7 +509,6 @@ void WebPane::makeView()
         m_window->installEventFilter(this);
     }
     m_view = new QWebEngineView(m_window);
-    m_view->hide();
     m_page = CorvaneWebPage::takeWarmPage();
     if (m_page) m_page->setParent(m_view);
     else m_page = new CorvaneWebPage(m_view);
@@ -601,12 +600,9 @@ void WebPane::firstLoadEnded(bool ok)
     // A page that began as the blank warm-up page forgets it: going back
     // leads nowhere, as in a page made for this load.
     if (m_page) m_page->history()->clear();
-    // The view area takes its final size now: the size the page was drawn at
-    // beneath, since every size change redraws it.
+    // The view area takes its final size now, the size the page was drawn at
+    // beneath (every size change redraws it), and the page's window rises.
     if (layout()) layout()->activate();
-    m_window->setGeometry(QRect(m_viewHolder->mapToGlobal(QPoint(0, 0)), m_viewHolder->size()));
-    if (m_window->layout()->indexOf(m_view) < 0) m_window->layout()->addWidget(m_view);
-    m_view->show();
     placeViewWindow();
     emit firstLoadFinished();
 }

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-webengine-dev qt6-charts-dev qt6-multimedia-dev libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-charts-dev qt6-multimedia-dev libqt6opengl6-dev libgl-dev
   libkissfft-dev libzxing-dev libopencv-dev opencv-data libgtest-dev libgmock-dev
   python3 openssl libssl-dev xvfb xauth libxtst-dev xdotool clang-format ccache
   # Sound: the simulated Mac plays and records through libpulse (the layer Qt

@@ -18,7 +18,18 @@ QStringList TabViewController::s_tabList;
 
 namespace {
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, level); }
+
+// A single-shot timer made once and started again for each request, so that
+// the last request wins.
+QTimer *singleShotTimer(QObject *owner, int ms, std::function<void()> fn)
+{
+    auto *timer = new QTimer(owner);
+    timer->setSingleShot(true);
+    timer->setInterval(ms);
+    QObject::connect(timer, &QTimer::timeout, owner, std::move(fn));
+    return timer;
 }
+}   // namespace
 
 TabViewController::TabViewController(bool isMainTabView, QWidget *parent) : QWidget(parent), m_main(isMainTabView)
 {
@@ -227,10 +238,7 @@ void TabViewController::makeNextPageWhenIdle()
     // While the operator reads the page on show: once it has been up a moment
     // with no other selection, the next row's page is made.
     if (!m_makeAhead) {
-        m_makeAhead = new QTimer(this);
-        m_makeAhead->setSingleShot(true);
-        m_makeAhead->setInterval(MakeAheadDelayMs);
-        connect(m_makeAhead, &QTimer::timeout, this, [this] {
+        m_makeAhead = singleShotTimer(this, MakeAheadDelayMs, [this] {
             // One page per turn: the next one not made yet; while the page on
             // show stays, the one after it a moment later.
             const QList<int> next = nextTabsInTestOrder(MakeAheadPages);
@@ -262,10 +270,7 @@ void TabViewController::updateTab()
     // so that making it and its first layout and paint never hold the window
     // at one stretch.
     if (!m_switchRequested) {
-        m_switchRequested = new QTimer(this);
-        m_switchRequested->setSingleShot(true);
-        m_switchRequested->setInterval(0);
-        connect(m_switchRequested, &QTimer::timeout, this, [this] {
+        m_switchRequested = singleShotTimer(this, 0, [this] {
             const AppDelegate &dd = AppDelegate::shared();
             if (!dd.TabNumber) return;
             const int tab = *dd.TabNumber;
@@ -285,10 +290,7 @@ void TabViewController::selectRequestedTabSoon()
     // A timer, not a queued call: queued calls can all run in one pass of the
     // event loop, a timer's turn comes after the loop has been round once.
     if (!m_showMade) {
-        m_showMade = new QTimer(this);
-        m_showMade->setSingleShot(true);
-        m_showMade->setInterval(0);
-        connect(m_showMade, &QTimer::timeout, this, [this] {
+        m_showMade = singleShotTimer(this, 0, [this] {
             const AppDelegate &d = AppDelegate::shared();
             if (d.TabNumber) selectTab(*d.TabNumber);
         });
