@@ -23,6 +23,7 @@
 int main(int argc, char **argv)
 {
     WebSchemes::registerSchemes();
+    WebRendering::chooseSoftware();
     QApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString profile = QStringLiteral("macbookpro-intel-touchbar");

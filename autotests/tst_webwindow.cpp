@@ -1,7 +1,8 @@
 // A web page lives in a frameless window of its own laid over its pane, so
-// that the main window never holds a web view: once it has, it stays in
+// that the main window never holds a web view: when pages are drawn through
+// GL (an environment may ask for it), a window that has held one stays in
 // texture composition and every later full repaint of it uploads the whole
-// window. Runs under the xcb platform (the suite's xvfb-run gives it a
+// window. By default pages are drawn in software and no GL driver is loaded. Runs under the xcb platform (the suite's xvfb-run gives it a
 // display), where that composition switch happens; real key presses through
 // the X server's test extension show where the keyboard goes.
 #include "core/app/MainWindow.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 #include <QWebEngineView>
 #include <QWindow>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,6 +51,23 @@ bool showActive(MainWindow &window, WebPane *pane)
     window.show();
     window.activateWindow();
     return QTest::qWaitForWindowActive(&window);
+}
+
+// The GL driver libraries this process has mapped, by file name.
+QStringList glDriversMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return {QStringLiteral("(cannot read /proc/self/maps)")};
+    QStringList found;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString file = QString::fromLocal8Bit(line.mid(line.lastIndexOf('/') + 1));
+        if ((file.contains(QLatin1String("_dri.so")) || file.startsWith(QLatin1String("libLLVM"))
+             || file.startsWith(QLatin1String("libGLX_mesa")) || file.startsWith(QLatin1String("libEGL_mesa"))
+             || file.startsWith(QLatin1String("libgallium")))
+            && !found.contains(file))
+            found << file;
+    }
+    return found;
 }
 
 QString inputValue(WebPane *pane)
@@ -166,4 +185,73 @@ TEST(WebWindow, APageLoadingDrawsUnseenBeneathItsPane)
     EXPECT_EQ(pageWindow->geometry(), QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
     EXPECT_EQ(pageWindow->windowHandle()->transientParent(), window.windowHandle());
     EXPECT_TRUE(QTest::qWaitFor([&] { return screenWhiteAt(spinner); }, 5000)) << "the page does not show";
+}
+
+TEST(WebWindow, PagesAreDrawnWithoutAnyGlDriverLoaded)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
+        << "this test needs the xcb platform and a display";
+    MainWindow window;
+    auto *pane = new WebPane;
+    ASSERT_TRUE(showActive(window, pane));
+    pane->loadHtml(QStringLiteral("<html><body><h1>Drawn</h1></body></html>"), QUrl(QStringLiteral("http://127.0.0.1/")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 20000));
+    QTest::qWait(300);   // the page's first frames
+    // On the screen: the page's white (the pane beneath is grey) with its dark heading.
+    const QRect r(pane->view()->mapToGlobal(QPoint(0, 0)), pane->view()->size());
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    ASSERT_FALSE(shot.isNull());
+    qint64 white = 0, dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if ((p & 0xffffff) == 0xffffff) ++white;
+            else if (qGray(p) < 64) ++dark;
+        }
+    EXPECT_GT(white * 2, qint64(shot.width()) * shot.height());
+    EXPECT_GT(dark, 0);
+    // The software drawing needs none of llvmpipe's tens of MiB.
+    const QStringList drivers = glDriversMapped();
+    EXPECT_TRUE(drivers.isEmpty()) << qPrintable(drivers.join(QLatin1String(", ")));
+}
+
+// The environment's own choice of drawing is kept.
+TEST(WebRendering, SoftwareUnlessTheEnvironmentChoosesABackend)
+{
+    struct Case {
+        const char *quickBackend, *rhiBackend, *glIntegration;     // before (nullptr: unset)
+        const char *quickAfter, *glIntegrationAfter;               // after
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "software", "none"},
+        {nullptr, nullptr, "xcb_glx", "software", "xcb_glx"},
+        {"rhi", nullptr, nullptr, "rhi", nullptr},
+        {nullptr, "opengl", nullptr, nullptr, nullptr},
+        {"software", nullptr, nullptr, "software", nullptr},
+    };
+    const char *names[] = {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_XCB_GL_INTEGRATION"};
+    QByteArray saved[3];
+    bool wasSet[3];
+    for (int i = 0; i < 3; ++i) {
+        wasSet[i] = qEnvironmentVariableIsSet(names[i]);
+        saved[i] = qgetenv(names[i]);
+    }
+    const auto set = [](const char *name, const char *value) {
+        if (value) qputenv(name, value);
+        else qunsetenv(name);
+    };
+    for (const Case &c : cases) {
+        set(names[0], c.quickBackend);
+        set(names[1], c.rhiBackend);
+        set(names[2], c.glIntegration);
+        WebRendering::chooseSoftware();
+        const auto value = [](const char *name) {
+            return qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray("(unset)");
+        };
+        EXPECT_EQ(value(names[0]), QByteArray(c.quickAfter ? c.quickAfter : "(unset)"))
+            << (c.quickBackend ? c.quickBackend : "-") << " " << (c.glIntegration ? c.glIntegration : "-");
+        EXPECT_EQ(value(names[2]), QByteArray(c.glIntegrationAfter ? c.glIntegrationAfter : "(unset)"))
+            << (c.quickBackend ? c.quickBackend : "-") << " " << (c.glIntegration ? c.glIntegration : "-");
+    }
+    for (int i = 0; i < 3; ++i) set(names[i], wasSet[i] ? saved[i].constData() : nullptr);
 }

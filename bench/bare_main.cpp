@@ -8,7 +8,8 @@
 //                            and first-draw stall)
 // Each is 1280 x 800, or with --fill-screen fills the screen's available area
 // as the application's window does (every image the window composes is then
-// as large as the application's).
+// as large as the application's). With --software-drawn the web view is drawn
+// as the application draws its pages: Qt's software scene graph, no GL.
 #include "bench/BenchProbe.h"
 #include <QApplication>
 #include <QListWidget>
@@ -23,6 +24,12 @@
 
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--software-drawn") == 0) {
+            // The same choice as the application's WebRendering::chooseSoftware().
+            qputenv("QT_QUICK_BACKEND", "software");
+            qputenv("QT_XCB_GL_INTEGRATION", "none");
+        }
     QApplication app(argc, argv);
     Bench::GapMeter gaps;
     const auto painted = [&] {

@@ -42,6 +42,7 @@ constexpr int OperatorReactionMs = 500;
 int main(int argc, char **argv)
 {
     WebSchemes::registerSchemes();
+    WebRendering::chooseSoftware();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANE_VERSION));

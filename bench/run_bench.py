@@ -2,7 +2,8 @@
 """Launch benchmark: starts the stand-in, then for every Mac profile runs
 rounds of the yardsticks (a bare list window, the same linked with the web
 engine, a bare web view window; each filling the screen as the application's
-window does, and the web view window once more at 1280 x 800) and the
+window does, and the web view window once more at 1280 x 800 and once drawn
+in software as the application draws its pages) and the
 application's launch
 (corvane_bench_launch) as fresh processes, then the temperature item inside
 the main window after a web page; prints one table per profile with median,
@@ -170,7 +171,7 @@ def main():
             # Each run gets its own environment: no profile leaks into the next row.
             env = dict(base_env, CORVANE_PROFILE=profile)
             t = Table()
-            bare_list, bare, small_web, web, plain = [], [], [], [], []
+            bare_list, bare, small_web, web, soft_web, plain = [], [], [], [], [], []
             # One round: every yardstick and the application, one after another.
             # The yardsticks fill the screen as the application's window does;
             # the web view window is also measured at 1280 x 800.
@@ -179,6 +180,7 @@ def main():
                 bare.append(run_once(prog["bare"], ["--fill-screen"], env))
                 small_web.append(run_once(prog["bare_web"], [], env))
                 web.append(run_once(prog["bare_web"], ["--fill-screen"], env))
+                soft_web.append(run_once(prog["bare_web"], ["--fill-screen", "--software-drawn"], env))
                 stand.call("/_standin/reset", {})
                 plain.append(run_once(prog["launch"], [], env))
             slow, conns = [], []
@@ -210,6 +212,10 @@ def main():
             t.add("bare web view window: launch to painted page (ms)", col(web, "LAUNCH_MS"), loads(web))
             t.add("bare web view window: longest main-thread gap (ms)", col(web, "GAP_LAUNCH"), loads(web))
             t.add("bare web view window: peak RSS (MiB)", [v["RSS_KB"] / 1024 for v in web], loads(web))
+            t.add("bare web view window drawn in software, as the application draws: launch to painted page (ms)",
+                  col(soft_web, "LAUNCH_MS"), loads(soft_web))
+            t.add("bare web view window drawn in software: peak RSS (MiB)", [v["RSS_KB"] / 1024 for v in soft_web],
+                  loads(soft_web))
             t.add("launch to loaded partner page (ms)", col(plain, "PARTNER_LOADED_MS"), loads(plain))
             t.add("  ÷ bare web view window's loaded page, same round (×)",
                   [p["PARTNER_LOADED_MS"] / w["LOADED_MS"] for _, _, w, p in rounds], loads(plain, web), "%.2f")
@@ -219,6 +225,8 @@ def main():
             t.add("  ÷ bare web view window 1280 x 800, same round (×)",
                   [p["PARTNER_MS"] / w["LAUNCH_MS"] for p, w in zip(plain, small_web)], loads(plain, small_web),
                   "%.2f")
+            t.add("  ÷ bare web view window drawn in software, same round (×)",
+                  [p["PARTNER_MS"] / w["LAUNCH_MS"] for p, w in zip(plain, soft_web)], loads(plain, soft_web), "%.2f")
             t.add("launch to painted test list (ms)", col(plain, "LAUNCH_MS"), loads(plain))
             t.add("  ÷ bare list window with the web engine, same round (×)",
                   [p["LAUNCH_MS"] / b["LAUNCH_MS"] for _, b, _, p in rounds], loads(plain, bare), "%.2f")
@@ -238,6 +246,8 @@ def main():
                   [p["RSS_KB"] / w["RSS_KB"] for _, _, w, p in rounds], loads(plain, web), "%.2f", "≤ 1.1")
             t.add("  ÷ bare web view window 1280 x 800, same round (×)",
                   [p["RSS_KB"] / w["RSS_KB"] for p, w in zip(plain, small_web)], loads(plain, small_web), "%.2f")
+            t.add("  ÷ bare web view window drawn in software, same round (×)",
+                  [p["RSS_KB"] / w["RSS_KB"] for p, w in zip(plain, soft_web)], loads(plain, soft_web), "%.2f")
             t.add("launch to painted list at %g ms per round trip (ms)" % a.latency_ms, col(slow, "LAUNCH_MS"),
                   loads(slow))
             t.add("TLS handshakes at launch: all", [c[0] for c in conns], loads(slow))

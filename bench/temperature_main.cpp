@@ -26,6 +26,7 @@
 int main(int argc, char **argv)
 {
     WebSchemes::registerSchemes();
+    WebRendering::chooseSoftware();
     QApplication app(argc, argv);
     Settings::instance().load(app.arguments().mid(0, 1));
     Settings::instance().apiBase = QStringLiteral("https://127.0.0.1:9/");   // the exam log goes nowhere

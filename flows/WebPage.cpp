@@ -155,6 +155,20 @@ void WebSchemes::registerSchemes()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
+void WebRendering::chooseSoftware()
+{
+    // The pages are plain documents. Without a GPU (as under Xvfb) GL runs in
+    // software through llvmpipe: some 60 MiB of its code mapped, shaders
+    // compiled at start, and every window holding a GL-drawn view composed as
+    // a texture on each repaint. Qt's software scene graph draws the same
+    // pages into the window's own image; the engine then composites in
+    // software too. An environment that asks for a backend keeps it.
+    if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return;
+    qputenv("QT_QUICK_BACKEND", "software");
+    // Nothing else draws with GL, so none of its libraries is loaded.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+}
+
 QWebEngineProfile *CorvaneWebPage::sharedProfile()
 {
     // A profile without a name is off the record: cookies, cache and storage

@@ -43,6 +43,13 @@ inline constexpr const char *Quarrow = "quarrow";
 void registerSchemes();
 }
 
+namespace WebRendering {
+// Pages are drawn by Qt's software scene graph and no GL context is made,
+// unless the environment names a scene graph backend itself. Must run before
+// the application object exists.
+void chooseSoftware();
+}
+
 class CorvaneWebPage : public QWebEnginePage {
     Q_OBJECT
 public:

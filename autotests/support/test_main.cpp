@@ -64,6 +64,7 @@ int main(int argc, char **argv)
     for (const auto &s : addressSettings)
         if (qEnvironmentVariableIsEmpty(s[0])) qputenv(s[0], s[1]);
     WebSchemes::registerSchemes();
+    WebRendering::chooseSoftware();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     // Test flags are not the application's options: settings come from the environment.

@@ -19,6 +19,7 @@ int main(int argc, char **argv)
 {
     // The web engine learns the application's scheme before the application object exists.
     WebSchemes::registerSchemes();
+    WebRendering::chooseSoftware();
     {
         // The command line is read before any display is needed, so --help,
         // --version and mistakes answer on a machine without one.
