@@ -194,7 +194,8 @@ TEST(WebWindow, PagesAreDrawnWithoutAnyGlDriverLoaded)
     MainWindow window;
     auto *pane = new WebPane;
     ASSERT_TRUE(showActive(window, pane));
-    pane->loadHtml(QStringLiteral("<html><body><h1>Drawn</h1></body></html>"), QUrl(QStringLiteral("http://127.0.0.1/")));
+    pane->loadHtml(QStringLiteral("<html><body><h1>Drawn</h1></body></html>"),
+                   QUrl(QStringLiteral("http://127.0.0.1/")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 20000));
     QTest::qWait(300);   // the page's first frames
     // On the screen: the page's white (the pane beneath is grey) with its dark heading.
@@ -219,14 +220,12 @@ TEST(WebWindow, PagesAreDrawnWithoutAnyGlDriverLoaded)
 TEST(WebRendering, SoftwareUnlessTheEnvironmentChoosesABackend)
 {
     struct Case {
-        const char *quickBackend, *rhiBackend, *glIntegration;     // before (nullptr: unset)
-        const char *quickAfter, *glIntegrationAfter;               // after
+        const char *quickBackend, *rhiBackend, *glIntegration;   // before (nullptr: unset)
+        const char *quickAfter, *glIntegrationAfter;   // after
     };
     const Case cases[] = {
-        {nullptr, nullptr, nullptr, "software", "none"},
-        {nullptr, nullptr, "xcb_glx", "software", "xcb_glx"},
-        {"rhi", nullptr, nullptr, "rhi", nullptr},
-        {nullptr, "opengl", nullptr, nullptr, nullptr},
+        {nullptr, nullptr, nullptr, "software", "none"},     {nullptr, nullptr, "xcb_glx", "software", "xcb_glx"},
+        {"rhi", nullptr, nullptr, "rhi", nullptr},           {nullptr, "opengl", nullptr, nullptr, nullptr},
         {"software", nullptr, nullptr, "software", nullptr},
     };
     const char *names[] = {"QT_QUICK_BACKEND", "QSG_RHI_BACKEND", "QT_XCB_GL_INTEGRATION"};

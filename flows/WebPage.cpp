@@ -166,7 +166,18 @@ void WebRendering::chooseSoftware()
     if (qEnvironmentVariableIsSet("QT_QUICK_BACKEND") || qEnvironmentVariableIsSet("QSG_RHI_BACKEND")) return;
     qputenv("QT_QUICK_BACKEND", "software");
     // Nothing else draws with GL, so none of its libraries is loaded.
-    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) qputenv("QT_XCB_GL_INTEGRATION", "none");
+    if (qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) return;
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // The engine still asks for a GL context it will not use; the platform's
+    // warning that there is none would read as a fault on the console.
+    static QtMessageHandler next = nullptr;
+    if (next) return;
+    next = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (type == QtWarningMsg
+            && message.startsWith(QLatin1String("QXcbIntegration: Cannot create platform OpenGL context")))
+            return;
+        next(type, context, message);
+    });
 }
 
 QWebEngineProfile *CorvaneWebPage::sharedProfile()
