@@ -15,6 +15,7 @@
 #include "tests/power_display/SensorChart.h"
 #include "tests/power_display/VoltageAndCurrentViewController.h"
 #include "platform/Commands.h"
+#include <QLineSeries>
 #include <QTableWidget>
 #include <QTest>
 
@@ -54,6 +55,37 @@ TEST(VoltageAndCurrentPage, RefreshesWhileShownAndKeepsRowsWhenLeft)
     page.hide();
     EXPECT_FALSE(page.refreshing());
     EXPECT_EQ(page.VoltageTable()->rowCount(), voltages);
+}
+
+// The charts come after the page's first showing, or at the first reading if
+// that is sooner; no reading is lost either way.
+TEST(TemperaturePanel, ChartsComeAfterTheFirstPaintOrWithTheFirstReading)
+{
+    useProfileWithSensorLists(QStringLiteral("macbookpro-intel-touchbar"));
+    {
+        TemperatureMeasurement m(false);
+        TemperaturePanel panel(&m);
+        EXPECT_EQ(panel.GraphHostingViewForCpuTemp(), nullptr);
+        m.refresh();   // a reading before any paint
+        ASSERT_NE(panel.GraphHostingViewForCpuTemp(), nullptr);
+        ASSERT_TRUE(m.rules().currentTemperature());
+        const QLineSeries *line = panel.GraphHostingViewForCpuTemp()->series(QStringLiteral("CpuTemperature"));
+        ASSERT_NE(line, nullptr);
+        const QList<double> &held = m.cpuTemp().values();
+        ASSERT_EQ(line->count(), held.size());
+        for (int i = 0; i < held.size(); ++i) EXPECT_EQ(line->at(i).y(), held[i]) << i;
+        EXPECT_EQ(line->at(line->count() - 1).y(), *m.rules().currentTemperature());
+    }
+    {
+        TemperatureMeasurement m(false);
+        TemperaturePanel panel(&m);
+        panel.resize(800, 500);
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return panel.GraphHostingViewForCpuTemp() != nullptr; }, 2000));
+        ASSERT_NE(panel.GraphHostingViewForCpuUsage(), nullptr);
+        EXPECT_TRUE(panel.GraphHostingViewForCpuUsage()->isVisible());
+    }
 }
 
 // ------------------------------------------------------------ measurements under real load

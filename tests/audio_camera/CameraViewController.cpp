@@ -118,17 +118,10 @@ void CameraViewController::readCascadesOnceSettled()
 {
     if (m_cascadesAsked || m_awaitingFirstPaint) return;
     m_awaitingFirstPaint = true;
-    installEventFilter(this);
-}
-
-bool CameraViewController::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == this && event->type() == QEvent::Paint && m_awaitingFirstPaint) {
+    afterFirstPaint(this, CascadesAfterPaintMs, [this] {
         m_awaitingFirstPaint = false;
-        removeEventFilter(this);
-        QTimer::singleShot(CascadesAfterPaintMs, this, [this] { readCascadesOnce(); });
-    }
-    return ItemPage::eventFilter(watched, event);
+        readCascadesOnce();
+    });
 }
 
 void CameraViewController::readCascadesOnce()

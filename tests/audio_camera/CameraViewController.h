@@ -45,9 +45,6 @@ public:
     // Waits until the frame in analysis (faces and codes) has been answered (tests).
     bool waitForAnalysis(int timeoutMs);
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     bool prepare(int depth);
     void permissionFailure(int depth);

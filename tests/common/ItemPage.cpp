@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -235,4 +236,37 @@ TickClock &ItemPage::clock() const { return m_clock ? *m_clock : TimerClock::sys
 std::unique_ptr<TickSource> ItemPage::makeTicks(int intervalMs)
 {
     return std::make_unique<PageTicks>(*this, intervalMs);
+}
+
+namespace {
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget *widget, int delayMs, std::function<void()> then)
+        : QObject(widget),
+          m_delayMs(delayMs),
+          m_then(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent()) {
+            watched->removeEventFilter(this);
+            // The timer belongs to the widget: it dies with it.
+            QTimer::singleShot(m_delayMs, watched, std::move(m_then));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    int m_delayMs;
+    std::function<void()> m_then;
+};
+}   // namespace
+
+void afterFirstPaint(QWidget *widget, int delayMs, std::function<void()> then)
+{
+    new FirstPaintWatch(widget, delayMs, std::move(then));
 }

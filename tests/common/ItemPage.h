@@ -14,6 +14,11 @@
 class QLabel;
 class QPushButton;
 
+// Runs then() delayMs after widget is first painted, once (never if widget
+// goes first). Work a page can do once it is on the screen then does not
+// lengthen its first showing, the stall an operator sees.
+void afterFirstPaint(QWidget *widget, int delayMs, std::function<void()> then);
+
 class ItemPage : public QWidget {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "tests/power_display/LoadPanels.h"
 #include "core/base/AppDelegate.h"
+#include "tests/common/ItemPage.h"
 #include "tests/power_display/LoadMeasurements.h"
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -23,6 +24,9 @@ QTableWidget *makeTable(const QStringList &columns, QWidget *parent)
 
 QTableWidgetItem *cell(const QString &text) { return new QTableWidgetItem(text); }
 
+// After the first paint, a frame later: the page is on the screen by then.
+constexpr int ChartsAfterPaintMs = 20;
+
 QString twoDecimals(double v) { return QString::number(double(std::roundf(float(v) * 100.0f) / 100.0f), 'f', 2); }
 }   // namespace
 
@@ -30,24 +34,43 @@ TemperaturePanel::TemperaturePanel(TemperatureMeasurement *m, QWidget *parent)
     : QWidget(parent),
       m_m(m),
       m_table(makeTable({QStringLiteral("Name"), QStringLiteral("Temperature")}, this)),
-      m_temp(new SensorChart(SensorChart::cpuTemperature(), this)),
-      m_usage(new SensorChart(SensorChart::cpuUsage(), this))
+      m_chartArea(new QWidget(this))
 {
     // The readings' own order until the operator sorts by a column.
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
-    auto *charts = new QVBoxLayout;
-    charts->addWidget(m_temp);
-    charts->addWidget(m_usage);
+    auto *charts = new QVBoxLayout(m_chartArea);
+    charts->setContentsMargins(0, 0, 0, 0);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_table, 1);
-    layout->addLayout(charts, 1);
+    layout->addWidget(m_chartArea, 1);
     connect(m, &TemperatureMeasurement::rowsChanged, this, &TemperaturePanel::fillTable);
-    connect(m, &TemperatureMeasurement::temperatureChanged, this,
-            [this] { m_temp->reload(QStringLiteral("CpuTemperature"), m_m->cpuTemp()); });
-    connect(m, &TemperatureMeasurement::usageChanged, this,
-            [this] { m_usage->reload(QStringLiteral("CpuUsage"), m_m->cpuUsage()); });
+    connect(m, &TemperatureMeasurement::temperatureChanged, this, [this] {
+        makeCharts();
+        m_temp->reload(QStringLiteral("CpuTemperature"), m_m->cpuTemp());
+    });
+    connect(m, &TemperatureMeasurement::usageChanged, this, [this] {
+        makeCharts();
+        m_usage->reload(QStringLiteral("CpuUsage"), m_m->cpuUsage());
+    });
+    // Two charts lay out some thirty text items between them, as long again
+    // as the rest of the page's first showing: they come just after it.
+    afterFirstPaint(this, ChartsAfterPaintMs, [this] { makeCharts(); });
+}
+
+void TemperaturePanel::makeCharts()
+{
+    if (m_temp) return;
+    m_temp = new SensorChart(SensorChart::cpuTemperature(), m_chartArea);
+    m_usage = new SensorChart(SensorChart::cpuUsage(), m_chartArea);
+    m_chartArea->layout()->addWidget(m_temp);
+    m_chartArea->layout()->addWidget(m_usage);
+    // On a panel already shown, at once rather than on the next turn.
+    m_temp->show();
+    m_usage->show();
+    m_temp->reload(QStringLiteral("CpuTemperature"), m_m->cpuTemp());
+    m_usage->reload(QStringLiteral("CpuUsage"), m_m->cpuUsage());
 }
 
 void TemperaturePanel::fillTable()

@@ -15,15 +15,19 @@ class TemperaturePanel : public QWidget {
 public:
     TemperaturePanel(TemperatureMeasurement *m, QWidget *parent = nullptr);
     QTableWidget *TemperatureTable() const { return m_table; }
+    // Made just after the panel's first paint, or at the first reading if
+    // that comes sooner: nullptr until then.
     SensorChart *GraphHostingViewForCpuTemp() const { return m_temp; }
     SensorChart *GraphHostingViewForCpuUsage() const { return m_usage; }
 
 private:
+    void makeCharts();
     void fillTable();
     TemperatureMeasurement *m_m;
     QTableWidget *m_table;
-    SensorChart *m_temp;
-    SensorChart *m_usage;
+    QWidget *m_chartArea;
+    SensorChart *m_temp = nullptr;
+    SensorChart *m_usage = nullptr;
 };
 
 class FanPanel : public QWidget {
