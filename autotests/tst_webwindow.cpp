@@ -33,11 +33,17 @@ void typeKey(Display *display, unsigned keycode)
     XSync(display, 0);
 }
 
+// What the screen shows where widget lies.
+QImage screenAt(const QWidget *widget)
+{
+    const QRect r(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+}
+
 // Whether the screen shows only white where widget lies (a blank page does).
 bool screenWhiteAt(const QWidget *widget)
 {
-    const QRect r(widget->mapToGlobal(QPoint(0, 0)), widget->size());
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    const QImage shot = screenAt(widget);
     for (int y = 0; y < shot.height(); ++y)
         for (int x = 0; x < shot.width(); ++x)
             if ((shot.pixel(x, y) & 0xffffff) != 0xffffff) return false;
@@ -199,8 +205,7 @@ TEST(WebWindow, PagesAreDrawnWithoutAnyGlDriverLoaded)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 20000));
     QTest::qWait(300);   // the page's first frames
     // On the screen: the page's white (the pane beneath is grey) with its dark heading.
-    const QRect r(pane->view()->mapToGlobal(QPoint(0, 0)), pane->view()->size());
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0, r.x(), r.y(), r.width(), r.height()).toImage();
+    const QImage shot = screenAt(pane->view());
     ASSERT_FALSE(shot.isNull());
     qint64 white = 0, dark = 0;
     for (int y = 0; y < shot.height(); ++y)

@@ -14,9 +14,7 @@
 #include "tests/audio_camera/FrameAnalysis.h"
 #include "tests/audio_camera/SystemVersion.h"
 #include "tests/common/ItemPageRegistry.h"
-#include <QEvent>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 
 ITEM_PAGE(CameraViewController, 30)
