@@ -3,7 +3,7 @@
 // come back from its monitor (scripts/test.sh starts a private server when
 // none runs). Results and the exam log are recorded by the stand-in.
 #include "autotests/support/ProfileVariant.h"
-#include "autotests/support/StandInSuite.h"
+#include "autotests/support/ItemPageFixture.h"
 #include "autotests/support/UiExam.h"
 #include "core/app/LaunchInventory.h"
 #include "core/base/Localized.h"
@@ -27,41 +27,32 @@ namespace {
 
 SimAudioOutput *simOutput() { return dynamic_cast<SimAudioOutput *>(Platform::find<AudioOutput>()); }
 
-class AudioPageTest : public StandInSuite {
+class AudioPageTest : public ItemPageFixture {
 protected:
+    // The sound loop runs in real time.
+    AudioPageTest() { liveClocks = true; }
     // A sink of this process's own on the test command's sound server, so that
     // other test programs playing meanwhile are not heard here.
     static void SetUpTestSuite()
     {
         qputenv("CORVANE_SOUND_SINK", "corvane_test_" + QByteArray::number(QCoreApplication::applicationPid()));
-        StandInSuite::SetUpTestSuite();
+        ItemPageFixture::SetUpTestSuite();
     }
     void SetUp() override
     {
-        StandInSuite::SetUp();
+        ItemPageFixture::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(SimSound::sinkAvailable()) << "no sound server with the sink " << SimSound::sinkName().toStdString()
                                                << ": run the tests with scripts/test.sh, which starts one";
-        UiExam::reset();
-        s_standIn->applySettings();
-    }
-    void TearDown() override
-    {
-        page.reset();
-        UiExam::reset();
-        UiExam::loadMachine();
     }
     // The machine, an exam of the MacBook Pro's items, the tone set and the page, shown.
     template <class Page> Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"))
     {
-        EXPECT_TRUE(UiExam::loadMachine(profile));
-        UiExam::setUpExam(UiExam::macBookProItems());
+        machine(profile);
         LaunchInventory::collectTestTones(Settings::instance().resourceDir + QStringLiteral("/tones"));
         EXPECT_EQ(AppDelegate::shared().TestTonesKey, (QList<int>{500, 1000, 2000, 5000, 8000, 12000}));
-        auto *p = new Page;
-        page.reset(p);
+        auto *p = make<Page>();
         p->resize(1000, 700);
-        p->show();
         QTest::qWait(0);
         return p;
     }
@@ -71,13 +62,11 @@ protected:
         const QString dir = qEnvironmentVariable("CORVANE_SCREENSHOTS");
         if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
     }
-    static int row(const char *key) { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(key)); }
     // Exam updates recorded so far: item code -> results in order.
     static QMap<int, QList<int>> updates()
     {
         QMap<int, QList<int>> out;
-        for (const QJsonValue &v : s_standIn->requests(QStringLiteral("/api/app/exam/update")))
-            if (const auto u = UiExam::examUpdateOf(v.toObject())) out[u->itemId] << u->result;
+        for (const auto &[code, result] : results()) out[code] << result;
         return out;
     }
     static QJsonObject microphoneLog(const QJsonObject &request)
@@ -89,8 +78,6 @@ protected:
     }
     // Waits for a whole run of twelve tones (and some slack).
     static bool waitFor(const std::function<bool()> &done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
-
-    std::unique_ptr<ItemPage> page;
 };
 
 }   // namespace

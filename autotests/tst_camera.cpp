@@ -1,6 +1,6 @@
 // The camera item: its rules by table, faces and codes found in real frames,
 // and the page on the simulated Mac's camera (manual clock, real session).
-#include "autotests/support/ProfileVariant.h"
+#include "autotests/support/ItemPageFixture.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/Localized.h"
 #include "core/base/ZevLogSender.h"
@@ -298,56 +298,34 @@ TEST(FrameQueue, OneFrameAtATimeAnswersOnTheMainThread)
 
 namespace {
 
-class CameraPageTest : public ::testing::Test {
+class CameraPageTest : public ItemPageFixture {
 protected:
-    void SetUp() override
-    {
-        UiExam::reset();
-        SimClock::setManual(true);
-        SimClock::reset();
-    }
-    void TearDown() override
-    {
-        page.reset();
-        variant.reset();
-        SimClock::setManual(false);
-        UiExam::reset();
-        UiExam::loadMachine();
-    }
     // The MacBook Pro with camera.json changed; pictures written beside it.
-    void machine(const std::function<void(QJsonObject &)> &camera, const QList<QPair<QString, QImage>> &pictures = {})
+    void camera(const std::function<void(QJsonObject &)> &change, const QList<QPair<QString, QImage>> &pictures = {})
     {
-        variant = std::make_unique<ProfileVariant>(QStringLiteral("macbookpro-intel-touchbar"),
-                                                   QStringLiteral("camera"), camera);
-        ASSERT_TRUE(variant->ok());
-        for (const auto &[name, image] : pictures) ASSERT_TRUE(image.save(variant->path() + QLatin1Char('/') + name));
-        ASSERT_TRUE(UiExam::loadMachine(variant->path()));
+        const QString path = vary(QStringLiteral("camera"), change);
+        for (const auto &[name, image] : pictures) ASSERT_TRUE(image.save(path + QLatin1Char('/') + name));
+        ASSERT_TRUE(UiExam::loadMachine(path));
     }
     static void frames(QJsonObject &camera, const QJsonArray &timeline)
     {
         camera[QStringLiteral("frames")] = timeline;
         camera[QStringLiteral("frameInterval")] = 0.1;
     }
+    // The page on the machine loaded last, in an exam of the MacBook Pro's items.
     CameraViewController *open()
     {
-        UiExam::setUpExam(UiExam::macBookProItems());
-        page = std::make_unique<CameraViewController>();
-        page->show();
-        return page.get();
+        machine(QString());
+        return make<CameraViewController>();
     }
-    // Moves the profile clock; each frame's analysis is answered before the next.
-    void run(double seconds)
+    // Moves the machine's clock; each frame's analysis is answered before the next.
+    void watch(double seconds)
     {
+        auto *p = static_cast<CameraViewController *>(page.get());
         for (int i = 0; i < int(std::lround(seconds * 10)); ++i) {
             SimClock::advance(0.1);
-            if (page) ASSERT_TRUE(page->waitForAnalysis(10000));
+            if (p) ASSERT_TRUE(p->waitForAnalysis(10000));
         }
-        QTest::qWait(0);
-    }
-    int row() const { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey("Camera")); }
-    void timeOut()
-    {
-        for (int i = 0; i < 16; ++i) page->timerFired();
         QTest::qWait(0);
     }
     static QJsonObject at(double t, const QString &image)
@@ -355,40 +333,37 @@ protected:
         return {{QStringLiteral("at"), t}, {QStringLiteral("image"), image}};
     }
     static QImage qr(const char *text) { return generatedCode(ZXing::BarcodeFormat::QRCode, text, 360, 360); }
-
-    std::unique_ptr<ProfileVariant> variant;
-    std::unique_ptr<CameraViewController> page;
 };
 
 }   // namespace
 
 TEST_F(CameraPageTest, AFaceUnderTestPassesAndBeforeStartOnlyShowsMarkers)
 {
-    machine([](QJsonObject &c) { frames(c, {at(0, QStringLiteral("camera/face.jpg"))}); });
+    camera([](QJsonObject &c) { frames(c, {at(0, QStringLiteral("camera/face.jpg"))}); });
     CameraViewController *p = open();
     EXPECT_TRUE(p->sessionRunning());
     EXPECT_EQ(p->preset().preset, "1280x720");
-    run(0.5);
+    watch(0.5);
     EXPECT_EQ(p->preView()->frame().height(), 720) << "frames at the session's size";
     ASSERT_FALSE(p->markers().layers().isEmpty());
     EXPECT_FALSE(p->markers().layers().first().hidden);
-    EXPECT_EQ(row(), -1) << "a face before Start does not pass";
+    EXPECT_EQ(row("Camera"), -1) << "a face before Start does not pass";
 
     p->StartButtonPressed();
-    run(0.2);
-    EXPECT_EQ(row(), 1);
+    watch(0.2);
+    EXPECT_EQ(row("Camera"), 1);
     EXPECT_EQ(p->status(), "Passed");
     EXPECT_FALSE(p->testing());
 }
 
 TEST_F(CameraPageTest, ACodeBeforeStartPassesWithoutTheToggle)
 {
-    machine([](QJsonObject &c) { frames(c, {at(0, QStringLiteral("qr.png"))}); },
-            {{QStringLiteral("qr.png"), qr("line one\nline two")}});
+    camera([](QJsonObject &c) { frames(c, {at(0, QStringLiteral("qr.png"))}); },
+           {{QStringLiteral("qr.png"), qr("line one\nline two")}});
     CameraViewController *p = open();
     ZevLogSender::sharedInstance().removeAllLogs();
-    run(0.3);
-    EXPECT_EQ(row(), 1);
+    watch(0.3);
+    EXPECT_EQ(row("Camera"), 1);
     EXPECT_EQ(p->status(), "Start") << "the toggle runs only under test";
     EXPECT_TRUE(p->markers().layers().isEmpty()) << "no face in a code";
     // The decoded text is logged on one line, escaped.
@@ -401,32 +376,32 @@ TEST_F(CameraPageTest, ACodeBeforeStartPassesWithoutTheToggle)
 // afterwards does not turn that failure into a pass, a new Start does.
 TEST_F(CameraPageTest, TimeOutWithNoFramesFailsAndLateSightingsKeepTheFailure)
 {
-    machine(
+    camera(
         [](QJsonObject &c) {
             frames(c, {at(0, QString()), at(20, QStringLiteral("qr.png")), at(22, QStringLiteral("camera/face.jpg"))});
         },
         {{QStringLiteral("qr.png"), qr("late code")}});
     CameraViewController *p = open();
     p->StartButtonPressed();
-    run(15);
-    timeOut();
-    EXPECT_EQ(row(), 0);
+    watch(15);
+    timeOut(page.get());
+    EXPECT_EQ(row("Camera"), 0);
     EXPECT_EQ(p->status(), "Failed");
 
-    run(8);   // a code from 20 s on, a face from 22 s on
-    EXPECT_EQ(row(), 0);
+    watch(8);   // a code from 20 s on, a face from 22 s on
+    EXPECT_EQ(row("Camera"), 0);
     EXPECT_EQ(p->status(), "Failed");
 
     p->StartButtonPressed();
-    run(0.3);
-    EXPECT_EQ(row(), 1);
+    watch(0.3);
+    EXPECT_EQ(row("Camera"), 1);
 }
 
 TEST_F(CameraPageTest, AMachineWithoutACameraHasTheItemNotAvailable)
 {
-    machine([](QJsonObject &c) { c[QStringLiteral("devices")] = QJsonArray(); });
+    camera([](QJsonObject &c) { c[QStringLiteral("devices")] = QJsonArray(); });
     CameraViewController *p = open();
-    EXPECT_EQ(row(), -2);
+    EXPECT_EQ(row("Camera"), -2);
     EXPECT_EQ(p->status(), "NotAvailable");
     EXPECT_EQ(p->CameraHintLabel()->text(), Localized::text("Camera_Not_Available"));
     EXPECT_EQ(p->preparations(), 0);
@@ -482,34 +457,34 @@ TEST_F(CameraPageTest, PreparationFailures)
         SCOPED_TRACE(c.name);
         page.reset();
         UiExam::reset();
-        machine([&c](QJsonObject &camera) {
+        s_standIn->applySettings();
+        camera([&c](QJsonObject &camera) {
             frames(camera, {at(0, QStringLiteral("camera/face.jpg"))});
             c.camera(camera);
         });
         CameraViewController *p = open();
-        EXPECT_EQ(row(), 0);
+        EXPECT_EQ(row("Camera"), 0);
         EXPECT_EQ(p->status(), "Failed");
         if (!c.hint.isEmpty()) EXPECT_EQ(p->CameraHintLabel()->text(), c.hint);
-        run(3);   // the owner's answer, and frames if a late preparation made a session
+        watch(3);   // the owner's answer, and frames if a late preparation made a session
         EXPECT_EQ(p->preparations(), c.preparations);
         EXPECT_EQ(p->hasCaptureSession(), c.sessionAfterAnswer);
         EXPECT_FALSE(p->sessionRunning()) << "a late preparation starts no picture";
         EXPECT_TRUE(p->preView()->frame().isNull());
-        EXPECT_EQ(row(), 0);
+        EXPECT_EQ(row("Camera"), 0);
     }
 }
 
 // With auto-run on, a failed preparation hands over to the next item.
 TEST_F(CameraPageTest, AutoRunHandsOverAfterAFailedPreparation)
 {
-    machine([](QJsonObject &c) { c[QStringLiteral("authorization")] = 2; });
+    camera([](QJsonObject &c) { c[QStringLiteral("authorization")] = 2; });
     AutoRunControl::AutoRun().setRunning(true);
-    UiExam::setUpExam(UiExam::macBookProItems());
+    machine(QString());
     const int own = AppDelegate::shared().rowOfKey("Camera");
-    page = std::make_unique<CameraViewController>();
-    page->show();
+    make<CameraViewController>();
     QTest::qWait(0);
-    EXPECT_EQ(row(), 0);
+    EXPECT_EQ(row("Camera"), 0);
     EXPECT_EQ(AppDelegate::shared().SelectedRow, std::optional<int>(own + 2));
     EXPECT_FALSE(page->timerActive());
 }
@@ -517,18 +492,18 @@ TEST_F(CameraPageTest, AutoRunHandsOverAfterAFailedPreparation)
 // Frames still in analysis when the page leaves, or when it is deleted, touch nothing.
 TEST_F(CameraPageTest, FramesAfterThePageLeftTouchNothing)
 {
-    machine([](QJsonObject &c) { frames(c, {at(0, QStringLiteral("camera/face.jpg"))}); });
+    camera([](QJsonObject &c) { frames(c, {at(0, QStringLiteral("camera/face.jpg"))}); });
     CameraViewController *p = open();
     p->StartButtonPressed();
     SimClock::advance(0.1);   // a face frame is in analysis
     p->hide();
     ASSERT_TRUE(p->waitForAnalysis(10000));
     QTest::qWait(0);
-    EXPECT_EQ(row(), -1);
+    EXPECT_EQ(row("Camera"), -1);
     EXPECT_TRUE(p->markers().layers().isEmpty());
     EXPECT_FALSE(p->hasCaptureSession());
-    run(1);   // no frames reach a page that is not shown
-    EXPECT_EQ(row(), -1);
+    watch(1);   // no frames reach a page that is not shown
+    EXPECT_EQ(row("Camera"), -1);
 
     p->show();   // a new session on the next appearance
     EXPECT_TRUE(p->sessionRunning());
@@ -536,5 +511,5 @@ TEST_F(CameraPageTest, FramesAfterThePageLeftTouchNothing)
     SimClock::advance(0.1);
     page.reset();   // deleted with a frame in analysis
     QTest::qWait(50);
-    EXPECT_EQ(row(), -1);
+    EXPECT_EQ(row("Camera"), -1);
 }

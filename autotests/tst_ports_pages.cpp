@@ -2,7 +2,7 @@
 // timeline, driven by the manual clock, brings devices, adapters, displays,
 // cards and links; the results and exam logs reach the service.
 #include "autotests/support/ProfileVariant.h"
-#include "autotests/support/StandInSuite.h"
+#include "autotests/support/ItemPageFixture.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/Localized.h"
 #include "core/base/ZevLogSender.h"
@@ -23,66 +23,23 @@
 
 namespace {
 
-class PortPages : public StandInSuite {
+class PortPages : public ItemPageFixture {
 protected:
-    void SetUp() override
-    {
-        StandInSuite::SetUp();
-        if (HasFatalFailure()) return;
-        UiExam::reset();
-        s_standIn->applySettings();
-        SimClock::setManual(true);
-        SimClock::reset();
-    }
-    void TearDown() override
-    {
-        SimClock::setManual(false);
-        UiExam::reset();
-        MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"));
-    }
     // The machine, an exam holding items, and the machine description the stand-in gives its model.
     void machine(const QString &profile, const QList<int> &items, const QVariantMap &info)
     {
-        ASSERT_TRUE(UiExam::loadMachine(profile));
-        UiExam::setUpExam(items);
-        // The login leaves this item out of every exam; its page gets a row here.
-        AppDelegate &d = AppDelegate::shared();
-        if (d.rowOfKey(QStringLiteral("Thunderbolt")) < 0) {
-            d.allKeys << QStringLiteral("Thunderbolt");
-            d.checkKeys << -1;
-        }
+        ItemPageFixture::machine(profile, items);
+        addRow(QStringLiteral("Thunderbolt"));
         for (auto it = info.begin(); it != info.end(); ++it)
             AppDelegate::shared().MacBookInfoDict.insert(it.key(), it.value());
     }
-    static int row(const char *key) { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(key)); }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-    // The profile clock moves on one second at a time, the page's beat with it.
-    static void seconds(double n, const std::function<void()> &eachSecond = {})
+    // The machine's clock moves on one second at a time (the countdown stays).
+    static void seconds(double n)
     {
         for (int i = 0; i < int(n); ++i) {
             SimClock::advance(1);
             settle();
-            if (eachSecond) eachSecond();
         }
-    }
-    // The item results the stand-in received, as (code, result).
-    static QList<QPair<int, int>> results()
-    {
-        QList<QPair<int, int>> out;
-        for (const QJsonValue &r : s_standIn->requests(QStringLiteral("/api/app/exam/update")))
-            if (const auto u = UiExam::examUpdateOf(r.toObject())) out.append({u->itemId, u->result});
-        return out;
-    }
-    static bool waitForResult(int code, int result)
-    {
-        for (int i = 0; i < 100; ++i) {
-            if (results().contains(qMakePair(code, result))) return true;
-            QTest::qWait(50);
-        }
-        return false;
     }
 };
 
@@ -93,8 +50,7 @@ TEST_F(PortPages, UsbPassesWhenADeviceArrivesOnEachPortHubIncluded)
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1008}, {{"USB_TYPEA", 0}, {"USB_TYPEC", 4}});
     GetSerialPortInfo probe;
     probe.detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("IOUSBDevice")));
-    UsbViewController page;
-    page.show();
+    auto &page = *make<UsbViewController>();
     settle();
     EXPECT_EQ(page.HintLabel()->text(),
               Localized::text("USB_TYPE_A") + ": 0     " + Localized::text("USB_TYPE_C") + ": 4");
@@ -119,8 +75,7 @@ TEST_F(PortPages, UsbFromAUsbVolumeLooksForOnePortLess)
     AppDelegate::shared().isInUSB = true;
     GetSerialPortInfo probe;
     probe.detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("IOUSBDevice")));
-    UsbViewController page;
-    page.show();
+    auto &page = *make<UsbViewController>();
     page.StartButtonPressed();
     settle();
     EXPECT_EQ(page.check().portCount(), 5);
@@ -133,25 +88,23 @@ TEST_F(PortPages, UsbFromAUsbVolumeLooksForOnePortLess)
 TEST_F(PortPages, ChargePortPassesOnTheAdapterAndSendsItsDescription)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1028}, {});
-    ManualTicks poll;
-    ChargePortViewController page(nullptr, &poll);
-    page.show();
+    auto &page = *make<ChargePortViewController>();
     page.StartButtonPressed();
     EXPECT_FALSE(page.polling()) << "the poll waits for the operator's OK";
     settle();
     ASSERT_TRUE(page.polling());
-    poll.tick();
+    clock.advance(300);
     EXPECT_EQ(page.ChargePortStatusLabel()->text(),
               Localized::text("on_battery_time_remaining") + " 90 " + Localized::text("Minute"));
     SimClock::advance(30);
-    poll.tick();
+    clock.advance(300);
     EXPECT_EQ(page.ChargePortStatusLabel()->text(), Localized::text("time_remaining_unknown_recently_unplugged"));
     EXPECT_EQ(row("ChargePort"), -1);
     SimClock::advance(1);
-    poll.tick();
+    clock.advance(300);
     EXPECT_EQ(row("ChargePort"), 1);
     EXPECT_FALSE(page.polling());
-    poll.tick();
+    clock.advance(300);
     ASSERT_TRUE(s_standIn->waitForRequests(QStringLiteral("/api/app/exam/log/upload"), 1));
     const QJsonArray logs = s_standIn->requests(QStringLiteral("/api/app/exam/log/upload"));
     ASSERT_EQ(logs.size(), 1) << "one exam log per passing test";
@@ -172,9 +125,7 @@ TEST_F(PortPages, ChargePortLeftWithItsSheetOpenStartsNoPoll)
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1028}, {});
     SimClock::advance(40);   // on external power already
     Alerts::setResponder([](const AlertSpec &) { return std::nullopt; });   // the operator does not answer
-    ManualTicks poll;
-    ChargePortViewController page(nullptr, &poll);
-    page.show();
+    auto &page = *make<ChargePortViewController>();
     page.StartButtonPressed();
     settle();
     EXPECT_EQ(Alerts::openSheetCount(), 1);
@@ -182,7 +133,7 @@ TEST_F(PortPages, ChargePortLeftWithItsSheetOpenStartsNoPoll)
     settle();
     EXPECT_EQ(Alerts::openSheetCount(), 0);
     EXPECT_FALSE(page.polling());
-    poll.tick();
+    clock.advance(300);
     EXPECT_EQ(row("ChargePort"), -1);
 }
 
@@ -190,9 +141,7 @@ TEST_F(PortPages, ChargePortTwoAnsweredSheetsRunOnePoll)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1028}, {});
     Alerts::setResponder([](const AlertSpec &) { return std::nullopt; });
-    ManualTicks poll;
-    ChargePortViewController page(nullptr, &poll);
-    page.show();
+    auto &page = *make<ChargePortViewController>();
     page.StartButtonPressed();
     page.StartButtonPressed();   // stopped with the sheet still open
     page.StartButtonPressed();   // and started again: two sheets
@@ -203,7 +152,7 @@ TEST_F(PortPages, ChargePortTwoAnsweredSheetsRunOnePoll)
     settle();
     EXPECT_TRUE(page.polling());
     SimClock::advance(31);
-    poll.tick();   // one beat is one poll: the page's only timer passes the item once
+    clock.advance(300);   // one beat is one poll: the page's only timer passes the item once
     EXPECT_EQ(row("ChargePort"), 1);
     EXPECT_FALSE(page.polling());
 }
@@ -211,8 +160,7 @@ TEST_F(PortPages, ChargePortTwoAnsweredSheetsRunOnePoll)
 TEST_F(PortPages, HdmiPassesOnceOnTheMacMinisDisplayAndIsNotAvailableWithoutAPort)
 {
     machine(QStringLiteral("macmini-intel"), {1010}, {{"HDMI", 1}});
-    HdmiViewController page;
-    page.show();
+    auto &page = *make<HdmiViewController>();
     page.StartButtonPressed();
     settle();
     EXPECT_EQ(Alerts::history().last().buttons, (QStringList{Localized::text("OK"), Localized::text("Skip")}));
@@ -230,8 +178,7 @@ TEST_F(PortPages, HdmiPassesOnceOnTheMacMinisDisplayAndIsNotAvailableWithoutAPor
 
     s_standIn->reset();
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1010}, {{"HDMI", 0}});
-    HdmiViewController other;
-    other.show();
+    auto &other = *make<HdmiViewController>();
     other.StartButtonPressed();
     settle();
     EXPECT_EQ(row("HDMI"), -2);
@@ -242,17 +189,15 @@ TEST_F(PortPages, HdmiPassesOnceOnTheMacMinisDisplayAndIsNotAvailableWithoutAPor
 TEST_F(PortPages, SdCardPassesWhenTheCardIsInsertedAndAMissingSlotIsNotAvailable)
 {
     machine(QStringLiteral("imac-intel"), {1011}, {{"SD_CARD", 1}});
-    ManualTicks detect;
-    SdCardViewController page(nullptr, &detect);
-    page.show();
+    auto &page = *make<SdCardViewController>();
     page.StartButtonPressed();
     settle();
     ASSERT_TRUE(page.detecting()) << "both instruction sheets answered";
     SimClock::advance(59);
-    detect.tick();
+    clock.advance(1000);
     EXPECT_EQ(row("SDcard"), -1);
     SimClock::advance(1);
-    detect.tick();
+    clock.advance(1000);
     EXPECT_EQ(row("SDcard"), 1);
     EXPECT_EQ(page.SdCardInfoLabel()->text(), Localized::text("SD_Card_Present"));
     EXPECT_FALSE(page.detecting());
@@ -260,8 +205,7 @@ TEST_F(PortPages, SdCardPassesWhenTheCardIsInsertedAndAMissingSlotIsNotAvailable
     page.hide();
 
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1011}, {{"SD_CARD", 0}});
-    SdCardViewController none(nullptr, &detect);
-    none.show();
+    auto &none = *make<SdCardViewController>();
     none.StartButtonPressed();
     settle();
     EXPECT_EQ(row("SDcard"), -2);
@@ -276,12 +220,10 @@ TEST_F(PortPages, SdCardRegistryFailureIsLoggedAndNotAvailableNeverAnExit)
     ASSERT_TRUE(broken.ok());
     machine(broken.path(), {1011}, {{"SD_CARD", 1}});
     Sim::desktop().quitRequests.clear();
-    ManualTicks detect;
-    SdCardViewController page(nullptr, &detect);
-    page.show();
+    auto &page = *make<SdCardViewController>();
     page.StartButtonPressed();
     settle();
-    detect.tick();
+    clock.advance(1000);
     EXPECT_EQ(row("SDcard"), -2);
     EXPECT_TRUE(Sim::desktop().quitRequests.isEmpty());
     EXPECT_FALSE(page.detecting());
@@ -290,15 +232,13 @@ TEST_F(PortPages, SdCardRegistryFailureIsLoggedAndNotAvailableNeverAnExit)
 TEST_F(PortPages, ThunderboltPassesWhenEveryPortHasLinkedAndARestartStartsAgain)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1009}, {});
-    ManualTicks probe;
-    ThunderboltViewController page(nullptr, &probe);
-    page.show();
+    auto &page = *make<ThunderboltViewController>();
     page.StartButtonPressed();
     settle();
     ASSERT_TRUE(page.reprobing());
     EXPECT_EQ(page.ThunderboltDeviceTableView()->rowCount(), 4);
     SimClock::advance(52);   // ports 1 and 2 have their link
-    probe.tick();
+    clock.advance(1000);
     EXPECT_EQ(page.check().locations().size(), 2);
     EXPECT_EQ(row("Thunderbolt"), -1);
     // Stopped and started again: the earlier ports are not counted for the new test.
@@ -308,41 +248,38 @@ TEST_F(PortPages, ThunderboltPassesWhenEveryPortHasLinkedAndARestartStartsAgain)
     page.StartButtonPressed();
     EXPECT_TRUE(page.check().locations().isEmpty());
     SimClock::advance(54);
-    probe.tick();
+    clock.advance(1000);
     EXPECT_EQ(row("Thunderbolt"), -1);
     SimClock::advance(2);
-    probe.tick();
+    clock.advance(1000);
     EXPECT_EQ(row("Thunderbolt"), 1);
 }
 
 TEST_F(PortPages, ThunderboltEndsWithThePageAndARegistryFailureIsNotAvailable)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1009}, {});
-    ManualTicks probe;
     {
-        ThunderboltViewController page(nullptr, &probe);
-        page.show();
+        auto &page = *make<ThunderboltViewController>();
         page.StartButtonPressed();
         ASSERT_TRUE(page.reprobing());
         page.hide();
         EXPECT_FALSE(page.reprobing()) << "no re-probe while another page is shown";
         SimClock::advance(60);
-        probe.tick();
+        clock.advance(1000);
         EXPECT_EQ(row("Thunderbolt"), -1);
     }
+    page.reset();   // the page goes
     SimClock::reset();
     Sim::registry().setFailingMatchesForTesting({"AppleThunderboltIPPort"});
     Sim::desktop().quitRequests.clear();
-    ThunderboltViewController page(nullptr, &probe);
-    page.show();
-    page.StartButtonPressed();
+    auto &failing = *make<ThunderboltViewController>();
+    failing.StartButtonPressed();
     EXPECT_EQ(row("Thunderbolt"), -2);
-    EXPECT_FALSE(page.reprobing());
+    EXPECT_FALSE(failing.reprobing());
     EXPECT_TRUE(Sim::desktop().quitRequests.isEmpty());
 
     MachineProfile::load(QStringLiteral("not-a-mac"));
-    ThunderboltViewController none(nullptr, &probe);
-    none.show();
+    auto &none = *make<ThunderboltViewController>();
     none.StartButtonPressed();
     settle();
     EXPECT_EQ(Alerts::history().last().message, Localized::text("ALERT_Thunderbolt_Not_Supported"));

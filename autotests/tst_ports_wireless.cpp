@@ -2,7 +2,7 @@
 // stand-in. The Wi-Fi read runs on a worker thread (these tests also run
 // under ThreadSanitizer).
 #include "autotests/support/ProfileVariant.h"
-#include "autotests/support/StandInSuite.h"
+#include "autotests/support/ItemPageFixture.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/AsyncTask.h"
 #include "core/base/Localized.h"
@@ -23,40 +23,17 @@
 
 namespace {
 
-class Wireless : public StandInSuite {
+class Wireless : public ItemPageFixture {
 protected:
-    void SetUp() override
-    {
-        StandInSuite::SetUp();
-        if (HasFatalFailure()) return;
-        UiExam::reset();
-        s_standIn->applySettings();
-        SimClock::setManual(true);
-        SimClock::reset();
-        ZevLogSender::sharedInstance().resetForTesting();
-    }
     void TearDown() override
     {
         AsyncTask::waitForDone(5000);
-        SimClock::setManual(false);
-        UiExam::reset();
-        MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"));
+        ItemPageFixture::TearDown();
     }
     void machine(const QString &profile, const QList<int> &items)
     {
-        ASSERT_TRUE(UiExam::loadMachine(profile));
-        UiExam::setUpExam(items);
-        // The login leaves this item out of every exam; its page gets a row here.
-        AppDelegate &d = AppDelegate::shared();
-        if (d.rowOfKey(QStringLiteral("LocationTest")) < 0) {
-            d.allKeys << QStringLiteral("LocationTest");
-            d.checkKeys << -1;
-        }
-    }
-    static int row(const char *key) { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(key)); }
-    static void settle()
-    {
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        ItemPageFixture::machine(profile, items);
+        addRow(QStringLiteral("LocationTest"));
     }
     static QStringList listed(QListWidget *list)
     {
@@ -91,14 +68,12 @@ protected:
 TEST_F(Wireless, BluetoothPassesWhenTheInquiryFindsADevice)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1012});
-    ManualTicks paired;
-    BluetoothViewController page(nullptr, &paired);
-    page.show();
+    auto &page = *make<BluetoothViewController>();
     page.StartButtonPressed();
     settle();
     EXPECT_TRUE(page.inquiring());
     EXPECT_TRUE(page.SpinningIndicator()->isVisible());
-    paired.tick();   // no paired device is connected yet
+    clock.advance(1000);   // no paired device is connected yet
     EXPECT_EQ(row("Bluetooth"), -1);
     SimClock::advance(2.5);
     settle();
@@ -115,17 +90,15 @@ TEST_F(Wireless, BluetoothConnectedPairedDevicesPassAtTheFirstTickListedOnce)
                          [](QJsonObject &b) { b.remove("inquiry"); });
     ASSERT_TRUE(quiet.ok());
     machine(quiet.path(), {1012});
-    ManualTicks paired;
-    BluetoothViewController page(nullptr, &paired);
-    page.show();
+    auto &page = *make<BluetoothViewController>();
     page.StartButtonPressed();
     settle();
     EXPECT_EQ(row("Bluetooth"), -1);
-    paired.tick();
+    clock.advance(1000);
     EXPECT_EQ(row("Bluetooth"), 1);
     EXPECT_EQ(listed(page.bluetoothTableView()), (QStringList{"Magic Mouse", "Magic Keyboard"}));
     // Idle again: more ticks and list changes add nothing and report nothing.
-    paired.tick();
+    clock.advance(1000);
     page.pairedDevicesTick();
     EXPECT_EQ(listed(page.bluetoothTableView()).size(), 2);
 }
@@ -140,14 +113,12 @@ TEST_F(Wireless, BluetoothSwitchesTheControllerOnAndWaitsWhenNothingIsFound)
     ASSERT_TRUE(empty.ok());
     machine(empty.path(), {1012});
     ASSERT_FALSE(Platform::bluetooth().powerState());
-    ManualTicks paired;
-    BluetoothViewController page(nullptr, &paired);
-    page.show();
+    auto &page = *make<BluetoothViewController>();
     page.StartButtonPressed();
     EXPECT_TRUE(Platform::bluetooth().powerState());
     for (int i = 0; i < 15; ++i) {
         SimClock::advance(1);
-        paired.tick();
+        clock.advance(1000);
         settle();
     }
     EXPECT_FALSE(page.SpinningIndicator()->isVisible()) << "the 14-second inquiry has ended";
@@ -160,8 +131,7 @@ TEST_F(Wireless, BluetoothSwitchesTheControllerOnAndWaitsWhenNothingIsFound)
 TEST_F(Wireless, WifiPassesAndSendsItsFactsInOrderWithoutTheNetworkNameInTheTrace)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1018});
-    NetworkViewController page;
-    page.show();
+    auto &page = *make<NetworkViewController>();
     page.StartButtonPressed();
     waitForRead(page);
     EXPECT_EQ(row("WiFi"), 1);
@@ -198,8 +168,7 @@ TEST_F(Wireless, WifiWeakSignalAndUnreachableHostFail)
                             [](QJsonObject &w) { w.insert("rssi", -101); });
         ASSERT_TRUE(weak.ok());
         machine(weak.path(), {1018});
-        NetworkViewController page;
-        page.show();
+        auto &page = *make<NetworkViewController>();
         page.StartButtonPressed();
         waitForRead(page);
         EXPECT_EQ(row("WiFi"), 0);
@@ -212,8 +181,7 @@ TEST_F(Wireless, WifiWeakSignalAndUnreachableHostFail)
     ASSERT_TRUE(needsConnection.ok());
     machine(needsConnection.path(), {1018});
     Alerts::clearHistory();
-    NetworkViewController page;
-    page.show();
+    auto &page = *make<NetworkViewController>();
     page.StartButtonPressed();
     waitForRead(page);
     EXPECT_EQ(row("WiFi"), 0);
@@ -225,8 +193,7 @@ TEST_F(Wireless, WifiNotJoinedReportsAndSendsNothing)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1018});
     SimClock::advance(600);   // the network has been left
-    NetworkViewController page;
-    page.show();
+    auto &page = *make<NetworkViewController>();
     page.StartButtonPressed();
     waitForRead(page);
     EXPECT_EQ(row("WiFi"), -1);
@@ -244,8 +211,7 @@ TEST_F(Wireless, WifiNotJoinedReportsAndSendsNothing)
 TEST_F(Wireless, WifiAddressOfAnotherInterfaceIsSent)
 {
     machine(QStringLiteral("macmini-intel"), {1018});
-    NetworkViewController page;
-    page.show();
+    auto &page = *make<NetworkViewController>();
     page.StartButtonPressed();
     waitForRead(page);
     ASSERT_TRUE(QTest::qWaitFor([] { return !extrasSent().isEmpty(); }, 5000));
@@ -256,8 +222,7 @@ TEST_F(Wireless, WifiAddressOfAnotherInterfaceIsSent)
 TEST_F(Wireless, WifiAStaleReadIsDropped)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1018});
-    NetworkViewController page;
-    page.show();
+    auto &page = *make<NetworkViewController>();
     page.RefreshButtonPressed();
     page.RefreshButtonPressed();   // replaces the first read while it runs
     ASSERT_TRUE(AsyncTask::waitForDone(5000));
@@ -272,9 +237,7 @@ TEST_F(Wireless, WifiAStaleReadIsDropped)
 TEST_F(Wireless, LocationShowsTheFixAndAddressAndTheOperatorJudges)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1032});
-    ManualTicks follow;
-    MapViewController page(nullptr, &follow);
-    page.show();
+    auto &page = *make<MapViewController>();
     EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty()) << "authorized: no privacy pane";
     EXPECT_EQ(page.FixLabel()->text(), "35.68120, 139.76710");
     SimClock::advance(0.5);
@@ -284,7 +247,7 @@ TEST_F(Wireless, LocationShowsTheFixAndAddressAndTheOperatorJudges)
     EXPECT_FALSE(traceHas("Marunouchi")) << "the street address is personal data";
     EXPECT_TRUE(traceHas("Location address: ***"));
     SimClock::advance(20);
-    follow.tick();
+    clock.advance(1000);
     EXPECT_EQ(page.FixLabel()->text(), "35.67490, 139.76280");
     SimClock::advance(0.5);
     settle();
@@ -304,9 +267,7 @@ TEST_F(Wireless, LocationDeniedOpensThePrivacyPane)
 {
     machine(QStringLiteral("macmini-intel"), {1032});
     Sim::desktop().openedUrls.clear();
-    ManualTicks follow;
-    MapViewController page(nullptr, &follow);
-    page.show();
+    auto &page = *make<MapViewController>();
     ASSERT_EQ(Sim::desktop().openedUrls.size(), 1);
     EXPECT_EQ(Sim::desktop().openedUrls[0].toString(),
               "x-apple.systempreferences:com.apple.preference.security?Privacy_LocationServices");

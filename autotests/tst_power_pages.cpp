@@ -1,4 +1,5 @@
 // The load, thermal and battery pages on the simulated Mac.
+#include "autotests/support/ItemPageFixture.h"
 #include <gtest/gtest.h>
 #include "core/app/LaunchInventory.h"
 #include "core/base/AppDelegate.h"
@@ -91,24 +92,9 @@ TEST(TemperaturePanel, ChartsComeAfterTheFirstPaintOrWithTheFirstReading)
 // ------------------------------------------------------------ measurements under real load
 
 namespace {
-struct Measure : ::testing::Test {
-    void SetUp() override
-    {
-        SimClock::setManual(true);
-        SimClock::reset();
-        SmcLoad::reset();
-        SMCResetFanCountForTesting();
-        AppDelegate::shared().FanDict.clear();
-        AppDelegate::shared().FanCount.reset();
-    }
-    void TearDown() override
-    {
-        LoadProcesses::shared().stopAll();
-        LoadProcesses::shared().waitForStarts(5000);
-        waitUntilEnded(Platform::commands().running());
-        SimClock::setManual(false);
-        MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"));
-    }
+// The measurements without a page, on the pages' fixture: the machine on the manual
+// clock, every load process of ours ended after each test.
+struct Measure : ItemPageFixture {
     // Seconds of the profile clock, one refresh and pass check each.
     static ItemVerdict runSeconds(TemperatureMeasurement &m, int seconds)
     {

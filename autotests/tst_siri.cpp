@@ -1,7 +1,7 @@
 // The Siri item: the bundle's script runs in the background on the simulated
 // Mac (its output and end from the profile, on the manual clock) while the
 // operator judges; the item is not available before 10.12.
-#include "autotests/support/ProfileVariant.h"
+#include "autotests/support/ItemPageFixture.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/Localized.h"
 #include "core/base/ZevLogSender.h"
@@ -17,56 +17,31 @@
 
 namespace {
 
-QString traceLines() { return ZevLogSender::sharedInstance().queuedLines().join(QStringLiteral("|")); }
+QString allTraceLines() { return ZevLogSender::sharedInstance().queuedLines().join(QStringLiteral("|")); }
 
-class SiriPageTest : public ::testing::Test {
+class SiriPageTest : public ItemPageFixture {
 protected:
-    void SetUp() override
+    // The MacBook Pro with one section changed, an exam that lists the item, and the page.
+    SiriViewController *siri(const QString &section = {}, const std::function<void(QJsonObject &)> &change = {})
     {
-        UiExam::reset();
-        SimClock::setManual(true);
-        SimClock::reset();
-    }
-    void TearDown() override
-    {
-        page.reset();
-        variant.reset();
-        SimClock::setManual(false);
-        UiExam::reset();
-        UiExam::loadMachine();
-    }
-    // The MacBook Pro with one section changed, and an exam that lists the item.
-    SiriViewController *open(const QString &section = {}, const std::function<void(QJsonObject &)> &change = {})
-    {
-        if (!section.isEmpty()) {
-            variant = std::make_unique<ProfileVariant>(QStringLiteral("macbookpro-intel-touchbar"), section, change);
-            EXPECT_TRUE(variant->ok());
-            EXPECT_TRUE(UiExam::loadMachine(variant->path()));
-        } else {
-            EXPECT_TRUE(UiExam::loadMachine());
-        }
-        UiExam::setUpExam(UiExam::macBookProItems());
+        machine(section.isEmpty() ? QStringLiteral("macbookpro-intel-touchbar") : vary(section, change));
         AppDelegate &d = AppDelegate::shared();
         d.allKeys << QStringLiteral("SiriTest") << QStringLiteral("separator");
         d.checkKeys << -1 << -3;
         ZevLogSender::sharedInstance().removeAllLogs();
-        page = std::make_unique<SiriViewController>();
-        page->show();
-        return page.get();
+        return make<SiriViewController>();
     }
-    int row() const { return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey("SiriTest")); }
     static void script(QJsonObject &scripts, const QJsonObject &entry) { scripts[QStringLiteral("Script.sh")] = entry; }
-
-    std::unique_ptr<ProfileVariant> variant;
-    std::unique_ptr<SiriViewController> page;
 };
+
+using SimBundleScriptsTest = ItemPageFixture;
 
 }   // namespace
 
 // The page keeps going while the script runs; its output is logged when it ends.
 TEST_F(SiriPageTest, ScriptRunsInTheBackgroundAndItsOutputIsLogged)
 {
-    SiriViewController *p = open(QStringLiteral("scripts"), [](QJsonObject &s) {
+    SiriViewController *p = siri(QStringLiteral("scripts"), [](QJsonObject &s) {
         script(s, {{"output", "ok\n"}, {"delay", 3}});
     });
     EXPECT_TRUE(p->PassButton()->isHidden());
@@ -79,15 +54,15 @@ TEST_F(SiriPageTest, ScriptRunsInTheBackgroundAndItsOutputIsLogged)
     EXPECT_TRUE(p->StartButton()->isHidden());
     EXPECT_EQ(p->SiriHintLabel()->text(), Localized::text("Siri_Hint_Label"));
     EXPECT_TRUE(p->scriptRunning());
-    EXPECT_FALSE(traceLines().contains("script returned:"));
+    EXPECT_FALSE(allTraceLines().contains("script returned:"));
 
     SimClock::advance(3);
     EXPECT_FALSE(p->scriptRunning());
-    EXPECT_TRUE(traceLines().contains("script returned:\nok\n"));
+    EXPECT_TRUE(allTraceLines().contains("script returned:\nok\n"));
     EXPECT_TRUE(p->testing()) << "the operator decides";
 
     p->DoneButtonPressed();
-    EXPECT_EQ(row(), 1);
+    EXPECT_EQ(row("SiriTest"), 1);
     EXPECT_EQ(p->status(), "Passed");
     EXPECT_TRUE(p->PassButton()->isHidden());
     EXPECT_FALSE(p->StartButton()->isHidden());
@@ -96,7 +71,7 @@ TEST_F(SiriPageTest, ScriptRunsInTheBackgroundAndItsOutputIsLogged)
 // A script that does not end is given up at the time-out; a long output is cut.
 TEST_F(SiriPageTest, HangingScriptTimesOutAndOutputIsBounded)
 {
-    SiriViewController *p = open(QStringLiteral("scripts"), [](QJsonObject &s) {
+    SiriViewController *p = siri(QStringLiteral("scripts"), [](QJsonObject &s) {
         script(s, {{"output", QString(20000, QLatin1Char('y'))}, {"hang", true}});
     });
     p->StartButtonPressed();
@@ -104,7 +79,7 @@ TEST_F(SiriPageTest, HangingScriptTimesOutAndOutputIsBounded)
     EXPECT_TRUE(p->scriptRunning());
     SimClock::advance(1);
     EXPECT_FALSE(p->scriptRunning());
-    const QString lines = traceLines();
+    const QString lines = allTraceLines();
     EXPECT_TRUE(lines.contains("script timed out"));
     const qsizetype at = lines.indexOf("script returned:\n");
     ASSERT_GE(at, 0);
@@ -113,7 +88,7 @@ TEST_F(SiriPageTest, HangingScriptTimesOutAndOutputIsBounded)
     EXPECT_TRUE(logged.contains("output cut"));
 
     p->FailButtonPressed();
-    EXPECT_EQ(row(), 0);
+    EXPECT_EQ(row("SiriTest"), 0);
 }
 
 // Before 10.12 there is no assistant: not available, the script never runs,
@@ -124,12 +99,12 @@ TEST_F(SiriPageTest, NotAvailableBeforeTenTwelve)
     ASSERT_NE(scripts, nullptr);
     const int runsBefore = scripts->runs();
     AutoRunControl::AutoRun().setRunning(true);
-    SiriViewController *p = open(QStringLiteral("profile"), [](QJsonObject &o) {
+    SiriViewController *p = siri(QStringLiteral("profile"), [](QJsonObject &o) {
         o[QStringLiteral("osVersionString")] = QStringLiteral("Version 10.11.6 (Build 15G31)");
     });
     AppDelegate::shared().SelectedRow.reset();
     QTest::qWait(0);
-    EXPECT_EQ(row(), -2);
+    EXPECT_EQ(row("SiriTest"), -2);
     EXPECT_EQ(p->status(), "NotAvailable");
     EXPECT_FALSE(p->testing());
     EXPECT_EQ(p->SiriHintLabel()->text(), Localized::text("Siri_Not_Available_Label"));
@@ -141,10 +116,8 @@ TEST_F(SiriPageTest, NotAvailableBeforeTenTwelve)
 
 // The simulated scripts: a script the profile does not name ends at once with
 // the shell's "not found"; a run whose context dies never answers.
-TEST(SimBundleScripts, MissingScriptAndDroppedRuns)
+TEST_F(SimBundleScriptsTest, MissingScriptAndDroppedRuns)
 {
-    SimClock::setManual(true);
-    SimClock::reset();
     ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar")));
     BundleScripts *scripts = Platform::find<BundleScripts>();
     ASSERT_NE(scripts, nullptr);
@@ -164,5 +137,4 @@ TEST(SimBundleScripts, MissingScriptAndDroppedRuns)
     delete gone;
     SimClock::advance(5);
     EXPECT_FALSE(called);
-    SimClock::setManual(false);
 }

@@ -1,6 +1,6 @@
 // The trackpad item: the grid's rules by table, then the page's hint sheet,
 // lock and time-out.
-#include "autotests/support/UiExam.h"
+#include "autotests/support/ItemPageFixture.h"
 #include "tests/input/TouchPadViewController.h"
 #include <QPushButton>
 #include <cmath>
@@ -10,36 +10,31 @@
 
 namespace {
 
-class TrackpadTest : public ::testing::Test {
+class TrackpadTest : public ItemPageFixture {
 protected:
     void SetUp() override
     {
-        UiExam::reset();
-        UiExam::setUpExam({1002, 1008});   // TouchPad, separator, USB, ...
-        page = std::make_unique<TouchPadViewController>();
-        page->show();
+        ItemPageFixture::SetUp();
+        if (HasFatalFailure()) return;
+        pad = open<TouchPadViewController>(QStringLiteral("macbookpro-intel-touchbar"),
+                                           {1002, 1008});   // TouchPad, separator, USB, ...
     }
-    void TearDown() override
-    {
-        page.reset();
-        UiExam::reset();
-    }
-    int row() const { return AppDelegate::shared().rowOfKey(QStringLiteral("TouchPad")); }
+    static int rowIndex() { return AppDelegate::shared().rowOfKey(QStringLiteral("TouchPad")); }
     // Starts the item and closes the hint sheet, as the operator does.
     void startCollecting()
     {
-        page->StartButtonPressed();
+        pad->StartButtonPressed();
         QTest::qWait(0);   // the responder answers the sheet
-        ASSERT_TRUE(page->testing());
+        ASSERT_TRUE(pad->testing());
     }
     // A left press at the centre of a cell (row 0 at the bottom).
     void pressCell(int column, int r)
     {
         const QPoint at(column * 72 + 36, (4 - r) * 48 + 24);
-        QTest::mousePress(page->trackingView(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseRelease(page->trackingView(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mousePress(pad->trackingView(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(pad->trackingView(), Qt::LeftButton, Qt::NoModifier, at);
     }
-    std::unique_ptr<TouchPadViewController> page;
+    TouchPadViewController *pad = nullptr;
 };
 
 TEST(TrackpadGrid, NormalizedPositionToCell)
@@ -131,22 +126,22 @@ TEST_F(TrackpadTest, TwentyFiveCellsPassOnceAndReleaseTheLock)
 {
     startCollecting();
     EXPECT_EQ(AppDelegate::shared().LockPanel, 1);
-    EXPECT_TRUE(page->NextButton()->isVisible());
+    EXPECT_TRUE(pad->NextButton()->isVisible());
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c) {
             pressCell(c, r);
             pressCell(c, r);   // a cell touched again counts once
         }
-    EXPECT_EQ(AppDelegate::shared().rowStatus(row()), 1);
+    EXPECT_EQ(AppDelegate::shared().rowStatus(rowIndex()), 1);
     EXPECT_EQ(AppDelegate::shared().ExamResult.value("1002"), 1);
-    EXPECT_EQ(page->status(), "Passed");
+    EXPECT_EQ(pad->status(), "Passed");
     EXPECT_EQ(AppDelegate::shared().LockPanel, 0);
-    EXPECT_FALSE(page->testing());
-    EXPECT_FALSE(page->timerActive());
-    EXPECT_TRUE(page->cellTouched(4, 4));   // cells keep their colour until the next run
+    EXPECT_FALSE(pad->testing());
+    EXPECT_FALSE(pad->timerActive());
+    EXPECT_TRUE(pad->cellTouched(4, 4));   // cells keep their colour until the next run
     // Touches after the pass change nothing.
-    page->touchesAtNormalizedPositions({{0.5, 0.5}});
-    EXPECT_TRUE(page->areaArray().isEmpty());
+    pad->touchesAtNormalizedPositions({{0.5, 0.5}});
+    EXPECT_TRUE(pad->areaArray().isEmpty());
 }
 
 TEST_F(TrackpadTest, ManyFingersInOneEventPassAtTheTwentyFifthCell)
@@ -156,9 +151,9 @@ TEST_F(TrackpadTest, ManyFingersInOneEventPassAtTheTwentyFifthCell)
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 5; ++c) all << QPointF(0.1 + 0.2 * c, 0.1 + 0.2 * r);
     all << QPointF(0.5, 0.5);   // after the 25th: ignored
-    page->touchesAtNormalizedPositions(all);
-    EXPECT_EQ(AppDelegate::shared().rowStatus(row()), 1);
-    EXPECT_EQ(page->status(), "Passed");
+    pad->touchesAtNormalizedPositions(all);
+    EXPECT_EQ(AppDelegate::shared().rowStatus(rowIndex()), 1);
+    EXPECT_EQ(pad->status(), "Passed");
 }
 
 TEST_F(TrackpadTest, TouchesBeforeTheHintSheetClosesAndSwipeBeginsDoNotCount)
@@ -166,27 +161,27 @@ TEST_F(TrackpadTest, TouchesBeforeTheHintSheetClosesAndSwipeBeginsDoNotCount)
     Alerts::setResponder([](const AlertSpec &a) {
         return a.sheet ? std::optional<int>() : std::optional<int>(1000);
     });   // the operator waits
-    page->StartButtonPressed();
+    pad->StartButtonPressed();
     QTest::qWait(0);
-    EXPECT_TRUE(page->hintOpen());
+    EXPECT_TRUE(pad->hintOpen());
     pressCell(0, 0);
-    EXPECT_TRUE(page->areaArray().isEmpty());
+    EXPECT_TRUE(pad->areaArray().isEmpty());
     ASSERT_TRUE(Alerts::answerOpenSheet(Alerts::FirstButton));
-    EXPECT_TRUE(page->testing());
-    page->touchesAtNormalizedPositions({{0.1, 0.1}}, true, 31);
-    EXPECT_TRUE(page->areaArray().isEmpty());
-    page->touchesAtNormalizedPositions({{0.1, 0.1}}, false, 31);   // a moved event is never ignored for its type
-    EXPECT_EQ(page->areaArray(), QList<int>{1});
+    EXPECT_TRUE(pad->testing());
+    pad->touchesAtNormalizedPositions({{0.1, 0.1}}, true, 31);
+    EXPECT_TRUE(pad->areaArray().isEmpty());
+    pad->touchesAtNormalizedPositions({{0.1, 0.1}}, false, 31);   // a moved event is never ignored for its type
+    EXPECT_EQ(pad->areaArray(), QList<int>{1});
 }
 
 TEST_F(TrackpadTest, TimeOutOutsideARunFailsAndStays)
 {
     startCollecting();
     AppDelegate::shared().SelectedRow = 50;
-    for (int i = 0; i < 16; ++i) page->timerFired();
+    for (int i = 0; i < 16; ++i) pad->timerFired();
     QTest::qWait(0);
-    EXPECT_EQ(AppDelegate::shared().rowStatus(row()), 0);
-    EXPECT_EQ(page->status(), "Failed");
+    EXPECT_EQ(AppDelegate::shared().rowStatus(rowIndex()), 0);
+    EXPECT_EQ(pad->status(), "Failed");
     EXPECT_EQ(AppDelegate::shared().LockPanel, 0);
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), 50);
 }
@@ -198,30 +193,30 @@ TEST_F(TrackpadTest, TimeOutInARunWithTheHintOpenFreesTheListAndMovesOn)
     });   // nobody closes the hint
     AutoRunControl::AutoRun().setRunning(true);   // the shown page starts
     QTest::qWait(0);
-    ASSERT_TRUE(page->hintOpen());
+    ASSERT_TRUE(pad->hintOpen());
     EXPECT_EQ(AppDelegate::shared().LockPanel, 1);
-    for (int i = 0; i < 16; ++i) page->timerFired();
-    EXPECT_EQ(AppDelegate::shared().rowStatus(row()), 0);
+    for (int i = 0; i < 16; ++i) pad->timerFired();
+    EXPECT_EQ(AppDelegate::shared().rowStatus(rowIndex()), 0);
     // The list must be able to follow the hand-over.
     EXPECT_EQ(AppDelegate::shared().LockPanel, 0);
     QTest::qWait(0);
-    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), row() + 2);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-9), rowIndex() + 2);
 }
 
 TEST_F(TrackpadTest, PointerMovementRestartsTheCountdownAndStartStopsTheRun)
 {
     startCollecting();
-    for (int i = 0; i < 10; ++i) page->timerFired();
-    QTest::mouseMove(page->trackingView(), QPoint(10, 10));
-    QTest::mousePress(page.get(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
-    EXPECT_EQ(page->currSecond(), 15);
+    for (int i = 0; i < 10; ++i) pad->timerFired();
+    QTest::mouseMove(pad->trackingView(), QPoint(10, 10));
+    QTest::mousePress(pad, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_EQ(pad->currSecond(), 15);
     pressCell(2, 2);
-    page->StartButtonPressed();   // stop: lock released, cells kept, no result
+    pad->StartButtonPressed();   // stop: lock released, cells kept, no result
     EXPECT_EQ(AppDelegate::shared().LockPanel, 0);
-    EXPECT_TRUE(page->areaArray().isEmpty());
-    EXPECT_TRUE(page->cellTouched(2, 2));
-    EXPECT_EQ(page->status(), "Start");
-    EXPECT_EQ(AppDelegate::shared().rowStatus(row()), -1);
+    EXPECT_TRUE(pad->areaArray().isEmpty());
+    EXPECT_TRUE(pad->cellTouched(2, 2));
+    EXPECT_EQ(pad->status(), "Start");
+    EXPECT_EQ(AppDelegate::shared().rowStatus(rowIndex()), -1);
 }
 
 }   // namespace

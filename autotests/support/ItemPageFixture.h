@@ -8,7 +8,12 @@
 // caused are answered and handled before the next test points the service
 // elsewhere (a result's report sends the exam end only once its update is
 // answered), no load process of ours runs, auto-run is off.
+//
+// A page whose work runs in real time (the sound loop) sets liveClocks in its
+// fixture's constructor: the machine's clock and the page's timers then run
+// on their own.
 #include "autotests/support/ProcessProbe.h"
+#include "autotests/support/ProfileVariant.h"
 #include "autotests/support/StandInSuite.h"
 #include "autotests/support/UiExam.h"
 #include "core/base/CpuUsageMeter.h"
@@ -22,6 +27,7 @@
 #include "platform/Commands.h"
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QCoreApplication>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -34,7 +40,7 @@ protected:
         if (HasFatalFailure()) return;
         UiExam::reset();
         s_standIn->applySettings();
-        SimClock::setManual(true);
+        SimClock::setManual(!liveClocks);
         SimClock::reset();
         SmcLoad::reset();
         SMCResetFanCountForTesting();
@@ -56,11 +62,14 @@ protected:
         SimClock::setManual(false);
         UiExam::reset();
         UiExam::loadMachine();
+        variant.reset();
     }
 
     // The machine (a shipped profile or a profile folder; empty: the profile
-    // a test loaded itself) and an exam of the MacBook Pro's items.
-    void machine(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"))
+    // a test loaded itself) and an exam of the given automatic items (the
+    // MacBook Pro's unless told).
+    void machine(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"),
+                 const QList<int> &items = UiExam::macBookProItems())
     {
         if (!profile.isEmpty()) {
             ASSERT_TRUE(UiExam::loadMachine(profile)) << qPrintable(profile);
@@ -71,18 +80,42 @@ protected:
             o.acceleratorPause = false;
             AppDelegate::shared().deviceInfo = std::make_shared<getInfo>(o);
         }
-        UiExam::setUpExam(UiExam::macBookProItems());
+        UiExam::setUpExam(items);
     }
-    // The page on the machine, its timers on the test's clock, shown.
-    template <class Page> Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"))
+    // A shipped profile with one section changed, kept until the test ends; its folder.
+    QString vary(const QString &section, const std::function<void(QJsonObject &)> &change,
+                 const QString &base = QStringLiteral("macbookpro-intel-touchbar"))
+    {
+        variant = std::make_unique<ProfileVariant>(base, section, change);
+        EXPECT_TRUE(variant->ok()) << qPrintable(section);
+        return variant->path();
+    }
+    // A row for an item the login leaves out of every exam, at the list's end.
+    static void addRow(const QString &key)
+    {
+        AppDelegate &d = AppDelegate::shared();
+        if (d.rowOfKey(key) >= 0) return;
+        d.allKeys << key;
+        d.checkKeys << -1;
+    }
+    // The page on the machine as it is now, its timers on the test's clock, shown.
+    template <class Page> Page *make()
     {
         page.reset();
-        machine(profile);
         auto *p = new Page;
-        p->setClock(&clock);
+        if (!liveClocks) p->setClock(&clock);
         page.reset(p);
         p->show();
         return p;
+    }
+    // The page on the machine, its timers on the test's clock, shown.
+    template <class Page>
+    Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"),
+               const QList<int> &items = UiExam::macBookProItems())
+    {
+        page.reset();
+        machine(profile, items);
+        return make<Page>();
     }
     // Time passes on the machine and on the page's timers together, in steps.
     void run(double seconds, int stepMs = 100)
@@ -100,6 +133,11 @@ protected:
         for (int i = 0; i < 16; ++i) p->timerFired();
         QTest::qWait(0);
     }
+    // Events queued by what the test did are handled.
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
     static int row(const char *key)
     {
         return AppDelegate::shared().rowStatus(AppDelegate::shared().rowOfKey(QString::fromLatin1(key)));
@@ -116,12 +154,26 @@ protected:
         }
         return out;
     }
+    // The item results the stand-in received, as (code, result) in order.
+    static QList<QPair<int, int>> results()
+    {
+        QList<QPair<int, int>> out;
+        for (const QJsonValue &r : s_standIn->requests(QStringLiteral("/api/app/exam/update")))
+            if (const auto u = UiExam::examUpdateOf(r.toObject())) out.append({u->itemId, u->result});
+        return out;
+    }
+    static bool waitForResult(int code, int result)
+    {
+        return QTest::qWaitFor([&] { return results().contains(qMakePair(code, result)); }, 5000);
+    }
     // The trace lines this test queued that contain text.
     static QStringList traceLines(const QString &text)
     {
         return ZevLogSender::sharedInstance().queuedLines().filter(text);
     }
 
+    bool liveClocks = false;
     ManualClock clock;
+    std::unique_ptr<ProfileVariant> variant;
     std::unique_ptr<ItemPage> page;
 };

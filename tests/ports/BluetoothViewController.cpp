@@ -23,10 +23,9 @@ ItemSpec BluetoothViewController::itemSpec()
             .statusFollowsCountdown = true};
 }
 
-BluetoothViewController::BluetoothViewController(QWidget *parent, TickSource *pairedTicks)
+BluetoothViewController::BluetoothViewController(QWidget *parent)
     : ItemPage(itemSpec(), parent),
-      m_ownTicks(pairedTicks ? nullptr : makeTicks(1000)),
-      m_ticks(pairedTicks ? pairedTicks : m_ownTicks.get())
+      m_ticks(makeTicks(1000))
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_hint = new QLabel(Localized::text(QStringLiteral("ALERT_Bluetooth_Device_Hint")), contentArea());

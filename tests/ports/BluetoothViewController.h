@@ -14,8 +14,7 @@ class BluetoothViewController : public ItemPage {
     Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    // pairedTicks: the 1-second paired-device scan's beat (tests pass ManualTicks).
-    explicit BluetoothViewController(QWidget *parent = nullptr, TickSource *pairedTicks = nullptr);
+    explicit BluetoothViewController(QWidget *parent = nullptr);
     ~BluetoothViewController() override;
 
     void updateBluetoothTable();
@@ -31,8 +30,7 @@ public:
 private:
     void listChanged();
     std::unique_ptr<BluetoothInfo> m_info;
-    std::unique_ptr<TickSource> m_ownTicks;
-    TickSource *m_ticks;
+    std::unique_ptr<TickSource> m_ticks;
     BluetoothCheck m_check;
     QListWidget *m_list;
     QProgressBar *m_spinner;

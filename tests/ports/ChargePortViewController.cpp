@@ -18,10 +18,9 @@ ItemSpec ChargePortViewController::itemSpec()
             .swipe = Swipe::BackOnly};
 }
 
-ChargePortViewController::ChargePortViewController(QWidget *parent, TickSource *pollTicks)
+ChargePortViewController::ChargePortViewController(QWidget *parent)
     : ItemPage(itemSpec(), parent),
-      m_ownTicks(pollTicks ? nullptr : makeTicks(300)),
-      m_ticks(pollTicks ? pollTicks : m_ownTicks.get())
+      m_ticks(makeTicks(300))
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_status = new QLabel(contentArea());

@@ -11,8 +11,7 @@ class ChargePortViewController : public ItemPage {
     Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    // pollTicks: the 0.3-second poll's beat (tests pass ManualTicks).
-    explicit ChargePortViewController(QWidget *parent = nullptr, TickSource *pollTicks = nullptr);
+    explicit ChargePortViewController(QWidget *parent = nullptr);
     ~ChargePortViewController() override;
 
     // One poll of the power sources.
@@ -25,7 +24,6 @@ public:
 
 private:
     void startPoll();
-    std::unique_ptr<TickSource> m_ownTicks;
-    TickSource *m_ticks;
+    std::unique_ptr<TickSource> m_ticks;
     QLabel *m_status;
 };

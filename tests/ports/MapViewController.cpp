@@ -41,10 +41,7 @@ QPushButton *verdictButton(const QString &titleKey, const char *objectName, cons
 }
 }   // namespace
 
-MapViewController::MapViewController(QWidget *parent, TickSource *locationTicks)
-    : ItemPage(itemSpec(), parent),
-      m_ownTicks(locationTicks ? nullptr : makeTicks(1000)),
-      m_ticks(locationTicks ? locationTicks : m_ownTicks.get())
+MapViewController::MapViewController(QWidget *parent) : ItemPage(itemSpec(), parent), m_ticks(makeTicks(1000))
 {
     auto *layout = new QVBoxLayout(contentArea());
     auto *form = new QFormLayout;

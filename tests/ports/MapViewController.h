@@ -14,8 +14,7 @@ class MapViewController : public ItemPage {
     Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    // locationTicks: the beat on which the location is followed (tests pass ManualTicks).
-    explicit MapViewController(QWidget *parent = nullptr, TickSource *locationTicks = nullptr);
+    explicit MapViewController(QWidget *parent = nullptr);
     ~MapViewController() override;
 
     // A new location: shows it and asks for its address.
@@ -32,8 +31,7 @@ protected:
 private:
     void followLocation();
     void setJudging(bool on);
-    std::unique_ptr<TickSource> m_ownTicks;
-    TickSource *m_ticks;
+    std::unique_ptr<TickSource> m_ticks;
     std::optional<QPointF> m_last;
     quint64 m_geocodes = 0;
     QLabel *m_fix;

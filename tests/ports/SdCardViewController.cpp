@@ -22,10 +22,7 @@ ItemSpec SdCardViewController::itemSpec()
             .afterNotAvailable = HandOver::Never};
 }
 
-SdCardViewController::SdCardViewController(QWidget *parent, TickSource *detectTicks)
-    : ItemPage(itemSpec(), parent),
-      m_ownTicks(detectTicks ? nullptr : makeTicks(1000)),
-      m_ticks(detectTicks ? detectTicks : m_ownTicks.get())
+SdCardViewController::SdCardViewController(QWidget *parent) : ItemPage(itemSpec(), parent), m_ticks(makeTicks(1000))
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_info = new QLabel(contentArea());

@@ -11,8 +11,7 @@ class SdCardViewController : public ItemPage {
     Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    // detectTicks: the 1-second detection's beat (tests pass ManualTicks).
-    explicit SdCardViewController(QWidget *parent = nullptr, TickSource *detectTicks = nullptr);
+    explicit SdCardViewController(QWidget *parent = nullptr);
     ~SdCardViewController() override;
 
     void detectSDXC();
@@ -29,7 +28,6 @@ protected:
 
 private:
     void cardFound();
-    std::unique_ptr<TickSource> m_ownTicks;
-    TickSource *m_ticks;
+    std::unique_ptr<TickSource> m_ticks;
     QLabel *m_info;
 };

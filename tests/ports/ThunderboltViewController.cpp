@@ -19,11 +19,10 @@ ItemSpec ThunderboltViewController::itemSpec()
             .afterNotAvailable = HandOver::Never};
 }
 
-ThunderboltViewController::ThunderboltViewController(QWidget *parent, TickSource *probeTicks)
+ThunderboltViewController::ThunderboltViewController(QWidget *parent)
     : ItemPage(itemSpec(), parent),
       m_probe(std::make_unique<GetSerialPortInfo>()),
-      m_ownTicks(probeTicks ? nullptr : makeTicks(1000)),
-      m_ticks(probeTicks ? probeTicks : m_ownTicks.get())
+      m_ticks(makeTicks(1000))
 {
     auto *layout = new QVBoxLayout(contentArea());
     m_table = Ports::table(contentArea(), QStringLiteral("ThunderboltDeviceTableView"),

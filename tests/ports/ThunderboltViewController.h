@@ -13,8 +13,7 @@ class ThunderboltViewController : public ItemPage {
     Q_OBJECT
 public:
     static ItemSpec itemSpec();
-    // probeTicks: the 1-second re-probe's beat (tests pass ManualTicks).
-    explicit ThunderboltViewController(QWidget *parent = nullptr, TickSource *probeTicks = nullptr);
+    explicit ThunderboltViewController(QWidget *parent = nullptr);
     ~ThunderboltViewController() override;
 
     void updateThunderboltArray();
@@ -27,8 +26,7 @@ public:
 
 private:
     std::unique_ptr<GetSerialPortInfo> m_probe;
-    std::unique_ptr<TickSource> m_ownTicks;
-    TickSource *m_ticks;
+    std::unique_ptr<TickSource> m_ticks;
     ThunderboltCheck m_check;
     QTableWidget *m_table;
 };
