@@ -1,0 +1,6 @@
+#pragma once
+#include <QObject>
+
+class FirstPage : public QObject {
+    Q_OBJECT
+};
