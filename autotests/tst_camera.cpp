@@ -267,6 +267,22 @@ TEST(FrameAnalysis, DecodesGeneratedCodes)
     EXPECT_FALSE(CodeReader::decode(QImage()).has_value());
 }
 
+// A 10 x 4 grey frame (a seed of the camera_code fuzz harness) on which the
+// code reader's Aztec detector throws std::out_of_range: no exception of
+// either library leaves the analysis, the frame holds no code and no face.
+TEST(FrameAnalysis, AFrameTheReaderCannotTakeIsNoCode)
+{
+    static const unsigned char pixels[40] = {0x09, 0x00, 0x00, 0x00, 0x1e, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                             0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x00, 0x00, 0x28, 0x00,
+                                             0x00, 0x00, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x28, 0x00,
+                                             0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00};
+    const QImage frame = QImage(pixels, 10, 4, 10, QImage::Format_Grayscale8).copy();
+    EXPECT_FALSE(CodeReader::decode(frame).has_value());
+    EXPECT_FALSE(CodeReader::decode(frame.convertToFormat(QImage::Format_RGB32)).has_value());
+    FaceDetector faces;
+    EXPECT_TRUE(faces.detect(frame.scaled(40, 16)).isEmpty());
+}
+
 // Frames are worked on in the queue's own thread, one at a time; answers run
 // on the main thread unless the queue was invalidated meanwhile.
 TEST(FrameQueue, OneFrameAtATimeAnswersOnTheMainThread)

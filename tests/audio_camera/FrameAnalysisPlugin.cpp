@@ -31,7 +31,7 @@ void *createFaceDetector(const char *cascadeDir)
     bool ready = false;
     try {
         ready = c->face.load(dir + "/haarcascade_frontalface_alt.xml") && c->eye.load(dir + "/haarcascade_eye.xml");
-    } catch (const cv::Exception &) {
+    } catch (...) {
         ready = false;
     }
     if (!ready) {
@@ -70,8 +70,9 @@ QList<FaceFeature> detectFaces(void *detector, const QImage &frame)
                                      upper.y + eyes.back().y + eyes.back().height / 2.0);
             out.append(f);
         }
-    } catch (const cv::Exception &) {
-        out.clear();   // a frame OpenCV cannot take finds nothing
+    } catch (...) {
+        // A frame a library cannot take finds nothing; no exception leaves the module.
+        out.clear();
     }
     return out;
 }
@@ -79,17 +80,24 @@ QList<FaceFeature> detectFaces(void *detector, const QImage &frame)
 bool decodeCode(const QImage &frame, unsigned *readerFormat, QString *text)
 {
     if (frame.isNull()) return false;
-    const QImage g = frame.convertToFormat(QImage::Format_Grayscale8);
-    const ZXing::ImageView view(g.constBits(), g.width(), g.height(), ZXing::ImageFormat::Lum, int(g.bytesPerLine()));
-    ZXing::DecodeHints hints;
-    hints.setFormats(ZXing::BarcodeFormat::Any);
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid()) return false;
-    *readerFormat = unsigned(result.format());
-    *text = QString::fromStdString(result.text());
-    return true;
+    // ZXing's detectors throw on some frames (std::out_of_range from the
+    // Aztec detector): such a frame holds no code, and nothing may escape.
+    try {
+        const QImage g = frame.convertToFormat(QImage::Format_Grayscale8);
+        const ZXing::ImageView view(g.constBits(), g.width(), g.height(), ZXing::ImageFormat::Lum,
+                                    int(g.bytesPerLine()));
+        ZXing::DecodeHints hints;
+        hints.setFormats(ZXing::BarcodeFormat::Any);
+        hints.setTryHarder(true);
+        hints.setTryRotate(true);
+        const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+        if (!result.isValid()) return false;
+        *readerFormat = unsigned(result.format());
+        *text = QString::fromStdString(result.text());
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 const FrameAnalysisPluginApi kApi{createFaceDetector, destroyFaceDetector, detectFaces, decodeCode};
