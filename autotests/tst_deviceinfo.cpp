@@ -14,7 +14,10 @@
 #include "hardware/ModelDict.h"
 #include "hardware/getInfo.h"
 #include "platform/sim/MachineProfile.h"
+#include "support/ProfileVariant.h"
 #include "support/StandIn.h"
+#include "tests/power_display/SystemInfoRules.h"
+#include "tests/power_display/SystemInfoViewController.h"
 
 namespace {
 getInfo::Options offline()
@@ -221,6 +224,41 @@ TEST(DeviceInfo, ModelNameLookupRacesWithReaders)
     early.reset();
     EXPECT_TRUE(AsyncTask::waitForDone(5000));
     QTest::qWait(700);   // past the delayed reply, which must reach no one
+    ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
+}
+
+// A ten-character serial number gives no production year or week; a model
+// name of 2020 must not turn the unknown year into 10, and the question of
+// the system-information item is not asked about it.
+TEST(DeviceInfo, AYearTheSerialNumberDidNotGiveStaysUnknown)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    ProfileVariant tenCharacters("macbookair-m1", "registry", [](QJsonObject &r) {
+        QByteArray json = QJsonDocument(r).toJson();
+        ASSERT_TRUE(json.contains("\"FVFDH3XXQ6L4\""));
+        json.replace("\"FVFDH3XXQ6L4\"", "\"FVFDH3XXQ6\"");
+        r = QJsonDocument::fromJson(json).object();
+    });
+    ASSERT_TRUE(tenCharacters.ok()) << qPrintable(tenCharacters.error());
+    standIn.script({{"path", "/vendor/sp/product"},
+                    {"content_type", "text/xml; charset=utf-8"},
+                    {"raw", "<root><name>Q6</name><configCode>MacBook Air (M1, 2020)</configCode></root>"}});
+    getInfo::Options o;
+    o.acceleratorPause = false;
+    auto info = std::make_shared<getInfo>(o);
+    ASSERT_TRUE(info->waitForBackgroundWork(20000));
+    ASSERT_EQ(info->sysSerialNumber(), "FVFDH3XXQ6");
+    ASSERT_EQ(info->ModelNameFromWeb(), "MacBook Air (M1, 2020)");
+    EXPECT_EQ(info->ProduceYear(), 0);
+    EXPECT_FALSE(info->ProduceWeek().has_value());
+
+    AppDelegate::shared().deviceInfo = info;
+    const QStringList unknown = SystemInfoConfirmation::unknownFacts(SystemInfoViewController::currentFacts());
+    EXPECT_TRUE(unknown.contains("production year")) << qPrintable(unknown.join(", "));
+    EXPECT_TRUE(unknown.contains("production week")) << qPrintable(unknown.join(", "));
+    AppDelegate::shared().deviceInfo.reset();
     ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
 }
 

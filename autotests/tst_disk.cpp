@@ -8,6 +8,11 @@
 #include <QCoreApplication>
 #include "hardware/getDiskInfo.h"
 #include "platform/sim/MachineProfile.h"
+#include "autotests/support/ProfileVariant.h"
+#include "tests/power_display/SmartRules.h"
+#include "tests/power_display/SystemInfoRules.h"
+#include "tests/power_display/SystemInfoViewController.h"
+#include <QJsonArray>
 
 struct DiskCase {
     const char *profile;
@@ -165,4 +170,169 @@ TEST(Disk, HostileBsdNameNeverReachesTheDiskUtility)
     EXPECT_TRUE(d.DiskUtilityCapacity.isEmpty());
     EXPECT_EQ(d.ModelCapacity, QVariantList{512});
     ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
+}
+
+// ---------------------------------------------------------------- profiles that show a fault
+
+namespace {
+// The registry's root entry of a class, to change in place.
+QJsonObject *rootEntry(QJsonArray &entries, QList<QJsonObject> &store, const QString &cls)
+{
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].toObject().value("class").toString() == cls) {
+            store << entries[i].toObject();
+            return &store.last();
+        }
+    return nullptr;
+}
+
+void replaceRoot(QJsonArray &entries, const QString &cls, const QJsonObject &entry)
+{
+    for (int i = 0; i < entries.size(); ++i)
+        if (entries[i].toObject().value("class").toString() == cls) entries[i] = entry;
+}
+
+void removeRoot(QJsonObject &registry, const QString &cls)
+{
+    QJsonArray entries = registry.value("entries").toArray();
+    for (int i = int(entries.size()) - 1; i >= 0; --i)
+        if (entries[i].toObject().value("class").toString() == cls) entries.removeAt(i);
+    registry.insert("entries", entries);
+}
+
+// A SATA block-storage device with its whole-disk medium.
+QJsonObject sataDisk(const QString &model, const QString &serial, const QString &bsd, int selfTestStatus)
+{
+    return QJsonObject{
+        {"class", "IOAHCIBlockStorageDevice"},
+        {"name", "IOAHCIBlockStorageDevice"},
+        {"properties",
+         QJsonObject{{"Device Characteristics",
+                      QJsonObject{{"Product Name", model}, {"Serial Number", serial}, {"Medium Type", "Rotational"}}},
+                     {"SMART Capable", true}}},
+        {"smart", QJsonObject{{"selfTestStatus", selfTestStatus}}},
+        {"children",
+         QJsonArray{QJsonObject{
+             {"class", "IOBlockStorageDriver"},
+             {"children", QJsonArray{QJsonObject{{"class", "IOMedia"},
+                                                 {"name", model + " Media"},
+                                                 {"properties", QJsonObject{{"BSD Name", bsd}, {"Whole", true}}}}}}}}}};
+}
+
+// The start-up reads of S.M.A.R.T. and disk facts into the shared state.
+void readDisks()
+{
+    AppDelegate &d = AppDelegate::shared();
+    d.DiskSMART.clear();
+    GetSMART smart;
+    smart.GetSMARTstatus();
+    smart.GetNVMESMARTstatus();
+    d.diskInfo = std::make_shared<getDiskInfo>();
+}
+
+void restore()
+{
+    AppDelegate::shared().DiskSMART.clear();
+    AppDelegate::shared().diskInfo.reset();
+    ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
+}
+}   // namespace
+
+// Two internal disks of one model, the second failing its read test, each
+// with a volume: each disk's group shows its own status.
+TEST(Disk, SystemInformationShowsEachDiskOfOneModelItsOwnStatus)
+{
+    const QString model = "APPLE HDD ST1000DM003";
+    const QString firstPath = "IOService:/AppleACPIPlatformExpert/PCI0@0/AppleACPIPCI/SATA@17/AppleAHCI/PRT0@0/"
+                              "IOAHCIDevice@0/IOAHCIBlockStorageDevice";
+    const QString secondPath = "IOService:/AppleACPIPlatformExpert/PCI0@0/AppleACPIPCI/SATA@17/AppleAHCI/PRT1@1/"
+                               "IOAHCIDevice@0/IOAHCIBlockStorageDevice";
+    ProfileVariant twins("imac-intel",
+                         {{"registry",
+                           [&](QJsonObject &r) {
+                               QJsonArray entries = r.value("entries").toArray();
+                               QList<QJsonObject> store;
+                               QJsonObject *controller = rootEntry(entries, store, "AppleAHCIDiskDriver");
+                               ASSERT_TRUE(controller);
+                               QJsonObject first = sataDisk(model, "W1D3ABCD", "disk0", 0x00);
+                               first.insert("path", firstPath);
+                               QJsonObject second = sataDisk(model, "W1D3WXYZ", "disk1", 0x74);
+                               second.insert("path", secondPath);
+                               controller->insert("children", QJsonArray{first, second});
+                               replaceRoot(entries, "AppleAHCIDiskDriver", *controller);
+                               r.insert("entries", entries);
+                           }},
+                          {"volumes", [&](QJsonObject &v) {
+                               QJsonArray volumes = v.value("volumes").toArray();
+                               volumes.append(QJsonObject{{"path", "/Volumes/Archive"},
+                                                          {"total", 999000000000.0},
+                                                          {"available", 500000000000.0},
+                                                          {"description", QJsonObject{{"DAMediaBSDName", "disk1s2"},
+                                                                                      {"DADeviceInternal", true},
+                                                                                      {"DADeviceModel", model},
+                                                                                      {"DADevicePath", secondPath}}}});
+                               v.insert("volumes", volumes);
+                           }}});
+    ASSERT_TRUE(twins.ok()) << qPrintable(twins.error());
+    readDisks();
+    const AppDelegate &d = AppDelegate::shared();
+    ASSERT_EQ(d.diskInfo->hardDriveBsdName, (QStringList{"disk0", "disk1"}));
+    ASSERT_EQ(d.diskInfo->hardDriveModel, (QStringList{model, model}));
+    const QList<InfoRow> rows =
+        SystemInfoTables::volumeRows(SystemInfoViewController::currentVolumes(),
+                                     {d.diskInfo->hardDriveBsdName, d.diskInfo->hardDriveModel, d.DiskSMART});
+    QStringList shown;
+    for (const InfoRow &r : rows)
+        if (r.title == "S.M.A.R.T" || r.value.startsWith("file://")) shown << r.value;
+    EXPECT_EQ(shown, (QStringList{"No Error", "file:///", "Read test failed", "file:///Volumes/Archive/"}));
+    restore();
+}
+
+// The internal disk's S.M.A.R.T. read fails and an external disk has a
+// status: the machine's disk is not judged by another one.
+TEST(Disk, NoStatusOfAnInternalDiskIsNotAvailable)
+{
+    ProfileVariant external("macmini-intel", "registry", [](QJsonObject &r) {
+        QJsonArray entries = r.value("entries").toArray();
+        QList<QJsonObject> store;
+        QJsonObject *controller = rootEntry(entries, store, "IONVMeController");
+        ASSERT_TRUE(controller);
+        QJsonArray children = controller->value("children").toArray();
+        QJsonObject disk = children[0].toObject();
+        disk.insert("smart", QJsonObject{{"fail", true}});
+        children[0] = disk;
+        controller->insert("children", children);
+        replaceRoot(entries, "IONVMeController", *controller);
+        entries.append(sataDisk("External SATA Disk", "EXT0001", "disk2", 0x00));
+        r.insert("entries", entries);
+    });
+    ASSERT_TRUE(external.ok()) << qPrintable(external.error());
+    readDisks();
+    const AppDelegate &d = AppDelegate::shared();
+    ASSERT_EQ(d.DiskSMART, (QVariantList{QVariantMap{{"disk2", "No Error"}}}));
+    ASSERT_EQ(d.diskInfo->hardDriveBsdName, QStringList{"disk0"});
+    const SmartJudgement j = SmartRules::judge(d.DiskSMART, d.diskInfo->hardDriveBsdName);
+    EXPECT_EQ(j.verdict, ItemVerdict::NotAvailable);
+    EXPECT_TRUE(j.noData) << "the label says there is no result, it is not left empty";
+    EXPECT_TRUE(j.note.contains("disk2")) << qPrintable(j.note);
+    restore();
+}
+
+// No internal disk is found: the capacity to confirm is the last volume's
+// total with its own unit, once.
+TEST(Disk, WithoutAnInternalDiskTheCapacityQuestionHasOneUnit)
+{
+    ProfileVariant bare("macbookpro-intel-touchbar", "registry",
+                        [](QJsonObject &r) { removeRoot(r, "IONVMeController"); });
+    ASSERT_TRUE(bare.ok()) << qPrintable(bare.error());
+    readDisks();
+    const AppDelegate &d = AppDelegate::shared();
+    EXPECT_EQ(d.diskInfo->ModelCapacity, QVariantList{"499.96 GB"});
+    SystemFacts f{"MacBook Pro (16-inch, 2019)", "MacBookPro16,1", 2019, 42, d.diskInfo->ModelCapacity, "16"};
+    EXPECT_EQ(SystemInfoConfirmation::questions(f)[2].accessory, "499.96 GB ");
+    f.modelCapacity = {512, 1000};
+    EXPECT_EQ(SystemInfoConfirmation::questions(f)[2].accessory, "512 GB 1000 GB ");
+    // Nor is its S.M.A.R.T. item judged.
+    EXPECT_EQ(SmartRules::judge(d.DiskSMART, d.diskInfo->hardDriveBsdName).verdict, ItemVerdict::NotAvailable);
+    restore();
 }

@@ -159,7 +159,6 @@ TEST(SmartRules, EveryInternalDiskCounts)
         {list({{"disk0", "Error 0x04"}}), ItemVerdict::Fail, "disk0 S.M.A.R.T.:  Error 0x04"},
         {list({{"disk0", "No Error"}, {"disk1", "<unknown>"}}), ItemVerdict::Pass,
          "disk0 S.M.A.R.T.:  No Error\ndisk1 S.M.A.R.T.:  <unknown>"},
-        {list({{"disk7", "No Error"}}), ItemVerdict::Fail, ""},   // not an internal disk
         {list({{"disk1", "No Error"}}), ItemVerdict::Pass, "\ndisk1 S.M.A.R.T.:  No Error"},
     };
     for (const Case &c : cases) {
@@ -167,10 +166,18 @@ TEST(SmartRules, EveryInternalDiskCounts)
         EXPECT_EQ(j.verdict, c.verdict) << c.text.toStdString();
         EXPECT_EQ(j.text, c.text);
         EXPECT_FALSE(j.noData);
+        EXPECT_TRUE(j.note.isEmpty());
     }
-    const SmartJudgement none = SmartRules::judge({}, two);
-    EXPECT_TRUE(none.noData);
-    EXPECT_EQ(none.verdict, ItemVerdict::NotAvailable);
+    // No status of an internal disk, none at all or only an external disk's
+    // (the internal read failed), or no internal disk found: nothing to judge.
+    for (const auto &[smart, internal] : {std::pair{QVariantList{}, two}, std::pair{list({{"disk7", "No Error"}}), two},
+                                          std::pair{list({{"disk2", "Read test failed"}}), QStringList{}}}) {
+        const SmartJudgement j = SmartRules::judge(smart, internal);
+        EXPECT_TRUE(j.noData);
+        EXPECT_EQ(j.verdict, ItemVerdict::NotAvailable);
+        EXPECT_TRUE(j.text.isEmpty());
+        EXPECT_FALSE(j.note.isEmpty());
+    }
 }
 
 // ---------------------------------------------------------------- system information
@@ -255,7 +262,10 @@ TEST(SystemInfoConfirmation, AFactAPassNeedsLeftUnknownCannotBeConfirmed)
         {"no production year", [](SystemFacts &f) { f.produceYear = 0; }, {"production year"}},
         {"no disk capacity", [](SystemFacts &f) { f.modelCapacity = {}; }, {"disk capacity"}},
         {"an empty capacity", [](SystemFacts &f) { f.modelCapacity = {QString()}; }, {"disk capacity"}},
-        {"nothing read", [](SystemFacts &f) { f = {}; }, {"model name", "production year", "disk capacity"}},
+        {"no production week", [](SystemFacts &f) { f.produceWeek = -1; }, {"production week"}},
+        {"nothing read",
+         [](SystemFacts &f) { f = {}; },
+         {"model name", "production year", "production week", "disk capacity"}},
     };
     for (const auto &c : cases) {
         SystemFacts f = known;

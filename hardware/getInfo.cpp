@@ -476,7 +476,8 @@ void getInfo::modelNameLookupEnded(const std::shared_ptr<Shared> &shared, const 
     static const char *later[] = {"2018", "2019", "2020", "2021"};
     bool newer = false;
     for (const char *y : later) newer = newer || web.contains(QLatin1String(y));
-    if (year <= 2016 && newer && dict) {
+    // A year the serial number did not give (0) stays unknown: 10 is no year.
+    if (year > 0 && year <= 2016 && newer && dict) {
         const QVariant again = dict->checkForModelName(id, year + 10, processor, speed);
         std::lock_guard l(shared->mutex);
         shared->ProduceYear = year + 10;

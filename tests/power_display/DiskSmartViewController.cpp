@@ -51,6 +51,7 @@ void DiskSmartViewController::testSMART()
     const QStringList internal = d.diskInfo ? d.diskInfo->hardDriveBsdName : QStringList();
     const SmartJudgement j = SmartRules::judge(d.DiskSMART, internal);
     for (const QString &line : j.lines) ZevLogSender::sharedInstance().addLog(line, LogLevelInfo);
+    if (!j.note.isEmpty()) ZevLogSender::sharedInstance().addLog(j.note, LogLevelWarning);
     m_status->setText(j.noData ? Localized::text(QStringLiteral("No_Result")) : j.text);
     switch (j.verdict) {
     case ItemVerdict::Pass:

@@ -9,6 +9,7 @@ SmartJudgement SmartRules::judge(const QVariantList &diskSmart, const QStringLis
     if (diskSmart.isEmpty()) {
         j.noData = true;
         j.verdict = ItemVerdict::NotAvailable;
+        j.note = QStringLiteral("Disk SMART: no S.M.A.R.T. data was read");
         return j;
     }
     int healthy = 0, unknown = 0, failing = 0;
@@ -28,6 +29,16 @@ SmartJudgement SmartRules::judge(const QVariantList &diskSmart, const QStringLis
     if (failing > 0) j.verdict = ItemVerdict::Fail;
     else if (healthy > 0) j.verdict = ItemVerdict::Pass;
     else if (unknown > 0) j.verdict = ItemVerdict::NotAvailable;
-    else j.verdict = ItemVerdict::Fail;   // entries, but none for an internal disk
+    else {
+        // Statuses of other disks only (an external one), none of the machine's
+        // own: its disk was not read, which says nothing against it.
+        j.noData = true;
+        j.verdict = ItemVerdict::NotAvailable;
+        QStringList others;
+        for (const QVariant &entry : diskSmart) others += entry.toMap().keys();
+        j.note = QStringLiteral("Disk SMART: no S.M.A.R.T. status of an internal disk (%1 internal, status of %2)")
+                     .arg(internal.isEmpty() ? QStringLiteral("none") : internal.join(QStringLiteral(", ")).left(200),
+                          others.join(QStringLiteral(", ")).left(200));
+    }
     return j;
 }

@@ -11,7 +11,8 @@
 struct SmartJudgement {
     QString text;   // the lines joined as the label shows them
     QStringList lines;   // "<bsd> S.M.A.R.T.:  <status>", for the trace log
-    bool noData = false;   // the list is empty: "No_Result"
+    bool noData = false;   // no status of an internal disk (none read, or only other disks'): "No_Result"
+    QString note;   // why the item cannot judge, for the trace log; empty when it can
     ItemVerdict verdict = ItemVerdict::None;
 };
 

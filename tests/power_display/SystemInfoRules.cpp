@@ -18,12 +18,16 @@ QList<InfoRow> SystemInfoTables::volumeRows(const QList<VolumeFacts> &volumes, c
         if (!groups.contains(key)) {
             const qsizetype ordinal = groups.size();
             groups << key;
-            // The model of the disk it lies on; without one, the internal disk of the same place.
+            // The internal disk it lies on: by its BSD name; without one, by a model
+            // no other internal disk has; without a model, the disk of the same place.
+            qsizetype diskIndex = -1;
+            if (!v.diskBsd.isEmpty()) diskIndex = disks.bsdNames.indexOf(v.diskBsd);
+            else if (v.diskModel.isEmpty()) diskIndex = ordinal;
+            else if (disks.models.count(v.diskModel) == 1) diskIndex = disks.models.indexOf(v.diskModel);
             QString model = v.diskModel;
-            qsizetype diskIndex = model.isEmpty() ? ordinal : disks.models.indexOf(model);
-            if (model.isEmpty()) model = disks.models.value(ordinal);
+            if (model.isEmpty() && diskIndex >= 0) model = disks.models.value(diskIndex);
             rows << InfoRow{text("Model_Name"), model.isEmpty() ? QStringLiteral("No Model Name") : model};
-            const QString bsd = diskIndex >= 0 ? disks.bsdNames.value(diskIndex) : QString();
+            const QString bsd = !v.diskBsd.isEmpty() ? v.diskBsd : disks.bsdNames.value(diskIndex);
             if (!bsd.isEmpty())
                 for (const QVariant &entry : disks.smart) {
                     const QVariantMap m = entry.toMap();
@@ -55,7 +59,11 @@ QList<SystemQuestion> SystemInfoConfirmation::questions(const SystemFacts &f)
         yearHint = QStringLiteral("ALERT_Check_Year_Hint_MacMini");
     else if (f.modelId.contains(QLatin1String("iMac"))) yearHint = QStringLiteral("ALERT_Check_Year_Hint_iMac");
     QString capacities;
-    for (const QVariant &gb : f.modelCapacity) capacities += QStringLiteral("%1 GB ").arg(gb.toString());
+    for (const QVariant &gb : f.modelCapacity) {
+        // A number of GB, or (no disk named one) the last volume's total, which carries its unit.
+        const bool number = gb.typeId() != QMetaType::QString;
+        capacities += number ? QStringLiteral("%1 GB ").arg(gb.toString()) : gb.toString() + QLatin1Char(' ');
+    }
     return {model,
             {QStringLiteral("ALERT_Check_Year"), QStringLiteral("%1 Week %2").arg(f.produceYear).arg(f.produceWeek), 25,
              yearHint, QStringLiteral("User Agreed Year Info"), QStringLiteral("User Denied Year Info")},
@@ -78,6 +86,7 @@ QStringList SystemInfoConfirmation::unknownFacts(const SystemFacts &f)
     QStringList out;
     if (f.modelName.trimmed().isEmpty()) out << QStringLiteral("model name");
     if (f.produceYear <= 0) out << QStringLiteral("production year");
+    if (f.produceWeek < 1) out << QStringLiteral("production week");
     bool capacity = false;
     for (const QVariant &gb : f.modelCapacity) capacity = capacity || !gb.toString().trimmed().isEmpty();
     if (!capacity) out << QStringLiteral("disk capacity");

@@ -21,6 +21,7 @@ struct VolumeFacts {
     QString available, total;   // capacity texts
     QString disk;   // what tells its disk apart (device path or whole-disk BSD name); empty: unknown
     QString diskModel;   // the model of that disk; empty: unknown
+    QString diskBsd;   // the BSD name of that disk as the registry gives it (disk0); empty: unknown
 };
 
 struct DiskList {
@@ -32,6 +33,8 @@ struct DiskList {
 namespace SystemInfoTables {
 // "Model_Name", S.M.A.R.T. lines of that disk, then per volume "Mount_Point"
 // and "Disk_Capacity"; a group per disk, in the order its first volume comes.
+// A disk's status is found by the disk itself (its BSD name), never by its
+// model: two disks of one model have a status each.
 QList<InfoRow> volumeRows(const QList<VolumeFacts> &volumes, const DiskList &disks);
 }   // namespace SystemInfoTables
 
@@ -39,8 +42,8 @@ struct SystemFacts {
     QString modelName;
     QString modelId;
     int produceYear = 0;
-    int produceWeek = -1;
-    QVariantList modelCapacity;   // GB per internal disk
+    int produceWeek = -1;   // below 1: unknown
+    QVariantList modelCapacity;   // GB per internal disk, or the last volume's total text (with its unit)
     QString memoryGb;
 };
 
@@ -55,9 +58,9 @@ struct SystemQuestion {
 class SystemInfoConfirmation {
 public:
     static QList<SystemQuestion> questions(const SystemFacts &facts);
-    // The facts a pass needs (model name, production year, disk capacity)
-    // that the machine could not read: a blank cannot be confirmed, so with
-    // any of them unknown the item is not available.
+    // The facts a pass needs (model name, production year and week, disk
+    // capacity) that the machine could not read: a blank cannot be confirmed,
+    // so with any of them unknown the item is not available.
     static QStringList unknownFacts(const SystemFacts &facts);
 
     // A new chain from the first question; the answers' flags stay from before.

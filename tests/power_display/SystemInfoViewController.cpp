@@ -6,6 +6,7 @@
 #include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
 #include "platform/Platform.h"
+#include "platform/Registry.h"
 #include "platform/Volumes.h"
 #include "tests/common/ItemPageRegistry.h"
 #include <QHBoxLayout>
@@ -47,6 +48,20 @@ QString wholeDisk(const QString &bsd)
 {
     const qsizetype s = bsd.indexOf(QLatin1Char('s'), 4);
     return s > 0 ? bsd.left(s) : bsd;
+}
+// The BSD name of the physical disk a volume lies on: the registry entry its
+// device path names, else the whole disk of its own BSD name when that is an
+// internal disk (a volume right on the disk); empty when neither tells.
+QString diskBsdName(const QVariantMap &description, const QStringList &internal)
+{
+    const QString path = description.value(QStringLiteral("DADevicePath")).toString();
+    Registry &reg = Platform::registry();
+    if (const RegistryId device = path.isEmpty() ? 0 : reg.fromPath(path)) {
+        const QString bsd = reg.searchProperty(device, QStringLiteral("BSD Name")).toString();
+        if (!bsd.isEmpty()) return bsd;
+    }
+    const QString whole = wholeDisk(description.value(QStringLiteral("DAMediaBSDName")).toString());
+    return internal.contains(whole) ? whole : QString();
 }
 }   // namespace
 
@@ -113,6 +128,7 @@ QList<VolumeFacts> SystemInfoViewController::currentVolumes()
                 v.disk = d->value(QStringLiteral("DADevicePath")).toString();
                 if (v.disk.isEmpty()) v.disk = wholeDisk(d->value(QStringLiteral("DAMediaBSDName")).toString());
                 v.diskModel = d->value(QStringLiteral("DADeviceModel")).toString().trimmed();
+                v.diskBsd = diskBsdName(*d, disks->hardDriveBsdName);
             }
         }
         out << v;
