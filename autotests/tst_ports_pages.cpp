@@ -214,19 +214,36 @@ TEST_F(PortPages, SdCardPassesWhenTheCardIsInsertedAndAMissingSlotIsNotAvailable
 
 TEST_F(PortPages, SdCardRegistryFailureIsLoggedAndNotAvailableNeverAnExit)
 {
-    ProfileVariant broken(QStringLiteral("imac-intel"), QStringLiteral("registry"), [](QJsonObject &r) {
-        r.insert("failingMatches", QJsonArray{"AppleUSB30XHCICardReaderPort"});
-    });
-    ASSERT_TRUE(broken.ok());
-    machine(broken.path(), {1011}, {{"SD_CARD", 1}});
-    Sim::desktop().quitRequests.clear();
-    auto &page = *make<SdCardViewController>();
-    page.StartButtonPressed();
-    settle();
-    clock.advance(1000);
-    EXPECT_EQ(row("SDcard"), -2);
-    EXPECT_TRUE(Sim::desktop().quitRequests.isEmpty());
-    EXPECT_FALSE(page.detecting());
+    // The USB 3 card reader's query fails; a card sits in the SDXC slot.
+    const QJsonObject sdxc{{"class", "AppleSDXC"},
+                           {"children", QJsonArray{QJsonObject{{"class", "AppleSDXCSlot"},
+                                                               {"properties", QJsonObject{{"Card Present", 1}}}}}}};
+    const struct {
+        QJsonArray failing;
+        int row;
+    } cases[] = {
+        {{"AppleUSB30XHCICardReaderPort"}, 1},   // the other probe finds the card
+        {{"AppleUSB30XHCICardReaderPort", "AppleSDXC"}, -2},   // nothing can be examined
+    };
+    for (const auto &c : cases) {
+        ProfileVariant broken(QStringLiteral("imac-intel"), QStringLiteral("registry"), [&](QJsonObject &r) {
+            r.insert("failingMatches", c.failing);
+            QJsonArray entries = r.value("entries").toArray();
+            entries.append(sdxc);
+            r.insert("entries", entries);
+        });
+        ASSERT_TRUE(broken.ok());
+        machine(broken.path(), {1011}, {{"SD_CARD", 1}});
+        Sim::desktop().quitRequests.clear();
+        auto &page = *make<SdCardViewController>();
+        page.StartButtonPressed();
+        settle();
+        clock.advance(1000);
+        EXPECT_EQ(row("SDcard"), c.row) << c.failing.size();
+        EXPECT_TRUE(Sim::desktop().quitRequests.isEmpty());
+        EXPECT_FALSE(page.detecting());
+        page.hide();
+    }
 }
 
 TEST_F(PortPages, ThunderboltPassesWhenEveryPortHasLinkedAndARestartStartsAgain)

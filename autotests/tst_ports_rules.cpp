@@ -8,7 +8,15 @@
 #include "tests/ports/ThunderboltCheck.h"
 #include "tests/ports/UsbCheck.h"
 #include "tests/ports/WifiCheck.h"
+#include "autotests/support/ProfileVariant.h"
+#include "platform/Network.h"
+#include "platform/Platform.h"
 #include "platform/Screens.h"
+#include "platform/WifiClient.h"
+#include "platform/sim/MachineProfile.h"
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonArray>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -28,10 +36,32 @@ TEST(UsbRules, PortCountFromTheDescription)
     } cases[] = {
         {{{"USB_TYPEA", 2}, {"USB_TYPEC", 4}}, false, 6},
         {{{"USB_TYPEA", 2}, {"USB_TYPEC", 0}}, true, 1},   // the stick's port is not counted
+        {{{"USB_TYPEA", 16}, {"USB_TYPEC", 16}}, false, 32},
         {{}, false, 0},
         {{}, true, -1},
     };
     for (const Case &c : cases) EXPECT_EQ(UsbCheck::portCount(c.info, c.inUsb), c.expected);
+}
+
+// Counts as the service's machine description brings them: one outside 0 to
+// 16, or no whole number, is a bad value, never a wrapped-round count.
+TEST(UsbRules, ACountOutsideZeroToSixteenIsABadValue)
+{
+    for (const char *reply : {R"({"USB_TYPEA": 1e12, "USB_TYPEC": 2})", R"({"USB_TYPEA": 2147483648, "USB_TYPEC": 2})",
+                              R"({"USB_TYPEA": 17, "USB_TYPEC": 2})", R"({"USB_TYPEA": -1, "USB_TYPEC": 2})",
+                              R"({"USB_TYPEA": 2.5, "USB_TYPEC": 2})", R"({"USB_TYPEA": "many", "USB_TYPEC": 2})",
+                              R"({"USB_TYPEA": null, "USB_TYPEC": 2})", R"({"USB_TYPEA": [2], "USB_TYPEC": 2})"}) {
+        SCOPED_TRACE(reply);
+        const QVariantMap info = QJsonDocument::fromJson(reply).object().toVariantMap();
+        EXPECT_FALSE(UsbCheck::portCount(info, false).has_value());
+        EXPECT_FALSE(UsbCheck::kindCount(info, "USB_TYPEA").has_value());
+        EXPECT_EQ(UsbCheck::hint(info),
+                  QStringLiteral("%1: ?     %2: 2").arg(Localized::text("USB_TYPE_A"), Localized::text("USB_TYPE_C")));
+    }
+    const QVariantMap good = QJsonDocument::fromJson(R"({"USB_TYPEA": 2, "USB_TYPEC": 4})").object().toVariantMap();
+    EXPECT_EQ(UsbCheck::portCount(good, false), 6);
+    EXPECT_EQ(UsbCheck::hint(good),
+              QStringLiteral("%1: 2     %2: 4").arg(Localized::text("USB_TYPE_A"), Localized::text("USB_TYPE_C")));
 }
 
 TEST(UsbRules, RootPortOfALocation)
@@ -216,33 +246,68 @@ TEST(BluetoothRules, ConnectedPairedDevicesAreListedOnceAndTheListDecides)
     EXPECT_EQ(c.names().last(), "f4-5c") << "a nameless device by its address";
 }
 
-TEST(WifiRules, AddressChoiceReadsEveryInterface)
+TEST(WifiRules, OnlyARoutableAddressOfTheWifiInterfaceIsChosen)
 {
     const InterfaceAddress lo{"lo0", true, 4, "127.0.0.1"};
-    const InterfaceAddress en0v4{"en0", true, 4, "192.168.1.2"}, en0v6{"en0", true, 6, "fe80::1"};
+    const InterfaceAddress en0v4{"en0", true, 4, "192.168.1.2"}, en0v6{"en0", true, 6, "2001:db8::2"};
+    const InterfaceAddress en0local{"en0", true, 6, "fe80::1"}, en0auto{"en0", true, 4, "169.254.7.9"};
     const InterfaceAddress cell{"pdp_ip0", true, 4, "10.0.0.9"}, en1{"en1", true, 4, "192.168.2.3"};
+    const InterfaceAddress awdl{"awdl0", true, 6, "fe80::a8bb:ccff:fedd:eeff"},
+        bridge{"bridge0", true, 4, "169.254.3.4"};
     const InterfaceAddress down{"en0", false, 4, "192.168.9.9"};
     struct Case {
         const char *what;
         QList<InterfaceAddress> list;
+        QString wifi;
         bool v4;
         QString expected;
     } cases[] = {
-        {"en0 first, IPv4 preferred", {en0v6, en0v4, cell}, true, "192.168.1.2"},
-        {"IPv6 preferred", {en0v6, en0v4}, false, "fe80::1"},
-        {"cellular after en0", {cell, lo}, true, "10.0.0.9"},
-        {"another interface when en0 and pdp_ip0 have none", {lo, en1, down}, true, "192.168.2.3"},
-        {"nothing but loopback", {lo}, true, "0.0.0.0"},
-        {"a later entry of one key replaces the earlier",
-         {en0v4, {"en0", true, 4, "192.168.1.5"}},
+        {"IPv4 preferred", {en0v6, en0v4, cell}, "en0", true, "192.168.1.2"},
+        {"IPv6 preferred", {en0v6, en0v4}, "en0", false, "2001:db8::2"},
+        {"the other family when the preferred has none", {en0v6, lo}, "en0", true, "2001:db8::2"},
+        {"link-local addresses are not routable", {en0local, en0auto, awdl, bridge}, "en0", true, "0.0.0.0"},
+        {"no other interface stands in for Wi-Fi", {lo, awdl, bridge, cell, en1, down}, "en0", true, "0.0.0.0"},
+        {"the interface that carries Wi-Fi", {en0v4, en1}, "en1", true, "192.168.2.3"},
+        {"en0 when the system names none", {en1, en0v4}, "", true, "192.168.1.2"},
+        {"a later routable address replaces the earlier",
+         {en0v4, {"en0", true, 4, "192.168.1.5"}, en0auto},
+         "en0",
          true,
          "192.168.1.5"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(WifiCheck::chooseAddress(c.list, c.v4), c.expected);
+        EXPECT_EQ(WifiCheck::chooseAddress(c.list, c.wifi, c.v4), c.expected);
     }
     EXPECT_EQ(WifiCheck::addresses({en0v4, en0v6, down}).keys(), (QStringList{"en0/ipv4", "en0/ipv6"}));
+    for (const char *bad : {"", "0.0.0.0", "::", "::1", "127.0.0.1", "224.0.0.1", "255.255.255.255", "not an address"})
+        EXPECT_FALSE(WifiCheck::isRoutable(QLatin1String(bad))) << bad;
+}
+
+// A Mac whose Wi-Fi interface has no address yet, with awdl0 and bridge0 up
+// as real Macs have them: the item sends "0.0.0.0", not their addresses.
+TEST(WifiRules, AnotherInterfacesAddressIsNeverSent)
+{
+    ProfileVariant noAddress("macbookpro-intel-touchbar", "wifi", [](QJsonObject &w) {
+        w.insert(
+            "addresses",
+            QJsonArray{QJsonObject{{"interface", "lo0"}, {"family", 4}, {"address", "127.0.0.1"}},
+                       QJsonObject{{"interface", "awdl0"}, {"family", 6}, {"address", "fe80::a8bb:ccff:fedd:eeff"}},
+                       QJsonObject{{"interface", "bridge0"}, {"family", 4}, {"address", "169.254.3.4"}},
+                       QJsonObject{{"interface", "en0"}, {"family", 6}, {"address", "fe80::1c2a:3bff:fe4d:5e6f"}}});
+    });
+    ASSERT_TRUE(noAddress.ok()) << qPrintable(noAddress.error());
+    const WifiCheck::Read r =
+        WifiCheck::read(Platform::network(), Platform::find<WifiClient>(), QStringLiteral("localhost"), -100, 1);
+    ASSERT_TRUE(r.joined);
+    EXPECT_EQ(r.ipAddress, "0.0.0.0");
+
+    // The Mac mini's Wi-Fi is on en1, its en0 (Ethernet) is down.
+    ASSERT_TRUE(MachineProfile::load(QStringLiteral("macmini-intel"), nullptr));
+    EXPECT_EQ(WifiCheck::read(Platform::network(), Platform::find<WifiClient>(), QStringLiteral("localhost"), -100, 1)
+                  .ipAddress,
+              "192.168.20.34");
+    ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
 }
 
 TEST(WifiRules, ExtrasInWireOrderAndTheVerdict)

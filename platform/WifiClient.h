@@ -25,6 +25,9 @@ public:
     virtual ~WifiClient() = default;
     // The interface's hardware address as text ("f0:18:98:aa:bb:cc"); empty when it gives none.
     virtual QString hardwareAddress() const = 0;
+    // The BSD name of the interface that carries Wi-Fi ("en0", "en1" on some
+    // desktops); empty when the system does not say.
+    virtual QString interfaceName() const = 0;
     virtual double transmitRate() const = 0;   // Mbit/s
     virtual quint32 transmitPower() const = 0;   // mW
     virtual QList<InterfaceAddress> interfaceAddressList() const = 0;

@@ -30,6 +30,13 @@ QString SimWifiClient::hardwareAddress() const
         .toString();
 }
 
+QString SimWifiClient::interfaceName() const
+{
+    const QJsonObject w = wifi();
+    if (!w.value(QLatin1String("available")).toBool(true)) return {};
+    return w.value(QLatin1String("interface")).toString(QStringLiteral("en0"));
+}
+
 double SimWifiClient::transmitRate() const
 {
     const QJsonObject w = wifi();

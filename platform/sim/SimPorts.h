@@ -11,6 +11,8 @@
 class SimWifiClient : public WifiClient {
 public:
     QString hardwareAddress() const override;
+    // "interface" (default "en0").
+    QString interfaceName() const override;
     double transmitRate() const override;
     quint32 transmitPower() const override;
     // "addresses": [{"interface", "family", "address", "up"}]; a plain text is an address of en0.

@@ -40,6 +40,7 @@ SdCardViewController::SdCardViewController(QWidget *parent) : ItemPage(itemSpec(
             [this] {
                 AppDelegate::shared().USBdeviceArray.clear();
                 m_info->clear();
+                m_failedQueries.clear();
                 if (!SdCardCheck::hasSlot(AppDelegate::shared().MacBookInfoDict)) {
                     session().notAvailable();
                     Ports::sheet(this, QStringLiteral("ALERT_SD_Card_Not_Supported"), [this](int answer) {
@@ -91,8 +92,21 @@ void SdCardViewController::NotAvailableButtonPressed()
 void SdCardViewController::detectSDXC()
 {
     updateSDinfo();
-    getSDXCInfo();
-    getAppleSDXCInfo();
+    const bool reader = getSDXCInfo();
+    const bool sdxc = getAppleSDXCInfo();
+    if (!reader && !sdxc && testing()) {
+        // Neither the card reader port nor the SDXC slot can be examined.
+        Ports::log(QStringLiteral("SD card: no card reader can be examined"), LogLevelError);
+        session().notAvailable();
+    }
+}
+
+void SdCardViewController::queryFailed(const QString &logLine)
+{
+    // The query fails again at every beat: said once per run, never an exit.
+    if (m_failedQueries.contains(logLine)) return;
+    m_failedQueries << logLine;
+    Ports::log(logLine, LogLevelError);
 }
 
 void SdCardViewController::updateSDinfo()
@@ -109,21 +123,19 @@ void SdCardViewController::cardFound()
     if (session().port().rowStatus() != ItemStatus::Passed) DoneButtonPressed();
 }
 
-void SdCardViewController::getSDXCInfo()
+bool SdCardViewController::getSDXCInfo()
 {
-    if (!testing()) return;
+    if (!testing()) return true;
     Registry &reg = Platform::registry();
     bool ok = false;
     const QList<RegistryId> ports =
         reg.matching(RegistryMatch::byClass(QStringLiteral("AppleUSB30XHCICardReaderPort")), &ok);
     if (!ok) {
-        // The reader cannot be examined: say so and go on, never end the application.
-        Ports::log(QStringLiteral("Failed to find AppleUSB30XHCICardReaderPort."), LogLevelError);
-        session().notAvailable();
-        return;
+        queryFailed(QStringLiteral("Failed to find AppleUSB30XHCICardReaderPort."));
+        return false;
     }
     for (RegistryId port : ports) {
-        if (!testing()) return;
+        if (!testing()) return true;
         bool readable = false;
         const QVariantMap p = reg.properties(port, &readable);
         if (!readable) {
@@ -142,22 +154,22 @@ void SdCardViewController::getSDXCInfo()
                          .left(2048)));
         cardFound();
     }
+    return true;
 }
 
-void SdCardViewController::getAppleSDXCInfo()
+bool SdCardViewController::getAppleSDXCInfo()
 {
-    if (!testing()) return;
+    if (!testing()) return true;
     Registry &reg = Platform::registry();
     bool ok = false;
     const QList<RegistryId> controllers = reg.matching(RegistryMatch::byClass(QStringLiteral("AppleSDXC")), &ok);
     if (!ok) {
-        Ports::log(QStringLiteral("Failed to find AppleSDXC."), LogLevelError);
-        session().notAvailable();
-        return;
+        queryFailed(QStringLiteral("Failed to find AppleSDXC."));
+        return false;
     }
     for (RegistryId controller : controllers)
         for (RegistryId child : reg.children(controller)) {
-            if (!testing()) return;
+            if (!testing()) return true;
             const QVariantMap p = reg.properties(child);
             if (SdCardCheck::sdxcChildHasCard(p)) {
                 Ports::log(QStringLiteral("Card Present = 1"));
@@ -166,4 +178,5 @@ void SdCardViewController::getAppleSDXCInfo()
                 Ports::log(QStringLiteral("Card Present = %1").arg(p.value(QStringLiteral("Card Present")).toString()));
             }
         }
+    return true;
 }

@@ -3,6 +3,7 @@
 // inserts a card; the page probes the registry once a second until it sees one.
 // A model without a slot is not available.
 #include "tests/common/ItemPage.h"
+#include <QStringList>
 #include <memory>
 
 class QLabel;
@@ -14,10 +15,13 @@ public:
     explicit SdCardViewController(QWidget *parent = nullptr);
     ~SdCardViewController() override;
 
+    // Runs the three probes; a probe whose registry query fails leaves the
+    // other to find the card, and only with both failing is the item not available.
     void detectSDXC();
     void updateSDinfo();
-    void getSDXCInfo();
-    void getAppleSDXCInfo();
+    // Each false when its registry query itself failed.
+    bool getSDXCInfo();
+    bool getAppleSDXCInfo();
     void NotAvailableButtonPressed();
 
     QLabel *SdCardInfoLabel() const { return m_info; }
@@ -28,6 +32,8 @@ protected:
 
 private:
     void cardFound();
+    void queryFailed(const QString &logLine);
     std::unique_ptr<TickSource> m_ticks;
     QLabel *m_info;
+    QStringList m_failedQueries;   // logged in this run, each once
 };

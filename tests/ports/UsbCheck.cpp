@@ -1,10 +1,34 @@
 #include "tests/ports/UsbCheck.h"
+#include "core/base/Localized.h"
+#include <cmath>
 
-int UsbCheck::portCount(const QVariantMap &info, bool inUsb)
+std::optional<int> UsbCheck::kindCount(const QVariantMap &info, const QString &key)
 {
-    const int a = info.value(QStringLiteral("USB_TYPEA")).toInt();
-    const int c = info.value(QStringLiteral("USB_TYPEC")).toInt();
-    return a + c - (inUsb ? 1 : 0);
+    if (!info.contains(key)) return 0;
+    bool ok = false;
+    // Read as a double first: 1e12 or 2^31 must not wrap round into an int.
+    const double n = info.value(key).toDouble(&ok);
+    if (!ok || n != std::floor(n) || n < 0 || n > MaxPortsOfAKind) return std::nullopt;
+    return int(n);
+}
+
+std::optional<int> UsbCheck::portCount(const QVariantMap &info, bool inUsb)
+{
+    const std::optional<int> a = kindCount(info, QStringLiteral("USB_TYPEA"));
+    const std::optional<int> c = kindCount(info, QStringLiteral("USB_TYPEC"));
+    if (!a || !c) return std::nullopt;
+    return *a + *c - (inUsb ? 1 : 0);
+}
+
+QString UsbCheck::hint(const QVariantMap &info)
+{
+    const auto count = [&info](const char *key) {
+        const std::optional<int> n = kindCount(info, QLatin1String(key));
+        return n ? QString::number(*n) : QStringLiteral("?");
+    };
+    return QStringLiteral("%1: %2     %3: %4")
+        .arg(Localized::text(QStringLiteral("USB_TYPE_A")), count("USB_TYPEA"),
+             Localized::text(QStringLiteral("USB_TYPE_C")), count("USB_TYPEC"));
 }
 
 QString UsbCheck::rootPort(const QString &locationId)

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <optional>
 
 class UsbCheck {
 public:
@@ -19,8 +20,16 @@ public:
         QStringList log;
     };
 
-    // "USB_TYPEA" + "USB_TYPEC" (each 0 when missing), one less when running from a USB volume.
-    static int portCount(const QVariantMap &macBookInfo, bool inUsb);
+    // Ports of one kind the machine description promises ("USB_TYPEA" or
+    // "USB_TYPEC"): 0 when missing; nothing for a bad value, anything but a
+    // whole number from 0 to 16 (no Mac has more ports).
+    static std::optional<int> kindCount(const QVariantMap &macBookInfo, const QString &key);
+    // "USB_TYPEA" + "USB_TYPEC", one less when running from a USB volume;
+    // nothing when either count is a bad value.
+    static std::optional<int> portCount(const QVariantMap &macBookInfo, bool inUsb);
+    // The hint "<USB_TYPE_A>: a     <USB_TYPE_C>: c"; a bad count shows as "?".
+    static QString hint(const QVariantMap &macBookInfo);
+    static constexpr int MaxPortsOfAKind = 16;
     // The root port of a location ID ("0x14120000" -> "0x14100000"): the bus
     // byte and the first tier's port nibble.
     static QString rootPort(const QString &locationId);

@@ -35,6 +35,16 @@ UsbViewController::UsbViewController(QWidget *parent) : ItemPage(itemSpec(), par
             [this] {
                 AppDelegate::shared().USBdeviceArray.clear();
                 reloadTable();
+                const AppDelegate &d = AppDelegate::shared();
+                if (!UsbCheck::portCount(d.MacBookInfoDict, d.isInUSB)) {
+                    // No count to reach: the machine description's is no number of ports.
+                    Ports::log(QStringLiteral("USB port count: bad value (USB_TYPEA %1, USB_TYPEC %2)")
+                                   .arg(d.MacBookInfoDict.value(QStringLiteral("USB_TYPEA")).toString().left(32),
+                                        d.MacBookInfoDict.value(QStringLiteral("USB_TYPEC")).toString().left(32)),
+                               LogLevelError);
+                    session().notAvailable();
+                    return;
+                }
                 m_check.reset(m_check.portCount());
                 Ports::sheet(this, QStringLiteral("ALERT_Remove_USB_Devices"));
             },
@@ -44,13 +54,9 @@ UsbViewController::UsbViewController(QWidget *parent) : ItemPage(itemSpec(), par
                 d.USBdeviceArray.clear();
                 reloadTable();
                 const QVariantMap &info = d.MacBookInfoDict;
-                m_hint->setText(QStringLiteral("%1: %2     %3: %4")
-                                    .arg(Localized::text(QStringLiteral("USB_TYPE_A")))
-                                    .arg(info.value(QStringLiteral("USB_TYPEA")).toInt())
-                                    .arg(Localized::text(QStringLiteral("USB_TYPE_C")))
-                                    .arg(info.value(QStringLiteral("USB_TYPEC")).toInt()));
+                m_hint->setText(UsbCheck::hint(info));
                 if (d.isInUSB) Ports::log(QStringLiteral("Corvane in USB"));
-                m_check.reset(UsbCheck::portCount(info, d.isInUSB));
+                m_check.reset(UsbCheck::portCount(info, d.isInUSB).value_or(0));
                 Ports::log(QStringLiteral("USB port count = %1").arg(m_check.portCount()));
             },
     });

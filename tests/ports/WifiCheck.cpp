@@ -1,5 +1,6 @@
 #include "tests/ports/WifiCheck.h"
 #include "platform/Network.h"
+#include <QHostAddress>
 #include <algorithm>
 
 namespace WifiCheck {
@@ -22,7 +23,7 @@ Read read(const Network &network, const WifiClient *client, const QString &host,
     r.hardwareAddress = client->hardwareAddress();
     r.transmitRate = client->transmitRate();
     r.transmitPower = client->transmitPower();
-    r.ipAddress = chooseAddress(client->interfaceAddressList(), true);
+    r.ipAddress = chooseAddress(client->interfaceAddressList(), client->interfaceName(), true);
     if (double(r.rssi) >= threshold) {
         r.reachabilityAsked = true;
         r.flags = client->reachabilityFlags(host);
@@ -42,25 +43,22 @@ QMap<QString, QString> addresses(const QList<InterfaceAddress> &list)
     return out;
 }
 
-QString chooseAddress(const QList<InterfaceAddress> &list, bool preferIPv4)
+bool isRoutable(const QString &address)
 {
-    const QMap<QString, QString> all = addresses(list);
-    const QString first = preferIPv4 ? QStringLiteral("ipv4") : QStringLiteral("ipv6");
-    const QString second = preferIPv4 ? QStringLiteral("ipv6") : QStringLiteral("ipv4");
-    QStringList interfaces{QStringLiteral("en0"), QStringLiteral("pdp_ip0")};
-    QStringList others;
-    for (const QString &key : all.keys()) {
-        const QString name = key.section(QLatin1Char('/'), 0, 0);
-        if (!interfaces.contains(name) && !others.contains(name) && !name.startsWith(QLatin1String("lo")))
-            others << name;
+    const QHostAddress a(address);
+    if (a.isNull() || a.isLoopback() || a.isLinkLocal() || a.isMulticast() || a.isBroadcast()) return false;
+    return a != QHostAddress(QHostAddress::AnyIPv4) && a != QHostAddress(QHostAddress::AnyIPv6);
+}
+
+QString chooseAddress(const QList<InterfaceAddress> &list, const QString &wifiInterface, bool preferIPv4)
+{
+    const QString wifi = wifiInterface.isEmpty() ? QStringLiteral("en0") : wifiInterface;
+    for (const int family : {preferIPv4 ? 4 : 6, preferIPv4 ? 6 : 4}) {
+        QString found;   // a later address of the interface replaces an earlier one
+        for (const InterfaceAddress &a : list)
+            if (a.up && a.interface == wifi && a.family == family && isRoutable(a.address)) found = a.address;
+        if (!found.isEmpty()) return found;
     }
-    std::sort(others.begin(), others.end());
-    interfaces += others;
-    for (const QString &i : interfaces)
-        for (const QString &f : {first, second}) {
-            const auto it = all.constFind(i + QLatin1Char('/') + f);
-            if (it != all.constEnd()) return *it;
-        }
     return QStringLiteral("0.0.0.0");
 }
 

@@ -33,9 +33,12 @@ Read read(const Network &network, const WifiClient *client, const QString &host,
 
 // Every address of every interface that is up, keyed "<interface>/ipv4" or "/ipv6"; a later one wins.
 QMap<QString, QString> addresses(const QList<InterfaceAddress> &list);
-// en0, then pdp_ip0 (IPv4 first when preferIPv4), then the other interfaces
-// but loopback in name order; "0.0.0.0" when none has an address.
-QString chooseAddress(const QList<InterfaceAddress> &list, bool preferIPv4);
+// A routable address (not link-local, loopback, multicast or unspecified) of
+// the interface that carries Wi-Fi (en0 when it is not named), IPv4 first
+// when preferIPv4; "0.0.0.0" when it has none. Another interface's address
+// (awdl0's fe80::, bridge0's 169.254.) is never the Wi-Fi address.
+QString chooseAddress(const QList<InterfaceAddress> &list, const QString &wifiInterface, bool preferIPv4);
+bool isRoutable(const QString &address);
 
 // The six extra facts, in the wire order 47, 15, 70, 71, 72, 45.
 QVariantList extras(const Read &r);
