@@ -3,6 +3,7 @@
 // crash or SIGKILL during the temperature item leaving no load process behind.
 #include <gtest/gtest.h>
 #include "autotests/support/ProcessProbe.h"
+#include "autotests/support/ProfileVariant.h"
 #include "autotests/support/StandIn.h"
 #include <QDir>
 #include <algorithm>
@@ -113,6 +114,13 @@ TEST(CommandLine, AnswersOrRefusesBeforeAnyWindow)
     const AppRun bad = runApp({"--profile", "nosuch"}, offscreen);
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains("nosuch")) << qPrintable(bad.err);
+
+    // A value the simulated Mac would misread as a working part is refused the same way.
+    ProfileVariant malformed("macbookpro-intel-touchbar", "wifi", [](QJsonObject &w) { w.insert("rssi", "strong"); });
+    ASSERT_FALSE(malformed.ok());
+    const AppRun wrong = runApp({"--profile", malformed.path()}, offscreen);
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains("rssi")) << qPrintable(wrong.err);
 }
 
 TEST(Shutdown, SigtermDuringAnExamSendsTheLastTraceBatch)
