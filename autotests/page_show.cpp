@@ -7,13 +7,18 @@
 //   page_show [--profile P] page IDENTIFIER    one item page at the main window's page size
 //   page_show [--profile P] recycle TAB        the recycling flow on tab 0 to 7
 #include "autotests/support/UiExam.h"
+#include "core/app/LaunchInventory.h"
 #include "core/app/MachineBackend.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SplitViewController.h"
 #include "core/base/NotificationCenter.h"
 #include "flows/RecycleTabviewController.h"
 #include "flows/WebPage.h"
+#include "hardware/GetSerialPortInfo.h"
+#include "hardware/SMCSensors.h"
+#include "hardware/SmcKeyDescriptions.h"
 #include "hardware/getDiskInfo.h"
+#include "platform/Registry.h"
 #include "tests/common/ItemPageRegistry.h"
 #include <QApplication>
 #include <QTimer>
@@ -45,12 +50,28 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no profile %s\n", qPrintable(profile));
         return 2;
     }
-    // The disks and their S.M.A.R.T. status, as the launch reads them.
-    AppDelegate::shared().DiskSMART.clear();
+    // What the launch reads for the item pages, so that every item works here:
+    // the disks and their S.M.A.R.T. status, the SMC catalogue and key lists,
+    // the USB and Thunderbolt probes, the tone set, the Bluetooth controller
+    // and the built-in display.
+    AppDelegate &d = AppDelegate::shared();
+    d.DiskSMART.clear();
     GetSMART smart;
     smart.GetSMARTstatus();
     smart.GetNVMESMARTstatus();
-    AppDelegate::shared().diskInfo = std::make_shared<getDiskInfo>();
+    d.smcSensors = std::make_shared<SMCSensors>();
+    auto *thunderbolt = new GetSerialPortInfo(&app);
+    thunderbolt->monitorThunderboltConnection();
+    auto *usb = new GetSerialPortInfo(&app);
+    usb->detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("AppleUSBHostController")));
+    usb->detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("IOUSBDevice")));
+    GetSerialPortInfo::getHSSPIControllerKeyboard();
+    LaunchInventory::collectTestTones(LaunchInventory::toneDirectory());
+    d.KeyDescriptions = std::make_shared<SmcKeyDescriptions>();
+    d.diskInfo = std::make_shared<getDiskInfo>();
+    LaunchInventory::collectSmcKeys();
+    LaunchInventory::BluetoothInfo();
+    LaunchInventory::getDisplayInfo();
     UiExam::setUpExam(UiExam::macBookProItems());
     AppDelegate::shared().ExamToken = QStringLiteral("page-show-token");
     // The ports the exam service gives these models.

@@ -45,12 +45,6 @@ namespace {
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, level); }
 QString L(const char *key) { return Localized::text(QString::fromLatin1(key)); }
 
-QString toneDirectory()
-{
-    const QString res = Settings::instance().resourceDir;
-    const QString tones = QDir(res).filePath(QStringLiteral("tones"));
-    return QDir(tones).exists() ? tones : res;
-}
 }   // namespace
 
 AppLaunch &AppLaunch::shared()
@@ -178,7 +172,7 @@ void AppLaunch::continueAfterVersionCheck()
     m_usbProbe->detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("IOUSBDevice")));
     GetSerialPortInfo::getHSSPIControllerKeyboard();
 
-    LaunchInventory::collectTestTones(toneDirectory());
+    LaunchInventory::collectTestTones(LaunchInventory::toneDirectory());
     d.KeyDescriptions = std::make_shared<SmcKeyDescriptions>();
     d.diskInfo = std::make_shared<getDiskInfo>();
 

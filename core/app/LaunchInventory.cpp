@@ -1,5 +1,6 @@
 #include "core/app/LaunchInventory.h"
 #include "core/base/AppDelegate.h"
+#include "core/base/Settings.h"
 #include "core/base/ZevLogSender.h"
 #include "hardware/SMCSensors.h"
 #include "hardware/SmcKeyDescriptions.h"
@@ -50,6 +51,13 @@ void LaunchInventory::collectTestTones(const QString &dir)
     const QStringList files = QDir(dir).entryList({QStringLiteral("*.wav")}, QDir::Files, QDir::Name);
     d.TestTonesKey = tonesFromFileNames(files);
     if (!files.isEmpty()) d.testTonesParentDirectory = QDir(dir).absolutePath();
+}
+
+QString LaunchInventory::toneDirectory()
+{
+    const QString res = Settings::instance().resourceDir;
+    const QString tones = QDir(res).filePath(QStringLiteral("tones"));
+    return QDir(tones).exists() ? tones : res;
 }
 
 quint32 LaunchInventory::intKey(const QString &key)

@@ -14,6 +14,8 @@ namespace LaunchInventory {
 QList<int> tonesFromFileNames(const QStringList &wavFileNames);
 // Fills TestTonesKey and testTonesParentDirectory from the wav files of dir.
 void collectTestTones(const QString &dir);
+// Where the tone files lie: the resources' "tones" folder, else the resources.
+QString toneDirectory();
 
 // The key's four characters as big-endian bytes ("TC0P" -> 1413689424).
 quint32 intKey(const QString &key);
