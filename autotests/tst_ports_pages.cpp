@@ -16,6 +16,7 @@
 #include "platform/Registry.h"
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
@@ -83,6 +84,21 @@ TEST_F(PortPages, UsbFromAUsbVolumeLooksForOnePortLess)
     EXPECT_EQ(row("USB"), -1);
     seconds(12);
     EXPECT_EQ(row("USB"), 1);
+}
+
+// The service's machine description promises 1e12 USB-A ports (a wrapped
+// int showed -727379968): a bad value, the item not available, never a count.
+TEST_F(PortPages, UsbWithABadPortCountIsNotAvailable)
+{
+    const QVariantMap info = QJsonDocument::fromJson(R"({"USB_TYPEA": 1e12, "USB_TYPEC": 4})").object().toVariantMap();
+    machine(QStringLiteral("macbookpro-intel-touchbar"), {1008}, info);
+    auto &page = *make<UsbViewController>();
+    EXPECT_EQ(page.HintLabel()->text(),
+              Localized::text("USB_TYPE_A") + ": ?     " + Localized::text("USB_TYPE_C") + ": 4");
+    page.StartButtonPressed();
+    settle();
+    EXPECT_EQ(row("USB"), -2);
+    EXPECT_TRUE(waitForResult(1008, -2));
 }
 
 TEST_F(PortPages, ChargePortPassesOnTheAdapterAndSendsItsDescription)
