@@ -14,6 +14,7 @@
 #include "flows/ConfirmTestResultViewController.h"
 #include "flows/CustomerInfoViewController.h"
 #include "flows/EvaluateViewController.h"
+#include "flows/PartnerRequest.h"
 #include "flows/RecycleDocument.h"
 #include "flows/RecycleResultViewController.h"
 #include "flows/RecycleTabviewController.h"
@@ -23,6 +24,7 @@
 #include "platform/CameraFrames.h"
 #include "platform/sim/SimPlatform.h"
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +134,7 @@ protected:
     void TearDown() override
     {
         m_container.reset();
+        PartnerRequest::setTimeoutForTesting(0);
         if (m_sim) Platform::install(std::move(m_sim));
         RecycleDocument::setDocumentsFolderForTesting({});
         Redaction::clearSecrets();
@@ -433,7 +436,11 @@ TEST_F(RecycleFlow, StoreCodeRepliesThatAreNoAnswerShowAMessage)
         {"result as text", {{"json", QJsonObject{{"result", "0"}, {"order_id", 1}, {"user_id", 2}}}}},
         {"no order", {{"json", QJsonObject{{"result", 0}, {"user_id", 2}}}}},
         {"dropped", {{"close", true}}},
+        {"cut short", {{"json", QJsonObject{{"result", 0}, {"order_id", 1}, {"user_id", 2}}}, {"length", 1000}}},
+        // Never silent for long, but not whole by the time-out.
+        {"trickling", {{"json", QJsonObject{{"result", 0}, {"order_id", 1}, {"user_id", 2}}}, {"trickle", 0.5}}},
     };
+    PartnerRequest::setTimeoutForTesting(1500);
     RecycleTabviewController &c = container();
     RecycleviewController *store = c.ChooseStoreTab();
     for (const Case &k : cases) {
@@ -450,6 +457,126 @@ TEST_F(RecycleFlow, StoreCodeRepliesThatAreNoAnswerShowAMessage)
         EXPECT_TRUE(store->StartButton()->isEnabled()) << k.what;
         EXPECT_FALSE(AppDelegate::shared().orderID.isDouble()) << k.what;
     }
+}
+
+TEST_F(RecycleFlow, EachPressPutsOneRequestOnTheWireWhenTheConnectionDrops)
+{
+    AppDelegate &d = AppDelegate::shared();
+    d.orderID = QJsonValue(70001);
+    d.userID = QJsonValue("u-1");
+    RecycleTabviewController &c = container();
+    const auto alerted = [&](const char *key) {
+        return [this, key] { return alertMessages().contains(Localized::text(key)); };
+    };
+    const auto documentStatus = [&](const char *key) {
+        return [&c, key] { return c.FinishTab()->DocumentStatusLabel()->text() == Localized::text(key); };
+    };
+    const auto photosTaken = [&] {
+        goTo(6);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.UploadIdTab()->isCapturing(); }, 2000));
+        QTest::qWait(100);
+        c.UploadIdTab()->Shutter1()->click();
+        c.UploadIdTab()->Shutter2()->click();
+    };
+    struct Case {
+        const char *what;
+        QString path, action;   // the request dropped (action: the recycle data's "actionCode")
+        QList<QJsonObject> before;   // replies to requests that come first
+        std::function<void()> press;
+        std::function<bool()> failed;   // what the operator sees
+    } cases[] = {
+        {"store code",
+         kDataPath,
+         "enter_store_code",
+         {},
+         [&] {
+             goTo(0);
+             c.ChooseStoreTab()->StoreCodeField()->setText("S-1");
+             c.ChooseStoreTab()->StartButton()->click();
+         },
+         alerted("Recycle_Store_Code_Failed")},
+        {"send_sms_code after the profile",
+         kDataPath,
+         "send_sms_code",
+         {QJsonObject{{"json", QJsonObject{{"result", 0}}}}},
+         [&] {
+             goTo(4);
+             CustomerInfoViewController *customer = c.CustomerInfoTab();
+             for (QLineEdit *f : {customer->NameTF(), customer->AddressTF(), customer->IDNumberTF(),
+                                  customer->PhoneTF(), customer->EmailTF()})
+                 f->setText("x");
+             customer->NextButton()->click();
+         },
+         alerted("Recycle_SMS_Failed")},
+        {"send_sms_code again",
+         kDataPath,
+         "send_sms_code",
+         {},
+         [&] {
+             goTo(5);
+             SMSVerificationViewController *sms = c.SmsVerificationTab();
+             sms->profileSent(true);
+             for (int i = 0; i < 61; ++i) sms->timerFired();
+             sms->ResendSMSButton()->click();
+         },
+         alerted("Recycle_SMS_Failed")},
+        {"verify_code",
+         kDataPath,
+         "verify_code",
+         {},
+         [&] {
+             goTo(5);
+             c.SmsVerificationTab()->SMSCodeTF()->setText("123456");
+             c.SmsVerificationTab()->NextButton()->click();
+         },
+         alerted("Recycle_Code_Check_Failed")},
+        {"picture upload",
+         kPicturesPath,
+         {},
+         {},
+         [&] {
+             photosTaken();
+             c.UploadIdTab()->NextButton()->click();
+         },
+         alerted("Recycle_Upload_Failed")},
+        {"print code", kPrintCodePath, {}, {}, [&] { goTo(7); }, documentStatus("RecyclePrintCodeFailed")},
+        {"agreement",
+         kExportPath,
+         {},
+         {},
+         [&] {
+             goTo(6);
+             goTo(7);
+         },
+         documentStatus("RecycleDocumentFailed")},
+    };
+    for (const Case &k : cases) {
+        // A connection that has carried a whole reply, as when the partner
+        // answered before: then Qt would send a dropped request three more times.
+        std::optional<bool> answered;
+        PartnerRequest::postJson(RecycleRules::partnerUrl(RecycleRules::VisualResultPath), {{"order_id", -1}}, &c,
+                                 [&](const PartnerRequest::Result &r) { answered = r.usable(); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 8000) && *answered) << k.what;
+        s_standIn->reset();
+        Alerts::clearHistory();
+        for (QJsonObject rule : k.before) {
+            rule.insert("path", k.path);
+            rule.insert("times", 1);
+            s_standIn->script(rule);
+        }
+        s_standIn->script({{"path", k.path}, {"close", true}});
+        k.press();
+        ASSERT_TRUE(QTest::qWaitFor(k.failed, 15000)) << k.what;
+        QTest::qWait(500);   // Qt's resends come within milliseconds
+        const qsizetype sent = k.action.isEmpty() ? s_standIn->requests(k.path).size() : actions(k.action).size();
+        EXPECT_EQ(sent, 1) << k.what;
+    }
+    // Retry is the operator's: the agreement once more.
+    s_standIn->reset();
+    c.FinishTab()->RetryButton()->click();
+    waitFor(kExportPath, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().openedUrls.size() == 1; }, 4000));
+    EXPECT_EQ(s_standIn->requests(kPrintCodePath).size(), 1);
 }
 
 TEST_F(RecycleFlow, PrintCodeWithoutResultFetchesNothing)
@@ -521,6 +648,54 @@ TEST_F(RecycleFlow, HostileDownloadsLeaveNothingOutsideAndOpenNothing)
     goTo(7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().openedUrls.size() == 1; }, 4000));
     EXPECT_EQ(filesUnder(m_docs.path()), QStringList{"Documents/PDF/contract.pdf"});
+}
+
+TEST_F(RecycleFlow, AgreementsCutShortTooLargeOrTooSlowStoreNothing)
+{
+    AppDelegate &d = AppDelegate::shared();
+    d.orderID = QJsonValue(5);
+    d.userID = QJsonValue("u-5");
+    PartnerRequest::setTimeoutForTesting(1500);
+    const QJsonObject pdfHeaders{{"Content-Disposition", "attachment; filename=\"agreement.pdf\""}};
+    const int overBound = int(RecycleDocument::MaxBytes) + 1;
+    struct Case {
+        const char *what;
+        QJsonObject rule;
+    } cases[] = {
+        {"23 bytes of 100000", {{"raw", "%PDF-1.4\n1 0 obj << >>\n"}, {"length", 100000}}},
+        {"over the bound, announced", {{"raw", "%PDF-1.4\n"}, {"pad", overBound}}},
+        {"over the bound, not announced", {{"raw", "%PDF-1.4\n"}, {"pad", overBound}, {"length", -1}}},
+        {"trickling past the time-out", {{"raw", "%PDF-1.4\n1 0 obj << >>\n"}, {"trickle", 0.5}}},
+    };
+    RecycleTabviewController &c = container();
+    for (const Case &k : cases) {
+        s_standIn->reset();
+        QJsonObject rule = k.rule;
+        rule.insert("path", kExportPath);
+        rule.insert("content_type", "application/pdf");
+        rule.insert("headers", pdfHeaders);
+        s_standIn->script(rule);
+        goTo(7);
+        waitFor(kExportPath, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.FinishTab()->RetryButton()->isVisible(); }, 15000)) << k.what;
+        EXPECT_EQ(c.FinishTab()->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentFailed")) << k.what;
+        EXPECT_TRUE(filesUnder(m_docs.path()).isEmpty())
+            << k.what << ": " << filesUnder(m_docs.path()).join(", ").toStdString();
+        goTo(6);
+    }
+    EXPECT_TRUE(desktop().openedUrls.isEmpty());
+
+    // A whole agreement: stored under its name, nothing else left in the folder.
+    s_standIn->reset();
+    s_standIn->script({{"path", kExportPath},
+                       {"raw", "%PDF-1.4\n1 0 obj << >>\n"},
+                       {"pad", 3 * 1024 * 1024},
+                       {"content_type", "application/pdf"},
+                       {"headers", pdfHeaders}});
+    goTo(7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().openedUrls.size() == 1; }, 8000));
+    EXPECT_EQ(filesUnder(m_docs.path()), QStringList{"Documents/PDF/agreement.pdf"});
+    EXPECT_EQ(QFileInfo(m_docs.filePath("Documents/PDF/agreement.pdf")).size(), 23 + 3 * 1024 * 1024);
 }
 
 TEST_F(RecycleFlow, SmsWaitStopsWhenThePageIsLeftAndResendNeedsAnAcceptedProfile)

@@ -4,12 +4,15 @@
 #include "core/base/ApiError.h"
 #include "core/base/CustomAPI.h"
 #include "core/base/Localized.h"
+#include "core/base/NetworkAccess.h"
+#include <QNetworkAccessManager>
 #include "core/base/Settings.h"
 #include "core/base/ZevLogSender.h"
 #include "core/base/ZevServerUtil.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QtTest/QTest>
 #include <optional>
@@ -170,6 +173,9 @@ protected:
         StandInSuite::SetUp();
         if (HasFatalFailure()) return;
         CustomAPI::setTimeoutsForTesting(0, 0);
+        // Qt keeps a host's connections, and the TLS context of its first
+        // handshake, across tests that change the trusted authorities.
+        NetworkAccess::service().clearConnectionCache();
     }
     void TearDown() override { CustomAPI::setTimeoutsForTesting(0, 0); }
 
@@ -331,6 +337,7 @@ TEST_F(ServiceClient, RepliesThatAreNotSuccessBecomeMinus100)
         {"wrong content type", {{"raw", "{\"RESULT\": 0}"}, {"content_type", "text/html"}}, -100},
         {"server error", {{"status", 500}, {"json", QJsonObject{{"RESULT", 0}}}}, -100},
         {"connection closed", {{"close", true}}, -100},
+        {"body cut short", {{"json", QJsonObject{{"RESULT", 0}}}, {"length", 1000}}, -100},
     };
     for (const Case &c : cases) {
         s_standIn->reset();
@@ -362,9 +369,11 @@ TEST_F(ServiceClient, TransportFailuresGiveMinus100AndALogLine)
     EXPECT_TRUE(lines.last().startsWith("postToServerWithType api/app/exam/end failureBlock error: "))
         << lines.last().toStdString();
 
-    // The stand-in's certificate without its authority: refused.
+    // The stand-in's certificate without its authority: refused (on a new
+    // connection; one verified before is not asked again).
     s_standIn->applySettings();
     Settings::instance().extraCaFile.clear();
+    NetworkAccess::service().clearConnectionCache();
     got = post(17, {{"IMEI", "s"}});
     ASSERT_TRUE(got);
     EXPECT_EQ(got->reply.value("RESULT").toInt(), -100);
@@ -419,6 +428,79 @@ TEST_F(ServiceClient, TimeOutGivesMinus100)
 
     s_standIn->script({{"path", "/api/app/crash"}, {"delay", 2}, {"json", QJsonObject{{"RESULT", 0}}}});
     EXPECT_EQ(CustomAPI::postToServerWithTypeSync(12, {{"CRASH_LOG", "x"}}, 400).value("RESULT").toInt(), -100);
+}
+
+TEST_F(ServiceClient, EachRequestLeavesOnceWhenTheConnectionDrops)
+{
+    enum How { Async, Blocking, Json };
+    struct Case {
+        const char *what;
+        How how;
+        int type;
+        const char *path;
+    } cases[] = {
+        {"login", Async, 0, "/api/app/exam/start"},           {"crash report", Async, 11, "/api/app/crash"},
+        {"item result", Async, 14, "/api/app/exam/update"},   {"exam log", Async, 15, "/api/app/exam/log/upload"},
+        {"exam end", Async, 17, "/api/app/exam/end"},         {"blocking crash report", Blocking, 12, "/api/app/crash"},
+        {"logger upload", Json, 1, "/logger/api/upload_log"},
+    };
+    const QVariantMap params{{"IMEI", "s"}, {"EXAM_TOKEN", "t"}};
+    for (const Case &c : cases) {
+        // A connection that has carried a whole reply, as when the service
+        // answered before: then Qt would send a dropped request three more times.
+        s_standIn->reset();
+        if (c.how != Blocking) {
+            const auto answered = post(14, params);
+            ASSERT_TRUE(answered && answered->reply.value("RESULT").toInt() == 0) << c.what;
+        }
+        s_standIn->reset();
+        s_standIn->script({{"path", c.path}, {"close", true}});
+        std::optional<QVariantMap> reply;
+        if (c.how == Async) {
+            if (auto got = post(c.type, params)) reply = got->reply;
+        } else if (c.how == Blocking) {
+            reply = CustomAPI::postToServerWithTypeSync(c.type, params);
+        } else {
+            QObject target;
+            CustomAPI::postToServerWithGeneralType(c.type, params, &target,
+                                                   [&](const QVariantMap &r, const QVariant &) { reply = r; });
+            (void)QTest::qWaitFor([&] { return reply.has_value(); }, 8000);
+        }
+        ASSERT_TRUE(reply) << c.what;
+        EXPECT_EQ(reply->value("RESULT").toInt(), -100) << c.what;
+        QTest::qWait(300);   // Qt's resends come within milliseconds
+        EXPECT_EQ(s_standIn->requests(c.path).size(), 1) << c.what;
+    }
+}
+
+TEST_F(ServiceClient, TimeOutBoundsTheWholeRequestNotJustSilence)
+{
+    // {"RESULT": 0} a byte every 0.4 s: never silent for a whole time-out,
+    // done only after about 5 s.
+    CustomAPI::setTimeoutsForTesting(1200, 1200);
+    const QJsonObject trickle{{"trickle", 0.4}, {"json", QJsonObject{{"RESULT", 0}}}};
+    QJsonObject rule = trickle;
+    rule.insert("path", "/api/app/exam/end");
+    s_standIn->script(rule);
+    auto got = post(17, {{"IMEI", "s"}}, 3500);
+    ASSERT_TRUE(got) << "no reply at the time-out";
+    EXPECT_EQ(got->reply.value("RESULT").toInt(), -100);
+
+    rule.insert("path", "/logger/api/upload_log");
+    s_standIn->script(rule);
+    QObject target;
+    std::optional<QVariantMap> json;
+    CustomAPI::postToServerWithGeneralType(1, {{"DATA", QVariantList()}}, &target,
+                                           [&](const QVariantMap &r, const QVariant &) { json = r; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return json.has_value(); }, 3500));
+    EXPECT_EQ(json->value("RESULT").toInt(), -100);
+
+    rule.insert("path", "/api/app/crash");
+    s_standIn->script(rule);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(CustomAPI::postToServerWithTypeSync(12, {{"CRASH_LOG", "x"}}, 1200).value("RESULT").toInt(), -100);
+    EXPECT_LT(clock.elapsed(), 3500);
 }
 
 TEST_F(ServiceClient, NoDeliveryToAGoneOrMissingTarget)

@@ -282,6 +282,17 @@ TEST_F(StandInTest, ScriptedRepliesComeFirstInOrder)
         // The client resends once the connection drops without a reply, so
         // this rule keeps answering until reset.
         {"close", {{"path", path}, {"close", true}}, QNetworkReply::RemoteHostClosedError, 0, "", 0},
+        // Misbehaving replies: longer announced than sent, no length at all
+        // (the close ends the body), padded, trickling.
+        {"cut short",
+         {{"path", path}, {"raw", "%PDF-1.4"}, {"length", 100000}},
+         QNetworkReply::RemoteHostClosedError,
+         200,
+         "%PDF-1.4",
+         0},
+        {"no length", {{"path", path}, {"raw", "abc"}, {"length", -1}}, QNetworkReply::NoError, 200, "abc", 0},
+        {"padded", {{"path", path}, {"raw", "%PDF"}, {"pad", 5}}, QNetworkReply::NoError, 200, "%PDF00000", 0},
+        {"trickle", {{"path", path}, {"raw", "abc"}, {"trickle", 0.2}}, QNetworkReply::NoError, 200, "abc", 600},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,6 +324,10 @@ TEST_F(StandInTest, ScriptedRepliesComeFirstInOrder)
     // A rule the stand-in cannot follow is refused, not half-applied.
     const QByteArray refused = s_standIn->control("POST", "_standin/script", R"({"status": 200})");
     EXPECT_TRUE(refused.isEmpty());
+    for (const char *rule : {R"({"path": "/x", "close": true, "pad": 1})", R"({"path": "/x", "trickle": 0})",
+                             R"({"path": "/x", "trickle": 61})", R"({"path": "/x", "length": -2})",
+                             R"({"path": "/x", "length": true})", R"({"path": "/x", "pad": -1})"})
+        EXPECT_TRUE(s_standIn->control("POST", "_standin/script", rule).isEmpty()) << rule;
 }
 
 TEST(StandInProcess, StopsWithItsFixture)

@@ -21,6 +21,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/ZevLogSender.h"
 #include "flows/EvaluateWebViewController.h"
+#include "flows/PartnerRequest.h"
 #include "flows/ExteriorAndAccessoryViewController.h"
 #include "flows/QuarrowLoginViewController.h"
 #include "flows/QuarrowRecycleCosmeticsViewController.h"
@@ -79,6 +80,7 @@ protected:
     {
         QObject::disconnect(connection);
         Sim::desktop().quitHandler = nullptr;
+        PartnerRequest::setTimeoutForTesting(0);
         UiExam::reset();
     }
     static bool waitTitle(WebPane *pane, const QString &title, int ms = 15000)
@@ -515,6 +517,7 @@ TEST_F(WebPages, PricePageKeepsAReturnAcrossAFailedGate)
 TEST_F(WebPages, PricePageFailuresOfferAWayOn)
 {
     completeExam();
+    PartnerRequest::setTimeoutForTesting(1500);
     QuarrowRecycleViewController page;
     struct Case {
         QJsonObject rule;
@@ -523,6 +526,16 @@ TEST_F(WebPages, PricePageFailuresOfferAWayOn)
     } cases[] = {
         {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"status", 500}}, "Recycle_Error", true},
         {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"close", true}}, "Recycle_Error", true},
+        {{{"path", "/quarrow/api/recycle/nb/pricing"},
+          {"json", QJsonObject{{"result", 0}, {"price", 12800}}},
+          {"length", 1000}},
+         "Recycle_Error",
+         true},
+        {{{"path", "/quarrow/api/recycle/nb/pricing"},
+          {"json", QJsonObject{{"result", 0}, {"price", 12800}}},
+          {"trickle", 0.4}},
+         "Recycle_Error",
+         true},
         {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"raw", "<html></html>"}}, "Recycle_Error", true},
         {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"json", QJsonObject{{"result", -99}}}}, "Recycle_Error", false},
         {{{"path", "/quarrow/api/recycle/nb/pricing"}, {"json", QJsonObject{{"result", -1}}}}, "Cannot_Recycle", false},
@@ -543,6 +556,8 @@ TEST_F(WebPages, PricePageFailuresOfferAWayOn)
         EXPECT_EQ(page.StatusLabel()->text(), Localized::text(c.status));
         EXPECT_EQ(page.RetryButton()->isVisible(), c.retry) << c.status;
         EXPECT_FALSE(page.NextButton()->isEnabled());
+        QTest::qWait(300);   // Qt's resends come within milliseconds
+        EXPECT_EQ(s_standIn->requests("/quarrow/api/recycle/nb/pricing").size(), 1) << c.status << " one per showing";
         page.hide();
     }
     posted.clear();

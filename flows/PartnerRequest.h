@@ -4,6 +4,7 @@
 // place that sends them, verifies TLS like every connection, and reads the
 // reply into what the pages decide on.
 #include <QByteArray>
+class QIODevice;
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -14,10 +15,11 @@
 namespace PartnerRequest {
 
 struct Result {
-    bool transportOk = false;   // a reply arrived (any HTTP status)
+    bool transportOk = false;   // a whole reply arrived (any HTTP status)
     int httpStatus = 0;
     QString error;   // transport error text, when any
     QByteArray body;
+    qint64 bodySize = 0;   // bytes written to the file of a download
     std::optional<QJsonObject> object;   // the body as a JSON object
     std::optional<double> result;   // its lower-case "result", when a number
     QByteArray contentDisposition;   // the reply's header, for downloads
@@ -39,5 +41,15 @@ void postForm(const QUrl &url, const QByteArray &formBody, QObject *context, std
               int timeoutMs = 60000);
 // GET of url.
 void get(const QUrl &url, QObject *context, std::function<void(const Result &)> done, int timeoutMs = 10000);
+
+// postForm for a download: the reply's body goes into sink as it arrives
+// rather than into memory. A body over maxBytes (announced or sent) ends the
+// transfer as a failure; so does a sink that cannot be written.
+void postFormToFile(const QUrl &url, const QByteArray &formBody, QIODevice *sink, qint64 maxBytes, QObject *context,
+                    std::function<void(const Result &)> done, int timeoutMs = 60000);
+
+// Each time-out above is a deadline for the whole request. Tests shorten
+// them all to ms; 0 restores each request's own.
+void setTimeoutForTesting(int ms);
 
 }   // namespace PartnerRequest

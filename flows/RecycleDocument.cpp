@@ -1,8 +1,10 @@
 #include "flows/RecycleDocument.h"
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace RecycleDocument {
 
@@ -65,7 +67,22 @@ QString folder()
 
 void setDocumentsFolderForTesting(const QString &path) { g_documentsForTesting = path; }
 
-Stored store(const QString &suggestedName, const QByteArray &content)
+std::unique_ptr<QTemporaryFile> newDownload(QString *problem)
+{
+    const QString dir = folder();
+    if (!QDir().mkpath(dir)) {
+        *problem = QStringLiteral("the PDF folder cannot be made");
+        return nullptr;
+    }
+    auto file = std::make_unique<QTemporaryFile>(QDir(dir).filePath(QStringLiteral(".download-XXXXXX")));
+    if (!file->open()) {
+        *problem = QStringLiteral("the download cannot be written: %1").arg(file->errorString());
+        return nullptr;
+    }
+    return file;
+}
+
+Stored place(const QString &suggestedName, const QString &downloadedPath)
 {
     Stored s;
     const std::optional<QString> name = safeFileName(suggestedName);
@@ -73,23 +90,33 @@ Stored store(const QString &suggestedName, const QByteArray &content)
         s.problem = QStringLiteral("the suggested file name is not a plain file name");
         return s;
     }
-    if (!isPdf(content)) {
+    QFile downloaded(downloadedPath);
+    if (!downloaded.open(QIODevice::ReadOnly) || !isPdf(downloaded.read(8))) {
         s.problem = QStringLiteral("the download is not a PDF document");
         return s;
     }
-    const QString dir = folder();
-    if (!QDir().mkpath(dir)) {
-        s.problem = QStringLiteral("the PDF folder cannot be made");
-        return s;
-    }
-    const QString path = QDir(dir).filePath(*name);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit()) {
-        s.problem = QStringLiteral("the document cannot be written: %1").arg(file.errorString());
+    downloaded.close();
+    const QString path = QDir(folder()).filePath(*name);
+    // rename() replaces an earlier copy in one step, so no half file is ever seen.
+    if (std::rename(QFile::encodeName(downloadedPath).constData(), QFile::encodeName(path).constData()) != 0) {
+        s.problem =
+            QStringLiteral("the document cannot be stored: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return s;
     }
     s.path = path;
     return s;
+}
+
+Stored store(const QString &suggestedName, const QByteArray &content)
+{
+    Stored s;
+    const std::unique_ptr<QTemporaryFile> file = newDownload(&s.problem);
+    if (!file) return s;
+    if (file->write(content) != content.size() || !file->flush()) {
+        s.problem = QStringLiteral("the document cannot be written: %1").arg(file->errorString());
+        return s;
+    }
+    return place(suggestedName, file->fileName());
 }
 
 }   // namespace RecycleDocument

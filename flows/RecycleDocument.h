@@ -5,7 +5,9 @@
 // replaced only by a whole new file.
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryFile>
 #include <QUrl>
+#include <memory>
 #include <optional>
 
 namespace RecycleDocument {
@@ -26,12 +28,21 @@ QString folder();
 // Tests keep their documents elsewhere; empty restores the user's folder.
 void setDocumentsFolderForTesting(const QString &path);
 
+// An agreement is a few megabytes; a larger download is no agreement.
+constexpr qint64 MaxBytes = 50 * 1024 * 1024;
+
 struct Stored {
     QString path;   // the file written; empty on failure
     QString problem;   // why nothing was written (for the trace log and the page)
 };
-// Writes content as folder()/name: the folder made when missing, the file
-// written beside its final place and renamed over an earlier one.
+// A hidden temporary file in folder() (the folder made when missing) that a
+// download is written into; it removes itself unless place() moved it. None,
+// with the reason in problem, when it cannot be made.
+std::unique_ptr<QTemporaryFile> newDownload(QString *problem);
+// Moves a whole download (a file of newDownload()) to folder()/name, over an
+// earlier copy, when the name is a plain file name and the content a PDF.
+Stored place(const QString &suggestedName, const QString &downloadedPath);
+// Writes content as folder()/name the same way (newDownload(), then place()).
 Stored store(const QString &suggestedName, const QByteArray &content);
 
 }   // namespace RecycleDocument

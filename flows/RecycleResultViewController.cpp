@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryFile>
+#include <memory>
 
 namespace {
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text.left(1024), level); }
@@ -92,19 +94,30 @@ void RecycleResultViewController::downloadPDF(const QString &printCode)
     const quint64 download = ++m_download;
     const QUrl url = RecycleRules::exportUrl();
     log(QStringLiteral("download agreement from %1").arg(url.toString()), LogLevelInfo);
-    PartnerRequest::postForm(
-        url, RecycleRules::exportForm(printCode), this,
-        [this, download](const PartnerRequest::Result &reply) {
+    QString problem;
+    // Written beside its final place, moved there only when whole and checked.
+    std::shared_ptr<QTemporaryFile> file = RecycleDocument::newDownload(&problem);
+    if (!file) {
+        log(QStringLiteral("agreement not stored: %1").arg(problem), LogLevelError);
+        setStatus(QStringLiteral("RecycleDocumentFailed"), true);
+        return;
+    }
+    QIODevice *sink = file.get();
+    PartnerRequest::postFormToFile(
+        url, RecycleRules::exportForm(printCode), sink, RecycleDocument::MaxBytes, this,
+        [this, download, file](const PartnerRequest::Result &reply) {
             if (download != m_download) return;
             QString problem;
             if (!reply.transportOk) problem = reply.problem();
             else if (reply.httpStatus < 200 || reply.httpStatus > 299)
                 problem = QStringLiteral("HTTP status %1").arg(reply.httpStatus);
-            else if (reply.body.isEmpty()) problem = QStringLiteral("empty reply");
+            else if (reply.bodySize == 0) problem = QStringLiteral("empty reply");
+            else if (!file->flush())
+                problem = QStringLiteral("the download cannot be written: %1").arg(file->errorString());
             RecycleDocument::Stored stored;
             if (problem.isEmpty()) {
-                stored = RecycleDocument::store(RecycleDocument::suggestedFileName(reply.contentDisposition, reply.url),
-                                                reply.body);
+                stored = RecycleDocument::place(RecycleDocument::suggestedFileName(reply.contentDisposition, reply.url),
+                                                file->fileName());
                 problem = stored.problem;
             }
             if (!problem.isEmpty()) {
@@ -112,7 +125,7 @@ void RecycleResultViewController::downloadPDF(const QString &printCode)
                 setStatus(QStringLiteral("RecycleDocumentFailed"), true);
                 return;
             }
-            log(QStringLiteral("agreement stored in the PDF folder (%1 bytes)").arg(reply.body.size()), LogLevelInfo);
+            log(QStringLiteral("agreement stored in the PDF folder (%1 bytes)").arg(reply.bodySize), LogLevelInfo);
             Desktop *desktop = Platform::find<Desktop>();
             if (!desktop || !desktop->openUrl(QUrl::fromLocalFile(stored.path))) {
                 log(QStringLiteral("agreement not opened"), LogLevelError);

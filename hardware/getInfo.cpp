@@ -438,12 +438,11 @@ void getInfo::startModelNameLookup()
     }
     QNetworkRequest req(url);
     req.setSslConfiguration(Tls::configuration());
-    req.setTransferTimeout(kLookupTimeoutMs);
     const QByteArray body = QStringLiteral("{Page:0, Take:10}").toLatin1();
     // The transfer runs on the network stack's own thread; the reply belongs to
     // this object's owner, so it ends with this object.
     shared->begin();
-    QNetworkReply *reply = NetworkAccess::direct().sendCustomRequest(req, "GET", body);
+    QNetworkReply *reply = NetworkAccess::send(NetworkAccess::direct(), req, "GET", body, kLookupTimeoutMs);
     reply->setParent(m_owner.get());
     QObject::connect(reply, &QNetworkReply::finished, m_owner.get(), [shared, reply] {
         reply->deleteLater();

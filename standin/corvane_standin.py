@@ -32,6 +32,10 @@ MODELS_FILE = os.path.join(HERE, "models.json")
 # Bounds for what one request may make us hold or wait for.
 MAX_BODY = 16 * 1024 * 1024
 MAX_DELAY = 120.0
+# A scripted body may be padded to this size (streamed, never held whole),
+# and trickle at most one byte per this many seconds.
+MAX_PAD = 1024 * 1024 * 1024
+MAX_TRICKLE = 60.0
 MAX_RECORD = 20000
 
 # Service error codes used by the login.
@@ -269,6 +273,17 @@ def validate_rule(rule):
         return "\"delay\" must be 0 to %d seconds" % MAX_DELAY
     if "raw" in rule and not isinstance(rule["raw"], str):
         return "\"raw\" must be text"
+    if "length" in rule and not (isinstance(rule["length"], int) and not isinstance(rule["length"], bool)
+                                 and rule["length"] >= -1):
+        return "\"length\" must be a whole number of bytes, or -1 for none"
+    if "pad" in rule and not (isinstance(rule["pad"], int) and not isinstance(rule["pad"], bool)
+                              and 0 <= rule["pad"] <= MAX_PAD):
+        return "\"pad\" must be 0 to %d bytes" % MAX_PAD
+    if "trickle" in rule and not (isinstance(rule["trickle"], (int, float)) and not isinstance(rule["trickle"], bool)
+                                  and 0 < rule["trickle"] <= MAX_TRICKLE):
+        return "\"trickle\" must be more than 0 and at most %d seconds" % MAX_TRICKLE
+    if "close" in rule and any(k in rule for k in ("length", "pad", "trickle")):
+        return "\"close\" sends no reply: \"length\", \"pad\" and \"trickle\" shape one"
     if "headers" in rule and not isinstance(rule["headers"], dict):
         return "\"headers\" must be an object"
     if "method" in rule and not isinstance(rule["method"], str):
@@ -763,22 +778,71 @@ class Handler(BaseHTTPRequestHandler):
         if delay > 0:
             time.sleep(delay)
         if rule.get("close"):
-            self.close_connection = True
-            try:
-                self.connection.shutdown(2)
-            except OSError:
-                pass
+            self._drop()
             return
         status = rule.get("status", 200)
         headers = rule.get("headers") or {}
         if rule.get("empty"):
-            self._send(status, rule.get("content_type", "application/json"), b"", headers)
+            content_type, body = rule.get("content_type", "application/json"), b""
         elif "raw" in rule:
-            self._send(status, rule.get("content_type", "text/plain; charset=utf-8"),
-                       rule["raw"], headers)
+            content_type, body = rule.get("content_type", "text/plain; charset=utf-8"), rule["raw"]
         else:
-            self._send(status, rule.get("content_type", "application/json"),
-                       json.dumps(rule.get("json", {"RESULT": 0})), headers)
+            content_type = rule.get("content_type", "application/json")
+            body = json.dumps(rule.get("json", {"RESULT": 0}))
+        if not any(k in rule for k in ("length", "pad", "trickle")):
+            self._send(status, content_type, body, headers)
+            return
+        self._send_shaped(status, content_type, body.encode("utf-8") if isinstance(body, str) else body,
+                          headers, rule.get("pad", 0), rule.get("length"), rule.get("trickle"))
+
+    def _drop(self):
+        """Ends the connection without (the rest of) a reply."""
+        self.close_connection = True
+        try:
+            self.wfile.flush()
+        except OSError:
+            pass
+        try:
+            self.connection.shutdown(2)
+        except OSError:
+            pass
+
+    def _send_shaped(self, status, content_type, data, headers, pad, length, trickle):
+        """A reply that misbehaves on purpose: the body padded with "0" to a
+        size never held whole, a Content-Length other than what is sent (the
+        connection then closes after the body: a short body), or the body one
+        byte every `trickle` seconds. A length of -1 announces none: the body
+        ends when the connection closes."""
+        sent_total = len(data) + pad
+        announced = sent_total if length is None else length
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        for k, v in headers.items():
+            self.send_header(str(k), str(v))
+        if announced >= 0:
+            self.send_header("Content-Length", str(announced))
+        self.end_headers()
+        try:
+            self.wfile.flush()
+            if trickle:
+                for i in range(len(data)):
+                    time.sleep(trickle)
+                    self.wfile.write(data[i:i + 1])
+                    self.wfile.flush()
+            else:
+                self.wfile.write(data)
+            chunk = b"0" * 65536
+            left = pad
+            while left > 0:
+                piece = chunk if left >= len(chunk) else chunk[:left]
+                self.wfile.write(piece)
+                left -= len(piece)
+            self.wfile.flush()
+        except OSError:
+            self.close_connection = True
+            return
+        if announced != sent_total:
+            self._drop()
 
     def _control(self, path, query, text):
         if path == "/_standin/requests" and self.command == "GET":

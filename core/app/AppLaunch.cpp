@@ -203,8 +203,7 @@ void AppLaunch::CheckNewVersion(std::function<void()> done)
     QNetworkRequest request(url);
     request.setSslConfiguration(Tls::configuration());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setTransferTimeout(5000);
-    QNetworkReply *reply = NetworkAccess::service().get(request);
+    QNetworkReply *reply = NetworkAccess::send(NetworkAccess::service(), request, "GET", {}, 5000);
     connect(reply, &QNetworkReply::finished, this, [this, reply, done] { versionReplied(reply, done); });
 }
 

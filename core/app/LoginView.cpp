@@ -162,11 +162,11 @@ void LoginView::CheckRecycleAvailability()
     request.setSslConfiguration(Tls::configuration());
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     request.setRawHeader("Accept", "application/json");
-    request.setTransferTimeout(60000);
     log(QStringLiteral("Quarrow recycle check: %1")
             .arg(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))),
         LogLevelInfo);
-    QNetworkReply *reply = NetworkAccess::direct().post(request, QJsonDocument(body).toJson(QJsonDocument::Indented));
+    QNetworkReply *reply = NetworkAccess::send(NetworkAccess::direct(), request, "POST",
+                                               QJsonDocument(body).toJson(QJsonDocument::Indented), 60000);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { precheckReplied(reply); });
     // A page that goes first leaves no reply behind.
     connect(this, &QObject::destroyed, reply, &QObject::deleteLater);
@@ -177,6 +177,7 @@ void LoginView::precheckReplied(QNetworkReply *reply)
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray data = reply->readAll();
+    const QString transferError = NetworkAccess::transferError(reply);
     const bool transportOk = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
     const QJsonDocument doc = QJsonDocument::fromJson(data);
     const QJsonValue result = doc.isObject() ? doc.object().value(QStringLiteral("result")) : QJsonValue();
@@ -193,7 +194,9 @@ void LoginView::precheckReplied(QNetworkReply *reply)
         AppLaunch::shared().terminate(0);
         return;
     }
-    log(QStringLiteral("Quarrow recycle check failed: %1").arg(reply->errorString()), LogLevelError);
+    log(QStringLiteral("Quarrow recycle check failed: %1")
+            .arg(transferError.isEmpty() ? reply->errorString() : transferError),
+        LogLevelError);
     Alerts::beginSheet(this, {L("ALERT_Quarrow_Check_Retry"), L("ALERT_Quarrow_Check_Retry_Info"), {L("Retry")}},
                        [this](int) { CheckRecycleAvailability(); });
 }

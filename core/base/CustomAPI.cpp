@@ -19,7 +19,6 @@
 #include <QNetworkRequest>
 #include <QSysInfo>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <QSequentialIterable>
 #include <algorithm>
@@ -45,11 +44,10 @@ QString acceptLanguage()
     return parts.join(QLatin1String(", "));
 }
 
-QNetworkRequest buildRequest(const QString &address, const QByteArray &contentType, int timeoutMs)
+QNetworkRequest buildRequest(const QString &address, const QByteArray &contentType)
 {
     QNetworkRequest request{QUrl(address)};
     request.setSslConfiguration(Tls::configuration());
-    request.setTransferTimeout(timeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("Accept-Language", acceptLanguage().toUtf8());
@@ -62,8 +60,8 @@ QNetworkRequest buildRequest(const QString &address, const QByteArray &contentTy
 // The reply as the caller sees it, or the failure reply with the reason.
 QVariantMap interpret(QNetworkReply *reply, QString *why)
 {
-    if (reply->error() != QNetworkReply::NoError) {
-        *why = reply->errorString();
+    if (const QString error = NetworkAccess::transferError(reply); !error.isEmpty()) {
+        *why = error;
         return failureReply();
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -104,7 +102,8 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
     const bool hadTarget = target != nullptr;
     auto send = [=] {
         // One manager for every request, so connections and TLS sessions are reused.
-        QNetworkReply *reply = NetworkAccess::service().post(buildRequest(address, contentType, timeoutMs), body);
+        QNetworkReply *reply =
+            NetworkAccess::send(NetworkAccess::service(), buildRequest(address, contentType), "POST", body, timeoutMs);
         QObject::connect(reply, &QNetworkReply::finished, reply, [=] {
             QString why;
             const QVariantMap result = interpret(reply, &why);
@@ -271,11 +270,9 @@ QVariantMap CustomAPI::postToServerWithTypeSync(int apiType, const QVariantMap &
     std::unique_ptr<QThread> worker(QThread::create([&] {
         QNetworkAccessManager manager;
         QEventLoop loop;
-        QNetworkReply *reply =
-            manager.post(buildRequest(address, "application/x-www-form-urlencoded", timeoutMs), body);
+        QNetworkReply *reply = NetworkAccess::send(manager, buildRequest(address, "application/x-www-form-urlencoded"),
+                                                   "POST", body, timeoutMs);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        // The transfer time-out covers silence; this bounds the whole wait.
-        QTimer::singleShot(timeoutMs + 2000, &loop, [reply] { reply->abort(); });
         if (!reply->isFinished()) loop.exec();
         result = interpret(reply, &why);
         delete reply;

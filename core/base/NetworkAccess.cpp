@@ -4,9 +4,67 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
+#include <cstring>
 
 namespace {
+const char kDeadline[] = "corvaneDeadlineMs";
+const char kDeadlinePassed[] = "corvaneDeadlinePassed";
+
+// A request body that can be read through once. Qt's HTTP channel resends a
+// request whose connection closed before the reply by rewinding its body
+// (reset()); refusing the rewind once reading has begun turns that resend
+// into the reply's ContentReSendError, before anything is written again. A
+// rewind before the first read (nothing sent yet) is allowed. Not a QBuffer:
+// Qt copies a QBuffer's bytes and rewinds the copy itself.
+class SendOnceBody : public QIODevice {
+public:
+    explicit SendOnceBody(const QByteArray &data) : m_data(data) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return !m_read && QIODevice::reset(); }
+    bool seek(qint64 pos) override { return (!m_read || pos == this->pos()) && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *out, qint64 max) override
+    {
+        m_read = true;
+        const qint64 n = qMin(max, qint64(m_data.size()) - pos());
+        if (n <= 0) return 0;
+        std::memcpy(out, m_data.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_data;
+    bool m_read = false;
+};
+
+// The errors Qt gives a reply for its HTTP error status; it gives them only
+// once the reply has arrived whole.
+bool isHttpStatusError(QNetworkReply::NetworkError e)
+{
+    switch (e) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError: return true;
+    default: return false;
+    }
+}
 QNetworkAccessManager &managerIn(QPointer<QNetworkAccessManager> &slot)
 {
     if (!slot) {
@@ -45,4 +103,44 @@ void NetworkAccess::warmUp(const QList<QUrl> &serviceAddresses, const QList<QUrl
             open(service(), serviceAddresses);
             open(direct(), directAddresses);
         });
+}
+
+QNetworkReply *NetworkAccess::send(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb,
+                                   const QByteArray &body, int timeoutMs)
+{
+    QNetworkReply *reply = nullptr;
+    if (verb == "GET" && body.isEmpty()) {
+        reply = manager.get(request);
+    } else {
+        auto *device = new SendOnceBody(body);
+        request.setHeader(QNetworkRequest::ContentLengthHeader, qint64(body.size()));
+        reply = verb == "POST" ? manager.post(request, device) : manager.sendCustomRequest(request, verb, device);
+        device->setParent(reply);
+    }
+    if (timeoutMs > 0) {
+        reply->setProperty(kDeadline, timeoutMs);
+        auto *deadline = new QTimer(reply);
+        deadline->setSingleShot(true);
+        QObject::connect(deadline, &QTimer::timeout, reply, [reply] {
+            if (reply->isFinished()) return;
+            reply->setProperty(kDeadlinePassed, true);
+            reply->abort();
+        });
+        deadline->start(timeoutMs);
+    }
+    return reply;
+}
+
+QString NetworkAccess::transferError(const QNetworkReply *reply)
+{
+    if (reply->property(kDeadlinePassed).toBool())
+        return QStringLiteral("no whole reply within %1 ms").arg(reply->property(kDeadline).toInt());
+    const QNetworkReply::NetworkError e = reply->error();
+    if (e == QNetworkReply::NoError) return {};
+    if (e == QNetworkReply::ContentReSendError)
+        return QStringLiteral("the connection closed before the reply (not sent again)");
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 400 && isHttpStatusError(e)) return {};
+    const QString text = reply->errorString();
+    return text.isEmpty() ? QStringLiteral("transfer error %1").arg(int(e)) : text;
 }
