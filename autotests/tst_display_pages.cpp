@@ -445,6 +445,23 @@ TEST_F(DisplayPageTest, SmartWithoutDataIsNotAvailableAndHandsOverAfterItsSheet)
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("DiskSMART") + 2);
 }
 
+// The sheet left open until the countdown ends: no further result, and the
+// next item follows whether or not auto-run runs.
+TEST_F(DisplayPageTest, SmartSheetLeftOpenHandsOverAtTheTimeOut)
+{
+    machine(QStringLiteral("macbookair-m1"));
+    AppDelegate::shared().DiskSMART.clear();
+    Alerts::setResponder(sheetsWait);
+    auto *p = open<DiskSmartViewController>();
+    p->StartButtonPressed();
+    EXPECT_EQ(row("DiskSMART"), -2);
+    AppDelegate::shared().SelectedRow = 50;
+    timeOut(p);
+    EXPECT_EQ(row("DiskSMART"), -2);
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("DiskSMART") + 2);
+    EXPECT_EQ(Alerts::openSheetCount(), 1) << "the sheet stays until the page goes";
+}
+
 // ---------------------------------------------------------------- system information
 
 TEST_F(DisplayPageTest, SystemInfoAsksForTheProfilesFactsAndOneWrongFails)

@@ -212,6 +212,7 @@ TEST_F(ItemSessionTest, ResultsHandOverByTheirRules)
         {"failure with no hand-over", Fail, HandOver::Never, true, true, false},
         {"failure with the row reported", Fail, HandOver::WhenRowReportedAndRunning, true, true, true},
         {"pass of a group in a run", Pass, HandOver::WhenRunning, true, false, true},
+        {"failure outside a run, handing over always", Fail, HandOver::Always, false, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,6 +495,7 @@ TEST_F(ItemSessionTest, TimeOutActionsReportByTheSpec)
         bool stillTesting;
         QString status;
         bool failedLine;
+        HandOver after = HandOver::WhenRunning;
     } cases[] = {
         {TimeOutAction::Fail, false, {"Failed"}, false, "Failed", true},
         {TimeOutAction::Fail, true, {"Failed", "HandOver", "HandOver"}, false, "Failed", true},
@@ -502,13 +504,16 @@ TEST_F(ItemSessionTest, TimeOutActionsReportByTheSpec)
         {TimeOutAction::ReportFailure, true, {"Failed", "HandOver"}, true, "Testing", false},
         // The Touch Bar: the row fails and the run stops, without the failure's trace line.
         {TimeOutAction::ReportFailureAndStop, true, {"Failed", "HandOver"}, false, "Failed", false},
+        // Disk S.M.A.R.T. with its sheet still open: no result, the run stays, the next item follows, run or not.
+        {TimeOutAction::Nothing, false, {}, true, "Testing", false},
+        {TimeOutAction::Nothing, false, {"HandOver"}, true, "Testing", false, HandOver::Always},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(int(c.action) * 10 + c.running);
+        SCOPED_TRACE(int(c.action) * 100 + int(c.after) * 10 + c.running);
         port = FakePort{};
         stops = 0;
         ItemSpec spec = usbSpec();
-        spec.afterTimeOut = HandOver::WhenRunning;
+        spec.afterTimeOut = c.after;
         spec.timeOut = c.action;
         ItemSession &s = shown(spec);
         s.toggle();
@@ -558,6 +563,57 @@ TEST_F(ItemSessionTest, TimeOutOfARowThatReadsNotAvailable)
         port.calls.clear();
         runOut(ticks, s);
         EXPECT_EQ(port.calls, c.calls);
+    }
+}
+
+// Wi-Fi: a row that already holds a result hands over at the time-out,
+// auto-run or not, and reports nothing more; a row still open fails.
+TEST_F(ItemSessionTest, TimeOutOfARowThatIsAlreadyReported)
+{
+    const struct {
+        ItemStatus row;
+        bool running;
+        QStringList calls;
+        bool stillTesting;
+    } cases[] = {
+        {ItemStatus::Passed, false, {"HandOver"}, true},
+        {ItemStatus::Failed, true, {"HandOver"}, true},
+        {ItemStatus::NotAvailable, false, {"HandOver"}, true},
+        {ItemStatus::NotDone, false, {"Failed"}, false},
+        {ItemStatus::NotDone, true, {"Failed", "HandOver"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.row) * 10 + c.running);
+        port = FakePort{};
+        ItemSpec spec = usbSpec();
+        spec.timeOutWhenReported = ReportedTimeOut::HandOver;
+        ItemSession &s = shown(spec);
+        s.toggle();
+        port.status = c.row;
+        port.running = c.running;
+        port.calls.clear();
+        runOut(ticks, s);
+        EXPECT_EQ(port.calls, c.calls);
+        EXPECT_EQ(s.testing(), c.stillTesting);
+    }
+}
+
+// A second way to not available (the SD card's button) hands over by its own
+// rule; the item's usual one keeps the spec's.
+TEST_F(ItemSessionTest, NotAvailableByItsOwnRule)
+{
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        port = FakePort{};
+        ItemSpec spec = usbSpec();
+        spec.afterNotAvailable = HandOver::Never;
+        ItemSession &s = shown(spec);
+        port.running = running;
+        s.notAvailable();
+        EXPECT_EQ(port.calls, QStringList{"NotAvailable"});
+        port.calls.clear();
+        s.notAvailable(HandOver::WhenRunning);
+        EXPECT_EQ(port.calls, running ? (QStringList{"NotAvailable", "HandOver"}) : QStringList{"NotAvailable"});
     }
 }
 

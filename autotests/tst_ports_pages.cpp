@@ -228,6 +228,26 @@ TEST_F(PortPages, SdCardPassesWhenTheCardIsInsertedAndAMissingSlotIsNotAvailable
     EXPECT_EQ(Alerts::history().last().message, Localized::text("ALERT_SD_Card_Not_Supported"));
 }
 
+// The operator's not-available button: the row, and the next item at once in a run only.
+TEST_F(PortPages, SdCardNotAvailableButtonHandsOverInARunOnly)
+{
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running);
+        machine(QStringLiteral("imac-intel"), {1011}, {{"SD_CARD", 1}});
+        auto &page = *make<SdCardViewController>();
+        AutoRunControl::AutoRun().setRunning(running);
+        settle();
+        AppDelegate::shared().SelectedRow = 50;
+        page.NotAvailableButtonPressed();
+        settle();
+        EXPECT_EQ(row("SDcard"), -2);
+        EXPECT_FALSE(page.detecting());
+        EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1),
+                  running ? AppDelegate::shared().rowOfKey("SDcard") + 2 : 50);
+        AutoRunControl::AutoRun().setRunning(false);
+    }
+}
+
 TEST_F(PortPages, SdCardRegistryFailureIsLoggedAndNotAvailableNeverAnExit)
 {
     // The USB 3 card reader's query fails; a card sits in the SDXC slot.

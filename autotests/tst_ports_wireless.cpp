@@ -208,6 +208,37 @@ TEST_F(Wireless, WifiNotJoinedReportsAndSendsNothing)
     EXPECT_EQ(row("WiFi"), 1);
 }
 
+// At the time-out, outside a run: a row still open fails; a row that already
+// holds a result (set meanwhile by another read) reports nothing more and the
+// next item follows all the same.
+TEST_F(Wireless, WifiTimeOutFailsAnOpenRowAndHandsOverAReportedOne)
+{
+    for (const bool reported : {false, true}) {
+        SCOPED_TRACE(reported);
+        machine(QStringLiteral("macbookpro-intel-touchbar"), {1018});
+        SimClock::advance(600);   // not joined: the read reports nothing
+        auto &page = *make<NetworkViewController>();
+        page.StartButtonPressed();
+        waitForRead(page);
+        ASSERT_EQ(row("WiFi"), -1);
+        const int own = AppDelegate::shared().rowOfKey("WiFi");
+        if (reported) AppDelegate::shared().checkKeys[own] = 1;
+        AppDelegate::shared().SelectedRow = 50;
+        s_standIn->reset();
+        timeOut(&page);
+        EXPECT_EQ(row("WiFi"), reported ? 1 : 0);
+        EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), reported ? own + 2 : 50);
+        EXPECT_EQ(page.testing(), reported);
+        if (!reported) {
+            EXPECT_TRUE(waitForResult(1018, 0));
+        } else {
+            QTest::qWait(200);
+            EXPECT_TRUE(results().isEmpty()) << "nothing more is reported";
+        }
+        SimClock::reset();
+    }
+}
+
 TEST_F(Wireless, WifiAddressOfAnotherInterfaceIsSent)
 {
     machine(QStringLiteral("macmini-intel"), {1018});

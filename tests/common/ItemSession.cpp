@@ -85,6 +85,10 @@ void ItemSession::tick()
 
 void ItemSession::timeOut()
 {
+    if (m_spec.timeOutWhenReported == ReportedTimeOut::HandOver && m_port.rowStatus() != ItemStatus::NotDone) {
+        handOver();
+        return;
+    }
     if (m_port.rowStatus() == ItemStatus::NotAvailable) {
         switch (m_spec.timeOutWhenNotAvailable) {
         case NotAvailableTimeOut::AsAnyOther: break;
@@ -109,6 +113,7 @@ void ItemSession::timeOut()
             m_port.reportFailed();
             if (m_testing) toggle();
             break;
+        case TimeOutAction::Nothing: break;
         }
     }
     if (applies(m_spec.afterTimeOut)) handOver();
@@ -120,6 +125,7 @@ bool ItemSession::applies(HandOver rule) const
 {
     switch (rule) {
     case HandOver::Never: return false;
+    case HandOver::Always: return true;
     case HandOver::WhenRunning: return m_port.autoRunRunning();
     case HandOver::WhenRowPassedAndRunning: return m_port.rowStatus() == ItemStatus::Passed && m_port.autoRunRunning();
     case HandOver::WhenRowReportedAndRunning:
@@ -153,11 +159,13 @@ void ItemSession::fail()
     endWithResult(ItemVerdict::Fail, m_spec.afterFail);
 }
 
-void ItemSession::notAvailable()
+void ItemSession::notAvailable() { notAvailable(m_spec.afterNotAvailable); }
+
+void ItemSession::notAvailable(HandOver rule)
 {
     if (m_hooks.beforeResult) m_hooks.beforeResult(ItemVerdict::NotAvailable);
     m_port.reportNotAvailable();
-    endWithResult(ItemVerdict::NotAvailable, m_spec.afterNotAvailable);
+    endWithResult(ItemVerdict::NotAvailable, rule);
 }
 
 // After the report: the countdown stops, a running test stops (showing the

@@ -65,6 +65,9 @@ public:
     void pass();
     void fail();
     void notAvailable();
+    // A not-available reached another way than the item's usual one (an
+    // operator's button, say), handing over by its own rule.
+    void notAvailable(HandOver rule);
     // To the next item at once, without a result and without stopping.
     void moveOn();
     // Without a result: a running test stops, and while auto-run runs the next

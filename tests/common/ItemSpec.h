@@ -16,6 +16,7 @@ enum ActivityMask : unsigned {
 // When a result hands over to the next item.
 enum class HandOver {
     Never,
+    Always,   // whether auto-run runs or not
     WhenRunning,   // auto-run runs
     WhenRowPassedAndRunning,   // the row reads passed and auto-run runs
     WhenRowReportedAndRunning,   // the row no longer reads not tested and auto-run runs
@@ -31,6 +32,7 @@ enum class TimeOutAction {
     // pass replaces the failure.
     ReportFailure,
     ReportFailureAndStop,   // the row fails without a trace line and the run stops
+    Nothing,   // no result; the run stays as it is
 };
 
 // The countdown's end while the row already reads not available.
@@ -38,6 +40,13 @@ enum class NotAvailableTimeOut {
     AsAnyOther,   // as the time-out action says
     Nothing,
     ShowNextWhenRunning,   // the next item's page at once, while auto-run runs
+};
+
+// The countdown's end while the row already holds a result (passed, failed
+// or not available).
+enum class ReportedTimeOut {
+    AsAnyOther,   // as the fields above say
+    HandOver,   // no further result; hand over to the next item, auto-run or not
 };
 
 enum class Swipe { NextAndBack, NextOnly, BackOnly, None };
@@ -70,6 +79,7 @@ struct ItemSpec {
     HandOver afterTimeOut = HandOver::Never;
     TimeOutAction timeOut = TimeOutAction::Fail;
     NotAvailableTimeOut timeOutWhenNotAvailable = NotAvailableTimeOut::AsAnyOther;
+    ReportedTimeOut timeOutWhenReported = ReportedTimeOut::AsAnyOther;
     Swipe swipe = Swipe::NextAndBack;
     StopStatus stopStatus = StopStatus::FromRow;
     // The status button also follows the countdown: "Testing" when it

@@ -26,6 +26,8 @@ ItemSpec NetworkViewController::itemSpec()
     return {.keys = {QStringLiteral("WiFi")},
             .logName = QStringLiteral("WiFi"),
             .titleKey = QStringLiteral("WiFi"),
+            // A row already reported moves on at the time-out, auto-run or not; one still open fails.
+            .timeOutWhenReported = ReportedTimeOut::HandOver,
             .stopStatus = StopStatus::FromRowNoNotAvailable,
             .statusFollowsCountdown = true};
 }
@@ -78,12 +80,6 @@ NetworkViewController::NetworkViewController(QWidget *parent) : ItemPage(itemSpe
             },
         .stop = [this] { StopSpinning(); },
         .reset = [this] { m_ssid->hide(); },
-        .timeOut =
-            [this] {
-                // A row already reported moves on; one still open fails.
-                if (session().port().rowStatus() == ItemStatus::NotDone) FailButtonPressed();
-                else session().port().queueHandOver();
-            },
     });
 }
 

@@ -83,11 +83,9 @@ void SdCardViewController::showEvent(QShowEvent *event)
     if (!event->spontaneous()) getAppleSDXCInfo();
 }
 
-void SdCardViewController::NotAvailableButtonPressed()
-{
-    session().notAvailable();
-    if (session().port().autoRunRunning()) session().port().queueHandOver();
-}
+// The operator's not-available hands over at once under auto-run; the start's
+// waits for its sheet.
+void SdCardViewController::NotAvailableButtonPressed() { session().notAvailable(HandOver::WhenRunning); }
 
 void SdCardViewController::detectSDXC()
 {

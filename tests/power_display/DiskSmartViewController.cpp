@@ -13,12 +13,15 @@ ITEM_PAGE(DiskSmartViewController, 150)
 
 ItemSpec DiskSmartViewController::itemSpec()
 {
-    // Not available hands over when its sheet is closed; the start under
-    // auto-run waits a second.
+    // Not available hands over when its sheet is closed; only a decision left
+    // open (its sheet still up) reaches the time-out, which reports nothing and
+    // hands over, auto-run or not. The start under auto-run waits a second.
     return {.keys = {QStringLiteral("DiskSMART")},
             .logName = QStringLiteral("Disk SMART"),
             .titleKey = QStringLiteral("Disk S.M.A.R.T"),
-            .afterNotAvailable = HandOver::Never,
+            .afterNotAvailable = HandOver::WhenSheetAnsweredAndRunning,
+            .afterTimeOut = HandOver::Always,
+            .timeOut = TimeOutAction::Nothing,
             .autoRunStartDelayMs = 1000};
 }
 
@@ -40,9 +43,7 @@ DiskSmartViewController::DiskSmartViewController(QWidget *parent) : ItemPage(ite
                                 m_status->clear();
                                 testSMART();
                             },
-                        .reset = [this] { m_status->clear(); },
-                        // Only a decision left open (its sheet still up) reaches the time-out: hand over.
-                        .timeOut = [this] { session().port().queueHandOver(); }});
+                        .reset = [this] { m_status->clear(); }});
 }
 
 void DiskSmartViewController::testSMART()
@@ -68,8 +69,6 @@ void DiskSmartViewController::testSMART()
 void DiskSmartViewController::notAvailable()
 {
     session().notAvailable();
-    Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_SMART_Not_Available")), {}, {}, true}, [this](int) {
-        if (session().port().rowStatus() != ItemStatus::NotDone && session().port().autoRunRunning())
-            session().port().queueHandOver();
-    });
+    Alerts::beginSheet(this, {Localized::text(QStringLiteral("ALERT_SMART_Not_Available")), {}, {}, true},
+                       [this](int) { session().sheetAnswered(); });
 }
