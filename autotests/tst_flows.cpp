@@ -2,6 +2,9 @@
 // their origin, the pricing gate, body and reply, the overview's values, the
 // result page's address and items, the ranking body, and the web engine's
 // certificate check against the extra authority.
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFileInfo>
@@ -294,6 +297,24 @@ TEST(Ranking, BodyAndTitles)
 }
 
 // ---------------------------------------------------------------- TLS for the web engine
+
+// Each showing starts at the first row of boxes, wherever the operator left the list.
+TEST(Ranking, ShownAtTheTopOfItsList)
+{
+    TindrelCosmeticsViewController page;
+    page.resize(700, 300);
+    page.show();
+    QScrollBar *bar = page.ScrollView()->verticalScrollBar();
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->maximum() > 0; }, 2000)) << "fourteen boxes do not fit";
+    bar->setValue(bar->maximum());
+    page.hide();
+    page.show();
+    EXPECT_EQ(bar->value(), 0);
+    bar->setValue(bar->maximum() / 2);
+    page.hide();
+    page.show();
+    EXPECT_EQ(bar->value(), 0);
+}
 
 TEST(WebTls, ChainMustVerifyAgainstTheExtraAuthorityForTheHost)
 {

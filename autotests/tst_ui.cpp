@@ -8,6 +8,7 @@
 #include "core/app/MainWindow.h"
 #include "core/app/ProgressViewController.h"
 #include "core/app/SplitViewController.h"
+#include "core/base/CustomSlider.h"
 #include "core/base/ApiError.h"
 #include "core/base/Localized.h"
 #include "core/base/ZevLogSender.h"
@@ -17,6 +18,7 @@
 #include "flows/WarrantyPageViewController.h"
 #include "tests/common/ItemPage.h"
 #include "platform/sim/SimPlatform.h"
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QApplication>
 #include <QHeaderView>
@@ -435,6 +437,91 @@ TEST_F(UiTest, HomePageOpensOnlyTitleClicks)
     window.showHelp();
     EXPECT_EQ(Sim::desktop().openedUrls,
               (QList<QUrl>{QUrl("https://127.0.0.1:1/site"), QUrl("https://127.0.0.1:1/site")}));
+}
+
+// A click on a column's header sorts the articles by it, the next click the
+// other way; the rows and their links stay together.
+TEST_F(UiTest, HomePageSortsByTheClickedHeader)
+{
+    QList<QUrl> opened;
+    HomePageViewController::setUrlOpener([&](const QUrl &u) { opened << u; });
+    HomePageViewController home;
+    const double day = 24 * 3600;
+    const double first = QDateTime(QDate(2019, 9, 23), QTime(21, 0)).toSecsSinceEpoch();
+    home.setTestDataArray({ArticleObject(first + day, "Beta", "https://127.0.0.1:1/b"),
+                           ArticleObject(first, "Gamma", "https://127.0.0.1:1/g"),
+                           ArticleObject(first + 2 * day, "Alpha", "https://127.0.0.1:1/a")});
+    home.resize(800, 400);
+    home.show();
+    QHeaderView *header = home.ArticleTableView()->horizontalHeader();
+    const auto click = [header](int section) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(section) + 10, header->height() / 2));
+    };
+    const auto column = [&home](int c) {
+        QStringList out;
+        for (int r = 0; r < home.ArticleTableView()->rowCount(); ++r)
+            out << home.ArticleTableView()->item(r, c)->text();
+        return out;
+    };
+    EXPECT_EQ(column(1), (QStringList{"Beta", "Gamma", "Alpha"})) << "unsorted until asked";
+    click(1);
+    EXPECT_EQ(column(1), (QStringList{"Alpha", "Beta", "Gamma"}));
+    EXPECT_TRUE(home.ArticleTableView()->selectedItems().isEmpty()) << "sorting selects nothing";
+    click(1);
+    EXPECT_EQ(column(1), (QStringList{"Gamma", "Beta", "Alpha"}));
+    click(0);
+    EXPECT_EQ(column(0), (QStringList{"09/23 21:00", "09/24 21:00", "09/25 21:00"}));
+    EXPECT_EQ(column(1), (QStringList{"Gamma", "Beta", "Alpha"}));
+    home.sortDescriptorsDidChange(0, Qt::DescendingOrder);
+    EXPECT_EQ(column(1), (QStringList{"Alpha", "Beta", "Gamma"}));
+    home.tableItemClicked(0, 1);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl("https://127.0.0.1:1/a")});
+    HomePageViewController::setUrlOpener({});
+}
+
+// The slider's knob: 20 x 20, at the value's share of the width less the
+// knob, centred on the height; drawn flat in one blue; a press takes the
+// value under it.
+TEST_F(UiTest, CustomSliderKnob)
+{
+    const struct {
+        double value, minimum, maximum;
+        std::optional<QRectF> bounds;
+        QRect knob;
+    } cases[] = {
+        {0, 0, 100, QRectF(0, 0, 300, 30), QRect(0, 5, 20, 20)},
+        {100, 0, 100, QRectF(0, 0, 300, 30), QRect(280, 5, 20, 20)},
+        {50, 0, 100, QRectF(0, 0, 301, 31), QRect(141, 6, 20, 20)},   // 140.5 and 5.5: halves away from zero
+        {25, 0, 100, QRectF(0, 4, 122, 20), QRect(26, 4, 20, 20)},   // the bounds' origin y counts
+        {5, 0, 10, QRectF(0, 0, 20, 10), QRect(0, -5, 20, 20)},   // no room: at the start, -5 from the height
+        {30, 10, 50, QRectF(0, 0, 220, 20), QRect(100, 0, 20, 20)},   // the minimum is not zero
+        {50, 0, 100, std::nullopt, QRect(-10, -10, 20, 20)},   // no control: width and height 0
+        {7, 7, 7, QRectF(0, 0, 100, 20), QRect(0, 0, 20, 20)},   // an empty range
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(CustomSlider::knobRect(c.value, c.minimum, c.maximum, c.bounds), c.knob);
+    }
+
+    CustomSlider slider(Qt::Horizontal);
+    slider.setRange(0, 100);
+    slider.resize(300, 30);
+    slider.show();
+    for (const int value : {0, 100}) {
+        slider.setValue(value);
+        const QRect knob = slider.knobRectFlipped();
+        EXPECT_EQ(knob.x(), value == 0 ? 0 : 280);
+        const QImage image = slider.grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        for (const QPoint p : {knob.center(), knob.topLeft() + QPoint(1, 1), knob.bottomRight() - QPoint(1, 1)})
+            EXPECT_EQ(image.pixelColor((QPointF(p) * ratio).toPoint()).rgb(), CustomSlider::knobColor().rgb())
+                << "flat, to its corners: " << p.x() << "," << p.y();
+    }
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(150, 15));
+    EXPECT_EQ(slider.value(), 50);
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(2, 15));
+    EXPECT_EQ(slider.value(), 0);
 }
 
 TEST_F(UiTest, HomePageLogsAClickBelowTheLastRow)

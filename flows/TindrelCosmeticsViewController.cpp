@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -39,7 +40,7 @@ TindrelCosmeticsViewController::TindrelCosmeticsViewController(QWidget *parent) 
 {
     setObjectName(QStringLiteral("TindrelCosmeticsViewController"));
     auto *outer = new QVBoxLayout(this);
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = m_scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     auto *content = new QWidget(scroll);
     auto *grid = new QGridLayout(content);
@@ -95,6 +96,8 @@ void TindrelCosmeticsViewController::showEvent(QShowEvent *event)
     if (event->spontaneous() || m_shown) return;
     m_shown = true;
     log(QStringLiteral("QuarrowRecycleCosmeticsView will appear"), LogLevelInfo);
+    // Each showing starts at the first row of boxes.
+    m_scroll->verticalScrollBar()->setValue(0);
 }
 
 void TindrelCosmeticsViewController::hideEvent(QHideEvent *event)

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QPushButton;
+class QScrollArea;
 
 class TindrelCosmeticsViewController : public QWidget {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
                                    const QString &rank);
 
     QList<QPushButton *> boxes() const { return m_boxes; }
+    QScrollArea *ScrollView() const { return m_scroll; }
     void CheckBoxStatus(QPushButton *box);
     void postResult(const QString &type, const QString &rank);
 
@@ -28,5 +30,6 @@ protected:
 
 private:
     QList<QPushButton *> m_boxes;
+    QScrollArea *m_scroll = nullptr;
     bool m_shown = false;
 };

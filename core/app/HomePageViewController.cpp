@@ -11,6 +11,7 @@
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 std::function<void(const QUrl &)> g_opener;   // empty: the platform's browser
@@ -36,12 +37,40 @@ HomePageViewController::HomePageViewController(QWidget *parent) : QWidget(parent
     layout->addWidget(m_title);
     layout->addWidget(m_table, 1);
     connect(m_table, &QTableWidget::cellClicked, this, [this](int r, int c) { tableItemClicked(r, c); });
+    // The header sorts; the rows are ours, so the table itself does not. A
+    // click on the header selects no column, as in a sorting table.
+    QObject::disconnect(m_table->horizontalHeader(), SIGNAL(sectionPressed(int)), m_table, SLOT(selectColumn(int)));
+    QObject::disconnect(m_table->horizontalHeader(), SIGNAL(sectionEntered(int)), m_table, SLOT(_q_selectColumn(int)));
+    m_table->horizontalHeader()->setSectionsClickable(true);
+    m_table->horizontalHeader()->setSortIndicatorShown(true);
+    m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(m_table->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) { sortDescriptorsDidChange(column, order); });
     // A click below the last row hits no cell; it is logged all the same.
     m_table->viewport()->installEventFilter(this);
 
     const QDateTime when(QDate(2019, 9, 23), QTime(21, 0), Qt::LocalTime);
     m_articles << ArticleObject(double(when.toSecsSinceEpoch()), Localized::text(QStringLiteral("Official_Website")),
                                 Settings::instance().officialWebSite);
+    reload();
+}
+
+void HomePageViewController::setTestDataArray(const QList<ArticleObject> &articles)
+{
+    m_articles = articles;
+    reload();
+}
+
+void HomePageViewController::sortDescriptorsDidChange(int column, Qt::SortOrder order)
+{
+    if (column != 0 && column != 1) return;
+    const auto less = [column](const ArticleObject &a, const ArticleObject &b) {
+        return column == 0 ? a.dateWithTimeInterval() < b.dateWithTimeInterval() : a.title() < b.title();
+    };
+    if (order == Qt::AscendingOrder) std::stable_sort(m_articles.begin(), m_articles.end(), less);
+    else
+        std::stable_sort(m_articles.begin(), m_articles.end(),
+                         [&less](const ArticleObject &a, const ArticleObject &b) { return less(b, a); });
     reload();
 }
 

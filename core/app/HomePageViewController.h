@@ -34,9 +34,13 @@ public:
     explicit HomePageViewController(QWidget *parent = nullptr);
 
     QList<ArticleObject> testDataArray() const { return m_articles; }
+    void setTestDataArray(const QList<ArticleObject> &articles);
     QTableWidget *ArticleTableView() const { return m_table; }
     // The row and column the operator clicked (row -1: below the last row).
     void tableItemClicked(int row, int column);
+    // The operator sorted by a column's header: the rows in that order (date
+    // or title; equal keys keep their order), the table drawn again.
+    void sortDescriptorsDidChange(int column, Qt::SortOrder order);
 
     // Replaces how a link opens (tests); an empty opener restores the
     // platform's default browser.

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include "core/base/CustomSlider.h"
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -47,9 +48,11 @@ TouchBarViewController::TouchBarViewController(QWidget *parent) : ItemPage(itemS
     auto *stripRow = new QHBoxLayout(m_stripFrame);
     auto *caption = new QLabel(Localized::text(QStringLiteral("TouchBar")), m_stripFrame);
     caption->setStyleSheet(QStringLiteral("color: #aaa;"));
-    m_strip = new QSlider(Qt::Horizontal, m_stripFrame);
+    // The bar's slider: its track fill as the item's bar has it, the flat knob of the window's sliders.
+    auto *strip = new CustomSlider(Qt::Horizontal, m_stripFrame);
+    m_strip = strip;
     m_strip->setRange(0, 100);
-    m_strip->setStyleSheet(QStringLiteral("QSlider::sub-page:horizontal { background: rgb(143, 226, 149); }"));
+    strip->setTrackColors(QColor(0x3a, 0x3a, 0x3c), QColor::fromRgb(143, 226, 149));
     stripRow->addWidget(caption);
     stripRow->addWidget(m_strip, 1);
     m_stripFrame->setMinimumHeight(44);
