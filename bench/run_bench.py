@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Launch benchmark: starts the stand-in, then for every Mac profile runs
 rounds of the yardsticks (a bare list window, the same linked with the web
-engine, a bare web view window; each filling the screen as the application's
-window does, and the web view window once more at 1280 x 800 and once drawn
-in software as the application draws its pages) and the
-application's launch
+engine, a bare web view window drawn in software as the application draws its
+pages, which is the yardstick of the web page's ratios and goals, and the same
+drawn through GL; each filling the screen as the application's window does,
+the GL one once more at 1280 x 800) and the application's launch
 (corvane_bench_launch) as fresh processes, then the temperature item inside
 the main window after a web page; prints one table per profile with median,
 range and load average per figure. Not a test: nothing passes or fails here.
@@ -201,32 +201,37 @@ def main():
             def loads(*groups):
                 return [v["LOAD"] for g in groups for v in g]
 
-            rounds = list(zip(bare_list, bare, web, plain))
+            # The application draws its web pages in software: the bare web view
+            # drawn the same way is the yardstick of the ratios and goals; the
+            # one drawn through GL stays as a row of its own.
+            rounds = list(zip(bare_list, bare, soft_web, plain))
             t.add("bare list window: launch to painted list (ms)", col(bare_list, "LAUNCH_MS"), loads(bare_list))
             t.add("bare list window linked with the web engine (ms)", col(bare, "LAUNCH_MS"), loads(bare))
-            t.add("bare web view window, 1280 x 800: launch to painted page (ms)", col(small_web, "LAUNCH_MS"),
-                  loads(small_web))
-            t.add("bare web view window, 1280 x 800: peak RSS (MiB)", [v["RSS_KB"] / 1024 for v in small_web],
-                  loads(small_web))
-            t.add("bare web view window: launch to loaded page (ms)", col(web, "LOADED_MS"), loads(web))
-            t.add("bare web view window: launch to painted page (ms)", col(web, "LAUNCH_MS"), loads(web))
-            t.add("bare web view window: longest main-thread gap (ms)", col(web, "GAP_LAUNCH"), loads(web))
-            t.add("bare web view window: peak RSS (MiB)", [v["RSS_KB"] / 1024 for v in web], loads(web))
-            t.add("bare web view window drawn in software, as the application draws: launch to painted page (ms)",
-                  col(soft_web, "LAUNCH_MS"), loads(soft_web))
+            t.add("bare web view window drawn in software, as the application draws: launch to loaded page (ms)",
+                  col(soft_web, "LOADED_MS"), loads(soft_web))
+            t.add("bare web view window drawn in software: launch to painted page (ms)", col(soft_web, "LAUNCH_MS"),
+                  loads(soft_web))
+            t.add("bare web view window drawn in software: longest main-thread gap (ms)", col(soft_web, "GAP_LAUNCH"),
+                  loads(soft_web))
             t.add("bare web view window drawn in software: peak RSS (MiB)", [v["RSS_KB"] / 1024 for v in soft_web],
                   loads(soft_web))
+            t.add("bare web view window drawn through GL: launch to painted page (ms)", col(web, "LAUNCH_MS"),
+                  loads(web))
+            t.add("bare web view window drawn through GL: peak RSS (MiB)", [v["RSS_KB"] / 1024 for v in web],
+                  loads(web))
+            t.add("bare web view window drawn through GL, 1280 x 800: launch to painted page (ms)",
+                  col(small_web, "LAUNCH_MS"), loads(small_web))
+            t.add("bare web view window drawn through GL, 1280 x 800: peak RSS (MiB)",
+                  [v["RSS_KB"] / 1024 for v in small_web], loads(small_web))
             t.add("launch to loaded partner page (ms)", col(plain, "PARTNER_LOADED_MS"), loads(plain))
-            t.add("  ÷ bare web view window's loaded page, same round (×)",
-                  [p["PARTNER_LOADED_MS"] / w["LOADED_MS"] for _, _, w, p in rounds], loads(plain, web), "%.2f")
+            t.add("  ÷ software-drawn bare web view's loaded page, same round (×)",
+                  [p["PARTNER_LOADED_MS"] / w["LOADED_MS"] for _, _, w, p in rounds], loads(plain, soft_web), "%.2f")
             t.add("launch to painted partner page (ms)", col(plain, "PARTNER_MS"), loads(plain))
-            t.add("  ÷ bare web view window, same round (×)",
-                  [p["PARTNER_MS"] / w["LAUNCH_MS"] for _, _, w, p in rounds], loads(plain, web), "%.2f", "≤ 1.2")
-            t.add("  ÷ bare web view window 1280 x 800, same round (×)",
-                  [p["PARTNER_MS"] / w["LAUNCH_MS"] for p, w in zip(plain, small_web)], loads(plain, small_web),
-                  "%.2f")
-            t.add("  ÷ bare web view window drawn in software, same round (×)",
-                  [p["PARTNER_MS"] / w["LAUNCH_MS"] for p, w in zip(plain, soft_web)], loads(plain, soft_web), "%.2f")
+            t.add("  ÷ software-drawn bare web view, same round (×)",
+                  [p["PARTNER_MS"] / w["LAUNCH_MS"] for _, _, w, p in rounds], loads(plain, soft_web), "%.2f",
+                  "≤ 1.2")
+            t.add("  ÷ GL-drawn bare web view, same round (×)",
+                  [p["PARTNER_MS"] / w["LAUNCH_MS"] for p, w in zip(plain, web)], loads(plain, web), "%.2f")
             t.add("launch to painted test list (ms)", col(plain, "LAUNCH_MS"), loads(plain))
             t.add("  ÷ bare list window with the web engine, same round (×)",
                   [p["LAUNCH_MS"] / b["LAUNCH_MS"] for _, b, _, p in rounds], loads(plain, bare), "%.2f")
@@ -236,18 +241,22 @@ def main():
                   goal="≤ 60")
             t.add("longest main-thread gap, launch + login (ms)", col(plain + auto, "GAP_LAUNCH"), loads(plain, auto))
             t.add("longest main-thread gap while the partner page loads (ms)", col(plain + auto, "GAP_PARTNER"),
-                  loads(plain, auto), goal="≤ bare web view's gap (%.0f)" % med(col(web, "GAP_LAUNCH")))
+                  loads(plain, auto))
+            # The partner page's stall against the software-drawn web view
+            # window's own launch stall, measured in the same round.
+            t.add("  ÷ software-drawn bare web view's longest gap, same round (×)",
+                  [p["GAP_PARTNER"] / w["GAP_LAUNCH"] for _, _, w, p in rounds
+                   if p.get("GAP_PARTNER") is not None and w.get("GAP_LAUNCH")],
+                  loads(plain, soft_web), "%.2f", "≤ 1.0")
             t.add("longest main-thread gap while the operator is on the partner page (ms)",
                   col(plain + auto, "GAP_OPERATOR"), loads(plain, auto))
             t.add("longest main-thread gap, start link to list (ms)", col(plain + auto, "GAP_START"), loads(plain, auto))
             t.add("longest main-thread gap, whole auto-run (ms)", col(auto, "GAP_AUTORUN"), loads(auto), goal="≤ 30")
             t.add("peak RSS at the list (MiB)", [v["RSS_KB"] / 1024 for v in plain], loads(plain))
-            t.add("  ÷ bare web view window, same round (×)",
-                  [p["RSS_KB"] / w["RSS_KB"] for _, _, w, p in rounds], loads(plain, web), "%.2f", "≤ 1.1")
-            t.add("  ÷ bare web view window 1280 x 800, same round (×)",
-                  [p["RSS_KB"] / w["RSS_KB"] for p, w in zip(plain, small_web)], loads(plain, small_web), "%.2f")
-            t.add("  ÷ bare web view window drawn in software, same round (×)",
-                  [p["RSS_KB"] / w["RSS_KB"] for p, w in zip(plain, soft_web)], loads(plain, soft_web), "%.2f")
+            t.add("  ÷ software-drawn bare web view, same round (×)",
+                  [p["RSS_KB"] / w["RSS_KB"] for _, _, w, p in rounds], loads(plain, soft_web), "%.2f", "≤ 1.1")
+            t.add("  ÷ GL-drawn bare web view, same round (×)",
+                  [p["RSS_KB"] / w["RSS_KB"] for p, w in zip(plain, web)], loads(plain, web), "%.2f")
             t.add("launch to painted list at %g ms per round trip (ms)" % a.latency_ms, col(slow, "LAUNCH_MS"),
                   loads(slow))
             t.add("TLS handshakes at launch: all", [c[0] for c in conns], loads(slow))
