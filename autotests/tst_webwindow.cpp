@@ -203,19 +203,25 @@ TEST(WebWindow, PagesAreDrawnWithoutAnyGlDriverLoaded)
     pane->loadHtml(QStringLiteral("<html><body><h1>Drawn</h1></body></html>"),
                    QUrl(QStringLiteral("http://127.0.0.1/")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 20000));
-    QTest::qWait(300);   // the page's first frames
-    // On the screen: the page's white (the pane beneath is grey) with its dark heading.
-    const QImage shot = screenAt(pane->view());
-    ASSERT_FALSE(shot.isNull());
-    qint64 white = 0, dark = 0;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x) {
-            const QRgb p = shot.pixel(x, y);
-            if ((p & 0xffffff) == 0xffffff) ++white;
-            else if (qGray(p) < 64) ++dark;
-        }
-    EXPECT_GT(white * 2, qint64(shot.width()) * shot.height());
-    EXPECT_GT(dark, 0);
+    // On the screen: the page's white (the pane beneath is grey) with its dark
+    // heading. Its first frames may take a while on a loaded machine.
+    qint64 white = 0, dark = 0, area = 0;
+    const bool drawn = QTest::qWaitFor(
+        [&] {
+            const QImage shot = screenAt(pane->view());
+            white = dark = area = 0;
+            if (shot.isNull()) return false;
+            area = qint64(shot.width()) * shot.height();
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QRgb p = shot.pixel(x, y);
+                    if ((p & 0xffffff) == 0xffffff) ++white;
+                    else if (qGray(p) < 64) ++dark;
+                }
+            return white * 2 > area && dark > 0;
+        },
+        10000);
+    EXPECT_TRUE(drawn) << "white " << white << " dark " << dark << " of " << area;
     // The software drawing needs none of llvmpipe's tens of MiB.
     const QStringList drivers = glDriversMapped();
     EXPECT_TRUE(drivers.isEmpty()) << qPrintable(drivers.join(QLatin1String(", ")));
