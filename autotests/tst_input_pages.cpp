@@ -1,6 +1,7 @@
 // The input item pages on the simulated Mac: each passes, fails and is not
 // available, driven by the profile's operator scripts on the manual clocks,
 // with their reports and uploads recorded by the stand-in service.
+#include "autotests/support/FakeInputDevices.h"
 #include "autotests/support/ItemPageFixture.h"
 #include "autotests/support/ProfileVariant.h"
 #include "autotests/support/UiExam.h"
@@ -19,6 +20,8 @@
 #include "tests/input/TouchBarViewController.h"
 #include "tests/input/TouchIdViewController.h"
 #include "platform/InputEvents.h"
+#include "platform/KernelKeys.h"
+#include "platform/host/EvdevKeys.h"
 #include "platform/TouchBar.h"
 #include "platform/UserDefaults.h"
 #include <QJsonArray>
@@ -164,6 +167,80 @@ TEST_F(InputPageTest, KeyboardCountsKeysAndHidOnceAndFailsAtTheTimeOut)
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), AppDelegate::shared().rowOfKey("Keyboard") + 2);
     page.reset();
     EXPECT_FALSE(Platform::hidManager().isOpen());
+}
+
+// fn read from the kernel's input device passes the keyboard item; a keyboard
+// unplugged during the test leaves fn out (its one trace line says why)
+// rather than holding the item until its time-out; one plugged in later is
+// read while the page is shown; devices refused for permission are named.
+TEST_F(InputPageTest, KeyboardFnFromTheKernelAndAKeyboardUnpluggedOrRefused)
+{
+    ProfileVariant noScript(QStringLiteral("macbookair-m1"), QStringLiteral("input"),
+                            [](QJsonObject &o) { o.remove(QStringLiteral("Keyboard")); });
+    ASSERT_TRUE(noScript.ok());
+    auto *kernel = dynamic_cast<EvdevKeys *>(Platform::find<KernelKeys>());
+    ASSERT_TRUE(kernel) << "the simulated Mac reads fn from this host's kernel";
+    FakeInputDevices devices;
+    ASSERT_TRUE(devices.dir.isValid());
+    struct Restore {
+        EvdevKeys *k;
+        ~Restore()
+        {
+            k->close();
+            k->setDeviceDirectory(QStringLiteral("/dev/input"));
+            k->setAccess(EvdevKeys::systemAccess());
+        }
+    } restore{kernel};
+    kernel->setDeviceDirectory(devices.dir.path());
+    kernel->setAccess(devices.access);
+    ASSERT_TRUE(devices.plug(QStringLiteral("event2")));
+
+    auto *p = open<KeyboardViewController>(noScript.path());
+    EXPECT_FALSE(p->keyUnreadable(63));
+    const auto pressAllButFn = [p] {
+        QList<quint16> keys = KeyboardSum::layoutKeyCodes(p->layout());
+        if (p->hasPowerButton()) keys << KeyboardSum::PowerKeyCode;
+        for (const quint16 k : keys)
+            if (k != 63) p->keyPressed(k);
+    };
+    p->StartButtonPressed();
+    pressAllButFn();
+    EXPECT_TRUE(p->testing()) << "fn is still to press";
+    ASSERT_TRUE(devices.key(QStringLiteral("event2"), KEY_FN, 1));
+    ASSERT_TRUE(QTest::qWaitFor([p] { return !p->testing(); }, 3000)) << "fn from the device did not count";
+    EXPECT_EQ(row("Keyboard"), 1);
+    EXPECT_TRUE(p->keys().counted().contains(63));
+
+    // A second run; the keyboard is pulled out before fn is pressed.
+    p->StartButtonPressed();
+    pressAllButFn();
+    ASSERT_TRUE(p->testing());
+    devices.unplug(QStringLiteral("event2"));
+    ASSERT_TRUE(QTest::qWaitFor([p] { return !p->testing(); }, 3000)) << "the unplugged fn is still required";
+    EXPECT_EQ(p->status(), QStringLiteral("Passed"));
+    EXPECT_EQ(p->keys().unreadable(), QSet<quint16>{63});
+    EXPECT_TRUE(p->keyUnreadable(63));
+    EXPECT_EQ(traceLines(QStringLiteral("not judged: 63 (no input device reports them)")).size(), 1);
+
+    // Plugged in again while the page is shown: fn can be read once more.
+    ASSERT_TRUE(devices.plug(QStringLiteral("event5")));
+    ASSERT_TRUE(QTest::qWaitFor([p] { return !p->keyUnreadable(63); }, 3000));
+
+    // Devices this user may not open: the trace line names the cause.
+    EvdevKeys::Access refused = devices.access;
+    refused.open = [](const QByteArray &) {
+        errno = EACCES;
+        return -1;
+    };
+    kernel->setAccess(refused);
+    p->hide();
+    p->show();
+    EXPECT_TRUE(p->keyUnreadable(63));
+    p->StartButtonPressed();
+    EXPECT_EQ(traceLines(QStringLiteral("not judged: 63 (the input devices may not be opened: this user is not in "
+                                        "the input group)"))
+                  .size(),
+              1);
 }
 
 // ---------------------------------------------------------------- backlight

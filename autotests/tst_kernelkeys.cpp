@@ -1,11 +1,13 @@
 // Keys that only the kernel reports (fn): the reader of input_event records,
 // fed recorded records through a pipe, and this machine as it is.
+#include "autotests/support/FakeInputDevices.h"
 #include "platform/host/EvdevKeys.h"
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <linux/input.h>
 #include <unistd.h>
 
@@ -89,4 +91,61 @@ TEST(KernelKeys, OnlyFnIsAKernelOnlyKey)
 {
     EXPECT_EQ(EvdevKeys::macKeyCodeOf(KEY_FN).value_or(0), 63);
     for (int code : {KEY_A, KEY_LEFTSHIFT, KEY_F11, KEY_POWER}) EXPECT_FALSE(EvdevKeys::macKeyCodeOf(code)) << code;
+}
+
+// A keyboard that is unplugged while open takes fn with it; one plugged in
+// later is read without opening again.
+TEST(KernelKeys, ADeviceThatGoesOrComesIsFollowed)
+{
+    FakeInputDevices devices;
+    ASSERT_TRUE(devices.dir.isValid());
+    ASSERT_TRUE(devices.plug(QStringLiteral("event3")));
+    EvdevKeys keys(devices.dir.path(), devices.access);
+    QSignalSpy changes(&keys, &KernelKeys::readableChanged);
+    QSignalSpy events(&keys, &KernelKeys::keyEvent);
+    EXPECT_EQ(keys.open(), QSet<quint16>{63});
+    ASSERT_TRUE(devices.key(QStringLiteral("event3"), KEY_FN, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 1; }, 3000));
+
+    devices.unplug(QStringLiteral("event3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changes.isEmpty(); }, 3000)) << "nothing noticed the unplugging";
+    EXPECT_EQ(changes.last().at(0).value<QSet<quint16>>(), QSet<quint16>{});
+    EXPECT_TRUE(keys.readable().isEmpty());
+    EXPECT_EQ(keys.unreadableCause(), KernelKeys::Unreadable::NoDevice);
+
+    ASSERT_TRUE(devices.plug(QStringLiteral("event7")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys.readable() == QSet<quint16>{63}; }, 3000))
+        << "a keyboard plugged in later is not seen";
+    EXPECT_EQ(changes.last().at(0).value<QSet<quint16>>(), QSet<quint16>{63});
+    ASSERT_TRUE(devices.key(QStringLiteral("event7"), KEY_FN, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() == 2; }, 3000));
+    EXPECT_FALSE(events.last().at(1).toBool());
+
+    // Closed: nothing more is followed.
+    keys.close();
+    changes.clear();
+    ASSERT_TRUE(devices.plug(QStringLiteral("event9")));
+    QTest::qWait(200);
+    EXPECT_TRUE(changes.isEmpty());
+}
+
+// Devices this user may not open look like none, but the cause is told apart.
+TEST(KernelKeys, DevicesRefusedForPermissionAreNamedAsTheCause)
+{
+    FakeInputDevices devices;
+    ASSERT_TRUE(devices.dir.isValid());
+    ASSERT_TRUE(devices.plug(QStringLiteral("event0")));
+    EvdevKeys::Access refused = devices.access;
+    refused.open = [](const QByteArray &) {
+        errno = EACCES;
+        return -1;
+    };
+    EvdevKeys keys(devices.dir.path(), refused);
+    EXPECT_TRUE(keys.open().isEmpty());
+    EXPECT_EQ(keys.unreadableCause(), KernelKeys::Unreadable::NotPermitted);
+
+    QTemporaryDir empty;
+    EvdevKeys none(empty.path(), devices.access);
+    EXPECT_TRUE(none.open().isEmpty());
+    EXPECT_EQ(none.unreadableCause(), KernelKeys::Unreadable::NoDevice);
 }

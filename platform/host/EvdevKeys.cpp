@@ -1,7 +1,10 @@
 #include "platform/host/EvdevKeys.h"
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -61,7 +64,13 @@ void EvdevKeyReader::readAvailable()
     }
 }
 
-EvdevKeys::EvdevKeys(QString deviceDir) : m_dir(std::move(deviceDir)) {}
+EvdevKeys::Access EvdevKeys::systemAccess()
+{
+    return {[](const QByteArray &path) { return ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); },
+            [](int fd, int code) { return reportsKey(fd, code); }};
+}
+
+EvdevKeys::EvdevKeys(QString deviceDir, Access access) : m_dir(std::move(deviceDir)), m_access(std::move(access)) {}
 
 EvdevKeys::~EvdevKeys() { close(); }
 
@@ -71,37 +80,84 @@ std::optional<quint16> EvdevKeys::macKeyCodeOf(int evdevCode)
     return std::nullopt;
 }
 
-void EvdevKeys::readFrom(int fd)
+EvdevKeyReader *EvdevKeys::addReader(int fd)
 {
     auto *reader = new EvdevKeyReader(fd, this);
     connect(reader, &EvdevKeyReader::key, this, [this](int code, int value) {
         const std::optional<quint16> mac = macKeyCodeOf(code);
         if (mac && (value == 0 || value == 1)) emit keyEvent(*mac, value == 1);   // repeats change nothing
     });
-    m_readers.append(reader);
+    connect(reader, &EvdevKeyReader::closed, this, [this, reader] { deviceClosed(reader); });
+    return reader;
+}
+
+void EvdevKeys::readFrom(int fd)
+{
+    m_devices.append({QString(), addReader(fd)});
+    update();
 }
 
 QSet<quint16> EvdevKeys::open()
 {
     close();
-    QSet<quint16> readable;
+    // Devices plugged in later (or given to this user later) are seen while open.
+    m_watcher = new QFileSystemWatcher(this);
+    if (QFileInfo(m_dir).isDir()) m_watcher->addPath(m_dir);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+        const QSet<quint16> before = m_readable;
+        scan();
+        if (m_readable != before) emit readableChanged(m_readable);
+    });
+    scan();
+    return m_readable;
+}
+
+void EvdevKeys::scan()
+{
+    m_refused = false;
     const QStringList names = QDir(m_dir).entryList({QStringLiteral("event*")}, QDir::System | QDir::Files);
     for (const QString &name : names) {
-        const QByteArray path = QFile::encodeName(m_dir + QLatin1Char('/') + name);
-        const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;   // not ours to read (permissions): the key stays unreadable
-        if (!reportsKey(fd, kKeyFn)) {
+        if (std::any_of(m_devices.cbegin(), m_devices.cend(), [&](const Device &d) { return d.name == name; }))
+            continue;
+        const int fd = m_access.open(QFile::encodeName(m_dir + QLatin1Char('/') + name));
+        if (fd < 0) {
+            // Not ours to read: the devices belong to a group this user is not in.
+            if (errno == EACCES || errno == EPERM) m_refused = true;
+            continue;
+        }
+        if (!m_access.reportsKey(fd, kKeyFn)) {
             ::close(fd);
             continue;
         }
-        readable.insert(kMacFn);
-        readFrom(fd);
+        m_devices.append({name, addReader(fd)});
     }
-    return readable;
+    update();
+}
+
+void EvdevKeys::update()
+{
+    m_readable.clear();
+    if (!m_devices.isEmpty()) m_readable.insert(kMacFn);
+    m_cause = m_refused ? Unreadable::NotPermitted : Unreadable::NoDevice;
+}
+
+void EvdevKeys::deviceClosed(EvdevKeyReader *reader)
+{
+    const auto it =
+        std::find_if(m_devices.begin(), m_devices.end(), [reader](const Device &d) { return d.reader == reader; });
+    if (it == m_devices.end()) return;
+    m_devices.erase(it);
+    reader->deleteLater();   // it is still in its own signal
+    const QSet<quint16> before = m_readable;
+    update();
+    if (m_readable != before) emit readableChanged(m_readable);
 }
 
 void EvdevKeys::close()
 {
-    qDeleteAll(m_readers);
-    m_readers.clear();
+    delete m_watcher;
+    m_watcher = nullptr;
+    for (const Device &d : std::as_const(m_devices)) delete d.reader;
+    m_devices.clear();
+    m_readable.clear();
 }

@@ -94,6 +94,18 @@ KeyboardSum::Press KeyboardSum::press(int code)
     return Press::Counted;
 }
 
+KeyboardSum::Press KeyboardSum::setUnreadable(const QSet<quint16> &unreadable)
+{
+    const QSet<quint16> all = m_required | m_unreadable;
+    m_unreadable = all & unreadable;
+    m_required = all - m_unreadable;
+    if (!m_complete && m_counted.contains(m_required)) {
+        m_complete = true;
+        return Press::Completed;
+    }
+    return Press::Ignored;
+}
+
 QList<quint16> KeyboardSum::missing() const
 {
     QList<quint16> out;

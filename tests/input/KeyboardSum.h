@@ -38,6 +38,11 @@ public:
 
     enum class Press { Ignored, Repeated, Counted, Completed };
     Press press(int code);
+    // The keys that cannot be read changed during a run (a device went away
+    // or came): the layout's keys among them are left out from now on, the
+    // others count again, what was counted stays. Completed when only keys
+    // now left out were missing.
+    Press setUnreadable(const QSet<quint16> &unreadable);
 
     int sum() const { return m_sum; }
     int layout() const { return m_layout; }

@@ -211,6 +211,9 @@ KeyboardViewController::KeyboardViewController(QWidget *parent) : ItemPage(itemS
             session().activity(FlagsChangedMask);   // a modifier: a flags change either way
             keyPressed(code);
         });
+        // A keyboard unplugged (or plugged in) while the page is shown.
+        connect(kernel, &KernelKeys::readableChanged, this,
+                [this](const QSet<quint16> &readable) { kernelKeysChanged(readable); });
     }
 
     // The machine: fn state, language, power key, layout and hint.
@@ -333,6 +336,34 @@ void KeyboardViewController::appear()
     setFocus();
 }
 
+void KeyboardViewController::kernelKeysChanged(const QSet<quint16> &readable)
+{
+    if (!isVisible()) return;
+    m_kernelReadable = readable;
+    const QSet<quint16> before = m_sum.unreadable();
+    const KeyboardSum::Press p = m_sum.setUnreadable(unreadableKeys());
+    if (m_sum.unreadable() == before) return;
+    showUnreadable();
+    if (testing()) traceUnreadable();
+    if (p == KeyboardSum::Press::Completed && testing()) session().pass();
+}
+
+// One trace line: the keys left out and why.
+void KeyboardViewController::traceUnreadable()
+{
+    QStringList codes;
+    for (quint16 c : m_sum.unreadable()) codes << QString::number(c);
+    std::sort(codes.begin(), codes.end());
+    QString line =
+        QStringLiteral("Keys that cannot be read on this machine, not judged: %1").arg(codes.join(QLatin1Char(',')));
+    if (codes.isEmpty()) line = QStringLiteral("Every key can be read on this machine");
+    else if (KernelKeys *kernel = Platform::find<KernelKeys>();
+             kernel && kernel->unreadableCause() == KernelKeys::Unreadable::NotPermitted)
+        line += QStringLiteral(" (the input devices may not be opened: this user is not in the input group)");
+    else line += QStringLiteral(" (no input device reports them)");
+    inputTrace(line, LogLevelWarning);
+}
+
 void KeyboardViewController::leave()
 {
     Platform::hidManager().close();
@@ -346,14 +377,7 @@ void KeyboardViewController::start()
     if (m_fnState == 1 || m_fnState == 0) inputTrace(QStringLiteral("FnState == %1").arg(m_fnState), LogLevelTrace);
     clearKeys();
     setKeyboardArray();
-    if (!m_sum.unreadable().isEmpty()) {
-        QStringList codes;
-        for (quint16 c : m_sum.unreadable()) codes << QString::number(c);
-        std::sort(codes.begin(), codes.end());
-        inputTrace(QStringLiteral("Keys that cannot be read on this machine, not judged: %1")
-                       .arg(codes.join(QLatin1Char(','))),
-                   LogLevelWarning);
-    }
+    if (!m_sum.unreadable().isEmpty()) traceUnreadable();
     setFocus();
     Platform::inputEvents().operatorStarts(itemKey());
 }

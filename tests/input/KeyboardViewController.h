@@ -64,6 +64,8 @@ private:
     void sendExamLog();
     void showRunControls(bool on);
     void showUnreadable();
+    void traceUnreadable();
+    void kernelKeysChanged(const QSet<quint16> &readable);
     QSet<quint16> unreadableKeys() const;
     void countRealKey(QKeyEvent *event);
 
