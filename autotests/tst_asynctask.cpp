@@ -2,12 +2,15 @@
 // an owner that is gone hears nothing, and nothing is left running.
 #include <gtest/gtest.h>
 #include "core/base/AsyncTask.h"
+#include <QFile>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QThread>
 #include <memory>
 #include <optional>
 #include <vector>
 #include <algorithm>
+#include <cstdlib>
 
 TEST(AsyncTask, ResultReachesTheOwnerOnTheMainThread)
 {
@@ -83,4 +86,33 @@ TEST(AsyncTask, ResultsArrivingTogetherEachReachTheirOwnerOnce)
     EXPECT_EQ(delivered, expected);
     EXPECT_EQ(followUps, 1);
     EXPECT_EQ(AsyncTask::pending(), 0);
+}
+
+// exit() while work still runs: the process waits for the work and its
+// delivery before the results' mailbox and receiver are gone.
+TEST(AsyncTaskDeathTest, ExitWaitsForWorkStillRunning)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs this test again from its start: it finds the parent's
+    // folder in its environment.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (!qEnvironmentVariableIsSet("CORVANE_TEST_EXIT_MARK"))
+        qputenv("CORVANE_TEST_EXIT_MARK", QFile::encodeName(dir.filePath(QStringLiteral("done"))));
+    const QString mark = qEnvironmentVariable("CORVANE_TEST_EXIT_MARK");
+    EXPECT_EXIT(
+        {
+            AsyncTask::run(
+                qApp,
+                [mark] {
+                    QThread::msleep(300);
+                    QFile f(mark);
+                    return f.open(QIODevice::WriteOnly);
+                },
+                [](bool) {});
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(QFile::exists(mark)) << "the work was cut off by the exit";
+    qunsetenv("CORVANE_TEST_EXIT_MARK");
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Wi-Fi and Bluetooth tests under ThreadSanitizer into its own build
-# folder and runs them headless; any report fails the run.
+# Builds the Wi-Fi, Bluetooth, camera and audio tests under ThreadSanitizer
+# into its own build folder and runs them headless; any report fails the run.
 #   scripts/tsan.sh             build and run
 #   scripts/tsan.sh --no-build  run what is built
 # Not part of scripts/test.sh: a second full build would double CI's time.
@@ -11,11 +11,15 @@ BUILD_DIR=${TSAN_BUILD_DIR:-build-tsan}
 build=1
 [ "${1:-}" = "--no-build" ] && build=0
 
-# The programs that hold the Wi-Fi and Bluetooth tests, and the tests in them.
-# AsyncTask and the trace log are how the Wi-Fi read leaves the main thread,
-# logs and comes back.
-PROGRAMS=(tst_ports_wireless tst_bluetooth tst_ports_autorun tst_ports_rules tst_asynctask tst_tracelog)
-TESTS='^((Wireless|BluetoothTest|PortsAutoRunTest|BluetoothRules|WifiRules|LocationRules|AsyncTask)\.|TraceLog\.LinesFromManyThreads)'
+# The programs that hold the Wi-Fi, Bluetooth, camera and audio tests, and the
+# tests in them. AsyncTask and the trace log are how the Wi-Fi read leaves the
+# main thread, logs and comes back; the camera's frames go to a queue of their
+# own and the sound plays and records on threads of its own.
+PROGRAMS=(tst_ports_wireless tst_bluetooth tst_ports_autorun tst_ports_rules tst_asynctask tst_tracelog
+  tst_camera tst_camera_platform tst_audio_pages tst_audio_rules tst_pitch)
+TESTS='^((Wireless|BluetoothTest|PortsAutoRunTest|BluetoothRules|WifiRules|LocationRules|AsyncTask|AsyncTaskDeathTest'
+TESTS+='|CameraPageTest|CameraRules|FrameAnalysis|FrameQueue|LoginCameraFacts|SimCamera|SimCameraFrames'
+TESTS+='|AudioPageTest|MicrophoneSpeakerCheck|ToneRun|PitchDetector|SCListener)\.|TraceLog\.LinesFromManyThreads)'
 
 if [ "$build" -eq 1 ]; then
   scripts/setup.sh

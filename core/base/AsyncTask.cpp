@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 
@@ -72,9 +73,14 @@ QThreadPool &AsyncTask::pool()
     static QThreadPool *pool = [] {
         auto *p = new QThreadPool();
         p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
-        // Nothing runs past the application: at its end the pool waits for its work.
+        // Nothing runs past the application: every way out waits for the
+        // pool's work first, while the results' receiver and mailbox still
+        // exist: the end of the event loop, the application object's end
+        // (with or without a loop), and exit() without either.
         if (QCoreApplication *app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, app, [p] { p->waitForDone(); });
+        qAddPostRoutine([] { AsyncTask::pool().waitForDone(); });
+        std::atexit([] { AsyncTask::pool().waitForDone(); });
         return p;
     }();
     return *pool;

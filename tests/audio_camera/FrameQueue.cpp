@@ -1,11 +1,12 @@
 #include "tests/audio_camera/FrameQueue.h"
+#include "platform/ThreadMailbox.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
 FrameQueue::FrameQueue(const QString &name, QObject *parent) : QObject(parent)
 {
     m_thread.setObjectName(name);
-    m_worker = new QObject;
+    m_worker = new ThreadMailbox;
     m_worker->moveToThread(&m_thread);
     m_thread.start();
 }
@@ -20,23 +21,20 @@ FrameQueue::~FrameQueue()
 
 bool FrameQueue::submit(const QImage &frame, Work work)
 {
-    if (m_busy || !work) return false;
+    ThreadMailbox *answers = ThreadMailbox::main();
+    if (m_busy || !work || !answers) return false;
     m_busy = true;
-    const quint64 generation = m_generation;
-    QMetaObject::invokeMethod(
-        m_worker,
-        [generation, frame, work = std::move(work), owner = this] {
-            std::function<void()> answer = work(frame);
-            // Back on the main thread; dropped when the queue is gone.
-            QMetaObject::invokeMethod(
-                owner,
-                [owner, generation, answer = std::move(answer)] {
-                    owner->m_busy = false;
-                    if (generation == owner->m_generation && answer) answer();
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    // The job and its answer travel through locked mailboxes, not through
+    // closures in Qt's event queue.
+    m_worker->post([generation = m_generation, frame, work = std::move(work), guard = QPointer<QObject>(this),
+                    owner = this, answers] {
+        std::function<void()> answer = work(frame);
+        // Back on the main thread; dropped when the queue is gone.
+        answers->post(guard, [owner, generation, answer = std::move(answer)] {
+            owner->m_busy = false;
+            if (generation == owner->m_generation && answer) answer();
+        });
+    });
     return true;
 }
 

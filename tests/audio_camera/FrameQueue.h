@@ -11,6 +11,8 @@
 #include <atomic>
 #include <functional>
 
+class ThreadMailbox;
+
 class FrameQueue : public QObject {
     Q_OBJECT
 public:
@@ -30,7 +32,7 @@ public:
 
 private:
     QThread m_thread;
-    QObject *m_worker = nullptr;   // lives on m_thread
+    ThreadMailbox *m_worker = nullptr;   // lives on m_thread
     bool m_busy = false;   // main thread only
     quint64 m_generation = 0;   // main thread only
 };
