@@ -8,6 +8,8 @@
 #include "core/app/LaunchInventory.h"
 #include "core/base/Localized.h"
 #include "core/base/Settings.h"
+#include "core/base/TabViewController.h"
+#include "core/base/ZevLogSender.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAudio.h"
 #include "tests/audio_camera/HeadphoneJackViewController.h"
@@ -202,6 +204,7 @@ TEST_F(AudioPageTest, UnpluggingTheHeadphonesDuringTheRunFailsIt)
     simOutput()->setHeadphonesPlugged(false);
     ASSERT_TRUE(waitFor([] { return row("Headphone") != -1; }));
     EXPECT_EQ(row("Headphone"), 0);
+    simOutput()->setHeadphonesPlugged(false);
 }
 
 TEST_F(AudioPageTest, HeadphoneJackPassesWhenPluggedAndSkipLeavesNoResult)
@@ -285,4 +288,109 @@ TEST_F(AudioPageTest, MusicRowZeroIsSelected)
     p.show();
     QTest::qWait(0);
     EXPECT_EQ(d.SelectedRow, 0);
+}
+
+// Mute is put back with the volumes when the page is left; Skip on the
+// remove-headphones sheet shows the first untested row after the group, not
+// the row below the group's last.
+TEST_F(AudioPageTest, MicrophoneMuteIsPutBackAndSkipGoesToTheFirstUntestedRowAfterTheGroup)
+{
+    ProfileVariant muted(QStringLiteral("macbookpro-intel-touchbar"), QStringLiteral("audio"),
+                         [](QJsonObject &a) { a.insert("muted", true); });
+    ASSERT_TRUE(muted.ok());
+    auto *p = open<MicrophoneAndSpeakerViewController>(muted.path());
+    SimAudioOutput *out = simOutput();
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->muted());
+    p->StartButtonPressed();
+    EXPECT_FALSE(out->muted()) << "the tones play unmuted";
+    p->StartButtonPressed();
+    p->hide();
+    EXPECT_TRUE(out->muted()) << "the page left the machine unmuted";
+
+    // The row below the group is done already: Skip passes over it.
+    AppDelegate &d = AppDelegate::shared();
+    const int below = d.rowOfKey("RightSpeaker") + 2;
+    ASSERT_FALSE(d.allKeys.value(below).isEmpty());
+    ASSERT_FALSE(d.allKeys.value(below + 2).isEmpty());
+    ASSERT_LT(below + 2, d.checkKeys.size() - 2);
+    d.setRowStatus(below, 1);
+    p->show();
+    out->setHeadphonesPlugged(true);
+    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::SecondButton); });
+    d.TabNumber.reset();
+    ZevLogSender::sharedInstance().resetForTesting();
+    p->StartButtonPressed();
+    ASSERT_TRUE(QTest::qWaitFor([&d] { return d.TabNumber.has_value(); }, 2000));
+    // The tab asked for, by its row (the trace line of the row-to-tab lookup).
+    const QStringList lookups = ZevLogSender::sharedInstance().queuedLines().filter("rowTitle (");
+    ASSERT_EQ(lookups.size(), 1) << lookups.join('\n').toStdString();
+    EXPECT_TRUE(lookups.first().contains(QStringLiteral("rowTitle (%1: ").arg(below + 2)))
+        << lookups.first().toStdString();
+    EXPECT_FALSE(p->testing());
+    for (const char *key : {"Microphone", "LeftSpeaker", "RightSpeaker"}) EXPECT_EQ(row(key), -1) << key;
+    Alerts::setResponder(nullptr);
+    out->setHeadphonesPlugged(false);
+}
+
+// Shown again with every row tested while auto-run runs: the log goes out
+// once more and auto-run moves on at once, without testing again.
+TEST_F(AudioPageTest, MicrophoneWithEveryRowTestedHandsOverAtOnce)
+{
+    auto *p = open<MicrophoneAndSpeakerViewController>();
+    p->hide();
+    AppDelegate &d = AppDelegate::shared();
+    for (const char *key : {"Microphone", "LeftSpeaker", "RightSpeaker"}) d.setRowStatus(d.rowOfKey(key), 1);
+    // The first row after the group, an item not yet tested.
+    const int below = d.rowOfKey("RightSpeaker") + 2;
+    ASSERT_FALSE(d.allKeys.value(below).isEmpty());
+    ASSERT_EQ(d.rowStatus(below), -1);
+    d.TabNumber.reset();
+    AutoRunControl::AutoRun().setRunning(true);
+    ZevLogSender::sharedInstance().resetForTesting();
+    p->show();
+    QTest::qWait(0);
+    EXPECT_FALSE(p->testing());
+    EXPECT_FALSE(p->runner().running());
+    ASSERT_TRUE(d.TabNumber.has_value());
+    const QStringList lookups = ZevLogSender::sharedInstance().queuedLines().filter("rowTitle (");
+    ASSERT_EQ(lookups.size(), 1) << lookups.join('\n').toStdString();
+    EXPECT_TRUE(lookups.first().contains(QStringLiteral("rowTitle (%1: ").arg(below))) << lookups.first().toStdString();
+    AutoRunControl::AutoRun().setRunning(false);
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/log/upload", 1));
+    EXPECT_TRUE(microphoneLog(s_standIn->requests("/api/app/exam/log/upload").first().toObject()).isEmpty());
+}
+
+// Auto-run switched off during the tones: the microphone page stops tones and
+// capture and is no longer under test; the headphone page stops them too but
+// its countdown runs on to the time-out.
+TEST_F(AudioPageTest, AutoRunTurnedOffDuringTheTonesStopsThem)
+{
+    AutoRunControl::AutoRun().setRunning(false);
+    auto *p = open<MicrophoneAndSpeakerViewController>();
+    simOutput()->setHeadphonesPlugged(false);
+    p->StartButtonPressed();
+    ASSERT_TRUE(p->runner().running());
+    AutoRunControl::AutoRun().setRunning(true);
+    EXPECT_TRUE(p->runner().running()) << "a page under test keeps testing when a run starts";
+    AutoRunControl::AutoRun().setRunning(false);
+    EXPECT_FALSE(p->runner().running());
+    EXPECT_FALSE(SCListener::sharedListener().isListening());
+    EXPECT_FALSE(p->testing());
+    EXPECT_EQ(p->status(), "Start");
+    for (const char *key : {"Microphone", "LeftSpeaker", "RightSpeaker"}) EXPECT_EQ(row(key), -1) << key;
+
+    auto *h = open<HeadphoneViewController>();
+    simOutput()->setHeadphonesPlugged(true);
+    h->StartButtonPressed();
+    ASSERT_TRUE(h->runner().running());
+    AutoRunControl::AutoRun().setRunning(true);
+    AutoRunControl::AutoRun().setRunning(false);
+    EXPECT_FALSE(h->runner().running());
+    EXPECT_FALSE(SCListener::sharedListener().isListening());
+    EXPECT_TRUE(h->testing());
+    EXPECT_TRUE(h->timerActive());
+    for (int i = 0; i < 16; ++i) h->timerFired();
+    EXPECT_EQ(row("Headphone"), 0);
+    simOutput()->setHeadphonesPlugged(false);
 }

@@ -141,3 +141,52 @@ TEST(MicrophoneSpeakerCheck, ExamLogHoldsEveryTonesPeakLevel)
     EXPECT_EQ(data.value("Left Frequency 0").toDouble(), 0.25);
     EXPECT_EQ(data.value("Right Frequency 5").toDouble(), 0.5);
 }
+
+// Where the page goes without a result: Skip on the remove-headphones sheet
+// (the first untested row after the group, the group's own rows passed
+// over), and the hand-over when it appears with every present row tested
+// (one row: the row two below it; more: the first untested row after the
+// first present one). The last two rows are never a target.
+TEST(MicrophoneSpeakerCheck, SkipAndAllTestedGoToTheFirstUntestedRowAfterTheGroup)
+{
+    struct Case {
+        const char *name;
+        QStringList keys;
+        QList<int> states;
+        int afterSkip;
+        int allTested;
+    };
+    const QStringList three{"Keyboard", "",          "Microphone", "LeftSpeaker",   "RightSpeaker", "", "Camera",
+                            "",         "Headphone", "",           "Questionnaire", "End"};
+    const QList<Case> cases{
+        // Untested group, camera untested: Skip lands on the camera, not on the last row + 2.
+        {"untested group", three, {1, -3, -1, -1, -1, -3, -1, -3, -1, -3, -1, -1}, 6, -1},
+        // The camera already done: the headphones.
+        {"camera done", three, {1, -3, -1, -1, -1, -3, 1, -3, -1, -3, -1, -1}, 8, -1},
+        // Every row tested: both go to the first untested row after the group.
+        {"all tested", three, {1, -3, 1, 0, 1, -3, 1, -3, -1, -3, -1, -1}, 8, 8},
+        // Nothing untested before the last two rows: nowhere.
+        {"nothing left", three, {1, -3, 1, 1, 1, -3, 1, -3, 0, -3, -1, -1}, -1, -1},
+        // One row tested, others not: no hand-over at appearance.
+        {"partly tested", three, {1, -3, 1, -1, 1, -3, -1, -3, -1, -3, -1, -1}, 6, -1},
+        // Only the microphone in the exam: its row + 2 at appearance, whatever it holds.
+        {"microphone alone",
+         {"Keyboard", "", "Microphone", "", "Camera", "", "Questionnaire", "End"},
+         {1, -3, 0, -3, 1, -3, -1, -1},
+         -1,
+         4},
+        // The rows not side by side: the scan starts after the first present one.
+        {"apart",
+         {"Microphone", "", "Camera", "", "LeftSpeaker", "", "Headphone", "", "Questionnaire", "End"},
+         {1, -3, -1, -3, 1, -3, -1, -3, -1, -1},
+         2,
+         2},
+        // No row of the group: nowhere.
+        {"absent", {"Keyboard", "", "Camera", "", "Questionnaire", "End"}, {-1, -3, -1, -3, -1, -1}, -1, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MicrophoneSpeakerCheck::rowAfterSkip(c.keys, c.states), c.afterSkip);
+        EXPECT_EQ(MicrophoneSpeakerCheck::rowWhenAllTested(c.keys, c.states), c.allTested);
+    }
+}

@@ -37,6 +37,7 @@ struct FakePort : ItemPort {
     void selectOwnRow() override { calls << QStringLiteral("SelectOwnRow"); }
     void queueHandOver() override { calls << QStringLiteral("HandOver"); }
     void showNextItem() override { calls << QStringLiteral("NextTab"); }
+    void showItemAtRow(int row) override { calls << QStringLiteral("Tab %1").arg(row); }
     void showPreviousItem() override { calls << QStringLiteral("PreviousTab"); }
     bool autoRunRunning() const override { return running; }
     int startSecond() const override { return seconds; }

@@ -39,12 +39,24 @@ public:
     // The device's current output data source code; 0 with a status when it has none.
     virtual quint32 dataSource(quint32 device, int *status = nullptr) const = 0;
     virtual int setMute(quint32 device, bool mute) = 0;
+    // Whether the device's output is muted; nullopt when it has no mute.
+    virtual std::optional<bool> isMuted(quint32 device) const = 0;
     // The virtual master volume (0.0 .. 1.0).
     virtual int setMasterVolume(quint32 device, float volume) = 0;
     virtual std::optional<float> masterVolume(quint32 device) const = 0;
     // Channel volume by element: 1 left, 2 right.
     virtual int setChannelVolume(quint32 device, int element, float volume) = 0;
     virtual std::optional<float> channelVolume(quint32 device, int element) const = 0;
+
+    // Whether sound can be played and heard back at all (a machine whose
+    // sound system cannot be reached cannot): fn(usable) on the main thread,
+    // at once when that is known, else once it is, and never after context
+    // is gone. Asking never makes the caller wait.
+    virtual void whenUsable(QObject *context, std::function<void(bool usable)> fn)
+    {
+        Q_UNUSED(context);
+        fn(true);
+    }
 
     // Plays a sound file's bytes once on the default output, panned from -1.0
     // (left only) to 1.0 (right only). finished runs on the main thread when the

@@ -7,4 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh >/dev/null
 export QT_QPA_PLATFORM=xcb
-exec nice xvfb-run -a -s "-screen 0 1600x1000x24" python3 bench/run_bench.py --build "${BUILD_DIR:-build}" "$@"
+# The auto-run plays its tones through a sound server: a private one when none runs.
+. scripts/private-pulse.sh
+trap private_pulse_stop EXIT
+private_pulse_start
+nice xvfb-run -a -s "-screen 0 1600x1000x24" python3 bench/run_bench.py --build "${BUILD_DIR:-build}" "$@"

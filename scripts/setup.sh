@@ -8,8 +8,9 @@ packages=(
   python3 openssl libssl-dev xvfb xauth libxtst-dev xdotool clang-format ccache
   # Sound: the simulated Mac plays and records through libpulse (the layer Qt
   # Multimedia 6.4 itself uses for raw audio; its GStreamer and FFmpeg plugins
-  # serve only media players and cameras); the tests run a private PulseAudio
-  # server with a null sink (scripts/test.sh).
+  # serve only media players and cameras); the main and test commands run a
+  # private PulseAudio server with a null sink when none runs
+  # (scripts/private-pulse.sh).
   libpulse-dev pulseaudio pulseaudio-utils
   # The pitch benchmark compares the detector with aubio (bench/pitch_main.cpp).
   libaubio-dev

@@ -1,5 +1,6 @@
 #include "platform/sim/SimAudio.h"
 #include "platform/sim/MachineProfile.h"
+#include "platform/ThreadMailbox.h"
 #include "platform/Volumes.h"
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -8,12 +9,15 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtEndian>
 #include <pulse/simple.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -146,13 +150,11 @@ std::shared_future<bool> sinkCheck()
                 waiting.swap(m.waiting);
             }
             promise.set_value(available);
-            if (waiting.isEmpty() || !QCoreApplication::instance()) return;
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [waiting, available] {
+            if (waiting.isEmpty()) return;
+            if (ThreadMailbox *box = ThreadMailbox::main())
+                box->post([waiting, available] {
                     for (const auto &fn : waiting) fn(available);
-                },
-                Qt::QueuedConnection);
+                });
         });
     });
     return m.answer;
@@ -241,8 +243,70 @@ MicFaults micFaults()
     return f;
 }
 
+// Threads told to end are joined here, on a thread of this file's own, so
+// that the window never waits for a read, a write or a connection to the
+// sound server to finish. At the application's end every one is waited for.
+class Reaper {
+public:
+    static Reaper &instance()
+    {
+        static Reaper r;
+        return r;
+    }
+    void hand(std::thread t)
+    {
+        if (!t.joinable()) return;
+        std::unique_lock lock(m_lock);
+        if (m_finished) {
+            // The application is ending: wait here.
+            lock.unlock();
+            t.join();
+            return;
+        }
+        if (!m_joiner.joinable()) {
+            // Waited for while Qt still runs (the threads post to it).
+            qAddPostRoutine([] { Reaper::instance().finish(); });
+            m_joiner = std::thread([this] { joinAll(); });
+        }
+        m_queue.push_back(std::move(t));
+        m_wake.notify_one();
+    }
+    void finish()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            if (m_finished) return;
+            m_finished = true;
+            m_wake.notify_one();
+        }
+        if (m_joiner.joinable()) m_joiner.join();
+    }
+    ~Reaper() { finish(); }
+
+private:
+    void joinAll()
+    {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_finished || !m_queue.empty(); });
+            if (m_queue.empty()) return;
+            std::thread t = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            t.join();
+            lock.lock();
+        }
+    }
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<std::thread> m_queue;
+    std::thread m_joiner;
+    bool m_finished = false;
+};
+
 // Records the sink's monitor on a thread of its own: applies the
-// microphone's faults, meters, and cuts the stream into buffers.
+// microphone's faults, meters, and cuts the stream into buffers. Each start
+// has a capture of its own; a stopped one ends on its thread by itself.
 class SimCaptureQueue : public AudioCaptureQueue {
 public:
     SimCaptureQueue(double sampleRate, int bufferBytes, AudioInput::BufferFilled filled)
@@ -254,145 +318,146 @@ public:
     ~SimCaptureQueue() override { stop(); }
     bool start() override
     {
-        if (m_running.load()) return true;
+        if (isRunning()) return true;
         stop();
-        const std::optional<bool> sink = SimSound::sinkKnown();
-        if (sink && !*sink) return false;
-        if (!sink) {
-            // The server is still being asked: the capture thread waits for
-            // its answer and opens the stream, or ends.
-            m_running.store(true);
-            m_thread = std::thread([this, faults = micFaults()] {
-                pa_simple *s =
-                    waitForSink(m_running) ? openStream(PA_STREAM_RECORD, monitor(), m_rate, 1, 4096) : nullptr;
-                if (!s) {
-                    m_running.store(false);
-                    return;
-                }
-                capture(s, faults);
-            });
-            return true;
-        }
-        pa_simple *s = openStream(PA_STREAM_RECORD, monitor(), m_rate, 1, 4096);
-        if (!s) return false;
-        m_running.store(true);
-        m_thread = std::thread([this, s, faults = micFaults()] { capture(s, faults); });
+        if (const std::optional<bool> sink = SimSound::sinkKnown(); sink && !*sink) return false;
+        // The stream is opened on the capture thread, after the server has
+        // answered; a stream that cannot be opened ends the capture there.
+        auto run = std::make_shared<Run>();
+        m_run = run;
+        m_thread = std::thread([run, rate = m_rate, bytes = m_bufferBytes, filled = m_filled, faults = micFaults()] {
+            pa_simple *s = waitForSink(run->going) ? openStream(PA_STREAM_RECORD, monitor(), rate, 1, 4096) : nullptr;
+            if (s) capture(*run, s, faults, rate, bytes, filled);
+            run->running.store(false);
+        });
         return true;
     }
     void stop() override
     {
-        m_running.store(false);
-        if (m_thread.joinable()) m_thread.join();   // a read lasts at most one 4 KB chunk
-        m_peak.store(0.0f);
-        m_average.store(0.0f);
+        if (m_run) {
+            {
+                // Waits only for a buffer being handed over at this moment.
+                std::lock_guard lock(m_run->deliver);
+                m_run->open = false;
+            }
+            m_run->going.store(false);
+            m_run->running.store(false);
+            m_run.reset();
+        }
+        Reaper::instance().hand(std::move(m_thread));
     }
-    bool isRunning() const override { return m_running.load(); }
+    bool isRunning() const override { return m_run && m_run->running.load(); }
     AudioLevel level() const override
     {
         if (!isRunning()) return {};
-        return {m_average.load(), m_peak.load()};
+        return {m_run->average.load(), m_run->peak.load()};
     }
 
 private:
+    struct Run {
+        std::atomic<bool> going{true};   // told to go on
+        std::atomic<bool> running{true};   // capturing, or about to
+        std::atomic<float> peak{0.0f};
+        std::atomic<float> average{0.0f};
+        std::mutex deliver;   // held while a buffer is handed over
+        bool open = true;   // under deliver: buffers may still be handed over
+    };
     static QByteArray monitor() { return SimSound::sinkName().toUtf8() + ".monitor"; }
-    void capture(pa_simple *s, MicFaults faults)
+    static void capture(Run &run, pa_simple *s, MicFaults faults, int rate, int bufferBytes,
+                        const AudioInput::BufferFilled &filled)
     {
         std::vector<qint16> chunk(2048);
         QByteArray pending;
+        quint64 sample = 0;
         int error = 0;
-        while (m_running.load()) {
+        while (run.going.load()) {
             if (pa_simple_read(s, chunk.data(), chunk.size() * 2, &error) < 0) break;
             double sum = 0.0;
             int top = 0;
             for (qint16 &x : chunk) {
                 double v = faults.dead ? 0.0 : double(x);
                 if (faults.hum > 0.0)
-                    v += faults.hum * 32767.0 * std::sin(2.0 * M_PI * faults.humHz * double(m_sample) / double(m_rate));
+                    v += faults.hum * 32767.0 * std::sin(2.0 * M_PI * faults.humHz * double(sample) / double(rate));
                 if (faults.noise > 0.0)
                     v += faults.noise * 32767.0 * (2.0 * QRandomGenerator::global()->generateDouble() - 1.0);
-                ++m_sample;
+                ++sample;
                 const int q = int(std::clamp(std::lround(v), -32768L, 32767L));
                 x = qint16(q);
                 top = std::max(top, std::abs(q));
                 sum += double(q) * double(q);
             }
-            m_peak.store(float(top) / 32768.0f);
-            m_average.store(float(std::sqrt(sum / double(chunk.size())) / 32768.0));
+            run.peak.store(float(top) / 32768.0f);
+            run.average.store(float(std::sqrt(sum / double(chunk.size())) / 32768.0));
             pending.append(reinterpret_cast<const char *>(chunk.data()), qsizetype(chunk.size() * 2));
-            while (pending.size() >= m_bufferBytes && m_running.load()) {
-                m_filled(reinterpret_cast<const qint16 *>(pending.constData()), std::size_t(m_bufferBytes));
-                pending.remove(0, m_bufferBytes);
+            while (pending.size() >= bufferBytes) {
+                {
+                    std::lock_guard lock(run.deliver);
+                    if (!run.open) break;
+                    filled(reinterpret_cast<const qint16 *>(pending.constData()), std::size_t(bufferBytes));
+                }
+                pending.remove(0, bufferBytes);
             }
         }
-        m_running.store(false);
         pa_simple_free(s);
     }
 
     int m_rate;
     int m_bufferBytes;
     AudioInput::BufferFilled m_filled;
+    std::shared_ptr<Run> m_run;
     std::thread m_thread;
-    std::atomic<bool> m_running{false};
-    std::atomic<float> m_peak{0.0f};
-    std::atomic<float> m_average{0.0f};
-    quint64 m_sample = 0;
 };
 
 // ---------------------------------------------------------------- playback
 
-// Plays on a thread of its own and reports the end once the sound has played out.
+// Plays on a thread of its own and reports the end once the sound has played
+// out. A stopped or destroyed playback ends on its thread by itself.
 class SimPlayback : public AudioPlayback {
 public:
     SimPlayback(StereoPcm pcm, QObject *context, std::function<void()> finished)
     {
         QPointer<QObject> ctx(context);
-        auto alive = m_alive;
-        m_thread = std::thread([this, pcm = std::move(pcm), ctx, alive, finished = std::move(finished)] {
+        m_thread = std::thread([state = m_state, pcm = std::move(pcm), ctx, finished = std::move(finished)] {
             const int chunk = pcm.sampleRate * 4 / 20;   // 50 ms
-            pa_simple *s = waitForSink(m_going) ? openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(),
-                                                             pcm.sampleRate, 2, chunk * 2)
-                                                : nullptr;
+            pa_simple *s = waitForSink(state->going) ? openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(),
+                                                                  pcm.sampleRate, 2, chunk * 2)
+                                                     : nullptr;
             if (!s) {
-                m_playing.store(false);
+                state->playing.store(false);
                 return;   // no sound, no end: as a file that does not play
             }
             int error = 0;
             bool ok = true;
-            for (qsizetype at = 0; ok && at < pcm.samples.size() && !m_stop.load(); at += chunk)
+            for (qsizetype at = 0; ok && at < pcm.samples.size() && state->going.load(); at += chunk)
                 ok = pa_simple_write(s, pcm.samples.constData() + at,
                                      std::size_t(std::min<qsizetype>(chunk, pcm.samples.size() - at)), &error)
                      >= 0;
-            if (ok && !m_stop.load()) ok = pa_simple_drain(s, &error) >= 0;
+            if (ok && state->going.load()) ok = pa_simple_drain(s, &error) >= 0;
             else pa_simple_flush(s, &error);
             pa_simple_free(s);
-            m_playing.store(false);
-            if (!ok || m_stop.load()) return;
-            QMetaObject::invokeMethod(
-                qApp,
-                [ctx, alive, finished] {
-                    if (alive->load() && ctx && finished) finished();
-                },
-                Qt::QueuedConnection);
+            state->playing.store(false);
+            if (!ok || !state->going.load() || !finished) return;
+            if (ThreadMailbox *box = ThreadMailbox::main())
+                box->post(ctx, [state, finished] {
+                    if (state->going.load()) finished();
+                });
         });
     }
     ~SimPlayback() override
     {
         stop();
-        if (m_thread.joinable()) m_thread.join();
+        Reaper::instance().hand(std::move(m_thread));
     }
-    void stop() override
-    {
-        m_alive->store(false);
-        m_stop.store(true);
-        m_going.store(false);
-    }
-    bool isPlaying() const override { return m_playing.load(); }
+    // The end is not reported once this returns: it is read on the main thread.
+    void stop() override { m_state->going.store(false); }
+    bool isPlaying() const override { return m_state->playing.load(); }
 
 private:
-    std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_going{true};   // !m_stop, for the wait for the sink
-    std::atomic<bool> m_playing{true};
+    struct State {
+        std::atomic<bool> going{true};   // not stopped
+        std::atomic<bool> playing{true};
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
     std::thread m_thread;
 };
 
@@ -515,6 +580,14 @@ int SimAudioOutput::setMute(quint32 device, bool mute)
     return NoError;
 }
 
+std::optional<bool> SimAudioOutput::isMuted(quint32 device) const
+{
+    if (device != DeviceId || !section().value(QLatin1String("output")).toBool()) return std::nullopt;
+    QMutexLocker lock(&m_mutex);
+    refresh();
+    return m_volumes.muted;
+}
+
 int SimAudioOutput::setMasterVolume(quint32 device, float volume)
 {
     const QJsonObject s = section();
@@ -577,9 +650,13 @@ void SimAudioOutput::pushToSink()
     if (m_pushWaiting) return;
     m_pushWaiting = true;
     SimSound::whenSinkKnown([this, alive = std::weak_ptr<int>(m_alive)](bool available) {
-        if (alive.expired()) return;
-        m_pushWaiting = false;
-        if (available) pushNow();
+        // Mute and volumes set together go out together: one push per turn
+        // of the event loop, each a process started from this thread.
+        QTimer::singleShot(0, [this, alive, available] {
+            if (alive.expired()) return;
+            m_pushWaiting = false;
+            if (available) pushNow();
+        });
     });
 }
 
@@ -595,6 +672,15 @@ void SimAudioOutput::pushNow()
     const QString sink = SimSound::sinkName();
     pactlLater({QStringLiteral("set-sink-mute"), sink, v.muted ? QStringLiteral("1") : QStringLiteral("0")});
     pactlLater({QStringLiteral("set-sink-volume"), sink, factor(v.master * v.left), factor(v.master * v.right)});
+}
+
+void SimAudioOutput::whenUsable(QObject *context, std::function<void(bool usable)> fn)
+{
+    // Without the server (none runs, or it refuses us) nothing plays or comes back.
+    QPointer<QObject> guard(context);
+    SimSound::whenSinkKnown([guard, fn = std::move(fn)](bool available) {
+        if (guard) fn(available);
+    });
 }
 
 std::unique_ptr<AudioPlayback> SimAudioOutput::play(const QByteArray &fileBytes, float pan, QObject *context,

@@ -45,10 +45,12 @@ public:
     quint32 defaultOutputDevice(int *status = nullptr) const override;
     quint32 dataSource(quint32 device, int *status = nullptr) const override;
     int setMute(quint32 device, bool mute) override;
+    std::optional<bool> isMuted(quint32 device) const override;
     int setMasterVolume(quint32 device, float volume) override;
     std::optional<float> masterVolume(quint32 device) const override;
     int setChannelVolume(quint32 device, int element, float volume) override;
     std::optional<float> channelVolume(quint32 device, int element) const override;
+    void whenUsable(QObject *context, std::function<void(bool usable)> fn) override;
     std::unique_ptr<AudioPlayback> play(const QByteArray &fileBytes, float pan, QObject *context,
                                         std::function<void()> finished) override;
 

@@ -11,6 +11,12 @@ quint32 AudioRoute::dataSource()
     return out->dataSource(out->defaultOutputDevice());
 }
 
+void AudioRoute::whenUsable(QObject *context, std::function<void(bool)> fn)
+{
+    if (AudioOutput *out = output()) out->whenUsable(context, std::move(fn));
+    else fn(true);
+}
+
 quint32 AudioRoute::deviceForChange(bool *ok)
 {
     AudioOutput *out = output();
@@ -19,8 +25,8 @@ quint32 AudioRoute::deviceForChange(bool *ok)
     *ok = status == AudioOutput::NoError;
     if (out && *ok && !m_saved) {
         // What the page found, put back when it is left.
-        m_saved =
-            Saved{device, out->masterVolume(device), out->channelVolume(device, 1), out->channelVolume(device, 2)};
+        m_saved = Saved{device, out->masterVolume(device), out->channelVolume(device, 1), out->channelVolume(device, 2),
+                        out->isMuted(device)};
     }
     return device;
 }
@@ -99,4 +105,5 @@ void AudioRoute::restore()
     if (s.master) out->setMasterVolume(s.device, *s.master);
     if (s.left) out->setChannelVolume(s.device, 1, *s.left);
     if (s.right) out->setChannelVolume(s.device, 2, *s.right);
+    if (s.muted) out->setMute(s.device, *s.muted);
 }

@@ -26,6 +26,10 @@ public:
     // Unmute, then the master volume, or both channels when the device has no
     // master volume (the headphone and music items).
     bool setMasterVolume(float volume);
+    // fn(usable) once it is known whether sound can play and be heard back
+    // at all (at once when known; never after context is gone). A machine
+    // without an audio output leaves that to the pages' own paths: usable.
+    static void whenUsable(QObject *context, std::function<void(bool)> fn);
     // Puts back the volumes and mute seen before the first change since the
     // last restore; nothing when none was changed.
     void restore();
@@ -35,6 +39,7 @@ private:
     struct Saved {
         quint32 device = 0;
         std::optional<float> master, left, right;
+        std::optional<bool> muted;
     };
     quint32 deviceForChange(bool *ok);
     bool unmute(quint32 device, bool deviceOk);

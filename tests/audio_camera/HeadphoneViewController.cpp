@@ -49,7 +49,7 @@ HeadphoneViewController::HeadphoneViewController(QWidget *parent)
     session().setHooks({.start =
                             [this] {
                                 m_showAlert = true;
-                                detectHeadphone();
+                                startWhenSoundUsable();
                             },
                         .stop = [this] { stopMeasurement(); },
                         .reset = [this] { m_panel->setTones(AppDelegate::shared().TestTonesKey); },
@@ -58,8 +58,30 @@ HeadphoneViewController::HeadphoneViewController(QWidget *parent)
                                 stopMeasurement();
                                 Alerts::endSheets(this);
                                 m_route.restore();
+                            },
+                        // Auto-run turned off: tones and capture stop; the
+                        // countdown runs on, so a test under way ends by its time-out.
+                        .runEnded =
+                            [this] {
+                                m_runner.stop();
+                                m_panel->setLevel(0.0f);
                             }});
     m_meter->start([this] { setVoiceImage(); });
+}
+
+// Without the machine's sound the item cannot be tested: not available, never failed.
+void HeadphoneViewController::startWhenSoundUsable()
+{
+    const quint64 start = ++m_starts;
+    AudioRoute::whenUsable(this, [this, start](bool usable) {
+        if (start != m_starts || !testing()) return;
+        if (usable) {
+            detectHeadphone();
+            return;
+        }
+        audioTrace(QStringLiteral("Headphone not available: no sound server can be reached"), LogLevelError);
+        session().notAvailable();
+    });
 }
 
 void HeadphoneViewController::detectHeadphone()
@@ -121,6 +143,7 @@ void HeadphoneViewController::startTones()
 
 void HeadphoneViewController::stopMeasurement()
 {
+    ++m_starts;   // an answer about the sound still to come starts nothing
     m_redetect->stop();
     m_runner.stop();
     m_panel->setLevel(0.0f);

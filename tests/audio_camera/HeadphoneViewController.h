@@ -28,6 +28,7 @@ public:
     bool redetecting() const { return m_redetect->active(); }
 
 private:
+    void startWhenSoundUsable();
     void startTones();
     void stopMeasurement();
 
@@ -38,4 +39,5 @@ private:
     std::unique_ptr<TickSource> m_meter;
     std::unique_ptr<TickSource> m_redetect;
     bool m_showAlert = true;
+    quint64 m_starts = 0;
 };

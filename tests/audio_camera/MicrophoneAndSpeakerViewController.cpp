@@ -1,6 +1,7 @@
 #include "tests/audio_camera/MicrophoneAndSpeakerViewController.h"
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
+#include "core/base/AutoRunControl.h"
 #include "core/base/CustomAPI.h"
 #include "core/base/Localized.h"
 #include "hardware/getInfo.h"
@@ -49,7 +50,7 @@ MicrophoneAndSpeakerViewController::MicrophoneAndSpeakerViewController(QWidget *
         if (v == ItemVerdict::Pass || v == ItemVerdict::Fail) sendTestData();
     });
 
-    session().setHooks({.start = [this] { detectHeadphone(); },
+    session().setHooks({.start = [this] { startWhenSoundUsable(); },
                         .stop = [this] { stopMeasurement(); },
                         .reset =
                             [this] {
@@ -63,11 +64,48 @@ MicrophoneAndSpeakerViewController::MicrophoneAndSpeakerViewController(QWidget *
                                 Alerts::endSheets(this);
                                 m_route.restore();
                             },
-                        .timeOut = [this] { timeOut(); }});
+                        .timeOut = [this] { timeOut(); },
+                        // Auto-run turned off: the tones and the capture stop, the item is no longer under test.
+                        .runEnded =
+                            [this] {
+                                if (testing()) StartButtonPressed();
+                            },
+                        .nothingLeftAtAppear = [this] { return handOverWhenAllTested(); }});
     m_meter->start([this] { setVoiceImage(); });
     // The listener (its pitch detector's tables) is made with the page, not
     // in the moment the test starts.
     SCListener::sharedListener();
+}
+
+// Without the machine's sound the three items cannot be tested: not
+// available, never failed.
+void MicrophoneAndSpeakerViewController::startWhenSoundUsable()
+{
+    const quint64 start = ++m_starts;
+    AudioRoute::whenUsable(this, [this, start](bool usable) {
+        if (start != m_starts || !testing()) return;
+        if (usable) {
+            detectHeadphone();
+            return;
+        }
+        audioTrace(QStringLiteral("Microphone And Speaker not available: no sound server can be reached"),
+                   LogLevelError);
+        session().notAvailable();
+    });
+}
+
+// Every present row tested when the page appears: the log goes out again and
+// auto-run moves on at once, without testing again.
+bool MicrophoneAndSpeakerViewController::handOverWhenAllTested()
+{
+    const AppDelegate &d = AppDelegate::shared();
+    if (!MicrophoneSpeakerCheck::allPresentRowsTested(d.allKeys, d.checkKeys)) return false;
+    sendTestData();
+    if (AutoRunControl::AutoRun().Running()) {
+        const int next = MicrophoneSpeakerCheck::rowWhenAllTested(d.allKeys, d.checkKeys);
+        if (next >= 0) session().moveOnToRow(next);
+    }
+    return true;
 }
 
 void MicrophoneAndSpeakerViewController::detectHeadphone()
@@ -83,9 +121,11 @@ void MicrophoneAndSpeakerViewController::detectHeadphone()
                         true},
                        [this](int answer) {
                            if (answer == Alerts::SecondButton) {
-                               // No result: the item ends and the next untested item shows.
+                               // No result: the item ends and the first untested item after the group shows.
                                if (testing()) StartButtonPressed();
-                               session().moveOn();
+                               const AppDelegate &d = AppDelegate::shared();
+                               const int next = MicrophoneSpeakerCheck::rowAfterSkip(d.allKeys, d.checkKeys);
+                               if (next >= 0) session().moveOnToRow(next);
                            } else if (answer == Alerts::FirstButton && testing()) {
                                detectHeadphone();
                            }
@@ -122,6 +162,7 @@ void MicrophoneAndSpeakerViewController::startTones()
 
 void MicrophoneAndSpeakerViewController::stopMeasurement()
 {
+    ++m_starts;   // an answer about the sound still to come starts nothing
     m_runner.stop();
     m_panel->setLevel(0.0f);
 }

@@ -31,6 +31,8 @@ public:
     QVariantMap LogDictionary() const { return m_logDictionary; }
 
 private:
+    void startWhenSoundUsable();
+    bool handOverWhenAllTested();
     void startTones();
     void stopMeasurement();
     void runFinished(const ToneRun::Evaluation &e);
@@ -41,4 +43,5 @@ private:
     TonePanel *m_panel = nullptr;
     std::unique_ptr<TickSource> m_meter;
     QVariantMap m_logDictionary;
+    quint64 m_starts = 0;
 };

@@ -2,6 +2,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 
 namespace MicrophoneSpeakerCheck {
 
@@ -24,6 +25,53 @@ QList<ItemSession::RowResult> rowResults(bool leftPassed, bool rightPassed, cons
     for (const auto &[key, passed] : order)
         if (!passed && rows.contains(key)) out.append({key, ItemVerdict::Fail, logNameOf(key)});
     return out;
+}
+
+namespace {
+const QStringList &groupKeys()
+{
+    static const QStringList keys{Microphone, LeftSpeaker, RightSpeaker};
+    return keys;
+}
+QList<int> presentRows(const QStringList &allKeys)
+{
+    QList<int> rows;
+    for (const QString &k : groupKeys())
+        if (const int r = int(allKeys.indexOf(k)); r >= 0) rows << r;
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+}   // namespace
+
+int firstUntestedRow(const QStringList &allKeys, const QList<int> &checkKeys, int from, const QStringList &passOver)
+{
+    for (int i = std::max(from, 0); i < int(checkKeys.size()) - 2; ++i)
+        if (checkKeys.at(i) == -1 && !passOver.contains(allKeys.value(i))) return i;
+    return -1;
+}
+
+int rowAfterSkip(const QStringList &allKeys, const QList<int> &checkKeys)
+{
+    const QList<int> rows = presentRows(allKeys);
+    const int first = rows.isEmpty() ? 999 : rows.first();
+    return firstUntestedRow(allKeys, checkKeys, first + 1, groupKeys());
+}
+
+bool allPresentRowsTested(const QStringList &allKeys, const QList<int> &checkKeys)
+{
+    const QList<int> rows = presentRows(allKeys);
+    if (rows.isEmpty()) return false;
+    for (const int r : rows)
+        if (checkKeys.value(r, -1) == -1) return false;
+    return true;
+}
+
+int rowWhenAllTested(const QStringList &allKeys, const QList<int> &checkKeys)
+{
+    if (!allPresentRowsTested(allKeys, checkKeys)) return -1;
+    const QList<int> rows = presentRows(allKeys);
+    if (rows.size() == 1) return rows.first() + 2;
+    return firstUntestedRow(allKeys, checkKeys, rows.first() + 1);
 }
 
 QList<ItemSession::RowResult> timeOutRows()

@@ -15,6 +15,21 @@ inline const QString RightSpeaker = QStringLiteral("RightSpeaker");
 // channel; passing rows first (LeftSpeaker, RightSpeaker, Microphone, a row
 // already passed left alone), then the failing ones in the same order.
 QList<ItemSession::RowResult> rowResults(bool leftPassed, bool rightPassed, const QMap<QString, int> &rows);
+// The untested-row scan: from row `from` on, while below the list's length
+// minus 2, the first row that reads -1 and whose key is none of `passOver`;
+// -1 when there is none.
+int firstUntestedRow(const QStringList &allKeys, const QList<int> &checkKeys, int from,
+                     const QStringList &passOver = {});
+// Skip on the remove-headphones sheet: the first untested row after the
+// group (scanned from its first present row + 1, its own rows passed over).
+int rowAfterSkip(const QStringList &allKeys, const QList<int> &checkKeys);
+// Where auto-run goes at once when the page appears with every present row
+// tested: with one present row the row 2 below it, with two or three the
+// untested-row scan from the first present row + 1; -1 for nowhere. Only
+// when every present row is tested (else, and with none present, -1).
+int rowWhenAllTested(const QStringList &allKeys, const QList<int> &checkKeys);
+// Some row of the group is present and every present one is tested.
+bool allPresentRowsTested(const QStringList &allKeys, const QList<int> &checkKeys);
 // A time-out fails the three items once each: Microphone, LeftSpeaker, RightSpeaker.
 QList<ItemSession::RowResult> timeOutRows();
 

@@ -101,6 +101,11 @@ void ExamItemPort::showNextItem()
     AppDelegate::shared().setTabNumberAndPost(next < 0 ? -1 : TabViewController::getTabNumWithTableRowNew(next));
 }
 
+void ExamItemPort::showItemAtRow(int row)
+{
+    AppDelegate::shared().setTabNumberAndPost(row < 0 ? -1 : TabViewController::getTabNumWithTableRowNew(row));
+}
+
 void ExamItemPort::showPreviousItem()
 {
     const int r = row();

@@ -23,6 +23,7 @@ public:
     void selectOwnRow() override;
     void queueHandOver() override;
     void showNextItem() override;
+    void showItemAtRow(int row) override;
     void showPreviousItem() override;
     bool autoRunRunning() const override;
     int startSecond() const override;

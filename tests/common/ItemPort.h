@@ -43,6 +43,8 @@ public:
     virtual void showNextItem() = 0;
     // At once: the tab view shows the previous item's page.
     virtual void showPreviousItem() = 0;
+    // At once: the tab view shows the page of the item at that row, no selection.
+    virtual void showItemAtRow(int row) = 0;
 
     virtual bool autoRunRunning() const = 0;
     // The countdown of the auto-run state ("startSecond").

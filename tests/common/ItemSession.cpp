@@ -201,6 +201,13 @@ void ItemSession::moveOn()
     m_port.showNextItem();
 }
 
+void ItemSession::moveOnToRow(int row)
+{
+    emit concluded(ItemVerdict::MovedOn);
+    if (m_spec.locksPanel) m_port.setPanelLock(false);
+    m_port.showItemAtRow(row);
+}
+
 void ItemSession::conclude(const ItemOutcome &outcome)
 {
     switch (outcome.verdict) {
@@ -254,8 +261,9 @@ void ItemSession::runningChanged(bool running)
         // A page that already tests keeps testing when a run starts, so the
         // run does not stall on it.
         if (!m_testing && !m_starting) autoStart();
-    } else if (m_spec.stopCountdownWhenRunEnds) {
-        stopCountdown();
+    } else {
+        if (m_spec.stopCountdownWhenRunEnds) stopCountdown();
+        if (m_hooks.runEnded) m_hooks.runEnded();
     }
 }
 
@@ -285,6 +293,7 @@ void ItemSession::didAppear()
 {
     m_port.log((m_spec.appearLogName.isEmpty() ? m_spec.logName : m_spec.appearLogName)
                + QLatin1String(" View Did Appear"));
+    if (m_hooks.nothingLeftAtAppear && m_hooks.nothingLeftAtAppear()) return;
     m_observing = true;
     runningChanged(m_port.autoRunRunning());   // the initial value
     if (m_hooks.didAppear) m_hooks.didAppear();

@@ -33,6 +33,13 @@ public:
         std::function<void()> toggling{};   // at every press of the status button, before it acts
         std::function<void()> runObserved{};   // auto-run seen running, before the start it makes
         std::function<void()> didAppear{};   // after the page began observing auto-run
+        // Auto-run seen off while the page is shown (also its value when the
+        // page appears with auto-run off), after any countdown stop it makes.
+        std::function<void()> runEnded{};
+        // At appearance, before auto-run is observed: true when the item has
+        // nothing left to test; the page is then not observed, and the hook
+        // has done what the page does instead (a hand-over, say).
+        std::function<bool()> nothingLeftAtAppear{};
         // Replaces the start when auto-run turns on: the page starts itself
         // later (after an instruction sheet, say), or not at all.
         std::function<void()> autoStart{};
@@ -70,6 +77,8 @@ public:
     void notAvailable(HandOver rule);
     // To the next item at once, without a result and without stopping.
     void moveOn();
+    // To the item at that row at once, the same way.
+    void moveOnToRow(int row);
     // Without a result: a running test stops, and while auto-run runs the next
     // item's page follows.
     void leaveWithoutResult();
