@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -561,8 +562,12 @@ TEST_F(UiTest, ClosingTheMainWindowLeavesNoNewsWindowBehind)
     // A primary window of its own would keep the application running.
     ASSERT_TRUE(news().first()->windowHandle());
     EXPECT_NE(news().first()->windowHandle()->transientParent(), nullptr);
+    QList<int> quits;
+    Sim::desktop().quitHandler = [&quits](int status) { quits << status; };
     window->close();
+    Sim::desktop().quitHandler = nullptr;
     EXPECT_TRUE(news().isEmpty());
+    EXPECT_EQ(quits, QList<int>{0}) << "closing the main window ends the application";
 }
 
 TEST_F(UiTest, SplitViewLeavesFullScreen)
@@ -693,6 +698,56 @@ TEST(AlertSheets, TheAnswerToConfirmStaysOnOneLine)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_FALSE(page.findChild<QMessageBox *>()) << "the ended sheet is gone";
     }
+    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
+}
+
+// An item's sheet answered once the item is no longer the current one acts on
+// nothing: its page left before the sheet came, or the sheet went with it.
+TEST(AlertSheets, ALateAnswerActsOnNoLaterPage)
+{
+    Alerts::setResponder(
+        [](const AlertSpec &s) { return s.sheet ? std::nullopt : std::optional<int>(Alerts::FirstButton); });
+    QWidget window;
+    auto *left = new QWidget(&window);
+    auto *current = new QWidget(&window);
+    window.show();
+    left->hide();
+    int ran = 0;
+    Alerts::beginSheet(left, {QStringLiteral("Hint"), {}, {}, true}, [&ran](int) { ++ran; });
+    EXPECT_EQ(Alerts::openSheetCount(), 0) << "no sheet over a page off the screen";
+    Alerts::answerOpenSheet(Alerts::FirstButton);
+    EXPECT_EQ(ran, 0);
+    Alerts::beginSheet(current, {QStringLiteral("Hint"), {}, {}, true}, [&ran](int) { ++ran; });
+    ASSERT_EQ(Alerts::openSheetCount(), 1);
+    current->hide();
+    EXPECT_FALSE(Alerts::answerOpenSheet(Alerts::FirstButton));
+    EXPECT_EQ(ran, 0);
+    Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
+}
+
+// Closing the main window ends the application whatever is open: a sheet over
+// its page and a modal alert waiting in an event loop of its own.
+TEST(MainWindowClose, EndsTheApplicationWhateverIsOpen)
+{
+    Alerts::setResponder(nullptr);
+    Sim::desktop().quitHandler = [](int status) { QCoreApplication::exit(status); };   // as the platform quits
+    MainWindow window;
+    auto *page = new QWidget;
+    window.setLoginPage(page);
+    window.show();
+    bool sheetRan = false;
+    int modal = 0;
+    QTimer::singleShot(0, [&] {
+        Alerts::beginSheet(page, {QStringLiteral("A sheet"), {}, {}, true}, [&sheetRan](int) { sheetRan = true; });
+        QTimer::singleShot(300, &window, [&window] { window.close(); });
+        modal = Alerts::runModal({QStringLiteral("An alert")});
+    });
+    // Still running after 10 s: the application did not end.
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(modal, Alerts::Stopped) << "an alert closed by the ending answers no button";
+    EXPECT_FALSE(sheetRan);
+    Sim::desktop().quitHandler = nullptr;
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
 }
 }   // namespace

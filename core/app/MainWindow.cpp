@@ -89,6 +89,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (!event->isAccepted()) return;
     for (HomePageViewController *home : findChildren<HomePageViewController *>(Qt::FindDirectChildrenOnly))
         home->close();
+    // Closing the window ends the application, whatever sheet, alert or
+    // window is still open: the platform's quit leaves every event loop, a
+    // modal alert's too, where waiting for the last window would not.
+    Platform::desktop().quit(0);
 }
 
 void MainWindow::showHelp()

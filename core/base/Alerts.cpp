@@ -34,7 +34,7 @@ int execBox(QMessageBox &box, const QStringList &buttons)
     box.setDefaultButton(qobject_cast<QPushButton *>(made.first()));
     box.exec();
     const int idx = made.indexOf(box.clickedButton());
-    return Alerts::FirstButton + (idx < 0 ? 0 : idx);
+    return idx < 0 ? Alerts::Stopped : Alerts::FirstButton + idx;
 }
 
 void finish(const std::shared_ptr<OpenSheet> &s, std::optional<int> answer)
@@ -43,8 +43,9 @@ void finish(const std::shared_ptr<OpenSheet> &s, std::optional<int> answer)
     s->done = true;
     g_sheets.removeAll(s);
     if (s->box) s->box->deleteLater();
-    // Only an answer given while the page still exists runs the completion.
-    if (answer && s->page && s->completion) s->completion(*answer);
+    // Only an answer given while the page is still on screen (its item the
+    // current one) runs the completion: a late answer acts on no later page.
+    if (answer && s->page && s->page->isVisible() && s->completion) s->completion(*answer);
 }
 
 // Watches the page so that a hidden or destroyed page ends its sheets silently.
@@ -119,6 +120,12 @@ void Alerts::beginSheet(QWidget *page, const AlertSpec &specIn, std::function<vo
     s->spec = spec;
     s->completion = std::move(completion);
     g_sheets.append(s);
+    if (page && !page->isVisible()) {
+        // Its item is not the current one (the page left before this came):
+        // nothing to ask.
+        finish(s, std::nullopt);
+        return;
+    }
     if (page) {
         QObject::connect(page, &QObject::destroyed, [s] { finish(s, std::nullopt); });
         if (!page->property("_corvaneSheetWatch").toBool()) {
@@ -143,7 +150,7 @@ void Alerts::beginSheet(QWidget *page, const AlertSpec &specIn, std::function<vo
     s->box = box;
     QObject::connect(box, &QMessageBox::buttonClicked, box, [s, made](QAbstractButton *b) {
         const int idx = made.indexOf(b);
-        finish(s, Alerts::FirstButton + (idx < 0 ? 0 : idx));
+        finish(s, idx < 0 ? Alerts::Stopped : Alerts::FirstButton + idx);
     });
     box->open();
 }

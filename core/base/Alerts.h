@@ -23,13 +23,17 @@ struct AlertSpec {
 namespace Alerts {
 constexpr int FirstButton = 1000;
 constexpr int SecondButton = 1001;
+// The answer of an alert that closed without a button (the application
+// ending, say): no caller takes it for a button.
+constexpr int Stopped = -1000;
 
 // Blocks in a nested event loop until the operator answers.
 int runModal(const AlertSpec &spec);
 
 // Shows a window-modal sheet over page and returns at once. The completion runs
-// with the answer when the operator closes it; a sheet that ends because its
-// page was hidden or destroyed runs nothing.
+// with the answer when the operator closes it while the page is on screen; a
+// sheet that ends because its page was hidden or destroyed, or that is answered
+// once its page is off the screen, runs nothing. A page off the screen gets no sheet.
 void beginSheet(QWidget *page, const AlertSpec &spec, std::function<void(int)> completion);
 // Ends the page's open sheets without running their completions.
 void endSheets(QWidget *page);
