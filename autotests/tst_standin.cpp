@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -245,6 +246,45 @@ TEST_F(StandInTest, VendorPartnerAndVersionDefaults)
 
     f = fetch(url("no/such/route"));
     EXPECT_EQ(f.status, 404);
+}
+
+// The redirects of the partner's origin and of the other site, each on its
+// own host only, to an absolute https or quarrow address.
+TEST_F(StandInTest, RedirectsAnswerOnTheirOwnOriginOnly)
+{
+    const QString other = s_standIn->baseUrl().replace("127.0.0.1", "localhost");
+    const auto enc = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    const QString marker = QStringLiteral("quarrow://?action=backto_corvane");
+    const struct Case {
+        QString address;
+        int status;
+        QString location;
+    } cases[] = {
+        {url("quarrow/recycle/redirect?to=") + enc(marker), 302, marker},
+        {other + "elsewhere/redirect?to=" + enc(url("quarrow/a")), 302, url("quarrow/a")},
+        {other + "quarrow/recycle/redirect?to=" + enc(marker), 400, {}},
+        {url("elsewhere/redirect?to=") + enc(marker), 400, {}},
+        {url("quarrow/recycle/redirect?to=") + enc(marker) + "&to=" + enc(marker), 400, {}},
+        {url("quarrow/recycle/redirect?to=") + enc("http://127.0.0.1/"), 400, {}},
+    };
+    for (const Case &c : cases) {
+        s_standIn->reset();
+        QNetworkRequest request{QUrl(c.address)};
+        request.setSslConfiguration(Tls::configuration());
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = manager.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished()) loop.exec();
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), c.status)
+            << qPrintable(c.address);
+        EXPECT_EQ(QString::fromUtf8(reply->rawHeader("Location")), c.location) << qPrintable(c.address);
+        const QJsonArray record = s_standIn->requests();
+        ASSERT_EQ(record.size(), 1);
+        EXPECT_EQ(record.at(0).toObject().contains("error"), c.status == 400) << qPrintable(c.address);
+        delete reply;
+    }
 }
 
 TEST_F(StandInTest, ScriptedRepliesComeFirstInOrder)

@@ -51,6 +51,26 @@ int postsOf(const QStringList &posted, const char *name) { return int(posted.cou
 
 int linesWith(const char *text) { return int(ZevLogSender::sharedInstance().queuedLines().filter(text).size()); }
 int refusals() { return linesWith("started by another document"); }
+int redirectRefusals() { return linesWith("through a redirect from another origin refused"); }
+QString enc(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+// What a script in the page's own document answers (its address, say).
+QString evaluate(WebPane *pane, const QString &script)
+{
+    QString value = QStringLiteral("(no answer)");
+    bool answered = false;
+    pane->page()->runJavaScript(script, [&](const QVariant &v) {
+        value = v.toString();
+        answered = true;
+    });
+    QTest::qWaitFor([&] { return answered; }, 5000);
+    return value;
+}
+QString href(WebPane *pane) { return evaluate(pane, QStringLiteral("location.href")); }
+void navigate(WebPane *pane, const QString &address)
+{
+    pane->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(address));
+}
 
 // A click of the operator's mouse on the page's view (a user activation for
 // whatever lies there).
@@ -114,6 +134,7 @@ TEST_F(WebPages, CertificatesOnlyFromTheExtraAuthority)
     page.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
     EXPECT_FALSE(page.webPane()->isWebShown());
+    EXPECT_EQ(page.webPane()->failureText(), Localized::text("Web_Certificate_Refused"));
     EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/login").isEmpty()) << "no request passed the handshake";
 }
 
@@ -133,7 +154,8 @@ TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
     ASSERT_TRUE(waitTitle(page.webPane(), "frames-done", 30000))
         << qPrintable(page.webPane()->page()->title())
         << " frames asked: " << s_standIn->requests("/elsewhere/frame").size();
-    EXPECT_FALSE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a frame reached the start address";
+    EXPECT_GE(linesWith("marker in a frame refused"), 1);
+    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a marker is never on the wire";
     QTest::qWait(200);
     EXPECT_EQ(segue.size(), 0);
     EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
@@ -176,10 +198,14 @@ TEST_F(WebPages, LoginTakesNoTokensFromAnotherDocument)
         ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000)) << step;
         ASSERT_TRUE(s_standIn->waitForRequests("/elsewhere/attack", 1, 10000));
         QTest::qWait(800);
+        const QString attackPage = href(page.webPane());
         const int before = refusals();
         clickView(page.webPane(), QPoint(100, 100));
         ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 1; }, 10000)) << step;
         QTest::qWait(300);
+        // The refused navigation is cancelled: the partner's page stays, no error page in its place.
+        EXPECT_EQ(href(page.webPane()), attackPage) << step;
+        EXPECT_TRUE(page.webPane()->isWebShown()) << step;
         EXPECT_EQ(segue.size(), 0) << step;
         EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty()) << step;
         EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << step;
@@ -205,6 +231,155 @@ TEST_F(WebPages, LoginTakesNoTokensFromAnotherDocument)
     EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty());
 }
 
+// A frame with no origin of its own (data:) moving the top window once clicked.
+TEST_F(WebPages, ARefusedMarkerFromADataFrameLeavesThePageAsItWas)
+{
+    const QString start = base() + "quarrow/api/recycle/start?action=start_exam&access_token=D1&refresh_token=D2";
+    const QString frame = "<style>body{margin:0}button{width:600px;height:300px}</style>"
+                          "<button onclick=\"top.location.href='"
+                          + start + "'\">go</button>";
+    s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                       {"times", 1},
+                       {"content_type", "text/html"},
+                       {"raw", "<title>Sign in</title><style>body{margin:0}</style><iframe style='border:0;width:600px;"
+                               "height:300px;display:block' src='data:text/html,"
+                                   + enc(frame) + "'></iframe><p>Partner</p>"}});
+    QuarrowLoginViewController page;
+    QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    QTest::qWait(800);
+    const QString signIn = href(page.webPane());
+    const int before = refusals();
+    clickView(page.webPane(), QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 1; }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(href(page.webPane()), signIn);
+    EXPECT_EQ(page.webPane()->page()->title(), "Sign in");
+    EXPECT_EQ(segue.size(), 0);
+    EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
+    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty());
+}
+
+// The engine names the partner's document as the initiator of a whole
+// redirect chain; a hop answered by another origin refuses the marker.
+TEST_F(WebPages, AMarkerReachedThroughAnotherOriginsRedirectNeverActs)
+{
+    acceptOtherOrigin();
+    const QString start = base() + "quarrow/api/recycle/start?action=start_exam&access_token=R1&refresh_token=R2";
+    QuarrowLoginViewController login;
+    QSignalSpy segue(&login, &QuarrowLoginViewController::segueToOverviewPage);
+    login.resize(800, 600);
+    login.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login.webPane()->isWebShown(); }, 15000));
+    const QString signIn = href(login.webPane());
+    int before = redirectRefusals();
+    navigate(login.webPane(), otherOrigin() + "elsewhere/redirect?to=" + enc(start));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return redirectRefusals() == before + 1; }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(segue.size(), 0);
+    EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
+    EXPECT_EQ(href(login.webPane()), signIn);
+    // The partner's own redirect acts.
+    navigate(login.webPane(), base() + "quarrow/recycle/redirect?to=" + enc(start));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, 10000));
+    EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, "R1");
+    EXPECT_EQ(AppDelegate::shared().QuarrowRefreshToken, "R2");
+    login.hide();
+
+    completeExam();
+    const QString end = "quarrow://?action=end&url=" + enc(base() + "site/thanks");
+    const QString back = base() + "quarrow/recycle/back?action=backto_corvane";
+    s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
+                       {"json", QJsonObject{{"result", 0},
+                                            {"price", 100},
+                                            {"order_id", "o-9"},
+                                            {"callback_url", base() + "quarrow/recycle/order?order_id=o-9"}}}});
+    QuarrowRecycleWebViewController page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    const QString order = href(page.webPane());
+    for (const QString &marker : {end, back}) {
+        before = redirectRefusals();
+        navigate(page.webPane(), otherOrigin() + "elsewhere/redirect?to=" + enc(marker));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return redirectRefusals() == before + 1; }, 10000)) << qPrintable(marker);
+        QTest::qWait(300);
+        EXPECT_EQ(href(page.webPane()), order);
+    }
+    EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
+    EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
+    EXPECT_TRUE(quits.isEmpty());
+    // From the partner's own origin both act.
+    navigate(page.webPane(), base() + "quarrow/recycle/redirect?to=" + enc(back));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 10000));
+    page.hide();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    navigate(page.webPane(), base() + "quarrow/recycle/redirect?to=" + enc(end));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits.size() == 1; }, 10000));
+    ASSERT_EQ(Sim::desktop().openedUrls.size(), 1);
+    EXPECT_EQ(Sim::desktop().openedUrls.at(0), QUrl(base() + "site/thanks"));
+    EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty());
+    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty());
+}
+
+// Before it acted and after, as the main frame, a frame or an image: a marker
+// address never goes on the wire.
+TEST_F(WebPages, AMarkerAddressNeverReachesTheServer)
+{
+    completeExam();
+    s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
+                       {"json", QJsonObject{{"result", 0},
+                                            {"price", 100},
+                                            {"order_id", "o-3"},
+                                            {"callback_url", base() + "quarrow/recycle/order?order_id=o-3"}}}});
+    QuarrowRecycleWebViewController page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    page.webPane()->page()->runJavaScript(
+        "var back = document.getElementById('back').href; new Image().src = back;"
+        "var f = document.createElement('iframe'); f.src = back; document.body.appendChild(f);"
+        "fetch(back).catch(function () {});");
+    QTest::qWait(1000);
+    EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
+    page.webPane()->page()->runJavaScript("document.getElementById('back').click()");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 10000));
+    page.webPane()->page()->runJavaScript(
+        "var n = 0; (function again() { location.href = document.getElementById('back').href;"
+        " if (++n < 1000) setTimeout(again, 1); else document.title = 'set'; })();");
+    ASSERT_TRUE(waitTitle(page.webPane(), "set"));
+    QTest::qWait(500);
+    EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty());
+    EXPECT_EQ(postsOf(posted, "RecycleComplete"), 1);
+}
+
+// The engine's signals for a navigation that another replaced come in either
+// order: a page moving on by script at once still loads, every time.
+TEST_F(WebPages, ALoginPageThatMovesOnAtOnceLoads)
+{
+    for (int round = 0; round < 10; ++round) {
+        s_standIn->reset();
+        s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                           {"times", 1},
+                           {"content_type", "text/html"},
+                           {"raw", "<script>location.replace('/quarrow/login2');</script>"}});
+        QuarrowLoginViewController page;
+        page.resize(800, 600);
+        page.show();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return page.webPane()->isWebShown() || page.webPane()->isShowingFailure(); }, 15000))
+            << round;
+        EXPECT_FALSE(page.webPane()->isShowingFailure()) << "round " << round;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page.webPane()->page() && page.webPane()->page()->url().path() == "/quarrow/login2"; }, 10000))
+            << round;
+        EXPECT_EQ(s_standIn->requests("/quarrow/login2").size(), 1) << round;
+    }
+}
+
 TEST_F(WebPages, RecycleMarkersFromAnotherDocumentNeverAct)
 {
     completeExam();
@@ -224,10 +399,12 @@ TEST_F(WebPages, RecycleMarkersFromAnotherDocumentNeverAct)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
     ASSERT_TRUE(s_standIn->waitForRequests("/elsewhere/attack", 1, 10000));
     QTest::qWait(800);
+    const QString attackPage = href(page.webPane());
     const int before = refusals();
     clickView(page.webPane(), QPoint(100, 100));
     ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 3; }, 10000)) << refusals() - before;
     QTest::qWait(300);
+    EXPECT_EQ(href(page.webPane()), attackPage) << "the partner's page stays as it was";
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
     EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
     EXPECT_TRUE(quits.isEmpty());
@@ -327,6 +504,104 @@ TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
     EXPECT_EQ(postsOf(posted, "warrantyPageDisappeared"), 1);
 }
 
+// A navigation that keeps the document (a 204) gives it no new allowance; a
+// refused new window counts like any line; the page's life has a bound.
+TEST_F(WebPages, PageOutputHasOneAllowancePerDocumentAndABoundForItsLife)
+{
+    s_standIn->script({{"path", "/quarrow/nocontent"}, {"status", 204}, {"empty", true}});
+    const auto pageLines = [] {
+        return linesWith("answered without a dialog") + linesWith("asked for a new window")
+               + linesWith("more lines dropped");
+    };
+    int before = pageLines();
+    const int droppedAtStart = linesWith("more lines dropped");
+    {
+        WebPane pane;
+        pane.resize(600, 400);
+        pane.show();
+        // The allowance spent at once (windows refused count too), then rounds
+        // of an alert and a 204, 60 ms apart (messages: a page's timers may be slowed).
+        pane.loadHtml("<title>flood</title><script>var round = 0, next = Date.now() + 300;"
+                      " var channel = new MessageChannel();"
+                      " channel.port1.onmessage = function () {"
+                      "  if (Date.now() < next) { channel.port2.postMessage(0); return; }"
+                      "  for (var i = 0; i < (round ? 1 : 25); ++i) alert('x');"
+                      "  for (var w = 0; w < (round ? 0 : 3); ++w) window.open('about:blank');"
+                      "  location.href = '/quarrow/nocontent?r=' + round; next = Date.now() + 60;"
+                      "  if (++round < 30) channel.port2.postMessage(0);"
+                      "  else setTimeout(function () { document.title = 'done'; }, 500); };"
+                      " channel.port2.postMessage(0);</script>",
+                      QUrl(base() + "quarrow/"));
+        ASSERT_TRUE(waitTitle(&pane, "done", 30000));
+        EXPECT_GE(s_standIn->requests("/quarrow/nocontent").size(), 10) << "the page navigated";
+        EXPECT_LE(pageLines() - before, CorvaneWebPage::MaxScriptLines);
+        EXPECT_EQ(linesWith("more lines dropped"), droppedAtStart) << "the document stayed: no new allowance";
+    }
+
+    // New documents, each with its flood: the page's life is bounded all the same.
+    s_standIn->script({{"path", "/quarrow/flood"},
+                       {"content_type", "text/html"},
+                       {"raw", "<title>flood</title><script>var n = Number(location.search.slice(3));"
+                               " for (var i = 0; i < 21; ++i) alert('x');"
+                               " if (n < 6) location.href = '/quarrow/flood?n=' + (n + 1);"
+                               " else document.title = 'done';</script>"}});
+    before = pageLines();
+    const int droppedBefore = linesWith("more lines dropped");
+    auto *pane = new WebPane;
+    pane->resize(600, 400);
+    pane->show();
+    pane->load(QUrl(base() + "quarrow/flood?n=0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->page() && pane->page()->title() == "done"; }, 60000));
+    EXPECT_EQ(s_standIn->requests("/quarrow/flood").size(), 7);
+    EXPECT_GT(pageLines() - before, CorvaneWebPage::MaxScriptLines) << "each document its allowance";
+    EXPECT_LE(pageLines() - before, CorvaneWebPage::MaxPageLines);
+    delete pane;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("more lines dropped") > droppedBefore; }, 5000));
+    QTest::qWait(300);
+    EXPECT_LE(pageLines() - before, CorvaneWebPage::MaxPageLines + 1);
+}
+
+// Where the page Parts say nothing: an HTTP error with a body of its own
+// fails the login and partner pages alike, with Retry; a certificate
+// refusal says so.
+TEST_F(WebPages, FailedPagesFollowOneRule)
+{
+    // Its text shows long before the load ends (a slow image): the failure
+    // still comes when the engine gives it.
+    s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 2}, {"raw", ""}});
+    const QJsonObject serverError{
+        {"status", 500},
+        {"content_type", "text/html"},
+        {"raw", "<title>Server error</title><p>Something went wrong.</p><img src='/quarrow/slow.png'>"}};
+    QJsonObject rule = serverError;
+    rule.insert("path", "/quarrow/api/recycle/login");
+    s_standIn->script(rule);
+    QuarrowLoginViewController login;
+    login.resize(800, 600);
+    login.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login.webPane()->isShowingFailure(); }, 15000));
+    EXPECT_EQ(login.webPane()->failureText(), Localized::text("Web_Load_Failed"));
+    EXPECT_TRUE(login.webPane()->retryButton()->isVisible());
+    EXPECT_FALSE(login.webPane()->isWebShown());
+    login.hide();
+
+    completeExam();
+    s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
+                       {"json", QJsonObject{{"result", 0},
+                                            {"price", 100},
+                                            {"order_id", "o-5"},
+                                            {"callback_url", base() + "quarrow/recycle/order?order_id=o-5"}}}});
+    rule.insert("path", "/quarrow/recycle/order");
+    s_standIn->script(rule);
+    QuarrowRecycleWebViewController page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
+    EXPECT_EQ(page.webPane()->failureText(), Localized::text("Web_Load_Failed"));
+    EXPECT_TRUE(page.webPane()->retryButton()->isVisible());
+    EXPECT_FALSE(page.webPane()->isWebShown());
+}
+
 TEST_F(WebPages, ScriptDialogsAnswerWithoutAWindow)
 {
     WebPane pane;
@@ -405,7 +680,8 @@ TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)
     EXPECT_EQ(postsOf(posted, "enableTable"), 1);
     EXPECT_EQ(postsOf(posted, "EnableButtons"), 1);
     ASSERT_TRUE(waitTitle(page.webPane(), "frames-done", 30000));
-    EXPECT_FALSE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a frame reached the back address";
+    EXPECT_GE(linesWith("marker in a frame refused"), 1);
+    EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a marker is never on the wire";
     QTest::qWait(200);
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
     EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());

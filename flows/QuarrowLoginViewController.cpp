@@ -62,7 +62,9 @@ void QuarrowLoginViewController::hideEvent(QHideEvent *event)
 bool QuarrowLoginViewController::decide(const QUrl &url)
 {
     const QString address = PartnerNavigation::absoluteString(url);
-    Redaction::consoleLog(QStringLiteral("navigationAction.request: %1").arg(address.left(512)));
+    const QString line = QStringLiteral("navigationAction.request: %1").arg(address.left(512));
+    if (CorvaneWebPage *page = m_pane->page()) page->consoleLine(line);
+    else Redaction::consoleLog(line);
     if (!m_done && PartnerNavigation::isStartExam(address) && !PartnerNavigation::cutTokens(address)) {
         log(QStringLiteral("Start-exam address without its tokens; staying on the partner page"), LogLevelWarning);
         return false;

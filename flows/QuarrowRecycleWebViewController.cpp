@@ -1,5 +1,4 @@
 #include "flows/QuarrowRecycleWebViewController.h"
-#include "core/app/AppLaunch.h"
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/Localized.h"
@@ -149,8 +148,11 @@ void QuarrowRecycleWebViewController::setupWebView()
 bool QuarrowRecycleWebViewController::decide(const QUrl &url)
 {
     const QString address = PartnerNavigation::absoluteString(url);
-    log(Redaction::redact(QStringLiteral("navigationAction.request.URL.absoluteString: %1").arg(address.left(512))),
-        LogLevelInfo);
+    // A line the page caused: within its allowance.
+    const QString line =
+        Redaction::redact(QStringLiteral("navigationAction.request.URL.absoluteString: %1").arg(address.left(512)));
+    if (CorvaneWebPage *page = m_pane->page()) page->logLine(line, LogLevelInfo);
+    else log(line, LogLevelInfo);
     if (PartnerNavigation::recycleAction(address) == PartnerNavigation::RecycleAction::End
         && !PartnerNavigation::endAddress(address)) {
         log(QStringLiteral("End address is not a web address; staying"), LogLevelError);
@@ -179,7 +181,9 @@ void QuarrowRecycleWebViewController::recycleMarker(const QUrl &url)
         const std::optional<QUrl> end = PartnerNavigation::endAddress(address);
         if (!end) return;
         Platform::desktop().openUrl(*end);
-        AppLaunch::shared().terminate(0);
+        // The application's own ending (its load processes stopped, the last
+        // log lines sent) runs as the event loop ends.
+        Platform::desktop().quit(0);
         return;
     }
     post("RecycleComplete");

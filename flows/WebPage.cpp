@@ -42,6 +42,10 @@ public:
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
         const QUrl url = job->requestUrl();
+        if (url == CorvaneWebPage::cancelledUrl()) {
+            job->fail(QWebEngineUrlRequestJob::RequestAborted);
+            return;
+        }
         CorvaneWebPage *page = CorvaneWebPage::takePendingOwnScheme(url);
         if (!page) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
@@ -53,14 +57,21 @@ public:
     }
 };
 
-// Main-frame requests of one page, with the document that started them.
+// The requests of one page, with the document that started them. A marker
+// never goes on the wire: as a frame, image or script it is blocked; as the
+// main frame it is decided here and its navigation sent where it ends
+// cancelled (blocking it would put the engine's error page in the page's place).
 class MarkerInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
     explicit MarkerInterceptor(CorvaneWebPage *page) : QWebEngineUrlRequestInterceptor(page), m_page(page) {}
     void interceptRequest(QWebEngineUrlRequestInfo &info) override
     {
-        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
-        if (m_page && m_page->markerRequest(info.requestUrl(), info.initiator())) info.block(true);
+        if (!m_page) return;
+        if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+            if (m_page->isMarkerAddress(info.requestUrl())) info.block(true);
+            return;
+        }
+        if (m_page->markerRequest(info.requestUrl(), info.initiator())) info.redirect(CorvaneWebPage::cancelledUrl());
     }
 
 private:
@@ -203,42 +214,49 @@ CorvaneWebPage *CorvaneWebPage::takeWarmPage() { return std::exchange(s_warmPage
 
 CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile(), parent)
 {
-    connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError &error) {
+    connect(this, &QWebEnginePage::certificateError, this, [this](const QWebEngineCertificateError &error) {
         QWebEngineCertificateError answer = error;
         const QString host = error.url().host();
         if (error.isOverridable() && Tls::chainVerifiesWithExtraCa(error.certificateChain(), host)) {
             answer.acceptCertificate();
             return;
         }
-        log(QStringLiteral("Web page certificate refused for %1: %2").arg(host, error.description()), LogLevelError);
         answer.rejectCertificate();
+        logLine(QStringLiteral("Web page certificate refused for %1: %2").arg(host, error.description()),
+                LogLevelError);
     });
     m_interceptor = new MarkerInterceptor(this);
     setUrlRequestInterceptor(m_interceptor);
     livePages() << QPointer<CorvaneWebPage>(this);
-    // Each load of the main frame gets its own allowance of script lines.
-    connect(this, &QWebEnginePage::loadStarted, this, [this] {
-        flushDroppedLines();
-        m_scriptLines = 0;
-    });
-    connect(this, &QWebEnginePage::loadingChanged, this, [](const QWebEngineLoadingInfo &info) {
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-        Redaction::consoleLog(QStringLiteral("navigationResponse.response: %1 %2")
-                                  .arg(PartnerNavigation::absoluteString(info.url()).left(512),
-                                       info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
-                                           ? QStringLiteral("loaded")
-                                           : QStringLiteral("failed (%1)").arg(info.errorCode())));
+        if (m_mainFrameNavigations > 0) --m_mainFrameNavigations;
+        consoleLine(QStringLiteral("navigationResponse.response: %1 %2")
+                        .arg(PartnerNavigation::absoluteString(info.url()).left(512),
+                             info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+                                 ? QStringLiteral("loaded")
+                                 : QStringLiteral("failed (%1)").arg(info.errorCode())));
+        // A loaded document (the engine's error page too) gets its own
+        // allowance; a navigation that keeps the document (a 204, a
+        // cancelled one) does not.
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus || info.isErrorPage()) newDocument();
     });
 }
 
 CorvaneWebPage::~CorvaneWebPage()
 {
-    flushDroppedLines();
+    flushDroppedLines(true);
     livePages().removeAll(QPointer<CorvaneWebPage>(this));
     livePages().removeAll(QPointer<CorvaneWebPage>());
 }
 
-bool CorvaneWebPage::isMarkerTarget(const QUrl &url) const
+QUrl CorvaneWebPage::cancelledUrl()
+{
+    static const QUrl url(QStringLiteral("%1:cancelled").arg(QLatin1String(WebSchemes::Quarrow)));
+    return url;
+}
+
+bool CorvaneWebPage::isMarkerAddress(const QUrl &url) const
 {
     if (!m_markers.isMarker || !m_markers.isMarker(PartnerNavigation::absoluteString(url))) return false;
     // The markers are the partner's: on its origin or in the application's scheme.
@@ -246,8 +264,16 @@ bool CorvaneWebPage::isMarkerTarget(const QUrl &url) const
            || PartnerNavigation::sameOrigin(url, m_markers.partnerBase);
 }
 
+bool CorvaneWebPage::fromPartnerOnly() const
+{
+    for (const QUrl &hop : m_hops)
+        if (!PartnerNavigation::sameOrigin(hop, m_markers.partnerBase)) return false;
+    return true;
+}
+
 bool CorvaneWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    if (url == cancelledUrl()) return false;   // a marker's navigation ends here, the page as it was
     const bool ownScheme = url.scheme() == QLatin1String(WebSchemes::Quarrow);
     bool load = !ownScheme;
     if (m_decider) {
@@ -255,10 +281,40 @@ bool CorvaneWebPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
         load = decider(url, type, isMainFrame, this->url());
     }
     if (!load) return false;
-    if (!isMarkerTarget(url)) return !ownScheme;   // the application's scheme loads nothing else
+    const bool marker = isMarkerAddress(url);
+    if (isMainFrame && type != NavigationTypeRedirect) {
+        // A navigation of its own: its request tells which document started it.
+        m_hops = {url};
+        m_chainByApplication = type == NavigationTypeTyped;
+        m_chainInitiator.reset();
+    } else if (isMainFrame) {
+        // A marker that a redirect led to is decided here, off the wire. The
+        // engine names the document that started the chain as the initiator
+        // of every hop: the chain's own addresses tell who answered it.
+        if (!marker) {
+            m_hops << url;
+        } else {
+            if (m_acted) return false;
+            if (!fromPartnerOnly()) {
+                logLine(QStringLiteral("Partner marker reached through a redirect from another origin refused"),
+                        LogLevelWarning);
+                return false;
+            }
+            const QUrl initiator = m_chainInitiator.value_or(QUrl());
+            if (!m_chainByApplication && !PartnerNavigation::sameOrigin(initiator, m_markers.partnerBase)) {
+                refuseInitiator(initiator);
+                return false;
+            }
+            act(url);
+            return false;
+        }
+    }
+    if (isMainFrame && type != NavigationTypeRedirect) ++m_mainFrameNavigations;
+    if (!marker) return !ownScheme;   // the application's scheme loads nothing else
     if (!isMainFrame || m_acted) {
-        if (!m_acted) log(QStringLiteral("Partner marker in a frame refused"), LogLevelWarning);
-        return !ownScheme;
+        // Cancelled here, so never on the wire, before acting or after.
+        if (!m_acted) logLine(QStringLiteral("Partner marker in a frame refused"), LogLevelWarning);
+        return false;
     }
     // Which document started it is known only once its request starts.
     if (ownScheme) m_pendingOwnScheme << url;
@@ -275,35 +331,71 @@ CorvaneWebPage *CorvaneWebPage::takePendingOwnScheme(const QUrl &url)
 
 bool CorvaneWebPage::markerRequest(const QUrl &url, const QUrl &initiator)
 {
-    if (!isMarkerTarget(url)) return false;
+    if (!m_chainInitiator && !m_hops.isEmpty() && url == m_hops.first()) m_chainInitiator = initiator;
+    if (!isMarkerAddress(url)) return false;
     m_pendingOwnScheme.removeOne(url);
     if (m_acted) return true;   // after acting, no marker loads either
     if (!PartnerNavigation::sameOrigin(initiator, m_markers.partnerBase)) {
-        // The origin of another site is no secret; the address may be.
-        log(QStringLiteral("Partner marker started by another document (%1) refused")
-                .arg(initiator.isEmpty() ? QStringLiteral("none") : initiator.toString().left(128)),
-            LogLevelWarning);
+        refuseInitiator(initiator);
         return true;
     }
+    act(url);
+    return true;
+}
+
+void CorvaneWebPage::refuseInitiator(const QUrl &initiator)
+{
+    // The origin of another site is no secret; the address may be.
+    logLine(QStringLiteral("Partner marker started by another document (%1) refused")
+                .arg(initiator.isEmpty() ? QStringLiteral("none") : initiator.toString().left(128)),
+            LogLevelWarning);
+}
+
+void CorvaneWebPage::act(const QUrl &url)
+{
     m_acted = true;
     const std::function<void(const QUrl &)> act = m_markers.act;
     if (act) QTimer::singleShot(0, this, [act, url] { act(url); });
-    return true;
 }
 
 bool CorvaneWebPage::takeScriptLine()
 {
-    if (m_scriptLines < MaxScriptLines) {
+    if (m_scriptLines < MaxScriptLines && m_pageLines < MaxPageLines) {
         ++m_scriptLines;
+        ++m_pageLines;
         return true;
     }
     ++m_droppedLines;
     return false;
 }
 
-void CorvaneWebPage::flushDroppedLines()
+bool CorvaneWebPage::logLine(const QString &text, unsigned level)
+{
+    if (!takeScriptLine()) return false;
+    log(text, level);
+    return true;
+}
+
+bool CorvaneWebPage::consoleLine(const QString &text)
+{
+    if (!takeScriptLine()) return false;
+    Redaction::consoleLog(text.left(1024));
+    return true;
+}
+
+void CorvaneWebPage::newDocument()
+{
+    flushDroppedLines(false);
+    m_scriptLines = 0;
+}
+
+void CorvaneWebPage::flushDroppedLines(bool last)
 {
     if (m_droppedLines == 0) return;
+    // The count is a line too: once the page's bound is reached, it is told
+    // only when the page goes.
+    if (!last && m_pageLines >= MaxPageLines) return;
+    ++m_pageLines;
     log(QStringLiteral("Web page script output: %1 more lines dropped").arg(m_droppedLines), LogLevelWarning);
     m_droppedLines = 0;
 }
@@ -311,10 +403,8 @@ void CorvaneWebPage::flushDroppedLines()
 void CorvaneWebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
                                               int lineNumber, const QString &)
 {
-    if (!takeScriptLine()) return;
     // The console only; the text may hold what the operator typed.
-    Redaction::consoleLog(
-        QStringLiteral("js console (%1) line %2: %3").arg(int(level)).arg(lineNumber).arg(message.left(200)));
+    consoleLine(QStringLiteral("js console (%1) line %2: %3").arg(int(level)).arg(lineNumber).arg(message.left(200)));
 }
 
 void CorvaneWebPage::noteDialog(const QString &kind, const QString &text)
@@ -347,7 +437,7 @@ QStringList CorvaneWebPage::chooseFiles(FileSelectionMode, const QStringList &, 
 
 QWebEnginePage *CorvaneWebPage::createWindow(WebWindowType)
 {
-    log(QStringLiteral("Web page asked for a new window; refused"), LogLevelWarning);
+    logLine(QStringLiteral("Web page asked for a new window; refused"), LogLevelWarning);
     return nullptr;
 }
 
@@ -541,14 +631,9 @@ void WebPane::makeView()
     m_page->setMarkers(m_markers);
     m_view->setPage(m_page);
     m_waitingFirstLoad = true;
+    m_firstLoadOpen = false;
     connect(m_page, &QWebEnginePage::loadingChanged, this, [this, page = m_page](const QWebEngineLoadingInfo &info) {
-        if (page != m_page || !m_waitingFirstLoad) return;
-        if (info.isErrorPage() || info.status() == QWebEngineLoadingInfo::LoadFailedStatus) firstLoadEnded(false);
-    });
-    connect(m_view, &QWebEngineView::loadFinished, this, [this, view = m_view](bool ok) {
-        if (view != m_view || !m_waitingFirstLoad) return;
-        if (!ok) firstLoadEnded(false);
-        else probeDocument();   // an empty document is no page
+        if (page == m_page) loadingChanged(info);
     });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this, page = m_page](QWebEnginePage::RenderProcessTerminationStatus status, int) {
@@ -571,6 +656,41 @@ void WebPane::makeView()
     m_probe->start();
 }
 
+void WebPane::loadingChanged(const QWebEngineLoadingInfo &info)
+{
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        // A navigation after the first page showed is no part of its load.
+        if (!m_waitingFirstLoad) m_firstLoadOpen = false;
+        return;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+        if (info.isErrorPage()) break;
+        m_firstLoadOpen = false;
+        if (m_waitingFirstLoad) probeDocument();   // an empty document is no page
+        return;
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        m_firstLoadOpen = false;
+        if (m_waitingFirstLoad) probeDocument();
+        return;
+    case QWebEngineLoadingInfo::LoadFailedStatus: break;
+    }
+    if (!m_waitingFirstLoad && !m_firstLoadOpen) return;
+    // A navigation that another replaced (a page moving on by script at
+    // once) or that was cancelled ends as aborted: the load goes on with its
+    // successor, or shows the document it has; the time-out still holds.
+    constexpr int Aborted = -3;
+    if (!info.isErrorPage() && info.errorCode() == Aborted
+        && info.errorDomain() != QWebEngineLoadingInfo::HttpStatusCodeDomain) {
+        if (m_waitingFirstLoad) probeDocument();
+        return;
+    }
+    // Anything else fails the page, an HTTP error with a body of its own included.
+    m_firstLoadOpen = false;
+    firstLoadEnded(false, info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain
+                              ? QStringLiteral("Web_Certificate_Refused")
+                              : QString());
+}
+
 void WebPane::probeDocument()
 {
     if (!m_waitingFirstLoad || !m_page) return;
@@ -580,7 +700,9 @@ void WebPane::probeDocument()
             if (!pane || !page || page != pane->m_page || !pane->m_waitingFirstLoad) return;
             const QString state = answer.toString();
             if (state == QLatin1String("ready")) pane->firstLoadEnded(true);
-            else if (state == QLatin1String("empty") || state == QLatin1String("error")) pane->firstLoadEnded(false);
+            else if (state == QLatin1String("error")) pane->firstLoadEnded(false);
+            // An empty document about to be replaced is no failure yet.
+            else if (state == QLatin1String("empty") && !page->navigating()) pane->firstLoadEnded(false);
         });
 }
 
@@ -600,8 +722,10 @@ void WebPane::loadHtml(const QString &html, const QUrl &baseUrl)
     m_view->setHtml(html, baseUrl);
 }
 
-void WebPane::firstLoadEnded(bool ok)
+void WebPane::firstLoadEnded(bool ok, const QString &failureKey)
 {
+    // Shown before the engine's outcome: its failure may still come.
+    m_firstLoadOpen = ok && m_waitingFirstLoad;
     m_waitingFirstLoad = false;
     m_drawingBeneath = false;
     m_timeout->stop();
@@ -617,7 +741,7 @@ void WebPane::firstLoadEnded(bool ok)
         m_view = nullptr;
         m_page = nullptr;
         placeViewWindow();
-        showFailure(Localized::text(QStringLiteral("Web_Load_Failed")));
+        showFailure(Localized::text(failureKey.isEmpty() ? QStringLiteral("Web_Load_Failed") : failureKey));
         emit firstLoadFailed();
         return;
     }
@@ -635,6 +759,7 @@ void WebPane::firstLoadEnded(bool ok)
 void WebPane::clear()
 {
     m_waitingFirstLoad = false;
+    m_firstLoadOpen = false;
     m_drawingBeneath = false;
     m_timeout->stop();
     m_probe->stop();

@@ -9,9 +9,11 @@
 // Markers (addresses that make the application act) are decided once the
 // engine says which document started the navigation: only a main-frame
 // navigation to the partner's origin (or the application's scheme) started
-// by a document of the partner's own origin acts; the marker address itself
-// is never loaded. A page's script output (console, dialogs) reaches the logs
-// a bounded number of times per load.
+// by a document of the partner's own origin, and redirected (if at all) by
+// the partner's origin alone, acts. A marker address is never loaded, and a
+// refused one is cancelled, so the page that asked stays as it was. Every
+// line a page makes the application log counts against an allowance per
+// document and a bound for the page's whole life.
 //
 // WebPane is the page's place in a window: a busy indicator until the first
 // document has arrived, then the view (its images may still be loading); a
@@ -27,11 +29,13 @@
 #include <QWebEnginePage>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineUrlRequestInterceptor;
 class QWebEngineView;
@@ -72,11 +76,12 @@ public:
     ~CorvaneWebPage() override;
 
     void setDecider(Decider decider) { m_decider = std::move(decider); }
-    // Stops every further decision (after a page has acted on a marker).
+    // Stops every further decision (after a page has acted on a marker);
+    // marker addresses stay refused.
     void clearDecider()
     {
         m_decider = nullptr;
-        m_markers = {};
+        m_acted = true;
     }
 
     // The addresses that make the page act, and what they do. isMarker sees
@@ -88,19 +93,33 @@ public:
         std::function<void(const QUrl &url)> act;
     };
     void setMarkers(Markers markers) { m_markers = std::move(markers); }
+    // Whether a main-frame navigation it let through has not ended yet: the
+    // document shown may be about to go (a page moving on by script at once).
+    bool navigating() const { return m_mainFrameNavigations > 0; }
 
     // The engine's word on a main-frame request: whether url is a marker
     // (then it is never loaded), acting when initiator is the partner's.
     bool markerRequest(const QUrl &url, const QUrl &initiator);
+    // Whether url is one of the partner's markers (on its origin or in the application's scheme).
+    bool isMarkerAddress(const QUrl &url) const;
+    // Where a marker's request is sent instead of the wire: the navigation
+    // ends there, cancelled, and the page that asked stays.
+    static QUrl cancelledUrl();
     // The page that let a navigation to url of the application's scheme
     // through, waiting for its request (nullptr when none).
     static CorvaneWebPage *takePendingOwnScheme(const QUrl &url);
 
-    // Script dialogs seen so far (for tests), at most MaxScriptLines per
-    // load: "alert: text", "confirm: text", ...
+    // Script dialogs seen so far (for tests), as far as they were logged:
+    // "alert: text", "confirm: text", ...
     QStringList dialogs() const { return m_dialogs; }
-    // Console and dialog lines a load may log before the rest are counted.
+    // Lines a page may cause per document, and in its whole life; the rest
+    // are counted, and the count logged once when the page goes.
     static constexpr int MaxScriptLines = 20;
+    static constexpr int MaxPageLines = 100;
+    // A line the page caused: to the trace log, or the console only; false
+    // when the allowance is spent (the line is counted, not written).
+    bool logLine(const QString &text, unsigned level);
+    bool consoleLine(const QString &text);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -116,18 +135,30 @@ protected:
 
 private:
     void noteDialog(const QString &kind, const QString &text);
-    // Whether one more script line may be logged in this load.
+    // Whether one more line may be logged for this document.
     bool takeScriptLine();
-    void flushDroppedLines();
-    bool isMarkerTarget(const QUrl &url) const;
+    void flushDroppedLines(bool last);
+    void newDocument();
+    bool fromPartnerOnly() const;
+    void refuseInitiator(const QUrl &initiator);
+    void act(const QUrl &url);
 
     Decider m_decider;
     Markers m_markers;
     QStringList m_dialogs;
     QList<QUrl> m_pendingOwnScheme;
     QWebEngineUrlRequestInterceptor *m_interceptor = nullptr;
+    // The main-frame addresses of the navigation under way: where it began
+    // and every address a redirect led to.
+    QList<QUrl> m_hops;
+    std::optional<QUrl> m_chainInitiator;   // the document that started it, once its request is seen
+    bool m_chainByApplication = false;   // a load of the application's own (no document started it)
+    int m_mainFrameNavigations = 0;   // main-frame navigations let through and not yet ended
     int m_scriptLines = 0;
+    int m_pageLines = 0;
     int m_droppedLines = 0;
+    bool m_navigating = false;   // a main-frame navigation started and has not ended
+    bool m_documentCounted = false;   // its document's allowance has been given
     bool m_acted = false;
 };
 
@@ -180,7 +211,8 @@ protected:
 
 private:
     void makeView();
-    void firstLoadEnded(bool ok);
+    void firstLoadEnded(bool ok, const QString &failureKey = QString());
+    void loadingChanged(const QWebEngineLoadingInfo &info);
     // Lays the view's window over the view area, or hides it when the view
     // or the pane is not on screen; now, or once the pending events are done.
     void placeViewWindow();
@@ -209,6 +241,9 @@ private:
     std::function<void()> m_retryAction;
     std::function<void()> m_lastLoad;
     bool m_waitingFirstLoad = false;
+    // The first load was shown before the engine gave its outcome: a failure
+    // of that load (an HTTP error, say) still fails it.
+    bool m_firstLoadOpen = false;
     bool m_drawingBeneath = false;   // the page loads, drawn beneath the pane's window
     int m_timeoutMs = 30000;
     bool m_reloadOnCrash = false;

@@ -601,6 +601,26 @@ def other_site_page(path, query):
     return _html("Elsewhere", "<p>Another site.</p>")
 
 
+# 302 answers, one for each origin: the partner's own and the other site's.
+REDIRECT_ROUTES = {"/quarrow/recycle/redirect": "127.0.0.1", "/elsewhere/redirect": "localhost"}
+
+
+def redirect_error(state, method, path, query, headers):
+    """Why a request to a redirect route is not one it answers, or None."""
+    if method != "GET":
+        return "a redirect is asked with GET, not %s" % method
+    host = headers.get("Host", "").rsplit(":", 1)[0]
+    if host != REDIRECT_ROUTES[path]:
+        return "%s answers on the host %s only, not %r" % (path, REDIRECT_ROUTES[path], host)
+    targets = query.get("to", [])
+    if set(query) != {"to"} or len(targets) != 1:
+        return "the one query field is \"to\", given once"
+    target = urllib.parse.urlsplit(targets[0])
+    if target.scheme not in ("https", "quarrow") or (target.scheme == "https" and not target.netloc):
+        return "\"to\" is an absolute https or quarrow address"
+    return None
+
+
 def html_escape(text):
     return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
             .replace("\"", "&quot;"))
@@ -741,6 +761,8 @@ class Handler(BaseHTTPRequestHandler):
         recycle = path in RECYCLE_JSON_ROUTES or path == RECYCLE_EXPORT
         if recycle and not error:
             error = recycle_error(self.command, path, self.headers, raw, decoded)
+        if path in REDIRECT_ROUTES and not error:
+            error = redirect_error(self.state, self.command, path, query, self.headers)
         if error:
             decoded["error"] = error
         entry = {
@@ -769,6 +791,9 @@ class Handler(BaseHTTPRequestHandler):
             return
         if recycle:
             self._send(*recycle_reply(self.state, path, decoded, entry))
+            return
+        if path in REDIRECT_ROUTES:
+            self._send(302, "text/plain; charset=utf-8", "", {"Location": query["to"][0]})
             return
         status, content_type, body = default_reply(self.state, self.command, path, query, decoded)
         self._send(status, content_type, body)
