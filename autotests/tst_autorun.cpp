@@ -7,6 +7,8 @@
 #include "core/app/SplitViewController.h"
 #include "core/app/TopViewController.h"
 #include "core/base/NotificationCenter.h"
+#include "core/base/ResultOutbox.h"
+#include "core/base/Localized.h"
 #include "core/base/TabViewController.h"
 #include "core/base/TableRowToTabNum.h"
 #include "core/base/TableViewController.h"
@@ -20,11 +22,15 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <iostream>
 #include <memory>
 
 namespace {
 
-using AutoRunTest = UiWindowTest;
+class AutoRunTest : public UiWindowTest {
+public:
+    SplitViewController *openSplitViewForTest(ItemPageHost host) { return openSplitView(std::move(host)); }
+};
 
 // Every page passes as soon as it starts: stand-in pages by their verdict,
 // the trackpad by touching all of its cells.
@@ -111,6 +117,111 @@ TEST_F(AutoRunTest, WholeExamReportsEveryItemInOrderAndCompletesOnce)
     EXPECT_EQ(ends, order.size());
     for (const AlertSpec &a : Alerts::history())   // no service error on the way
         EXPECT_TRUE(a.sheet) << a.message.toStdString();
+}
+
+// The exam service goes away in the middle of a run (refusing connections, or
+// reading requests and dropping them unanswered) and comes back: every result
+// reaches it once, in the order reported, with the body it had; the operator
+// gets one alert for the outage.
+void runThroughAnOutage(AutoRunTest &test, const char *how)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    UiExam::setUpExam(UiExam::macBookProItems());
+    const QList<int> order = AppDelegate::shared().TestOrderArray.value();
+    const auto resultUpdates = [&](bool dropped) {
+        QJsonArray out;
+        for (const QJsonValue &r : standIn.requests("/api/app/exam/update"))
+            if (r["dropped"].toBool() == dropped && !UiExam::isExtraResults(r.toObject())) out.append(r);
+        return out;
+    };
+
+    SplitViewController *split = test.openSplitViewForTest(passEveryItem());
+    split->left()->top()->AutoRunButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resultUpdates(false).size() >= 3; }, 30000));
+    const int before = int(resultUpdates(false).size());
+    ASSERT_FALSE(
+        standIn.control("POST", "/_standin/outage", QStringLiteral(R"({"seconds": 4, "how": "%1"})").arg(how).toUtf8())
+            .isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!AutoRunControl::AutoRun().Running()); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            int ends = 0;
+            for (const QJsonValue &r : standIn.requests("/api/app/exam/end")) ends += r["dropped"].toBool() ? 0 : 1;
+            return ends >= order.size();
+        },
+        60000));
+    QTest::qWait(300);
+    EXPECT_TRUE(ResultOutbox::shared().isEmpty());
+
+    // Results and ends alternate, each result once, in the order of the
+    // list (the three audio rows report at one moment, in any order).
+    QList<int> ids;
+    QHash<int, QString> bodies;
+    QString last;
+    for (const QJsonValue &v : standIn.requests()) {
+        const QJsonObject r = v.toObject();
+        const QString path = r["path"].toString();
+        if (r["dropped"].toBool() || UiExam::isExtraResults(r)) continue;
+        if (path == "/api/app/exam/update") {
+            const auto update = UiExam::examUpdateOf(r);
+            ASSERT_TRUE(update) << r["body"].toString().toStdString();
+            EXPECT_NE(last, path) << "an update without its end before it";
+            ids << update->itemId;
+            bodies.insert(update->itemId, r["body"].toString());
+            last = path;
+        } else if (path == "/api/app/exam/end") {
+            EXPECT_EQ(last, "/api/app/exam/update") << "an end without its update";
+            last = path;
+        }
+    }
+    QList<int> sortedIds = ids, sortedOrder = order;
+    std::sort(sortedIds.begin(), sortedIds.end());
+    std::sort(sortedOrder.begin(), sortedOrder.end());
+    EXPECT_EQ(sortedIds, sortedOrder) << "each result once";
+    const QSet<int> audio{ItemCodes::reporterCodeTable().value("Microphone"),
+                          ItemCodes::reporterCodeTable().value("LeftSpeaker"),
+                          ItemCodes::reporterCodeTable().value("RightSpeaker")};
+    for (int i = 1; i < ids.size(); ++i)
+        if (!(audio.contains(ids[i]) && audio.contains(ids[i - 1])))
+            EXPECT_LT(order.indexOf(ids[i - 1]), order.indexOf(ids[i])) << ids[i - 1] << " before " << ids[i];
+    // What the service did not answer went again unchanged.
+    const QJsonArray dropped = resultUpdates(true);
+    for (const QJsonValue &r : dropped) {
+        const auto update = UiExam::examUpdateOf(r.toObject());
+        ASSERT_TRUE(update);
+        EXPECT_EQ(r["body"].toString(), bodies.value(update->itemId)) << update->itemId;
+    }
+    int droppedEnds = 0;
+    for (const QJsonValue &r : standIn.requests("/api/app/exam/end"))
+        if (r["dropped"].toBool()) {
+            ++droppedEnds;
+            EXPECT_EQ(r["body"].toString(), standIn.requests("/api/app/exam/end").at(0)["body"].toString());
+        }
+    if (QLatin1String(how) == QLatin1String("drop")) EXPECT_GT(dropped.size() + droppedEnds, 0) << "the outage was met";
+
+    int waiting = 0;
+    for (const AlertSpec &a : Alerts::history()) {
+        EXPECT_NE(a.message, Localized::text("ALERT_API_Fail_Title"));
+        if (a.message == Localized::text("ALERT_Results_Waiting_Title")) ++waiting;
+    }
+    EXPECT_EQ(waiting, 1) << "one alert for the outage";
+
+    std::cout << "[outage " << how << "] results recorded before the outage: " << before
+              << "; afterwards: " << ids.size() << " results and " << ids.size() << " ends delivered (each once), "
+              << dropped.size() << " updates and " << droppedEnds
+              << " ends read and dropped unanswered during the outage, exam items " << order.size() << std::endl;
+}
+
+TEST_F(AutoRunTest, ResultsReportedWhileTheServiceDropsRequestsAllArriveOnceInOrder)
+{
+    runThroughAnOutage(*this, "drop");
+}
+
+TEST_F(AutoRunTest, ResultsReportedWhileTheServiceRefusesConnectionsAllArriveOnceInOrder)
+{
+    runThroughAnOutage(*this, "refuse");
 }
 
 // The service lists items twice: each is kept once, and auto-run walks to the end.

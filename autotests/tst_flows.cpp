@@ -231,6 +231,11 @@ TEST(PartnerPricing, RepliesThatCannotBeReadAreFailures)
     EXPECT_EQ(priced.price, 12800);
     EXPECT_EQ(priced.orderId, "o1");
     EXPECT_EQ(priced.callbackUrl, "https://p/q");
+    // A number id keeps the digits the partner wrote, beyond what a double holds.
+    EXPECT_EQ(
+        PartnerPricing::readReply(reply(200, R"({"result":0,"price":1,"order_id":12345678901234567890})")).orderId,
+        "12345678901234567890");
+    EXPECT_EQ(PartnerPricing::readReply(reply(200, R"({"result":0,"price":1,"order_id":70001})")).orderId, "70001");
 }
 
 // ---------------------------------------------------------------- overview

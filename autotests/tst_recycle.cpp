@@ -104,7 +104,8 @@ TEST(RecycleBodies, FixedKeysAndValuesAsTyped)
     EXPECT_EQ(profile.size(), 8);
     EXPECT_EQ(sendSmsBody(), (QJsonObject{{"actionCode", "send_sms_code"}}));
 
-    const QJsonObject pictures = picturesBody(QJsonValue(70001), QJsonValue("u-7"), "\xff\xd8\xff", "ab");
+    const QJsonObject pictures =
+        QJsonDocument::fromJson(picturesBody(PartnerId(70001), PartnerId("u-7"), "\xff\xd8\xff", "ab")).object();
     EXPECT_EQ(pictures["api_recycleId"], 70001);
     EXPECT_EQ(pictures["user_id"], "u-7");
     EXPECT_EQ(pictures["front_pic"], "data:image/jpeg;base64,/9j/");
@@ -113,9 +114,8 @@ TEST(RecycleBodies, FixedKeysAndValuesAsTyped)
     EXPECT_EQ(pictures["bpic_orient"], 0);
 
     EXPECT_EQ(exportForm("P1 2&x=3+%"), "print_code=P1%202%26x%3D3%2B%25");
-    EXPECT_TRUE(isId(QJsonValue("a")) && isId(QJsonValue(0)));
-    EXPECT_FALSE(isId(QJsonValue("")) || isId(QJsonValue()) || isId(QJsonValue(QJsonValue::Undefined))
-                 || isId(QJsonValue(true)));
+    EXPECT_TRUE(isId(PartnerId("a")) && isId(PartnerId(0)));
+    EXPECT_FALSE(isId(PartnerId("")) || isId(PartnerId(QJsonValue())) || isId(PartnerId()) || isId(PartnerId(true)));
 }
 
 namespace {
@@ -149,7 +149,11 @@ TEST(RecycleReplies, OnlyANumericResultOfAGoodReplyCounts)
         {200, "", Reply::Failed},
         {200, "<html>busy</html>", Reply::Failed},
         {200, R"({"order_id": 1})", Reply::Failed},   // no result: not a success
-        {200, R"({"result": "0"})", Reply::Failed},
+        // A result that is no number is the partner's answer all the same: refused.
+        {200, R"({"result": "0"})", Reply::Refused},
+        {200, R"({"result": "wrong code"})", Reply::Refused},
+        {200, R"({"result": null})", Reply::Refused},
+        {500, R"({"result": "0"})", Reply::Failed},
         {200, "[0]", Reply::Failed},
     };
     for (const Case &c : cases) {
@@ -161,10 +165,24 @@ TEST(RecycleReplies, OnlyANumericResultOfAGoodReplyCounts)
     // Ids keep the type and text the partner gives them.
     const StoreCodeOutcome o =
         storeCodeOutcome(QJsonDocument::fromJson(R"({"order_id": "00172", "user_id": 9007199254740991})").object());
-    EXPECT_EQ(o.orderId, QJsonValue("00172"));
-    EXPECT_EQ(o.userId.toDouble(), 9007199254740991.0);
+    EXPECT_EQ(o.orderId.value(), QJsonValue("00172"));
+    EXPECT_EQ(o.userId.value().toDouble(), 9007199254740991.0);
     EXPECT_FALSE(o.price.has_value());
     EXPECT_EQ(storeCodeOutcome(QJsonObject{{"price", "15800"}}).price, 15800.0);
+
+    // A number id goes back with the digits the partner wrote, also beyond 2^53.
+    const QByteArray big = R"({"result": 0, "user_id" :-98765432109876543210 , "order_id": 12345678901234567890,)"
+                           R"( "note": {"order_id": 1}})";
+    const StoreCodeOutcome exact = storeCodeOutcome(QJsonDocument::fromJson(big).object(), big);
+    ASSERT_TRUE(exact.orderId.isNumber());
+    EXPECT_EQ(exact.orderId.toString(), "12345678901234567890");
+    const QByteArray printBody = printCodeBody(exact.orderId, exact.userId);
+    EXPECT_TRUE(printBody.contains(R"("order_id": 12345678901234567890)")) << printBody.constData();
+    EXPECT_TRUE(printBody.contains(R"("user_id": -98765432109876543210)")) << printBody.constData();
+    EXPECT_TRUE(QJsonDocument::fromJson(printBody).isObject());
+    const QByteArray picturesText = picturesBody(exact.orderId, PartnerId("u-1"), "\xff\xd8\xff", "ab");
+    EXPECT_TRUE(picturesText.contains(R"("api_recycleId": 12345678901234567890)")) << picturesText.constData();
+    EXPECT_TRUE(picturesText.contains(R"("user_id": "u-1")"));
     EXPECT_EQ(storeCodeOutcome(QJsonObject{{"price", 99.5}}).price, 99.5);
 
     EXPECT_EQ(printCode(QJsonObject{{"print_code", "PX1"}}), "PX1");
@@ -233,6 +251,13 @@ TEST(RecycleDocumentName, OnlyAPlainFileName)
         {".hidden.pdf", nullptr},
         {"", nullptr},
         {"a\nb.pdf", nullptr},
+        // Trailing dots and blanks go before the ending is added.
+        {"a. ", "a.pdf"},
+        {"a.", "a.pdf"},
+        {"agreement.pdf.", "agreement.pdf"},
+        {".", nullptr},
+        {"...", nullptr},
+        {"a.. ", "a.pdf"},
     };
     for (const Case &c : cases) {
         const auto name = RecycleDocument::safeFileName(QString::fromUtf8(c.suggested));
@@ -248,6 +273,7 @@ TEST(RecycleDocumentName, OnlyAPlainFileName)
               QString::fromUtf8("合約.pdf"));
     EXPECT_EQ(RecycleDocument::suggestedFileName(R"(attachment; filename="a\"b.pdf")", url), "a\"b.pdf");
     EXPECT_EQ(RecycleDocument::suggestedFileName("", url), "export");
+    EXPECT_EQ(RecycleDocument::suggestedFileName(R"(attachment; filename="a. "0"})", url), "a. ");
 }
 
 namespace {

@@ -249,8 +249,8 @@ TEST_F(RecycleFlow, AllEightPagesAgainstThePartner)
     EXPECT_EQ(storeRequests.last()["headers"]["Accept"], "application/json");
     // The ids keep the partner's types: a number and a text.
     const AppDelegate &d = AppDelegate::shared();
-    EXPECT_TRUE(d.orderID.isDouble());
-    EXPECT_TRUE(d.userID.isString());
+    EXPECT_TRUE(d.orderID.isNumber());
+    EXPECT_TRUE(d.userID.value().isString());
     EXPECT_EQ(d.EvaluatedPrice, 15800.0);
 
     // ---- 1: evaluated price.
@@ -357,8 +357,8 @@ TEST_F(RecycleFlow, AllEightPagesAgainstThePartner)
     const QJsonArray uploads = waitFor(kPicturesPath, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 7; }, 4000));
     const QJsonObject upload = uploads.last()["json"].toObject();
-    EXPECT_EQ(upload["api_recycleId"], d.orderID);
-    EXPECT_EQ(upload["user_id"], d.userID);
+    EXPECT_EQ(upload["api_recycleId"], d.orderID.value());
+    EXPECT_EQ(upload["user_id"], d.userID.value());
     EXPECT_EQ(upload["fpic_orient"], 0);
     EXPECT_FALSE(uploads.last().toObject().contains("error")) << uploads.last()["error"].toString().toStdString();
     EXPECT_EQ(m_camera.running(), 0) << "the camera stops with the page";
@@ -369,8 +369,8 @@ TEST_F(RecycleFlow, AllEightPagesAgainstThePartner)
     const QJsonArray exports = waitFor(kExportPath, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().openedUrls.size() == 1; }, 4000));
     const QJsonObject printRequest = s_standIn->requests(kPrintCodePath).last().toObject();
-    EXPECT_EQ(printRequest["json"]["order_id"], d.orderID);
-    EXPECT_EQ(printRequest["json"]["user_id"], d.userID);
+    EXPECT_EQ(printRequest["json"]["order_id"], d.orderID.value());
+    EXPECT_EQ(printRequest["json"]["user_id"], d.userID.value());
     EXPECT_TRUE(exports.last()["body"].toString().startsWith("print_code=P"));
     EXPECT_FALSE(exports.last()["headers"].toObject().contains("Accept"));
     const QString stored = desktop().openedUrls.last().toLocalFile();
@@ -455,15 +455,15 @@ TEST_F(RecycleFlow, StoreCodeRepliesThatAreNoAnswerShowAMessage)
         EXPECT_EQ(alertMessages(), QStringList{Localized::text("Recycle_Store_Code_Failed")}) << k.what;
         EXPECT_TRUE(stays(0, 100)) << k.what;
         EXPECT_TRUE(store->StartButton()->isEnabled()) << k.what;
-        EXPECT_FALSE(AppDelegate::shared().orderID.isDouble()) << k.what;
+        EXPECT_FALSE(AppDelegate::shared().orderID.isNumber()) << k.what;
     }
 }
 
 TEST_F(RecycleFlow, EachPressPutsOneRequestOnTheWireWhenTheConnectionDrops)
 {
     AppDelegate &d = AppDelegate::shared();
-    d.orderID = QJsonValue(70001);
-    d.userID = QJsonValue("u-1");
+    d.orderID = PartnerId(70001);
+    d.userID = PartnerId("u-1");
     RecycleTabviewController &c = container();
     const auto alerted = [&](const char *key) {
         return [this, key] { return alertMessages().contains(Localized::text(key)); };
@@ -577,6 +577,75 @@ TEST_F(RecycleFlow, EachPressPutsOneRequestOnTheWireWhenTheConnectionDrops)
     waitFor(kExportPath, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().openedUrls.size() == 1; }, 4000));
     EXPECT_EQ(s_standIn->requests(kPrintCodePath).size(), 1);
+
+TEST_F(RecycleFlow, IdsGoBackAsGivenAndACodeCheckResultInTextIsARefusal)
+{
+    RecycleTabviewController &c = container();
+    RecycleviewController *store = c.ChooseStoreTab();
+    s_standIn->script({{"path", kDataPath},
+                       {"content_type", "application/json"},
+                       {"raw", R"({"result": 0, "order_id": 12345678901234567890, "user_id": "u-9", "price": 15800})"},
+                       {"times", 1}});
+    store->StoreCodeField()->setText("S-2");
+    store->StartButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return c.selectedIndex() == 1; }, 4000));
+    goTo(7);
+    const QJsonArray asked = waitFor(kPrintCodePath, 1);
+    const QString body = asked.last()["body"].toString();
+    EXPECT_TRUE(body.contains(R"("order_id": 12345678901234567890)")) << body.toStdString();
+    EXPECT_FALSE(asked.last().toObject().contains("error")) << asked.last()["error"].toString().toStdString();
+
+    // The partner answers the code check with a text: the code is refused.
+    goTo(5);
+    Alerts::clearHistory();
+    s_standIn->script({{"path", kDataPath}, {"json", QJsonObject{{"result", "wrong"}}}, {"times", 1}});
+    SMSVerificationViewController *sms = c.SmsVerificationTab();
+    sms->SMSCodeTF()->setText("123456");
+    sms->NextButton()->click();
+    ASSERT_TRUE(waitForAction("verify_code", 1));
+    EXPECT_TRUE(stays(5));
+    EXPECT_EQ(alertMessages(), QStringList{Localized::text("SMS_Code_Error")});
+}
+
+TEST_F(RecycleFlow, PricesBeyondAnAmountAreRefusedAndNoLabelWidensThePages)
+{
+    AppDelegate &d = AppDelegate::shared();
+    // A name from outside of one long word (the page shows it as it is built).
+    d.deviceInfo->setModelNameFromWeb(QString(400, QLatin1Char('W')));
+    RecycleTabviewController &c = container();
+    // The partner's price of 1e308: no order goes on with it.
+    s_standIn->script({{"path", kDataPath},
+                       {"content_type", "application/json"},
+                       {"raw", R"({"result": 0, "order_id": 7, "user_id": "u-7", "price": 1e308})"},
+                       {"times", 1}});
+    c.ChooseStoreTab()->StoreCodeField()->setText("S-3");
+    c.ChooseStoreTab()->StartButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Alerts::history().isEmpty(); }, 8000));
+    EXPECT_EQ(alertMessages(), QStringList{Localized::text("Recycle_Store_Code_Failed")});
+    EXPECT_TRUE(stays(0));
+    EXPECT_FALSE(d.EvaluatedPrice.has_value());
+
+    // The operator's 9e99 (and a negative price) are no price either.
+    goTo(2);
+    for (const char *typed : {"9e99", "-5"}) {
+        Alerts::clearHistory();
+        c.EnterPriceTab()->PriceTextField()->setText(typed);
+        c.EnterPriceTab()->NextButton()->click();
+        EXPECT_EQ(alertMessages(), QStringList{Localized::text("Recovery_Price_Invalid")}) << typed;
+        EXPECT_TRUE(stays(2, 100)) << typed;
+        EXPECT_FALSE(d.RecoveryPrice.has_value()) << typed;
+    }
+
+    // The largest amounts and the long name fit the pages as they are:
+    // nothing asks for a wider window.
+    d.EvaluatedPrice = 9007199254740992.0;
+    d.RecoveryPrice = 9007199254740992.0;
+    goTo(1);
+    goTo(3);
+    QTest::qWait(50);
+    EXPECT_LE(c.minimumSizeHint().width(), 1200);
+    EXPECT_LE(c.width(), 1200);
+    EXPECT_TRUE(c.EvaluatePriceTab()->PriceLabel()->text().contains("9,007,199,254,740,992"));
 }
 
 TEST_F(RecycleFlow, PrintCodeWithoutResultFetchesNothing)
@@ -589,8 +658,8 @@ TEST_F(RecycleFlow, PrintCodeWithoutResultFetchesNothing)
     EXPECT_TRUE(s_standIn->requests(kPrintCodePath).isEmpty());
     goTo(6);
 
-    d.orderID = QJsonValue("00172");
-    d.userID = QJsonValue(9);
+    d.orderID = PartnerId("00172");
+    d.userID = PartnerId(9);
     s_standIn->script({{"path", kPrintCodePath}, {"json", QJsonObject{{"print_code", "P1"}}}, {"times", 1}});
     goTo(7);
     const QJsonArray asked = waitFor(kPrintCodePath, 1);
@@ -608,8 +677,8 @@ TEST_F(RecycleFlow, PrintCodeWithoutResultFetchesNothing)
 TEST_F(RecycleFlow, HostileDownloadsLeaveNothingOutsideAndOpenNothing)
 {
     AppDelegate &d = AppDelegate::shared();
-    d.orderID = QJsonValue(5);
-    d.userID = QJsonValue("u-5");
+    d.orderID = PartnerId(5);
+    d.userID = PartnerId("u-5");
     struct Case {
         const char *disposition;
         const char *body;
@@ -653,8 +722,8 @@ TEST_F(RecycleFlow, HostileDownloadsLeaveNothingOutsideAndOpenNothing)
 TEST_F(RecycleFlow, AgreementsCutShortTooLargeOrTooSlowStoreNothing)
 {
     AppDelegate &d = AppDelegate::shared();
-    d.orderID = QJsonValue(5);
-    d.userID = QJsonValue("u-5");
+    d.orderID = PartnerId(5);
+    d.userID = PartnerId("u-5");
     PartnerRequest::setTimeoutForTesting(1500);
     const QJsonObject pdfHeaders{{"Content-Disposition", "attachment; filename=\"agreement.pdf\""}};
     const int overBound = int(RecycleDocument::MaxBytes) + 1;

@@ -141,6 +141,42 @@ TEST_F(TraceLog, RetryThenDropFromTheThirdFailureInARow)
     EXPECT_TRUE(sender().logStateMessage().startsWith("Log state: 6/1/4, API: 5/2/1/6, AT: "));
 }
 
+TEST_F(TraceLog, WhileTheLoggerIsAwayTheLinesAreKeptInOrderWithinTheBound)
+{
+    // Five uploads that reach no logger: nothing is dropped.
+    for (int tick = 0; tick < 5; ++tick) {
+        sender().addLog(QStringLiteral("line %1a").arg(tick));
+        sender().addLog(QStringLiteral("line %1b").arg(tick));
+        sender().checkLogs();
+        delegate.answer({{"RESULT", -100}});
+    }
+    EXPECT_EQ(sender().pendingBatchSize(), 10);
+    sender().checkLogs();
+    QStringList all;
+    for (int tick = 0; tick < 5; ++tick)
+        all << QStringLiteral("line %1a").arg(tick) << QStringLiteral("line %1b").arg(tick);
+    EXPECT_EQ(delegate.messages(5), all);
+    delegate.answer({{"RESULT", 0}});
+    EXPECT_EQ(sender().counters().sent, 10u);
+    EXPECT_EQ(sender().counters().abandoned, 0u);
+
+    // A long outage keeps the newest lines within the queue's bound.
+    sender().setQueueCap(30);
+    for (int tick = 0; tick < 8; ++tick) {
+        for (int i = 0; i < 10; ++i) sender().addLog(QString::number(tick * 10 + i));
+        sender().checkLogs();
+        delegate.answer({{"RESULT", -100}});
+    }
+    EXPECT_EQ(sender().pendingBatchSize(), 30);
+    sender().checkLogs();
+    QStringList newest;
+    for (int i = 50; i < 80; ++i) newest << QString::number(i);
+    EXPECT_EQ(delegate.messages(int(delegate.uploads.size()) - 1), newest);
+    delegate.answer({{"RESULT", 0}});
+    EXPECT_EQ(sender().counters().abandoned, 50u);
+    EXPECT_FALSE(sender().logStateMessage().contains("ILB"));
+}
+
 TEST_F(TraceLog, QueueIsBoundedWhileNothingCanLeave)
 {
     delegate.allow = false;

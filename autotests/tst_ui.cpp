@@ -18,6 +18,7 @@
 #include "flows/WarrantyPageViewController.h"
 #include "tests/common/ItemPage.h"
 #include "platform/sim/SimPlatform.h"
+#include "core/base/ResultOutbox.h"
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QApplication>
@@ -88,16 +89,36 @@ TEST_F(UiTest, ReportersWriteRowsResultsAndRequests)
     EXPECT_FALSE(d.deviceInfo->sysSerialNumber().isEmpty());
 }
 
-TEST_F(UiTest, FailedRepliesShowOneAlertPerRequest)
+TEST_F(UiTest, ResultsWaitWhileTheServiceCannotBeReachedWithOneAlert)
 {
-    UiExam::setUpExam({1008});   // the service address is a closed port: transport failures
+    UiExam::setUpExam({1008, 1002});   // the service address is a closed port: nothing answers
+    ResultOutbox &outbox = ResultOutbox::shared();
     TableViewController::checkbox("USB");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (Alerts::history().size()) == (2); }));
-    for (const AlertSpec &a : Alerts::history()) {
-        EXPECT_EQ(a.message, Localized::text("ALERT_API_Fail_Title"));
-        EXPECT_EQ(a.informativeText, ApiError::getErrorStringFromResponse(-100));
-    }
-    EXPECT_EQ(AppDelegate::shared().rowStatus(0), 1);   // nothing undone
+    TableViewController::failbox("TouchPad");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Alerts::history().isEmpty(); }));
+    QTest::qWait(ResultOutbox::FirstRetryMs * 2 + 500);   // tried again meanwhile
+    ASSERT_EQ(Alerts::history().size(), 1) << "one alert for the outage, none per request";
+    EXPECT_EQ(Alerts::history().at(0).message, Localized::text("ALERT_Results_Waiting_Title"));
+    EXPECT_EQ(outbox.waitingItems(), (QStringList{"USB", "TouchPad"}));
+    EXPECT_EQ(outbox.waitingRequests(), 4);
+    EXPECT_TRUE(outbox.isAway());
+    AppDelegate &d = AppDelegate::shared();
+    EXPECT_EQ(d.rowStatus(d.rowOfKey("USB")), 1);   // nothing undone
+    EXPECT_EQ(d.ExamResult.value("1002"), 0);
+
+    // The exam's end tries at once and, failing, names the items.
+    std::optional<bool> delivered;
+    QObject context;
+    outbox.whenDelivered(&context, [&](bool ok) { delivered = ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 15000));
+    EXPECT_FALSE(*delivered);
+    Alerts::clearHistory();
+    outbox.alertUndelivered();
+    ASSERT_EQ(Alerts::history().size(), 1);
+    EXPECT_EQ(Alerts::history().at(0).message, Localized::text("ALERT_Results_Not_Delivered_Title"));
+    const QString named = Alerts::history().at(0).informativeText;
+    EXPECT_TRUE(named.contains(Localized::text("USB")) && named.contains(Localized::text("TouchPad")))
+        << named.toStdString();
 }
 
 // RESULT is an integer: the text "0" is no success, for the update as for the login.

@@ -26,6 +26,8 @@
 #include "flows/QuarrowLoginViewController.h"
 #include "flows/QuarrowRecycleCosmeticsViewController.h"
 #include "flows/QuarrowRecycleViewController.h"
+#include "core/base/ResultOutbox.h"
+#include "core/base/TableViewController.h"
 #include "flows/QuarrowRecycleWebViewController.h"
 #include "flows/ResultViewController.h"
 #include "flows/TindrelCosmeticsViewController.h"
@@ -764,6 +766,41 @@ TEST_F(WebPages, PricePageShowsThePriceAndLeadsOnOnce)
     EXPECT_EQ(body.value("exams").toArray(),
               (QJsonArray{QJsonObject{{"exam_id", 1001}, {"result", 1}}, QJsonObject{{"exam_id", 1002}, {"result", 0}},
                           QJsonObject{{"exam_id", 1008}, {"result", -2}}}));
+}
+
+TEST_F(WebPages, PricingWaitsForResultsOnTheirWayOrNamesThoseThatDidNotArrive)
+{
+    completeExam();
+    // The exam service is away while two items report.
+    ASSERT_FALSE(s_standIn->control("POST", "/_standin/outage", R"({"seconds": 60, "how": "refuse"})").isEmpty());
+    TableViewController::checkbox("USB");
+    TableViewController::failbox("TouchPad");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ResultOutbox::shared().isAway(); }, 15000));
+    QuarrowRecycleViewController page;
+    page.show();
+    EXPECT_EQ(page.StatusLabel()->text(), Localized::text("Results_Waiting_Status"));
+    // A try at once fails: the items are named and the partner is not asked.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.RetryButton()->isVisible(); }, 15000));
+    const AlertSpec named = Alerts::history().last();
+    EXPECT_EQ(named.message, Localized::text("ALERT_Results_Not_Delivered_Title"));
+    EXPECT_TRUE(named.informativeText.contains(Localized::text("USB"))
+                && named.informativeText.contains(Localized::text("TouchPad")))
+        << named.informativeText.toStdString();
+    EXPECT_TRUE(page.DoneButton()->isVisible());
+    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/nb/pricing").isEmpty());
+
+    // The service is back: Retry delivers the results first, then prices.
+    ASSERT_FALSE(s_standIn->control("POST", "/_standin/outage", R"({"seconds": 0})").isEmpty());
+    page.RetryButton()->click();
+    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/api/recycle/nb/pricing", 1, 15000));
+    QStringList paths;
+    for (const QJsonValue &r : s_standIn->requests())
+        if (r["path"].toString().startsWith("/api/app/exam/")
+            || r["path"].toString().startsWith("/quarrow/api/recycle/nb"))
+            paths << r["path"].toString();
+    EXPECT_EQ(paths, (QStringList{"/api/app/exam/update", "/api/app/exam/end", "/api/app/exam/update",
+                                  "/api/app/exam/end", "/quarrow/api/recycle/nb/pricing"}));
+    EXPECT_TRUE(ResultOutbox::shared().isEmpty());
 }
 
 TEST_F(WebPages, PricePageKeepsAReturnAcrossAFailedGate)

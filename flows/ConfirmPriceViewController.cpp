@@ -1,4 +1,5 @@
 #include "flows/ConfirmPriceViewController.h"
+#include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/Localized.h"
 #include <QVBoxLayout>
@@ -32,6 +33,14 @@ void ConfirmPriceViewController::viewWillAppear() { m_priceField->setFocus(); }
 
 void ConfirmPriceViewController::NextButtonClicked()
 {
-    AppDelegate::shared().RecoveryPrice = RecycleRules::leadingNumber(m_priceField->text());
+    const double price = RecycleRules::leadingNumber(m_priceField->text());
+    if (!RecycleRules::isAmount(price)) {
+        // As the partner's prices: an amount from 0 to 2^53 or none.
+        Alerts::runModal({Localized::text(QStringLiteral("Recovery_Price_Invalid")),
+                          Localized::text(QStringLiteral("Recovery_Price_Invalid_Info")),
+                          {Localized::text(QStringLiteral("OK"))}});
+        return;
+    }
+    AppDelegate::shared().RecoveryPrice = price;
     postTab(3);
 }

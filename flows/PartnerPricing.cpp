@@ -1,4 +1,5 @@
 #include "flows/PartnerPricing.h"
+#include "core/base/PartnerId.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/Redaction.h"
 #include "core/base/Settings.h"
@@ -156,7 +157,8 @@ Outcome readReply(const PartnerRequest::Result &reply)
     const double result = *reply.result;
     const QJsonObject &obj = *reply.object;
     if (result == 0) {
-        o.orderId = obj.value(QStringLiteral("order_id")).toVariant().toString();
+        // A number id keeps the digits the partner wrote.
+        o.orderId = PartnerId::member(obj, reply.body, QStringLiteral("order_id")).toString();
         o.callbackUrl = obj.value(QStringLiteral("callback_url")).toString();
         if (!obj.contains(QStringLiteral("price"))) {
             o.kind = Outcome::NoPrice;

@@ -79,11 +79,15 @@ QString Result::problem() const
 void postJson(const QUrl &url, const QJsonObject &body, QObject *context, std::function<void(const Result &)> done,
               int timeoutMs)
 {
+    postJson(url, QJsonDocument(body).toJson(QJsonDocument::Indented), context, std::move(done), timeoutMs);
+}
+
+void postJson(const QUrl &url, const QByteArray &jsonBody, QObject *context, std::function<void(const Result &)> done,
+              int timeoutMs)
+{
     QNetworkRequest req = request(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    finish(NetworkAccess::send(manager(), req, "POST", QJsonDocument(body).toJson(QJsonDocument::Indented),
-                               timeout(timeoutMs)),
-           context, done);
+    finish(NetworkAccess::send(manager(), req, "POST", jsonBody, timeout(timeoutMs)), context, done);
 }
 
 void postForm(const QUrl &url, const QByteArray &formBody, QObject *context, std::function<void(const Result &)> done,

@@ -35,6 +35,9 @@ struct Result {
 // "application/json". done runs on context's thread unless context is gone.
 void postJson(const QUrl &url, const QJsonObject &body, QObject *context, std::function<void(const Result &)> done,
               int timeoutMs = 60000);
+// The same with the JSON text of the body already written.
+void postJson(const QUrl &url, const QByteArray &jsonBody, QObject *context, std::function<void(const Result &)> done,
+              int timeoutMs = 60000);
 // POST of an already form-encoded body ("application/x-www-form-urlencoded",
 // no "Accept" header).
 void postForm(const QUrl &url, const QByteArray &formBody, QObject *context, std::function<void(const Result &)> done,

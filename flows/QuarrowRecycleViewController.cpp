@@ -1,9 +1,11 @@
 #include "flows/QuarrowRecycleViewController.h"
 #include "core/base/Alerts.h"
+#include "core/base/FittingLabel.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Redaction.h"
+#include "core/base/ResultOutbox.h"
 #include "core/base/ZevLogSender.h"
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,7 +20,8 @@ QString L(const char *key) { return Localized::text(QString::fromLatin1(key)); }
 
 QLabel *label(QWidget *parent, const char *name, int points, bool bold)
 {
-    auto *l = new QLabel(parent);
+    // Elided rather than widening the window, whatever it is given.
+    auto *l = new FittingLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
     l->setAlignment(Qt::AlignCenter);
     QFont f = l->font();
@@ -127,10 +130,38 @@ void QuarrowRecycleViewController::getEvaluatedprice()
     m_retry->hide();
     m_done->hide();
     const quint64 request = ++m_request;
-    PartnerPricing::request(m_lists, this, [this, request](const PartnerRequest::Result &reply) {
+    ResultOutbox &outbox = ResultOutbox::shared();
+    if (!outbox.isEmpty()) {
+        // The exam ends here: results still on their way to the exam
+        // service go first, or the operator learns which did not arrive.
+        setStatus(QStringLiteral("Results_Waiting_Status"));
+        m_status->show();
+        log(QStringLiteral("pricing waits for %1 exam result requests").arg(outbox.waitingRequests()), LogLevelWarning);
+    }
+    outbox.whenDelivered(this, [this, request](bool delivered) {
         if (request != m_request) return;   // a newer showing asked again
-        pricingReplied(reply);
+        if (!delivered) {
+            resultsNotDelivered();
+            return;
+        }
+        PartnerPricing::request(m_lists, this, [this, request](const PartnerRequest::Result &reply) {
+            if (request != m_request) return;
+            pricingReplied(reply);
+        });
     });
+}
+
+void QuarrowRecycleViewController::resultsNotDelivered()
+{
+    const ResultOutbox &outbox = ResultOutbox::shared();
+    log(QStringLiteral("pricing stopped: results not delivered for %1")
+            .arg(outbox.waitingItems().join(QLatin1String(", "))),
+        LogLevelError);
+    setStatus(QStringLiteral("Recycle_Error"));
+    for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_status),
+                       static_cast<QWidget *>(m_retry), static_cast<QWidget *>(m_done)})
+        w->show();
+    outbox.alertUndelivered();
 }
 
 void QuarrowRecycleViewController::pricingReplied(const PartnerRequest::Result &reply)

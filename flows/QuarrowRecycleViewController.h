@@ -42,6 +42,7 @@ protected:
 private:
     void viewWillAppear();
     void pricingReplied(const PartnerRequest::Result &reply);
+    void resultsNotDelivered();
     void setStatus(const QString &key);
 
     QLabel *m_title = nullptr, *m_valueTitle = nullptr, *m_price = nullptr, *m_status = nullptr,

@@ -46,13 +46,17 @@ QString suggestedFileName(const QByteArray &contentDisposition, const QUrl &url)
 
 std::optional<QString> safeFileName(const QString &suggested)
 {
-    const QString name = suggested.trimmed();
-    if (name.isEmpty() || name.contains(QLatin1String("..")) || name.contains(QLatin1Char('/'))
-        || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')) || name.size() > 200)
+    QString name = suggested.trimmed();
+    // Trailing dots and blanks are no part of a name (file systems drop
+    // them); dropped before the ending is added, so "a." becomes "a.pdf".
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) name.chop(1);
+    if (!name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) name += QStringLiteral(".pdf");
+    // The rules hold for the name as stored.
+    if (name == QLatin1String(".pdf") || name.contains(QLatin1String("..")) || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.')) || name.size() > 204)
         return std::nullopt;
     for (const QChar c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f) return std::nullopt;
-    if (!name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) return name + QStringLiteral(".pdf");
     return name;
 }
 

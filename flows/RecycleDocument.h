@@ -18,7 +18,8 @@ QString suggestedFileName(const QByteArray &contentDisposition, const QUrl &url)
 
 // The name to store under, or none when it is not one plain file name: empty,
 // ".." anywhere, a slash or backslash, a control character, or a leading dot.
-// A name without the ".pdf" ending gets it, so the document opens as a PDF.
+// Trailing dots and blanks are dropped and a name without the ".pdf" ending
+// gets it, so the document opens as a PDF; the rules hold for that name.
 std::optional<QString> safeFileName(const QString &suggested);
 
 bool isPdf(const QByteArray &content);

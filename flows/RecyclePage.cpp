@@ -1,5 +1,7 @@
 #include "flows/RecyclePage.h"
+#include <QJsonDocument>
 #include "core/base/Alerts.h"
+#include "core/base/FittingLabel.h"
 #include "core/base/AppDelegate.h"
 #include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
@@ -66,7 +68,8 @@ void RecyclePage::setFlowEnabled(QPushButton *button, bool enabled)
 
 QLabel *RecyclePage::makeLabel(QWidget *parent, const QString &objectName, int points, bool bold)
 {
-    auto *l = new QLabel(parent);
+    // Values from outside (prices, names) wrap within the page, never widen it.
+    auto *l = new FittingLabel(parent);
     l->setObjectName(objectName);
     l->setWordWrap(true);
     QFont f = l->font();
@@ -107,6 +110,12 @@ void RecyclePage::hideEvent(QHideEvent *event)
 }
 
 void RecyclePage::send(const char *path, const QJsonObject &body, const QString &what,
+                       std::function<void(const RecycleRules::Reply &)> done)
+{
+    send(path, QJsonDocument(body).toJson(QJsonDocument::Indented), what, std::move(done));
+}
+
+void RecyclePage::send(const char *path, const QByteArray &body, const QString &what,
                        std::function<void(const RecycleRules::Reply &)> done)
 {
     const QUrl url = RecycleRules::partnerUrl(path);

@@ -62,6 +62,8 @@ protected:
     // in between.
     void send(const char *path, const QJsonObject &body, const QString &what,
               std::function<void(const RecycleRules::Reply &)> done);
+    void send(const char *path, const QByteArray &jsonBody, const QString &what,
+              std::function<void(const RecycleRules::Reply &)> done);
     // Forgets the replies of requests sent so far.
     void dropPendingReplies() { ++m_generation; }
 

@@ -92,6 +92,8 @@ double leadingNumber(const QString &text)
     return ok && std::isfinite(d) ? d : 0;
 }
 
+bool isAmount(double price) { return std::isfinite(price) && price >= 0 && price <= PartnerPricing::MaxPrice; }
+
 QUrl partnerUrl(const char *path) { return QUrl(Settings::instance().pelmoraBase + QLatin1String(path)); }
 
 QUrl exportUrl() { return QUrl(Settings::instance().pelmoraDocsBase + QLatin1String(ExportPath)); }
@@ -169,23 +171,35 @@ QJsonObject verifyCodeBody(const QString &code)
                        {QStringLiteral("sms_code"), code}};
 }
 
-QJsonObject picturesBody(const QJsonValue &orderId, const QJsonValue &userId, const QByteArray &front,
-                         const QByteArray &back)
+QByteArray picturesBody(const PartnerId &orderId, const PartnerId &userId, const QByteArray &front,
+                        const QByteArray &back)
 {
     const QString prefix = QStringLiteral("data:image/jpeg;base64,");
-    return QJsonObject{
-        {QStringLiteral("api_recycleId"), orderId},
+    const QJsonObject body{
         {QStringLiteral("front_pic"), prefix + QString::fromLatin1(front.toBase64())},
         {QStringLiteral("back_pic"), prefix + QString::fromLatin1(back.toBase64())},
-        {QStringLiteral("user_id"), userId},
         {QStringLiteral("fpic_orient"), 0},
         {QStringLiteral("bpic_orient"), 0},
     };
+    return jsonText(body, {{QStringLiteral("api_recycleId"), orderId}, {QStringLiteral("user_id"), userId}});
 }
 
-QJsonObject printCodeBody(const QJsonValue &orderId, const QJsonValue &userId)
+QByteArray printCodeBody(const PartnerId &orderId, const PartnerId &userId)
 {
-    return QJsonObject{{QStringLiteral("order_id"), orderId}, {QStringLiteral("user_id"), userId}};
+    return jsonText({}, {{QStringLiteral("order_id"), orderId}, {QStringLiteral("user_id"), userId}});
+}
+
+QByteArray jsonText(const QJsonObject &body, const QList<std::pair<QString, PartnerId>> &ids)
+{
+    QMap<QString, QByteArray> members;   // keys ascending, as the JSON writer orders them
+    for (auto it = body.begin(); it != body.end(); ++it) members.insert(it.key(), JsonText::valueText(it.value()));
+    for (const auto &[key, id] : ids) members.insert(key, id.toJson());
+    QByteArray text = "{\n";
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        if (it != members.cbegin()) text += ",\n";
+        text += "    " + JsonText::valueText(it.key()) + ": " + it.value();
+    }
+    return text + "\n}\n";
 }
 
 QByteArray exportForm(const QString &printCode)
@@ -193,12 +207,23 @@ QByteArray exportForm(const QString &printCode)
     return QByteArrayLiteral("print_code=") + QUrl::toPercentEncoding(printCode);
 }
 
-bool isId(const QJsonValue &id) { return (id.isString() && !id.toString().isEmpty()) || id.isDouble(); }
+bool isId(const PartnerId &id) { return id.isValid(); }
 
 Reply read(const PartnerRequest::Result &reply)
 {
     Reply r;
+    r.body = reply.body;
     if (!reply.usable()) {
+        // A reply that states a "result" other than a number is the
+        // partner's answer all the same: not a success, so a refusal.
+        const bool answered = reply.transportOk && reply.httpStatus >= 200 && reply.httpStatus <= 299 && reply.object;
+        if (answered && reply.object->contains(QStringLiteral("result"))) {
+            r.object = *reply.object;
+            r.kind = Reply::Refused;
+            r.result = std::nan("");
+            r.problem = QStringLiteral("result is not a number");
+            return r;
+        }
         r.problem = reply.problem();
         return r;
     }
@@ -209,18 +234,22 @@ Reply read(const PartnerRequest::Result &reply)
     return r;
 }
 
-StoreCodeOutcome storeCodeOutcome(const QJsonObject &reply)
+StoreCodeOutcome storeCodeOutcome(const QJsonObject &reply, const QByteArray &body)
 {
     StoreCodeOutcome o;
-    o.orderId = reply.value(QStringLiteral("order_id"));
-    o.userId = reply.value(QStringLiteral("user_id"));
+    o.orderId = PartnerId::member(reply, body, QStringLiteral("order_id"));
+    o.userId = PartnerId::member(reply, body, QStringLiteral("user_id"));
     const QJsonValue price = reply.value(QStringLiteral("price"));
     if (price.isDouble()) {
         o.price = price.toDouble();
     } else if (price.isString()) {
         bool ok = false;
         const double d = price.toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(d)) o.price = d;
+        if (ok) o.price = d;
+    }
+    if (o.price && !isAmount(*o.price)) {
+        o.price.reset();
+        o.priceRefused = true;
     }
     return o;
 }

@@ -4,6 +4,7 @@
 // SMS countdown. The pages only bind these to their views.
 #include "flows/PartnerPricing.h"
 #include "flows/PartnerRequest.h"
+#include "core/base/PartnerId.h"
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QMap>
@@ -42,6 +43,8 @@ QString cpuText(const QString &name, qint64 cores, const QString &speed);
 // The decimal number at the start of text (blanks before it skipped, a point
 // as the decimal separator); 0 when the text starts with none.
 double leadingNumber(const QString &text);
+// A price the flow takes: from 0 to 2^53, as on the retail road.
+bool isAmount(double price);
 
 // ---------------------------------------------------------------- requests
 
@@ -73,37 +76,45 @@ struct Customer {
 QJsonObject profileBody(const Customer &customer);
 QJsonObject sendSmsBody();
 QJsonObject verifyCodeBody(const QString &code);
-// "data:image/jpeg;base64,..." of the two photos with the order's ids.
-QJsonObject picturesBody(const QJsonValue &orderId, const QJsonValue &userId, const QByteArray &frontJpeg,
-                         const QByteArray &backJpeg);
-QJsonObject printCodeBody(const QJsonValue &orderId, const QJsonValue &userId);
+// "data:image/jpeg;base64,..." of the two photos with the order's ids. The
+// bodies that carry ids are given as their pretty-printed JSON text, so that
+// a number id goes back with the very digits the partner gave.
+QByteArray picturesBody(const PartnerId &orderId, const PartnerId &userId, const QByteArray &frontJpeg,
+                        const QByteArray &backJpeg);
+QByteArray printCodeBody(const PartnerId &orderId, const PartnerId &userId);
+// body as the JSON writer pretty-prints a flat object (keys ascending), with
+// the members of ids added, each written as its id came.
+QByteArray jsonText(const QJsonObject &body, const QList<std::pair<QString, PartnerId>> &ids = {});
 // "print_code=<code>", the code percent-encoded.
 QByteArray exportForm(const QString &printCode);
 
 // An order id as the partner gave it: a text or a number, not empty.
-bool isId(const QJsonValue &id);
+bool isId(const PartnerId &id);
 
 // ---------------------------------------------------------------- replies
 
 struct Reply {
     enum Kind {
         Accepted,   // "result" is the number 0
-        Refused,   // "result" is another number
-        Failed   // no usable reply: transport, HTTP status, empty, not JSON, no numeric "result"
+        Refused,   // "result" is another number, or not a number at all (a text, say)
+        Failed   // no usable reply: transport, HTTP status, empty, not JSON, no "result"
     } kind = Failed;
-    double result = 0;
+    double result = 0;   // NaN when "result" is not a number
     QString problem;   // for the trace log
     QJsonObject object;
+    QByteArray body;   // the reply undecoded, for ids read as written
 };
 Reply read(const PartnerRequest::Result &reply);
 
 struct StoreCodeOutcome {
-    QJsonValue orderId{QJsonValue::Undefined}, userId{QJsonValue::Undefined};
+    PartnerId orderId, userId;
     std::optional<double> price;
+    bool priceRefused = false;   // a number was given that is no amount
 };
-// The ids as the reply gives them; the price when it is a number (or a
-// text that is one).
-StoreCodeOutcome storeCodeOutcome(const QJsonObject &reply);
+// The ids as the reply gives them (a number with its digits from body, the
+// reply undecoded); the price when it is a number (or a text that is one)
+// from 0 to 2^53; a number outside that is refused.
+StoreCodeOutcome storeCodeOutcome(const QJsonObject &reply, const QByteArray &body = {});
 
 // The print code of an accepted reply; none when it is missing or empty.
 std::optional<QString> printCode(const QJsonObject &reply);

@@ -88,10 +88,11 @@ void RecycleviewController::storeCodeReplied(const RecycleRules::Reply &reply)
                           {Localized::text(QStringLiteral("OK"))}});
         return;
     }
-    const RecycleRules::StoreCodeOutcome o = RecycleRules::storeCodeOutcome(reply.object);
-    // Later pages send the order's ids: an answer without them cannot go on.
-    if (reply.kind != RecycleRules::Reply::Accepted || !RecycleRules::isId(o.orderId)
-        || !RecycleRules::isId(o.userId)) {
+    const RecycleRules::StoreCodeOutcome o = RecycleRules::storeCodeOutcome(reply.object, reply.body);
+    // Later pages send the order's ids: an answer without them cannot go on,
+    // nor one whose price is no amount.
+    if (reply.kind != RecycleRules::Reply::Accepted || !RecycleRules::isId(o.orderId) || !RecycleRules::isId(o.userId)
+        || o.priceRefused) {
         alertFailure(QStringLiteral("Recycle_Store_Code_Failed"), reply);
         return;
     }

@@ -6,6 +6,7 @@
 #include "core/base/CustomAPI.h"
 #include "core/base/DeviceFactsAccess.h"
 #include "core/base/Localized.h"
+#include "core/base/ResultOutbox.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
 #include "core/base/ZevLogSender.h"
@@ -109,7 +110,18 @@ void ResultViewController::sendResults()
     m_updateAttempts = 0;
     m_endAttempts = 0;
     m_pane->startSpinning();
-    postUpdate();
+    // Results still on their way go first; the upload then carries them all.
+    const quint64 run = m_run;
+    ResultOutbox::shared().whenDelivered(this, [this, run](bool delivered) {
+        if (run != m_run) return;
+        if (delivered) {
+            postUpdate();
+            return;
+        }
+        if (!m_shown) return;   // the next showing tries again
+        ResultOutbox::shared().alertUndelivered();
+        m_pane->showFailure(L("ALERT_Results_Not_Delivered_Title"), [this] { sendResults(); });
+    });
 }
 
 void ResultViewController::postUpdate()

@@ -214,6 +214,8 @@ class State:
         self.connections = 0
         self.accepted = []
         self.recycle = RecycleState()
+        # A service away for a while: {"until", "how", "prefixes"} or None.
+        self.outage = None
 
     def new_connection(self):
         with self.lock:
@@ -238,6 +240,16 @@ class State:
             self.latency = 0.0
             self.accepted.clear()
             self.recycle = RecycleState()
+            self.outage = None
+
+    def outage_for(self, path):
+        """How a request to path is turned away now ("refuse", "drop"), or None."""
+        with self.lock:
+            o = self.outage
+            if o is None or time.time() >= o["until"]:
+                self.outage = None
+                return None
+            return o["how"] if any(path.startswith(p) for p in o["prefixes"]) else None
 
     def add_script(self, rule):
         with self.lock:
@@ -729,6 +741,11 @@ class Handler(BaseHTTPRequestHandler):
         url = urllib.parse.urlsplit(self.path)
         path = urllib.parse.unquote(url.path) or "/"
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        away = None if path.startswith("/_standin/") else self.state.outage_for(path)
+        if away == "refuse":
+            # Away: the connection closes before the request is read.
+            self._hang_up()
+            return
         try:
             raw = self._read_body()
         except ValueError as e:
@@ -739,6 +756,14 @@ class Handler(BaseHTTPRequestHandler):
 
         if path.startswith("/_standin/"):
             self._control(path, query, text)
+            return
+
+        if away == "drop":
+            # Away: the request was read, and the connection closes without a reply.
+            self.state.record({"time": time.time(), "method": self.command, "path": path,
+                               "query_string": url.query, "body": text,
+                               "connection": self.connection_id, "dropped": True})
+            self._hang_up()
             return
 
         decoded, error = {}, None
@@ -797,6 +822,13 @@ class Handler(BaseHTTPRequestHandler):
             return
         status, content_type, body = default_reply(self.state, self.command, path, query, decoded)
         self._send(status, content_type, body)
+
+    def _hang_up(self):
+        self.close_connection = True
+        try:
+            self.connection.shutdown(2)
+        except OSError:
+            pass
 
     def _scripted(self, rule):
         delay = float(rule.get("delay", 0))
@@ -891,6 +923,25 @@ class Handler(BaseHTTPRequestHandler):
                 return
             with self.state.lock:
                 self.state.latency = float(seconds)
+            self._send(200, "application/json", json.dumps({"ok": True}))
+        elif path == "/_standin/outage" and self.command == "POST":
+            try:
+                rule = json.loads(text)
+            except ValueError:
+                rule = None
+            if not isinstance(rule, dict):
+                rule = {}
+            seconds, how = rule.get("seconds"), rule.get("how", "refuse")
+            prefixes = rule.get("prefixes", ["/api/app/", "/logger/"])
+            if not isinstance(seconds, (int, float)) or isinstance(seconds, bool) or not 0 <= seconds <= 120 \
+                    or how not in ("refuse", "drop") or not isinstance(prefixes, list) \
+                    or not all(isinstance(p, str) and p.startswith("/") for p in prefixes):
+                self._send(400, "application/json", json.dumps(
+                    {"ok": False, "error": "\"seconds\" 0 to 120, \"how\" refuse or drop, \"prefixes\" paths"}))
+                return
+            with self.state.lock:
+                self.state.outage = {"until": time.time() + seconds, "how": how, "prefixes": prefixes} \
+                    if seconds > 0 else None
             self._send(200, "application/json", json.dumps({"ok": True}))
         elif path == "/_standin/script" and self.command == "POST":
             try:

@@ -1,4 +1,5 @@
 #include "core/base/AppDelegate.h"
+#include "core/base/ResultOutbox.h"
 #include "core/base/NotificationCenter.h"
 
 AppDelegate &AppDelegate::shared()
@@ -30,6 +31,7 @@ void AppDelegate::resetForTesting()
     MacBookInfoDict.clear();
     ExamConfigDict.clear();
     ExamResult.clear();
+    ResultOutbox::shared().resetForTesting();   // results of an earlier test stay out of this one
     SelectedRow.reset();
     TabNumber.reset();
     tabCount.reset();
@@ -62,7 +64,7 @@ void AppDelegate::resetForTesting()
     ExteriorResult.clear();
     RecoveryPrice.reset();
     EvaluatedPrice.reset();
-    orderID = QJsonValue(QJsonValue::Undefined);
-    userID = QJsonValue(QJsonValue::Undefined);
+    orderID = PartnerId();
+    userID = PartnerId();
     PhoneNum = QString();
 }

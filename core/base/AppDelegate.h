@@ -1,6 +1,7 @@
 #pragma once
 // The one shared exam state of the run. Every page reaches it through
 // AppDelegate::shared(); there is exactly one instance and nothing persists.
+#include "core/base/PartnerId.h"
 #include <QJsonValue>
 #include <QObject>
 #include <QString>
@@ -69,8 +70,8 @@ public:
     QVariantMap ExteriorResult;
     std::optional<double> RecoveryPrice, EvaluatedPrice;
     // As the recycling partner's reply gives them: a number or a text
-    // (Undefined until the store code was accepted).
-    QJsonValue orderID{QJsonValue::Undefined}, userID{QJsonValue::Undefined};
+    // (not valid until the store code was accepted).
+    PartnerId orderID, userID;
     QString PhoneNum;
 
     // Bounds-checked helpers over the row tables.

@@ -94,8 +94,18 @@ bool onMainThread()
 // Sends one request on the main thread with a client of its own.
 std::atomic<int> g_inFlight{0};
 
+// Whether the service itself answered: a status below 500 with no transfer
+// error (an HTTP status of its own is no transfer error).
+bool answeredByService(QNetworkReply *reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int error = int(reply->error());
+    return status >= 200 && status < 500 && (error == QNetworkReply::NoError || error >= 200);
+}
+
 void sendAsync(const QString &address, const QByteArray &body, const QByteArray &contentType, int timeoutMs,
-               const QString &logName, QObject *target, const CustomAPI::Reply &onReply, const QVariant &identifier)
+               const QString &logName, QObject *target, const CustomAPI::Reply &onReply, const QVariant &identifier,
+               const CustomAPI::DeliveryReply &onDelivery = {})
 {
     ++g_inFlight;
     QPointer<QObject> guard(target);
@@ -110,8 +120,14 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
             if (!why.isEmpty() && !logName.isEmpty())
                 ZevLogSender::sharedInstance().addLog(
                     QStringLiteral("postToServerWithType %1 failureBlock error: %2").arg(logName, why), LogLevelError);
+            const bool answered = answeredByService(reply);
             reply->deleteLater();
             deliver(guard, hadTarget, onReply, result, identifier);
+            if (onDelivery && hadTarget)
+                deliver(
+                    guard, hadTarget,
+                    [onDelivery, answered](const QVariantMap &r, const QVariant &) { onDelivery(r, answered); }, result,
+                    identifier);
             // Counted until the reply has been handled (which may send the next request).
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [] { --g_inFlight; }, Qt::QueuedConnection);
@@ -236,6 +252,13 @@ void CustomAPI::postToServerWithType(int apiType, const QVariantMap &params, QOb
     const QString path = ZevServerUtil::serverAPIURL(unsigned(apiType));
     sendAsync(ZevServerUtil::apiBase() + path, formEncode(params), "application/x-www-form-urlencoded", formTimeoutMs(),
               path.isEmpty() ? QStringLiteral("(base)") : path, target, onReply, identifier);
+}
+
+void CustomAPI::postForDelivery(int apiType, const QVariantMap &params, QObject *target, DeliveryReply onReply)
+{
+    const QString path = ZevServerUtil::serverAPIURL(unsigned(apiType));
+    sendAsync(ZevServerUtil::apiBase() + path, formEncode(params), "application/x-www-form-urlencoded", formTimeoutMs(),
+              path.isEmpty() ? QStringLiteral("(base)") : path, target, {}, params, std::move(onReply));
 }
 
 void CustomAPI::postToServerWithGeneralType(unsigned generalType, const QVariantMap &params, QObject *target,

@@ -31,6 +31,13 @@ public:
     // A null target gets no reply (the request is still sent).
     static void postToServerWithType(int apiType, const QVariantMap &params, QObject *target, Reply onReply,
                                      const QVariant &identifier = QVariantMap());
+    // As postToServerWithType (not type 12), for a request that must arrive:
+    // answered tells whether the service answered it at all (a status below
+    // 500, read or not), as against a connection that failed, dropped or
+    // timed out, a transfer cut short, or a gateway's 5xx; only a request
+    // that was not answered is worth sending again.
+    using DeliveryReply = std::function<void(const QVariantMap &reply, bool answered)>;
+    static void postForDelivery(int apiType, const QVariantMap &params, QObject *target, DeliveryReply onReply);
     // Posts params as JSON to the address of a general type (1: the logger).
     static void postToServerWithGeneralType(unsigned generalType, const QVariantMap &params, QObject *target,
                                             Reply onReply, const QVariant &identifier = QVariantMap());

@@ -7,6 +7,7 @@
 #include "core/base/DeviceFactsAccess.h"
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
+#include "core/base/ResultOutbox.h"
 #include "core/base/TabViewController.h"
 #include "core/base/TableRowToTabNum.h"
 #include "core/base/ZevLogSender.h"
@@ -107,13 +108,6 @@ public:
         QStyledItemDelegate::paint(painter, opt, index);
     }
 };
-
-QObject *replyTarget()
-{
-    // Lives for the whole run; replies to the reporters are class-wide.
-    static QObject *target = new QObject();
-    return target;
-}
 
 }   // namespace
 
@@ -291,16 +285,14 @@ void TableViewController::report(const QString &key, int value)
     if (code != -1) {
         const QVariantMap update = examUpdateBody(code, value);
         const QVariantMap end = examEndBody();
-        // The exam end leaves once the update is answered (or has failed), so
-        // the service never sees an item's end before its result.
-        CustomAPI::postToServerWithType(
-            14, update, replyTarget(),
-            [end](const QVariantMap &reply, const QVariant &identifier) {
-                CustomAPI::postToServerWithType(17, end, replyTarget(), &TableViewController::examEndAPIReplied, end);
-                updateAPIReplied(reply, identifier);
-            },
-            update);
+        // In order through the outbox: the exam end leaves once the update
+        // is answered, so the service never sees an item's end before its
+        // result, and a result that does not reach the service waits and
+        // goes again rather than being lost.
+        ResultOutbox &outbox = ResultOutbox::shared();
+        outbox.enqueue(key, 14, update, [update](const QVariantMap &reply) { updateAPIReplied(reply, update); });
         d.ExamResult[QString::number(code)] = value;
+        outbox.enqueue(key, 17, end, [end](const QVariantMap &reply) { examEndAPIReplied(reply, end); });
     }
     if (value == -2) nc.post(QStringLiteral("arrayUpdated"));
 }

@@ -1,4 +1,5 @@
 #include "core/base/ZevLogSender.h"
+#include "core/base/CustomAPI.h"
 #include "core/base/Redaction.h"
 #include "core/base/ServiceReply.h"
 #include <QCoreApplication>
@@ -99,6 +100,14 @@ void ZevLogSender::checkLogs()
         });
     }
     removeAllLogs();
+    // A batch kept while the logger is away grows with every tick: it keeps
+    // the newest lines within the queue's bound.
+    if (sendingData.size() > m_queueCap) {
+        const qsizetype drop = sendingData.size() - m_queueCap;
+        sendingData.remove(0, drop);
+        m_overflowDropped += quint64(drop);
+        m_counters.abandoned += quint64(drop);
+    }
 
     QVariantMap params = m_delegate->lwLogSenderGetParameterForAPI(this);
     params.insert(QStringLiteral("DATA"), sendingData);
@@ -158,7 +167,11 @@ void ZevLogSender::sendLogDidReply(const QVariantMap &reply)
             const int before = m_failureStreak++;
             ++m_counters.failed;
             m_counters.consumingFailure += elapsed;
-            if (before >= 2) {
+            // A batch that did not reach the logger is kept for the next
+            // tick, however long it is away; one the logger refuses is
+            // dropped from the third failure in a row.
+            const bool away = ServiceReply::result(reply) == CustomAPI::TransportFailure;
+            if (!away && before >= 2) {
                 ++m_counters.abandonedTimes;
                 m_counters.abandoned += lines;
                 sendingData.clear();

@@ -1,0 +1,135 @@
+#include "core/base/ResultOutbox.h"
+#include "core/base/Alerts.h"
+#include "core/base/CustomAPI.h"
+#include "core/base/Localized.h"
+#include "core/base/ServiceReply.h"
+#include "core/base/ZevLogSender.h"
+#include <memory>
+
+ResultOutbox &ResultOutbox::shared()
+{
+    static ResultOutbox *outbox = new ResultOutbox();   // lives for the whole run
+    return *outbox;
+}
+
+ResultOutbox::ResultOutbox()
+{
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] { sendFirst(); });
+}
+
+void ResultOutbox::enqueue(const QString &itemKey, int apiType, const QVariantMap &body,
+                           std::function<void(const QVariantMap &)> refused)
+{
+    m_queue.append({itemKey, apiType, body, std::move(refused)});
+    // While the service is away the new result waits its turn behind the others.
+    if (!m_sending && !m_retry.isActive()) sendFirst();
+}
+
+QStringList ResultOutbox::waitingItems() const
+{
+    QStringList items;
+    for (const Entry &e : m_queue)
+        if (!items.contains(e.itemKey)) items << e.itemKey;
+    return items;
+}
+
+void ResultOutbox::retryNow()
+{
+    if (m_sending || m_queue.isEmpty()) return;
+    m_retry.stop();
+    sendFirst();
+}
+
+void ResultOutbox::whenDelivered(QObject *context, std::function<void(bool)> done)
+{
+    if (m_queue.isEmpty()) {
+        done(true);
+        return;
+    }
+    // One answer: whichever comes first, then both connections go.
+    auto connections = std::make_shared<QList<QMetaObject::Connection>>();
+    auto once = [connections, done](bool delivered) {
+        for (const QMetaObject::Connection &c : *connections) QObject::disconnect(c);
+        connections->clear();
+        done(delivered);
+    };
+    *connections << connect(this, &ResultOutbox::drained, context, [once] { once(true); })
+                 << connect(this, &ResultOutbox::stalled, context, [once] { once(false); });
+    retryNow();
+}
+
+void ResultOutbox::alertUndelivered() const
+{
+    QStringList names;
+    for (const QString &key : waitingItems()) names << Localized::text(key);
+    AlertSpec spec;
+    spec.message = Localized::text(QStringLiteral("ALERT_Results_Not_Delivered_Title"));
+    spec.informativeText =
+        Localized::text(QStringLiteral("ALERT_Results_Not_Delivered_Info")).arg(names.join(QLatin1String(", ")));
+    spec.buttons = QStringList{Localized::text(QStringLiteral("OK"))};
+    Alerts::runModal(spec);
+}
+
+void ResultOutbox::sendFirst()
+{
+    if (m_sending || m_queue.isEmpty()) return;
+    m_sending = true;
+    const Entry &first = m_queue.first();
+    const quint64 generation = m_generation;
+    CustomAPI::postForDelivery(
+        first.apiType, first.body, this,
+        [this, generation](const QVariantMap &reply, bool answered) { replied(generation, reply, answered); });
+}
+
+void ResultOutbox::replied(quint64 generation, const QVariantMap &reply, bool answered)
+{
+    if (generation != m_generation) return;   // reset meanwhile
+    m_sending = false;
+    if (m_queue.isEmpty()) return;
+    if (!answered) {
+        // Not delivered: first in line it stays, and goes again later.
+        if (!m_away) {
+            m_away = true;
+            ZevLogSender::sharedInstance().addLog(
+                QStringLiteral("Exam service away: %1 result requests waiting").arg(m_queue.size()), LogLevelError);
+            // After this handler, so the alert's own event loop finds the outbox settled.
+            QTimer::singleShot(0, this, [this] { tellOperator(); });
+        }
+        m_retry.start(m_delayMs);
+        m_delayMs = qMin(m_delayMs * 2, MaxRetryMs);
+        emit stalled();
+        return;
+    }
+    const Entry done = m_queue.takeFirst();
+    if (m_away) {
+        m_away = false;
+        ZevLogSender::sharedInstance().addLog(QStringLiteral("Exam service back: sending the waiting results"),
+                                              LogLevelWarning);
+    }
+    m_delayMs = FirstRetryMs;
+    sendFirst();
+    if (m_queue.isEmpty()) emit drained();
+    // Refused, or an answer that is no reply: sending it again would not help.
+    if (!ServiceReply::succeeded(reply) && done.refused) done.refused(reply);
+}
+
+void ResultOutbox::tellOperator()
+{
+    if (!m_away) return;   // back already
+    AlertSpec spec;
+    spec.message = Localized::text(QStringLiteral("ALERT_Results_Waiting_Title"));
+    spec.informativeText = Localized::text(QStringLiteral("ALERT_Results_Waiting_Info"));
+    spec.buttons = QStringList{Localized::text(QStringLiteral("OK"))};
+    Alerts::runModal(spec);
+}
+
+void ResultOutbox::resetForTesting()
+{
+    ++m_generation;
+    m_queue.clear();
+    m_sending = false;
+    m_away = false;
+    m_delayMs = FirstRetryMs;
+    m_retry.stop();
+}

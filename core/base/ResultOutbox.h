@@ -1,0 +1,70 @@
+#pragma once
+// Exam results on their way to the exam service. Each report's exam update
+// and exam end are queued in order and sent one at a time. A request the
+// service did not answer (no connection, a dropped or timed-out transfer, a
+// gateway's 5xx) stays first in line and goes again, with the same body,
+// until it does; the results behind it wait, so the service gets them all
+// once and in order. A refusal is the service's answer: reported, not sent
+// again. The operator is told once per outage that results are waiting.
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+#include <functional>
+
+class ResultOutbox : public QObject {
+    Q_OBJECT
+public:
+    static ResultOutbox &shared();
+
+    // Queues a request of apiType (14 update, 17 end) for the item itemKey;
+    // refused runs with the service's reply when it refuses the request.
+    void enqueue(const QString &itemKey, int apiType, const QVariantMap &body,
+                 std::function<void(const QVariantMap &)> refused);
+
+    bool isEmpty() const { return m_queue.isEmpty(); }
+    int waitingRequests() const { return int(m_queue.size()); }
+    // The items with a result not yet delivered, in the order reported.
+    QStringList waitingItems() const;
+    // The service did not answer the last request.
+    bool isAway() const { return m_away; }
+    // Sends the first waiting request now rather than at the next retry.
+    void retryNow();
+    // For the exam's end: done(true) once everything waiting is delivered (at
+    // once when nothing waits), or done(false) as soon as a try now fails.
+    // Nothing runs once context is gone.
+    void whenDelivered(QObject *context, std::function<void(bool delivered)> done);
+    // The alert that names the items whose results have not arrived.
+    void alertUndelivered() const;
+
+    // Retries wait FirstRetryMs, doubling up to MaxRetryMs while the service stays away.
+    static constexpr int FirstRetryMs = 1000;
+    static constexpr int MaxRetryMs = 15000;
+    // Back to an empty outbox (tests only).
+    void resetForTesting();
+
+signals:
+    // Everything queued has been delivered (or refused).
+    void drained();
+    // A request has not reached the service; the outbox will try again.
+    void stalled();
+
+private:
+    ResultOutbox();
+    struct Entry {
+        QString itemKey;
+        int apiType = 0;
+        QVariantMap body;
+        std::function<void(const QVariantMap &)> refused;
+    };
+    void sendFirst();
+    void replied(quint64 generation, const QVariantMap &reply, bool answered);
+    void tellOperator();
+
+    QList<Entry> m_queue;
+    bool m_sending = false;
+    bool m_away = false;
+    int m_delayMs = FirstRetryMs;
+    QTimer m_retry;
+    quint64 m_generation = 0;
+};
