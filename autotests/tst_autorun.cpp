@@ -145,14 +145,29 @@ void runThroughAnOutage(AutoRunTest &test, const char *how)
         standIn.control("POST", "/_standin/outage", QStringLiteral(R"({"seconds": 4, "how": "%1"})").arg(how).toUtf8())
             .isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!AutoRunControl::AutoRun().Running()); }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            int ends = 0;
-            for (const QJsonValue &r : standIn.requests("/api/app/exam/end")) ends += r["dropped"].toBool() ? 0 : 1;
-            return ends >= order.size();
-        },
-        60000));
+    const auto delivered = [&](const QString &path) {
+        QSet<QString> seen;
+        int n = 0;
+        for (const QJsonValue &r : standIn.requests(path))
+            if (!r["dropped"].toBool() && !UiExam::isExtraResults(r.toObject())) {
+                ++n;
+                seen.insert(r["body"].toString());
+            }
+        return std::pair<int, int>(n, int(seen.size()));
+    };
+    const bool allArrived =
+        QTest::qWaitFor([&] { return delivered("/api/app/exam/end").first >= order.size(); }, 30000);
     QTest::qWait(300);
+    // What the stand-in recorded, for the record of this run.
+    int generic = 0;
+    for (const AlertSpec &a : Alerts::history()) generic += a.message == Localized::text("ALERT_API_Fail_Title");
+    std::cout << "[outage " << how << "] exam items " << order.size() << "; result updates answered before the outage "
+              << before << "; in all: " << delivered("/api/app/exam/update").first << " result updates answered ("
+              << delivered("/api/app/exam/update").second << " different), " << delivered("/api/app/exam/end").first
+              << " exam ends answered, " << resultUpdates(true).size()
+              << " result updates read and dropped; alerts: " << generic << " generic service alerts, "
+              << Alerts::history().size() << " in all" << std::endl;
+    ASSERT_TRUE(allArrived) << "every result's exam end reached the service";
     EXPECT_TRUE(ResultOutbox::shared().isEmpty());
 
     // Results and ends alternate, each result once, in the order of the
@@ -207,11 +222,6 @@ void runThroughAnOutage(AutoRunTest &test, const char *how)
         if (a.message == Localized::text("ALERT_Results_Waiting_Title")) ++waiting;
     }
     EXPECT_EQ(waiting, 1) << "one alert for the outage";
-
-    std::cout << "[outage " << how << "] results recorded before the outage: " << before
-              << "; afterwards: " << ids.size() << " results and " << ids.size() << " ends delivered (each once), "
-              << dropped.size() << " updates and " << droppedEnds
-              << " ends read and dropped unanswered during the outage, exam items " << order.size() << std::endl;
 }
 
 TEST_F(AutoRunTest, ResultsReportedWhileTheServiceDropsRequestsAllArriveOnceInOrder)
