@@ -577,6 +577,7 @@ TEST_F(RecycleFlow, EachPressPutsOneRequestOnTheWireWhenTheConnectionDrops)
     waitFor(kExportPath, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().openedUrls.size() == 1; }, 4000));
     EXPECT_EQ(s_standIn->requests(kPrintCodePath).size(), 1);
+}
 
 TEST_F(RecycleFlow, IdsGoBackAsGivenAndACodeCheckResultInTextIsARefusal)
 {

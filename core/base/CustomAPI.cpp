@@ -94,13 +94,12 @@ bool onMainThread()
 // Sends one request on the main thread with a client of its own.
 std::atomic<int> g_inFlight{0};
 
-// Whether the service itself answered: a status below 500 with no transfer
-// error (an HTTP status of its own is no transfer error).
+// Whether the service itself answered: a whole reply with a status below 500
+// (a gateway's 5xx says the service is away).
 bool answeredByService(QNetworkReply *reply)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const int error = int(reply->error());
-    return status >= 200 && status < 500 && (error == QNetworkReply::NoError || error >= 200);
+    return NetworkAccess::transferError(reply).isEmpty() && status >= 200 && status < 500;
 }
 
 void sendAsync(const QString &address, const QByteArray &body, const QByteArray &contentType, int timeoutMs,
