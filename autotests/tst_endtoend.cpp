@@ -88,7 +88,12 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     StderrCapture console;
 
     QList<int> quits;
-    Sim::desktop().quitHandler = [&quits](int status) { quits << status; };
+    // A quit ends the event loop, whose end runs the application's termination
+    // (aboutToQuit); the test's loop never ends, so the handler runs it.
+    Sim::desktop().quitHandler = [&quits](int status) {
+        quits << status;
+        AppLaunch::shared().applicationWillTerminate();
+    };
     Sim::desktop().openedUrls.clear();
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::FirstButton); });
     // Every page passes as soon as it starts, but the USB item fails, so the
