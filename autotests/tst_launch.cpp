@@ -37,6 +37,7 @@
 #include "platform/Sysctl.h"
 #include "platform/Volumes.h"
 #include "platform/Commands.h"
+#include "CorvanePaths.h"
 
 namespace {
 QString L(const char *key) { return Localized::text(QString::fromLatin1(key)); }

@@ -6,6 +6,7 @@
 #include "hardware/getDiskInfo.h"
 #include "hardware/getInfo.h"
 #include "platform/sim/OutputParsers.h"
+#include "CorvanePaths.h"
 
 namespace {
 const QString kSamples = qEnvironmentVariable("CORVANE_REAL_SAMPLES", QStringLiteral(CORVANE_REAL_SAMPLES_DIR));

@@ -17,6 +17,7 @@
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/SimPlatform.h"
 #include "tests/common/ItemPage.h"
+#include "CorvanePaths.h"
 #include <QFile>
 #include <QJsonDocument>
 #include <QHash>

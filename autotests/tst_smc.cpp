@@ -10,6 +10,7 @@
 #include "hardware/SmcKeyDescriptions.h"
 #include "platform/sim/SmcLoad.h"
 #include "platform/sim/SimPlatform.h"
+#include "CorvanePaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,7 @@
 #include "autotests/support/StandInSuite.h"
 #include "core/base/Settings.h"
 #include "core/base/Tls.h"
+#include "CorvanePaths.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -2,6 +2,7 @@
 // Shared by the harnesses: an application object for the code that expects
 // one, and helpers that cut the fuzzer's bytes into parts.
 #include "platform/sim/SimPlatform.h"
+#include "CorvanePaths.h"
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QList>

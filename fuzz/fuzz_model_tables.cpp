@@ -3,6 +3,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "hardware/ModelDict.h"
 #include "hardware/getInfo.h"
+#include "CorvanePaths.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

@@ -2,6 +2,7 @@
 // application chooses it, answering without any layer above the platform.
 #include "platform/sim/SimPlatform.h"
 #include "platform/Sysctl.h"
+#include "CorvanePaths.h"
 #include <QCoreApplication>
 #include <cstdio>
 

@@ -1,6 +1,7 @@
 #include "autotests/support/StandIn.h"
 #include "core/base/Settings.h"
 #include "core/base/Tls.h"
+#include "CorvanePaths.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,4 +1,5 @@
 #include "platform/sim/MachineProfile.h"
+#include "CorvanePaths.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

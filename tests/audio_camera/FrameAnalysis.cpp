@@ -1,6 +1,7 @@
 #include "tests/audio_camera/FrameAnalysis.h"
 #include "core/base/Redaction.h"
 #include "tests/audio_camera/FrameAnalysisPlugin.h"
+#include "CorvanePaths.h"
 #include <QLibrary>
 #include <mutex>
 
