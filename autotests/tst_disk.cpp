@@ -288,6 +288,59 @@ TEST(Disk, SystemInformationShowsEachDiskOfOneModelItsOwnStatus)
     restore();
 }
 
+// An external disk of the internal disk's model, on a USB mass-storage
+// driver whose path the registry does not hold: its group shows its own
+// status when it has one (a failing self-test), else none, never disk0's.
+TEST(Disk, AnExternalDiskOfTheInternalModelNeverShowsTheInternalStatus)
+{
+    const QString model = "APPLE HDD ST1000DM003";
+    for (const bool smartReadable : {true, false}) {
+        SCOPED_TRACE(smartReadable ? "external status read" : "no external status");
+        ProfileVariant external(
+            "imac-intel",
+            {{"registry",
+              [&](QJsonObject &r) {
+                  QJsonObject disk = sataDisk(model, "EXT0001", "disk2", 0x74);
+                  disk.insert("class", "IOSCSIPeripheralDeviceType00");
+                  disk.insert("conformsTo", QJsonArray{"IOBlockStorageDevice"});
+                  if (!smartReadable) disk.insert("smart", QJsonObject{{"fail", true}});
+                  QJsonArray entries = r.value("entries").toArray();
+                  entries.append(QJsonObject{{"class", "IOUSBMassStorageDriver"}, {"children", QJsonArray{disk}}});
+                  r.insert("entries", entries);
+              }},
+             {"volumes", [&](QJsonObject &v) {
+                  QJsonArray volumes = v.value("volumes").toArray();
+                  volumes.append(QJsonObject{
+                      {"path", "/Volumes/External"},
+                      {"total", 999000000000.0},
+                      {"available", 500000000000.0},
+                      {"description", QJsonObject{{"DADeviceProtocol", "USB"},
+                                                  {"DAMediaBSDName", "disk2s1"},
+                                                  {"DADeviceInternal", false},
+                                                  {"DADeviceModel", model},
+                                                  {"DADevicePath", "IOService:/AppleACPIPlatformExpert/PCI0@0/"
+                                                                   "AppleACPIPCI/XHC1@14/IOUSBMassStorageDriver"}}}});
+                  v.insert("volumes", volumes);
+              }}});
+        ASSERT_TRUE(external.ok()) << qPrintable(external.error());
+        readDisks();
+        const AppDelegate &d = AppDelegate::shared();
+        ASSERT_EQ(d.diskInfo->hardDriveBsdName, QStringList{"disk0"});
+        const QList<InfoRow> rows =
+            SystemInfoTables::volumeRows(SystemInfoViewController::currentVolumes(),
+                                         {d.diskInfo->hardDriveBsdName, d.diskInfo->hardDriveModel, d.DiskSMART});
+        QStringList shown;
+        for (const InfoRow &r : rows)
+            if (r.title == "S.M.A.R.T" || r.value.startsWith("file://")) shown << r.value;
+        const QStringList internal{"No Error", "file:///"};
+        const QStringList expected = smartReadable
+                                         ? internal + QStringList{"Read test failed", "file:///Volumes/External/"}
+                                         : internal + QStringList{"file:///Volumes/External/"};
+        EXPECT_EQ(shown, expected);
+    }
+    restore();
+}
+
 // The internal disk's S.M.A.R.T. read fails and an external disk has a
 // status: the machine's disk is not judged by another one.
 TEST(Disk, NoStatusOfAnInternalDiskIsNotAvailable)

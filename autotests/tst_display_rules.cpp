@@ -186,9 +186,9 @@ TEST(SystemInfoTables, VolumesAreGroupedByTheDiskTheyLieOn)
 {
     const DiskList disks{{"disk0"}, {"APPLE SSD AP0128M"}, {QVariantMap{{"disk0", "Error 0x04"}}}};
     const QList<VolumeFacts> volumes{
-        {"file:///", "40 GB", "121 GB", "nvme-path", "APPLE SSD AP0128M"},
-        {"file:///Volumes/STICK/", "30 GB", "31.9 GB", "usb-path", "USB Flash Disk"},
-        {"file:///Volumes/Backup/", "1 GB", "2 GB", "nvme-path", "APPLE SSD AP0128M"},
+        {"file:///", "40 GB", "121 GB", "nvme-path", "APPLE SSD AP0128M", "disk0"},
+        {"file:///Volumes/STICK/", "30 GB", "31.9 GB", "usb-path", "USB Flash Disk", "disk2"},
+        {"file:///Volumes/Backup/", "1 GB", "2 GB", "nvme-path", "APPLE SSD AP0128M", "disk0"},
     };
     const QList<InfoRow> rows = SystemInfoTables::volumeRows(volumes, disks);
     // "/" contains no other volume's disk: the stick opens a group of its own with its own model.
@@ -208,6 +208,33 @@ TEST(SystemInfoTables, VolumesAreGroupedByTheDiskTheyLieOn)
     ASSERT_EQ(bare.size(), 6);
     EXPECT_EQ(bare[0].value, "Disk A");
     EXPECT_EQ(bare[3].value, "No Model Name");
+}
+
+// A group's status is its own disk's: by BSD name, or on an internal disk
+// whose volume names only its container, by the one internal disk of its model.
+TEST(SystemInfoTables, AVolumeShowsItsOwnDisksStatusNeverAnotherOfItsModel)
+{
+    const QString model = "APPLE SSD AP0128M";
+    const DiskList disks{
+        {"disk0"}, {model}, {QVariantMap{{"disk0", "No Error"}}, QVariantMap{{"disk2", "Read test failed"}}}};
+    const struct {
+        const char *what;
+        VolumeFacts volume;
+        QStringList status;
+    } cases[] = {
+        {"internal, on an APFS container", {"file:///", "1", "2", "nvme-path", model, "disk1", true}, {"No Error"}},
+        {"external with its own status",
+         {"file:///Volumes/A/", "1", "2", "usb-a", model, "disk2", false},
+         {"Read test failed"}},
+        {"external without a status", {"file:///Volumes/B/", "1", "2", "usb-b", model, "disk3", false}, {}},
+        {"external, its disk unknown", {"file:///Volumes/C/", "1", "2", "usb-c", model, "", false}, {}},
+    };
+    for (const auto &c : cases) {
+        QStringList status;
+        for (const InfoRow &r : SystemInfoTables::volumeRows({c.volume}, disks))
+            if (r.title == "S.M.A.R.T") status << r.value;
+        EXPECT_EQ(status, c.status) << c.what;
+    }
 }
 
 TEST(SystemInfoConfirmation, QuestionsShowTheFactsAsTheOperatorConfirmsThem)

@@ -18,16 +18,24 @@ QList<InfoRow> SystemInfoTables::volumeRows(const QList<VolumeFacts> &volumes, c
         if (!groups.contains(key)) {
             const qsizetype ordinal = groups.size();
             groups << key;
-            // The internal disk it lies on: by its BSD name; without one, by a model
-            // no other internal disk has; without a model, the disk of the same place.
-            qsizetype diskIndex = -1;
-            if (!v.diskBsd.isEmpty()) diskIndex = disks.bsdNames.indexOf(v.diskBsd);
-            else if (v.diskModel.isEmpty()) diskIndex = ordinal;
-            else if (disks.models.count(v.diskModel) == 1) diskIndex = disks.models.indexOf(v.diskModel);
+            // The model: the disk's own; without one, the internal disk's of its BSD
+            // name or, with no disk facts at all, of the same place.
             QString model = v.diskModel;
-            if (model.isEmpty() && diskIndex >= 0) model = disks.models.value(diskIndex);
+            if (model.isEmpty())
+                model = disks.models.value(v.diskBsd.isEmpty() ? ordinal : disks.bsdNames.indexOf(v.diskBsd));
             rows << InfoRow{text("Model_Name"), model.isEmpty() ? QStringLiteral("No Model Name") : model};
-            const QString bsd = !v.diskBsd.isEmpty() ? v.diskBsd : disks.bsdNames.value(diskIndex);
+            // The status of the disk itself, by its BSD name. A volume's whole disk
+            // may be a container with no status of its own: on an internal disk, the
+            // one internal disk of its model is that disk. Never by model otherwise:
+            // an external disk of the internal one's model is another disk.
+            const auto hasStatus = [&disks](const QString &bsd) {
+                for (const QVariant &entry : disks.smart)
+                    if (entry.toMap().contains(bsd)) return true;
+                return false;
+            };
+            QString bsd = v.diskBsd;
+            if (!hasStatus(bsd) && v.diskInternal && !v.diskModel.isEmpty() && disks.models.count(v.diskModel) == 1)
+                bsd = disks.bsdNames.value(disks.models.indexOf(v.diskModel));
             if (!bsd.isEmpty())
                 for (const QVariant &entry : disks.smart) {
                     const QVariantMap m = entry.toMap();

@@ -21,7 +21,8 @@ struct VolumeFacts {
     QString available, total;   // capacity texts
     QString disk;   // what tells its disk apart (device path or whole-disk BSD name); empty: unknown
     QString diskModel;   // the model of that disk; empty: unknown
-    QString diskBsd;   // the BSD name of that disk as the registry gives it (disk0); empty: unknown
+    QString diskBsd;   // the BSD name of that disk (disk0), or of its volume's whole disk; empty: unknown
+    bool diskInternal = false;   // disk arbitration calls that disk internal
 };
 
 struct DiskList {

@@ -49,10 +49,10 @@ QString wholeDisk(const QString &bsd)
     const qsizetype s = bsd.indexOf(QLatin1Char('s'), 4);
     return s > 0 ? bsd.left(s) : bsd;
 }
-// The BSD name of the physical disk a volume lies on: the registry entry its
-// device path names, else the whole disk of its own BSD name when that is an
-// internal disk (a volume right on the disk); empty when neither tells.
-QString diskBsdName(const QVariantMap &description, const QStringList &internal)
+// The BSD name of the disk a volume lies on: the registry entry its device
+// path names, else the whole disk of its own BSD name (for an APFS volume its
+// container, which has no status of its own); empty when neither tells.
+QString diskBsdName(const QVariantMap &description)
 {
     const QString path = description.value(QStringLiteral("DADevicePath")).toString();
     Registry &reg = Platform::registry();
@@ -60,8 +60,7 @@ QString diskBsdName(const QVariantMap &description, const QStringList &internal)
         const QString bsd = reg.searchProperty(device, QStringLiteral("BSD Name")).toString();
         if (!bsd.isEmpty()) return bsd;
     }
-    const QString whole = wholeDisk(description.value(QStringLiteral("DAMediaBSDName")).toString());
-    return internal.contains(whole) ? whole : QString();
+    return wholeDisk(description.value(QStringLiteral("DAMediaBSDName")).toString());
 }
 }   // namespace
 
@@ -128,7 +127,8 @@ QList<VolumeFacts> SystemInfoViewController::currentVolumes()
                 v.disk = d->value(QStringLiteral("DADevicePath")).toString();
                 if (v.disk.isEmpty()) v.disk = wholeDisk(d->value(QStringLiteral("DAMediaBSDName")).toString());
                 v.diskModel = d->value(QStringLiteral("DADeviceModel")).toString().trimmed();
-                v.diskBsd = diskBsdName(*d, disks->hardDriveBsdName);
+                v.diskBsd = diskBsdName(*d);
+                v.diskInternal = d->value(QStringLiteral("DADeviceInternal")).toBool();
             }
         }
         out << v;
