@@ -18,6 +18,7 @@
 #include "platform/Sysctl.h"
 #include "platform/UserDefaults.h"
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -264,6 +265,43 @@ TEST_F(DisplayPageTest, ASecondScreenIsToBeRemovedOrSkipped)
     bool tab = false;
     for (const auto &args : posted) tab = tab || args.at(0).toString() == "tabUpdated";
     EXPECT_TRUE(tab);
+}
+
+// The operator keeps answering the remove-monitor sheet with OK (Return on
+// its button) while the second screen stays: the countdown runs on under the
+// sheet and the item still times out.
+TEST_F(DisplayPageTest, OkOnTheMonitorSheetLeavesTheCountdownRunning)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(loadWithScreens(dir, [](QJsonArray &list) {
+        list.append(QJsonObject{{"number", 2}, {"width", 1920}, {"height", 1080}, {"builtIn", false}});
+    }));
+    Alerts::setResponder(nullptr);   // real sheets, as the operator sees them
+    auto *p = open<DisplayViewController>();
+    const auto okOfOpenSheet = [p]() -> QAbstractButton * {
+        for (QMessageBox *box : p->findChildren<QMessageBox *>())
+            if (box->isVisible())
+                for (QAbstractButton *b : box->buttons())
+                    if (b->text() == Localized::text("OK")) return b;
+        return nullptr;
+    };
+    p->StartButtonPressed();
+    const int start = p->currSecond();
+    ASSERT_GT(start, 5);
+    clock.advance((start - 5) * 1000);
+    ASSERT_EQ(p->CountDownLabel()->text(), "5");
+    for (int shown = 5; shown > 0; --shown) {
+        QAbstractButton *ok = okOfOpenSheet();
+        ASSERT_TRUE(ok) << "the sheet is up at " << shown;
+        QTest::keyClick(ok, Qt::Key_Return);
+        clock.advance(1000);
+        EXPECT_EQ(p->CountDownLabel()->text(), QString::number(shown - 1));
+        EXPECT_EQ(Alerts::openSheetCount(), 1) << "asked again while the second screen is attached";
+    }
+    clock.advance(1000);   // the tick after zero
+    EXPECT_EQ(row("Display"), 0) << "the item times out and fails";
+    EXPECT_FALSE(p->screenTestWindow());
 }
 
 // A machine without a screen (none listed, or no screen service at all) has

@@ -163,6 +163,27 @@ TEST_F(ItemSessionTest, FixedCountdownStartsAndRestartsAtItsOwnValueAndStopsAtSt
     EXPECT_EQ(label, 15);
 }
 
+// A page whose countdown runs on under its sheet: keys that answer the sheet
+// leave the count alone; the same keys with no sheet open restart it, and a
+// page without the rule restarts on them either way.
+TEST_F(ItemSessionTest, KeysAnsweringASheetRestartTheCountOnlyWhereTheSpecSaysSo)
+{
+    for (const bool runsOn : {true, false}) {
+        SCOPED_TRACE(runsOn ? "count runs on under the sheet" : "every key restarts");
+        ItemSpec spec = usbSpec();
+        spec.countRunsOnUnderSheet = runsOn;
+        ItemSession &s = shown(spec);
+        s.toggle();
+        tick(10);
+        s.activity(KeyDownMask, true);
+        tick(1);
+        EXPECT_EQ(label, runsOn ? 4 : 14);
+        s.activity(KeyDownMask, false);
+        tick(1);
+        EXPECT_EQ(label, 14);
+    }
+}
+
 TEST_F(ItemSessionTest, StopShowsTheRowsStatusAndReportsNothing)
 {
     const struct {

@@ -167,6 +167,11 @@ QList<AlertSpec> Alerts::history() { return g_history; }
 void Alerts::clearHistory() { g_history.clear(); }
 int Alerts::openSheetCount() { return g_sheets.size(); }
 
+bool Alerts::sheetOpen(const QWidget *page)
+{
+    return page && std::any_of(g_sheets.cbegin(), g_sheets.cend(), [page](const auto &s) { return s->page == page; });
+}
+
 bool Alerts::answerOpenSheet(int answer)
 {
     if (g_sheets.isEmpty()) return false;

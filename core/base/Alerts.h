@@ -47,6 +47,8 @@ QList<AlertSpec> history();
 void clearHistory();
 // Open sheets (those without an answer yet), for tests.
 int openSheetCount();
+// Whether one of the page's sheets waits for an answer.
+bool sheetOpen(const QWidget *page);
 // Answers the oldest open sheet, as the operator would.
 bool answerOpenSheet(int answer);
 }

@@ -205,7 +205,7 @@ void ItemPage::hideEvent(QHideEvent *event)
 
 bool ItemPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (const unsigned bit = activityBit(event)) m_session.activity(bit);
+    if (const unsigned bit = activityBit(event)) m_session.activity(bit, Alerts::sheetOpen(this));
     return QWidget::eventFilter(watched, event);
 }
 

@@ -241,8 +241,9 @@ void ItemSession::concludeRows(const QList<RowResult> &rows)
 
 // ------------------------------------------------------------ observation and activity
 
-void ItemSession::activity(unsigned eventBit)
+void ItemSession::activity(unsigned eventBit, bool sheetOpen)
 {
+    if (sheetOpen && m_spec.countRunsOnUnderSheet) return;
     // The count starts again; the label shows it at the next tick.
     if (m_monitorOn && (eventBit & m_spec.monitorMask)) m_count = countdownStart();
 }

@@ -99,8 +99,9 @@ public:
     };
     void concludeRows(const QList<RowResult> &rows);
 
-    // A watched input event (one of ActivityMask) while the page is shown.
-    void activity(unsigned eventBit);
+    // A watched input event (one of ActivityMask) while the page is shown;
+    // sheetOpen: one of the page's sheets was open when it came.
+    void activity(unsigned eventBit, bool sheetOpen = false);
     // The auto-run state's "Running", observed while the page is shown.
     void runningChanged(bool running);
 

@@ -86,6 +86,9 @@ struct ItemSpec {
     // starts, the row's status when it stops.
     bool statusFollowsCountdown = false;
     unsigned monitorMask = KeyDownMask | FlagsChangedMask;
+    // The countdown keeps running while one of the page's sheets is open: the
+    // keys that answer it do not restart the count.
+    bool countRunsOnUnderSheet = false;
     // Auto-run turning off stops the countdown.
     bool stopCountdownWhenRunEnds = false;
     // The page holds the panel lock from its start until it stops or leaves.

@@ -22,7 +22,8 @@ ItemSpec DisplayViewController::itemSpec()
     return {.keys = {QStringLiteral("Display")},
             .logName = QStringLiteral("Display"),
             .appearLogName = QStringLiteral("Dislpay"),
-            .titleKey = QStringLiteral("Display")};
+            .titleKey = QStringLiteral("Display"),
+            .countRunsOnUnderSheet = true};
 }
 
 DisplayViewController::DisplayViewController(QWidget *parent) : ItemPage(itemSpec(), parent)
