@@ -94,7 +94,8 @@ QStringList SystemInfoConfirmation::unknownFacts(const SystemFacts &f)
     QStringList out;
     if (f.modelName.trimmed().isEmpty()) out << QStringLiteral("model name");
     if (f.produceYear <= 0) out << QStringLiteral("production year");
-    if (f.produceWeek < 1) out << QStringLiteral("production week");
+    // Weeks run 1 to 53: a serial number's "99" names none.
+    if (f.produceWeek < 1 || f.produceWeek > 53) out << QStringLiteral("production week");
     bool capacity = false;
     for (const QVariant &gb : f.modelCapacity) capacity = capacity || !gb.toString().trimmed().isEmpty();
     if (!capacity) out << QStringLiteral("disk capacity");

@@ -43,7 +43,7 @@ struct SystemFacts {
     QString modelName;
     QString modelId;
     int produceYear = 0;
-    int produceWeek = -1;   // below 1: unknown
+    int produceWeek = -1;   // outside 1-53: unknown
     QVariantList modelCapacity;   // GB per internal disk, or the last volume's total text (with its unit)
     QString memoryGb;
 };
