@@ -63,6 +63,13 @@ TEST(MachineProfile, AValueOfTheWrongTypeOrRangeIsAProfileError)
     const auto set = [](const char *key, const QJsonValue &v) {
         return [key, v](QJsonObject &o) { o.insert(QLatin1String(key), v); };
     };
+    const auto battery = [](const char *key, const QJsonValue &v) {
+        return [key, v](QJsonObject &b) {
+            QJsonObject p = b.value("properties").toObject();
+            p.insert(QLatin1String(key), v);
+            b.insert("properties", p);
+        };
+    };
     const struct {
         const char *section;
         std::function<void(QJsonObject &)> change;
@@ -84,6 +91,32 @@ TEST(MachineProfile, AValueOfTheWrongTypeOrRangeIsAProfileError)
         {"brightness", set("initial", "dim"), "initial"},
         {"brightness", set("initial", 1.5), "initial"},
         {"brightness", set("values", QJsonArray{QJsonObject{{"at", 1}, {"value", "dim"}}}), "values[0].value"},
+        // Every other value the simulated Mac reads, by its meaning.
+        {"wifi", set("interface", 5), "wifi.json: interface"},
+        {"wifi", set("interface", "en0; reboot"), "wifi.json: interface"},
+        {"wifi", set("timeline", QJsonArray{QJsonObject{{"at", 5}, {"interface", "Wi-Fi"}}}), "timeline[0].interface"},
+        {"adapter", set("estimate", 1e308), "adapter.json: estimate"},
+        {"profile", set("fanCount", "2"), "profile.json: fanCount"},
+        {"profile", set("fanCount", -2147483649.0), "profile.json: fanCount"},
+        {"profile", set("fanCount", 11), "profile.json: fanCount"},
+        {"profile", set("hasBattery", "no"), "profile.json: hasBattery"},
+        {"battery", battery("MaxCapacity", -2147483649.0), "battery.json: properties.MaxCapacity"},
+        {"battery", battery("MaxCapacity", 1e308), "battery.json: properties.MaxCapacity"},
+        {"battery", set("timeline", QJsonArray{QJsonObject{{"at", 5}, {"set", QJsonObject{{"IsCharging", 1}}}}}),
+         "timeline[0].set.IsCharging"},
+        {"audio", set("volume", 1e308), "audio.json: volume"},
+        {"camera", set("authorization", "3"), "camera.json: authorization"},
+        {"camera", set("frameInterval", 0), "camera.json: frameInterval"},
+        {"location", set("latitude", 91), "location.json: latitude"},
+        {"input", set("LeftClick", QJsonArray{QJsonObject{{"at", 0.3}, {"mouse", "middle"}}}), "LeftClick[0].mouse"},
+        {"input", set("FiveFingerTouch", QJsonArray{QJsonObject{{"touch", "began"}, {"fingers", 1e9}}}),
+         "FiveFingerTouch[0].fingers"},
+        {"scripts", set("Script.sh", QJsonObject{{"status", 1e10}}), "scripts.json: \"Script.sh\".status"},
+        {"smc", set("thermal", QJsonObject{{"fanLoadFraction", 2}}), "smc.json: thermal.fanLoadFraction"},
+        {"bluetooth", set("en0Address", true), "bluetooth.json: en0Address"},
+        {"volumes", set("volumes", QJsonArray{QJsonObject{{"path", "/"}, {"total", -1}}}), "volumes[0].total"},
+        {"registry", set("entries", QJsonArray{QJsonObject{{"class", "IOMedia"}, {"removeAt", "later"}}}),
+         "entries[0].removeAt"},
     };
     ASSERT_TRUE(MachineProfile::load(QStringLiteral("imac-intel"), nullptr));
     for (const auto &c : cases) {
@@ -99,6 +132,20 @@ TEST(MachineProfile, AValueOfTheWrongTypeOrRangeIsAProfileError)
         w.insert("timeline", QJsonArray{QJsonObject{{"at", 600}, {"rssi", QJsonValue::Null}}});
     });
     EXPECT_TRUE(fine.ok()) << qPrintable(fine.error());
+
+    // A section read as an object whose file holds a list, and the screens' list given as an object.
+    for (const char *file : {"wifi.json", "profile.json", "audio.json", "screens.json"}) {
+        SCOPED_TRACE(file);
+        ProfileVariant copy("macbookpro-intel-touchbar", "wifi", [](QJsonObject &) {});
+        ASSERT_TRUE(copy.ok()) << qPrintable(copy.error());
+        QFile f(copy.path() + "/" + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(file) == "screens.json" ? "{}" : "[]");
+        f.close();
+        QString error;
+        EXPECT_FALSE(MachineProfile::load(copy.path(), &error));
+        EXPECT_TRUE(error.contains(file)) << qPrintable(error);
+    }
     ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
 }
 

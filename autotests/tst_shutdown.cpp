@@ -115,12 +115,21 @@ TEST(CommandLine, AnswersOrRefusesBeforeAnyWindow)
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains("nosuch")) << qPrintable(bad.err);
 
-    // A value the simulated Mac would misread as a working part is refused the same way.
-    ProfileVariant malformed("macbookpro-intel-touchbar", "wifi", [](QJsonObject &w) { w.insert("rssi", "strong"); });
-    ASSERT_FALSE(malformed.ok());
-    const AppRun wrong = runApp({"--profile", malformed.path()}, offscreen);
-    EXPECT_EQ(wrong.exitCode, 2);
-    EXPECT_TRUE(wrong.err.contains("rssi")) << qPrintable(wrong.err);
+    // A value the simulated Mac would misread as a working part is refused the same way, by file and field.
+    const struct {
+        const char *section, *key;
+        QJsonValue value;
+        const char *named;
+    } wrongValues[] = {{"wifi", "rssi", "strong", "wifi.json: rssi"},
+                       {"profile", "fanCount", "2", "profile.json: fanCount"}};
+    for (const auto &w : wrongValues) {
+        ProfileVariant malformed("macbookpro-intel-touchbar", QLatin1String(w.section),
+                                 [&w](QJsonObject &o) { o.insert(QLatin1String(w.key), w.value); });
+        ASSERT_FALSE(malformed.ok());
+        const AppRun wrong = runApp({"--profile", malformed.path()}, offscreen);
+        EXPECT_EQ(wrong.exitCode, 2);
+        EXPECT_TRUE(wrong.err.contains(w.named)) << qPrintable(wrong.err);
+    }
 }
 
 TEST(Shutdown, SigtermDuringAnExamSendsTheLastTraceBatch)

@@ -1,5 +1,6 @@
 #include "platform/sim/MachineProfile.h"
 #include "CorvanePaths.h"
+#include "platform/sim/ProfileChecks.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,108 +24,6 @@ struct Origin {
     QString resourceDir = QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR);
     QString profile;
 };
-
-// ---- values of the wrong type or range
-// A value the simulated services would misread (a text where a number
-// belongs, a number a conversion cannot hold) makes the profile unusable,
-// like a syntax error: a wrong value must never read as a working part.
-
-QString shown(const QJsonValue &v)
-{
-    if (v.isString()) return QLatin1Char('"') + v.toString().left(40) + QLatin1Char('"');
-    if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
-    if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (v.isNull()) return QStringLiteral("null");
-    return v.isArray() ? QStringLiteral("a list") : QStringLiteral("an object");
-}
-
-// "registry.json: entries[2].smart" + "selfTestStatus", "wifi.json:" + "rssi".
-QString field(const QString &at, const char *key)
-{
-    return at + (at.endsWith(QLatin1Char(':')) ? QLatin1Char(' ') : QLatin1Char('.')) + QLatin1String(key);
-}
-
-struct Check {
-    QString error;
-    // The first problem found, as "file: where must be what, not value".
-    void fail(const QString &where, const char *what, const QJsonValue &v)
-    {
-        if (error.isEmpty()) error = QStringLiteral("%1 must be %2, not %3").arg(where, QLatin1String(what), shown(v));
-    }
-    void number(const QJsonObject &o, const char *key, const QString &at, double low, double high, bool whole,
-                const char *what, bool nullAllowed = false)
-    {
-        if (!o.contains(QLatin1String(key))) return;
-        const QJsonValue v = o.value(QLatin1String(key));
-        if (nullAllowed && v.isNull()) return;
-        const double d = v.toDouble();
-        if (!v.isDouble() || !(d >= low && d <= high) || (whole && d != std::floor(d))) fail(field(at, key), what, v);
-    }
-};
-
-void checkRegistryEntries(Check &c, const QJsonArray &entries, const QString &at)
-{
-    for (qsizetype i = 0; i < entries.size() && c.error.isEmpty(); ++i) {
-        const QJsonObject e = entries[i].toObject();
-        const QString here = QStringLiteral("%1[%2]").arg(at).arg(i);
-        const QJsonObject smart = e.value(QLatin1String("smart")).toObject();
-        c.number(smart, "selfTestStatus", here + QStringLiteral(".smart"), 0, 255, true,
-                 "a whole number from 0 to 255");
-        c.number(smart, "criticalWarning", here + QStringLiteral(".smart"), 0, 255, true,
-                 "a whole number from 0 to 255");
-        checkRegistryEntries(c, e.value(QLatin1String("children")).toArray(), here + QStringLiteral(".children"));
-    }
-}
-
-// One state of wifi.json (the section itself or a timeline entry, where null removes a field).
-void checkWifiState(Check &c, const QJsonObject &w, const QString &at, bool entry)
-{
-    c.number(w, "rssi", at, -127, 0, true, "a whole number of dBm from -127 to 0", entry);
-    c.number(w, "reachability", at, 0, 4294967295.0, true, "null or whole-number flags from 0 to 4294967295", true);
-    c.number(w, "transmitRate", at, 0, 1e6, false, "a number of Mbit/s from 0", entry);
-    c.number(w, "transmitPower", at, 0, 4294967295.0, true, "a whole number of mW from 0", entry);
-    const QJsonArray networks = w.value(QLatin1String("networks")).toArray();
-    for (qsizetype i = 0; i < networks.size(); ++i)
-        c.number(networks[i].toObject(), "rssi", QStringLiteral("%1[%2]").arg(field(at, "networks")).arg(i), -127, 0,
-                 true, "a whole number of dBm from -127 to 0");
-}
-
-QString checkValues(const QHash<QString, QJsonValue> &sections)
-{
-    Check c;
-    checkRegistryEntries(
-        c, sections.value(QStringLiteral("registry")).toObject().value(QLatin1String("entries")).toArray(),
-        QStringLiteral("registry.json: entries"));
-
-    const QJsonObject wifi = sections.value(QStringLiteral("wifi")).toObject();
-    checkWifiState(c, wifi, QStringLiteral("wifi.json:"), false);
-    const QJsonArray wifiTimeline = wifi.value(QLatin1String("timeline")).toArray();
-    for (qsizetype i = 0; i < wifiTimeline.size(); ++i)
-        checkWifiState(c, wifiTimeline[i].toObject(), QStringLiteral("wifi.json: timeline[%1]").arg(i), true);
-
-    // Seconds of battery left, -1 (unknown) or -2 (on external power).
-    const QJsonObject adapter = sections.value(QStringLiteral("adapter")).toObject();
-    const char *estimate = "a number of seconds from 0, -1 (unknown) or -2 (external power)";
-    const auto checkEstimate = [&](const QJsonObject &o, const QString &at, bool entry) {
-        const QJsonValue v = o.value(QLatin1String("estimate"));
-        if (!o.contains(QLatin1String("estimate")) || (entry && v.isNull())) return;
-        if (!v.isDouble() || !(v.toDouble() >= 0 || v.toDouble() == -1 || v.toDouble() == -2)
-            || !std::isfinite(v.toDouble()))
-            c.fail(field(at, "estimate"), estimate, v);
-    };
-    checkEstimate(adapter, QStringLiteral("adapter.json:"), false);
-    const QJsonArray adapterTimeline = adapter.value(QLatin1String("timeline")).toArray();
-    for (qsizetype i = 0; i < adapterTimeline.size(); ++i)
-        checkEstimate(adapterTimeline[i].toObject(), QStringLiteral("adapter.json: timeline[%1]").arg(i), true);
-
-    const QJsonObject brightness = sections.value(QStringLiteral("brightness")).toObject();
-    c.number(brightness, "initial", QStringLiteral("brightness.json:"), 0, 1, false, "a number from 0.0 to 1.0");
-    const QJsonArray values = brightness.value(QLatin1String("values")).toArray();
-    for (qsizetype i = 0; i < values.size(); ++i)
-        c.number(values[i].toObject(), "value", QStringLiteral("brightness.json: values[%1]").arg(i), 0, 1, false,
-                 "a number from 0.0 to 1.0");
-    return c.error;
-}
 
 Origin &origin()
 {
@@ -240,7 +139,7 @@ bool MachineProfile::loadFrom(const QString &folder, QString *error)
         }
         sections.insert(section, v);
     }
-    if (const QString wrong = checkValues(sections); !wrong.isEmpty()) {
+    if (const QString wrong = checkProfileValues(sections); !wrong.isEmpty()) {
         if (error) *error = wrong;
         return false;
     }
