@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -393,4 +394,41 @@ TEST_F(AudioPageTest, AutoRunTurnedOffDuringTheTonesStopsThem)
     for (int i = 0; i < 16; ++i) h->timerFired();
     EXPECT_EQ(row("Headphone"), 0);
     simOutput()->setHeadphonesPlugged(false);
+}
+
+// The profile's "muted" is the machine's state before any page sets one: it
+// reaches the sound server's sink by the machine's first use of sound, read
+// back from the server itself.
+TEST_F(AudioPageTest, TheProfilesMuteReachesTheSink)
+{
+    const QString sink = SimSound::sinkName();
+    // The sink's mute as the server reports it; nullopt when it cannot be read.
+    const auto sinkMuted = [&sink]() -> std::optional<bool> {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("get-sink-mute"), sink});
+        if (!pactl.waitForFinished(30000) || pactl.exitCode() != 0) return std::nullopt;
+        const QByteArray said = pactl.readAllStandardOutput().trimmed();
+        if (said == "Mute: yes") return true;
+        if (said == "Mute: no") return false;
+        return std::nullopt;
+    };
+    for (bool muted : {true, false}) {
+        SCOPED_TRACE(muted ? "muted" : "not muted");
+        // The sink starts in the other state, so only the profile can change it.
+        QProcess::execute(QStringLiteral("pactl"),
+                          {QStringLiteral("set-sink-mute"), sink, muted ? QStringLiteral("0") : QStringLiteral("1")});
+        ASSERT_EQ(sinkMuted(), !muted);
+        ProfileVariant variant(QStringLiteral("macbookpro-intel-touchbar"), QStringLiteral("audio"),
+                               [muted](QJsonObject &a) { a.insert("muted", muted); });
+        ASSERT_TRUE(variant.ok());
+        machine(variant.path());
+        SimAudioOutput *out = simOutput();
+        ASSERT_TRUE(out);
+        QObject context;
+        std::optional<bool> usable;
+        out->whenUsable(&context, [&usable](bool u) { usable = u; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return usable.has_value(); }, 60000));
+        ASSERT_TRUE(*usable);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sinkMuted() == muted; }, 30000));
+    }
 }

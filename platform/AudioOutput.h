@@ -60,8 +60,10 @@ public:
 
     // Plays a sound file's bytes once on the default output, panned from -1.0
     // (left only) to 1.0 (right only). finished runs on the main thread when the
-    // sound has played out, unless the playback was stopped or destroyed or
-    // context died. nullptr when the bytes are not a sound this output plays.
+    // sound has played out; failed instead, when it could not be played after
+    // all (the sound system went away); neither once the playback was stopped
+    // or destroyed or context died. nullptr when the bytes are not a sound this
+    // output plays.
     virtual std::unique_ptr<AudioPlayback> play(const QByteArray &fileBytes, float pan, QObject *context,
-                                                std::function<void()> finished) = 0;
+                                                std::function<void()> finished, std::function<void()> failed) = 0;
 };

@@ -28,15 +28,18 @@ QJsonObject audioSection() { return MachineProfile::current().section(QStringLit
 
 // ---------------------------------------------------------------- the sink
 
-// Whether the server offers our sink is found out once, on a thread of its
-// own: connecting to the server and loading a module take a while, and the
-// main thread never waits for them unless it asks for the answer itself.
+// Whether the server offers our sink is found out on a thread of its own:
+// connecting to the server and loading a module take a while, and the main
+// thread never waits for them unless it asks for the answer itself. The
+// answer is kept until a stream cannot be opened after all (the server went
+// away): then the next use asks again.
 struct SinkModule {
-    std::once_flag once;
-    std::thread checker;
-    std::shared_future<bool> answer;
-    QList<int> loaded;   // modules this process loaded, in order
     QMutex mutex;
+    std::thread checker;   // under mutex
+    std::shared_future<bool> answer;   // under mutex
+    bool stale = false;   // under mutex: the answer no longer holds
+    bool exitRoutine = false;   // under mutex
+    QList<int> loaded;   // under mutex: modules this process loaded, in order
     std::optional<bool> known;   // under mutex, once the answer is there
     QList<std::function<void(bool)>> waiting;   // under mutex; run on the main thread
     ~SinkModule()
@@ -97,7 +100,12 @@ int loadModule(const QStringList &args)
 void unloadOwnModules()
 {
     SinkModule &m = sinkModule();
-    if (m.checker.joinable()) m.checker.join();
+    std::thread checker;
+    {
+        QMutexLocker lock(&m.mutex);
+        checker.swap(m.checker);
+    }
+    if (checker.joinable()) checker.join();
     QList<int> modules;
     {
         QMutexLocker lock(&m.mutex);
@@ -107,21 +115,34 @@ void unloadOwnModules()
         QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::number(*it)});
 }
 
-// Runs pactl on our own sink without waiting for it.
-void pactlLater(const QStringList &args)
+// Runs pactl on our own sink without waiting for it; done() once it has ended.
+void pactlLater(const QStringList &args, std::function<void()> done)
 {
     auto *p = new QProcess();
     p->setStandardInputFile(QProcess::nullDevice());
     p->setStandardOutputFile(QProcess::nullDevice());
     p->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(p, &QProcess::finished, p, &QObject::deleteLater);
-    QObject::connect(p, &QProcess::errorOccurred, p, &QObject::deleteLater);
+    QObject::connect(p, &QProcess::finished, p, [p, done] {
+        p->deleteLater();
+        done();
+    });
+    QObject::connect(p, &QProcess::errorOccurred, p, [p, done](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;   // a crash or a time-out still finishes
+        p->deleteLater();
+        done();
+    });
     p->start(QStringLiteral("pactl"), args);
 }
 
 bool findOrLoadSink()
 {
     if (sinkPresent()) return true;
+    {
+        // Our sink is gone, and with it any module of ours (a server that
+        // ended): those indices may name another's module now.
+        QMutexLocker lock(&sinkModule().mutex);
+        sinkModule().loaded.clear();
+    }
     // The server lacks our sink: load one, if a server runs at all.
     const int index =
         loadModule({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + SimSound::sinkName()});
@@ -136,28 +157,44 @@ bool findOrLoadSink()
 std::shared_future<bool> sinkCheck()
 {
     SinkModule &m = sinkModule();
-    std::call_once(m.once, [&m] {
-        std::promise<bool> promise;
-        m.answer = promise.get_future().share();
+    QMutexLocker lock(&m.mutex);
+    if (m.answer.valid() && !m.stale) return m.answer;
+    // A stale answer was given, so its checker no longer needs the lock.
+    if (m.checker.joinable()) m.checker.join();
+    if (!m.exitRoutine) {
+        m.exitRoutine = true;
         // Joined, and our modules unloaded, while Qt still runs.
         qAddPostRoutine(unloadOwnModules);
-        m.checker = std::thread([&m, promise = std::move(promise)]() mutable {
-            const bool available = findOrLoadSink();
-            QList<std::function<void(bool)>> waiting;
-            {
-                QMutexLocker lock(&m.mutex);
-                m.known = available;
-                waiting.swap(m.waiting);
-            }
-            promise.set_value(available);
-            if (waiting.isEmpty()) return;
-            if (ThreadMailbox *box = ThreadMailbox::main())
-                box->post([waiting, available] {
-                    for (const auto &fn : waiting) fn(available);
-                });
-        });
+    }
+    m.stale = false;
+    m.known.reset();
+    std::promise<bool> promise;
+    m.answer = promise.get_future().share();
+    m.checker = std::thread([&m, promise = std::move(promise)]() mutable {
+        const bool available = findOrLoadSink();
+        QList<std::function<void(bool)>> waiting;
+        {
+            QMutexLocker lock(&m.mutex);
+            m.known = available;
+            waiting.swap(m.waiting);
+        }
+        promise.set_value(available);
+        if (waiting.isEmpty()) return;
+        if (ThreadMailbox *box = ThreadMailbox::main())
+            box->post([waiting, available] {
+                for (const auto &fn : waiting) fn(available);
+            });
     });
     return m.answer;
+}
+
+// A stream could not be opened although the server had offered our sink:
+// the next use asks the server again.
+void forgetSink()
+{
+    SinkModule &m = sinkModule();
+    QMutexLocker lock(&m.mutex);
+    if (m.known) m.stale = true;
 }
 
 // Waits for the answer while *go holds; false when told to stop first.
@@ -326,8 +363,10 @@ public:
         auto run = std::make_shared<Run>();
         m_run = run;
         m_thread = std::thread([run, rate = m_rate, bytes = m_bufferBytes, filled = m_filled, faults = micFaults()] {
-            pa_simple *s = waitForSink(run->going) ? openStream(PA_STREAM_RECORD, monitor(), rate, 1, 4096) : nullptr;
+            const bool sink = waitForSink(run->going);
+            pa_simple *s = sink ? openStream(PA_STREAM_RECORD, monitor(), rate, 1, 4096) : nullptr;
             if (s) capture(*run, s, faults, rate, bytes, filled);
+            else if (sink) forgetSink();
             run->running.store(false);
         });
         return true;
@@ -411,37 +450,43 @@ private:
 // ---------------------------------------------------------------- playback
 
 // Plays on a thread of its own and reports the end once the sound has played
-// out. A stopped or destroyed playback ends on its thread by itself.
+// out, or that it could not play: the stream did not open or broke off (the
+// sound server went away). A stopped or destroyed playback ends on its
+// thread by itself.
 class SimPlayback : public AudioPlayback {
 public:
-    SimPlayback(StereoPcm pcm, QObject *context, std::function<void()> finished)
+    SimPlayback(StereoPcm pcm, QObject *context, std::function<void()> finished, std::function<void()> failed)
     {
         QPointer<QObject> ctx(context);
-        m_thread = std::thread([state = m_state, pcm = std::move(pcm), ctx, finished = std::move(finished)] {
-            const int chunk = pcm.sampleRate * 4 / 20;   // 50 ms
-            pa_simple *s = waitForSink(state->going) ? openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(),
-                                                                  pcm.sampleRate, 2, chunk * 2)
-                                                     : nullptr;
-            if (!s) {
+        m_thread = std::thread(
+            [state = m_state, pcm = std::move(pcm), ctx, finished = std::move(finished), failed = std::move(failed)] {
+                const int chunk = pcm.sampleRate * 4 / 20;   // 50 ms
+                const bool sink = waitForSink(state->going);
+                pa_simple *s =
+                    sink ? openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), pcm.sampleRate, 2, chunk * 2)
+                         : nullptr;
+                int error = 0;
+                bool ok = s != nullptr;
+                if (s) {
+                    for (qsizetype at = 0; ok && at < pcm.samples.size() && state->going.load(); at += chunk)
+                        ok = pa_simple_write(s, pcm.samples.constData() + at,
+                                             std::size_t(std::min<qsizetype>(chunk, pcm.samples.size() - at)), &error)
+                             >= 0;
+                    if (ok && state->going.load()) ok = pa_simple_drain(s, &error) >= 0;
+                    else pa_simple_flush(s, &error);
+                    pa_simple_free(s);
+                }
                 state->playing.store(false);
-                return;   // no sound, no end: as a file that does not play
-            }
-            int error = 0;
-            bool ok = true;
-            for (qsizetype at = 0; ok && at < pcm.samples.size() && state->going.load(); at += chunk)
-                ok = pa_simple_write(s, pcm.samples.constData() + at,
-                                     std::size_t(std::min<qsizetype>(chunk, pcm.samples.size() - at)), &error)
-                     >= 0;
-            if (ok && state->going.load()) ok = pa_simple_drain(s, &error) >= 0;
-            else pa_simple_flush(s, &error);
-            pa_simple_free(s);
-            state->playing.store(false);
-            if (!ok || !state->going.load() || !finished) return;
-            if (ThreadMailbox *box = ThreadMailbox::main())
-                box->post(ctx, [state, finished] {
-                    if (state->going.load()) finished();
-                });
-        });
+                if (!state->going.load()) return;
+                // Asked again after a stream failed, the server may be gone for good.
+                if (!ok && sink) forgetSink();
+                const std::function<void()> &report = ok ? finished : failed;
+                if (!report) return;
+                if (ThreadMailbox *box = ThreadMailbox::main())
+                    box->post(ctx, [state, report] {
+                        if (state->going.load()) report();
+                    });
+            });
     }
     ~SimPlayback() override
     {
@@ -662,6 +707,13 @@ void SimAudioOutput::pushToSink()
 
 void SimAudioOutput::pushNow()
 {
+    // One push at a time, so that a later setting is never overtaken by an earlier one.
+    if (m_pushRunning) {
+        m_pushAgain = true;
+        return;
+    }
+    m_pushRunning = true;
+    m_pushAgain = false;
     Volumes v;
     {
         QMutexLocker lock(&m_mutex);
@@ -670,12 +722,37 @@ void SimAudioOutput::pushNow()
     // A linear factor, as the machine's volume scalar is.
     const auto factor = [](float x) { return QString::number(double(x), 'f', 3); };
     const QString sink = SimSound::sinkName();
-    pactlLater({QStringLiteral("set-sink-mute"), sink, v.muted ? QStringLiteral("1") : QStringLiteral("0")});
-    pactlLater({QStringLiteral("set-sink-volume"), sink, factor(v.master * v.left), factor(v.master * v.right)});
+    const QStringList volume{QStringLiteral("set-sink-volume"), sink, factor(v.master * v.left),
+                             factor(v.master * v.right)};
+    const std::weak_ptr<int> alive = m_alive;
+    pactlLater({QStringLiteral("set-sink-mute"), sink, v.muted ? QStringLiteral("1") : QStringLiteral("0")},
+               [this, alive, volume] {
+                   if (alive.expired()) return;
+                   pactlLater(volume, [this, alive] {
+                       if (alive.expired()) return;
+                       m_pushRunning = false;
+                       if (m_pushAgain) pushNow();
+                   });
+               });
+}
+
+// The profile's mute and volume reach the sink before the first sound of a
+// machine loaded since.
+void SimAudioOutput::pushProfileIfNew()
+{
+    const quint64 generation = MachineProfile::current().generation();
+    if (generation == m_pushedGeneration) return;
+    m_pushedGeneration = generation;
+    {
+        QMutexLocker lock(&m_mutex);
+        refresh();
+    }
+    pushToSink();
 }
 
 void SimAudioOutput::whenUsable(QObject *context, std::function<void(bool usable)> fn)
 {
+    pushProfileIfNew();
     // Without the server (none runs, or it refuses us) nothing plays or comes back.
     QPointer<QObject> guard(context);
     SimSound::whenSinkKnown([guard, fn = std::move(fn)](bool available) {
@@ -684,10 +761,11 @@ void SimAudioOutput::whenUsable(QObject *context, std::function<void(bool usable
 }
 
 std::unique_ptr<AudioPlayback> SimAudioOutput::play(const QByteArray &fileBytes, float pan, QObject *context,
-                                                    std::function<void()> finished)
+                                                    std::function<void()> finished, std::function<void()> failed)
 {
     const QJsonObject s = section();
     if (!s.value(QLatin1String("output")).toBool()) return nullptr;
+    pushProfileIfNew();
     // The faults of the output the sound goes to.
     const QJsonObject faults =
         s.value(headphonesPlugged() ? QLatin1String("headphoneChannels") : QLatin1String("speakers")).toObject();
@@ -697,5 +775,5 @@ std::unique_ptr<AudioPlayback> SimAudioOutput::play(const QByteArray &fileBytes,
     if (!pcm) return nullptr;
     // While the server is still being asked, the player's thread waits for the answer.
     if (const std::optional<bool> sink = SimSound::sinkKnown(); sink && !*sink) return nullptr;
-    return std::make_unique<SimPlayback>(std::move(*pcm), context, std::move(finished));
+    return std::make_unique<SimPlayback>(std::move(*pcm), context, std::move(finished), std::move(failed));
 }

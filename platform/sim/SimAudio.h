@@ -52,7 +52,7 @@ public:
     std::optional<float> channelVolume(quint32 device, int element) const override;
     void whenUsable(QObject *context, std::function<void(bool usable)> fn) override;
     std::unique_ptr<AudioPlayback> play(const QByteArray &fileBytes, float pan, QObject *context,
-                                        std::function<void()> finished) override;
+                                        std::function<void()> finished, std::function<void()> failed) override;
 
     // Simulator controls for tests: plugs or unplugs the headphones (until the
     // profile's timeline says otherwise at a later entry), and the state the
@@ -74,6 +74,7 @@ private:
     void refresh() const;
     void pushToSink();
     void pushNow();
+    void pushProfileIfNew();
 
     mutable QMutex m_mutex;
     mutable quint64 m_generation = 0;
@@ -81,5 +82,8 @@ private:
     std::optional<bool> m_plugOverride;
     double m_plugOverrideAt = 0;
     bool m_pushWaiting = false;   // main thread
+    bool m_pushRunning = false;   // main thread
+    bool m_pushAgain = false;   // main thread
+    quint64 m_pushedGeneration = 0;   // main thread
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);   // for a push that waits for the sink
 };

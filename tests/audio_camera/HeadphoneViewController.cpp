@@ -45,11 +45,12 @@ HeadphoneViewController::HeadphoneViewController(QWidget *parent)
         if (e.leftPassed && e.rightPassed) DoneButtonPressed();
         else FailButtonPressed();
     });
+    connect(&m_runner, &ToneRunner::soundFailed, this, [this] { m_steps.soundLost(); });
 
     session().setHooks({.start =
                             [this] {
                                 m_showAlert = true;
-                                startWhenSoundUsable();
+                                m_steps.startWhenSoundUsable([this] { detectHeadphone(); });
                             },
                         .stop = [this] { stopMeasurement(); },
                         .reset = [this] { m_panel->setTones(AppDelegate::shared().TestTonesKey); },
@@ -67,21 +68,6 @@ HeadphoneViewController::HeadphoneViewController(QWidget *parent)
                                 m_panel->setLevel(0.0f);
                             }});
     m_meter->start([this] { setVoiceImage(); });
-}
-
-// Without the machine's sound the item cannot be tested: not available, never failed.
-void HeadphoneViewController::startWhenSoundUsable()
-{
-    const quint64 start = ++m_starts;
-    AudioRoute::whenUsable(this, [this, start](bool usable) {
-        if (start != m_starts || !testing()) return;
-        if (usable) {
-            detectHeadphone();
-            return;
-        }
-        audioTrace(QStringLiteral("Headphone not available: no sound server can be reached"), LogLevelError);
-        session().notAvailable();
-    });
 }
 
 void HeadphoneViewController::detectHeadphone()
@@ -119,20 +105,7 @@ void HeadphoneViewController::FrequencyButtonPressed()
         stopMeasurement();
         return;
     }
-    if (m_route.setMasterVolume(VOLUME)) {
-        startTones();
-        return;
-    }
-    Alerts::beginSheet(this,
-                       {Localized::text(QStringLiteral("ALERT_Set_Volume_Failed")),
-                        {},
-                        {Localized::text(QStringLiteral("Start_Test"))},
-                        true},
-                       [this](int) {
-                           if (!testing()) return;
-                           startAutoRun();
-                           startTones();
-                       });
+    m_steps.startTones(m_route.setMasterVolume(VOLUME), [this] { startTones(); });
 }
 
 void HeadphoneViewController::startTones()
@@ -143,7 +116,7 @@ void HeadphoneViewController::startTones()
 
 void HeadphoneViewController::stopMeasurement()
 {
-    ++m_starts;   // an answer about the sound still to come starts nothing
+    m_steps.cancel();
     m_redetect->stop();
     m_runner.stop();
     m_panel->setLevel(0.0f);

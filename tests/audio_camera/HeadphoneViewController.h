@@ -6,6 +6,7 @@
 // needs 3 tones of 5 hits each. Readings taken while the headphones are out
 // count for nothing. The output volume is put back when the page is left.
 #include "tests/audio_camera/AudioRoute.h"
+#include "tests/audio_camera/ToneItemSteps.h"
 #include "tests/audio_camera/ToneRunner.h"
 #include "tests/common/ItemPage.h"
 
@@ -28,7 +29,6 @@ public:
     bool redetecting() const { return m_redetect->active(); }
 
 private:
-    void startWhenSoundUsable();
     void startTones();
     void stopMeasurement();
 
@@ -39,5 +39,5 @@ private:
     std::unique_ptr<TickSource> m_meter;
     std::unique_ptr<TickSource> m_redetect;
     bool m_showAlert = true;
-    quint64 m_starts = 0;
+    ToneItemSteps m_steps{this};
 };

@@ -46,11 +46,12 @@ MicrophoneAndSpeakerViewController::MicrophoneAndSpeakerViewController(QWidget *
         m_logDictionary.insert(key.arg(tone), double(peak));
     });
     connect(&m_runner, &ToneRunner::finished, this, [this](const ToneRun::Evaluation &e) { runFinished(e); });
+    connect(&m_runner, &ToneRunner::soundFailed, this, [this] { m_steps.soundLost(); });
     connect(&session(), &ItemSession::concluded, this, [this](ItemVerdict v) {
         if (v == ItemVerdict::Pass || v == ItemVerdict::Fail) sendTestData();
     });
 
-    session().setHooks({.start = [this] { startWhenSoundUsable(); },
+    session().setHooks({.start = [this] { m_steps.startWhenSoundUsable([this] { detectHeadphone(); }); },
                         .stop = [this] { stopMeasurement(); },
                         .reset =
                             [this] {
@@ -75,23 +76,6 @@ MicrophoneAndSpeakerViewController::MicrophoneAndSpeakerViewController(QWidget *
     // The listener (its pitch detector's tables) is made with the page, not
     // in the moment the test starts.
     SCListener::sharedListener();
-}
-
-// Without the machine's sound the three items cannot be tested: not
-// available, never failed.
-void MicrophoneAndSpeakerViewController::startWhenSoundUsable()
-{
-    const quint64 start = ++m_starts;
-    AudioRoute::whenUsable(this, [this, start](bool usable) {
-        if (start != m_starts || !testing()) return;
-        if (usable) {
-            detectHeadphone();
-            return;
-        }
-        audioTrace(QStringLiteral("Microphone And Speaker not available: no sound server can be reached"),
-                   LogLevelError);
-        session().notAvailable();
-    });
 }
 
 // Every present row tested when the page appears: the log goes out again and
@@ -138,20 +122,7 @@ void MicrophoneAndSpeakerViewController::FrequencyButtonPressed()
         stopMeasurement();
         return;
     }
-    if (m_route.setChannelVolumes(LEFT_VOLUME, RIGHT_VOLUME)) {
-        startTones();
-        return;
-    }
-    Alerts::beginSheet(this,
-                       {Localized::text(QStringLiteral("ALERT_Set_Volume_Failed")),
-                        {},
-                        {Localized::text(QStringLiteral("Start_Test"))},
-                        true},
-                       [this](int) {
-                           if (!testing()) return;
-                           startAutoRun();   // the countdown starts over
-                           startTones();
-                       });
+    m_steps.startTones(m_route.setChannelVolumes(LEFT_VOLUME, RIGHT_VOLUME), [this] { startTones(); });
 }
 
 void MicrophoneAndSpeakerViewController::startTones()
@@ -162,7 +133,7 @@ void MicrophoneAndSpeakerViewController::startTones()
 
 void MicrophoneAndSpeakerViewController::stopMeasurement()
 {
-    ++m_starts;   // an answer about the sound still to come starts nothing
+    m_steps.cancel();
     m_runner.stop();
     m_panel->setLevel(0.0f);
 }

@@ -7,6 +7,7 @@
 // input level of every tone. The output volume is put back when the page is
 // left.
 #include "tests/audio_camera/AudioRoute.h"
+#include "tests/audio_camera/ToneItemSteps.h"
 #include "tests/audio_camera/ToneRunner.h"
 #include "tests/common/ItemPage.h"
 #include <QVariantMap>
@@ -31,7 +32,6 @@ public:
     QVariantMap LogDictionary() const { return m_logDictionary; }
 
 private:
-    void startWhenSoundUsable();
     bool handOverWhenAllTested();
     void startTones();
     void stopMeasurement();
@@ -43,5 +43,5 @@ private:
     TonePanel *m_panel = nullptr;
     std::unique_ptr<TickSource> m_meter;
     QVariantMap m_logDictionary;
-    quint64 m_starts = 0;
+    ToneItemSteps m_steps{this};
 };

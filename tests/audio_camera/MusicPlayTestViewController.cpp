@@ -114,7 +114,7 @@ void MusicPlayTestViewController::play()
     QFile file(AppDelegate::shared().testTonesParentDirectory + QStringLiteral("/music_play_test.wav"));
     // No file, no sound, no message: the operator judges what is heard.
     if (!out || !file.open(QIODevice::ReadOnly)) return;
-    m_player = out->play(file.readAll(), 0.0f, this, [] {});
+    m_player = out->play(file.readAll(), 0.0f, this, [] {}, {});
 }
 
 void MusicPlayTestViewController::stop() { m_player.reset(); }

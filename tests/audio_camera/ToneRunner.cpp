@@ -53,7 +53,8 @@ void ToneRunner::playCurrent()
     QFile file(m_folder + QLatin1Char('/') + QString::number(m_run.tone(m_run.fileNumber())) + QStringLiteral(".wav"));
     // A tone that cannot be read plays nothing: the run waits for the countdown.
     if (!out || !file.open(QIODevice::ReadOnly)) return;
-    m_player = out->play(file.readAll(), m_run.channel(), this, [this] { toneEnded(); });
+    m_player = out->play(
+        file.readAll(), m_run.channel(), this, [this] { toneEnded(); }, [this] { toneFailed(); });
 }
 
 void ToneRunner::toneEnded()
@@ -74,4 +75,11 @@ void ToneRunner::toneEnded()
     SCListener::sharedListener().stop();
     const ToneRun::Evaluation e = m_run.evaluate();
     emit finished(e);
+}
+
+void ToneRunner::toneFailed()
+{
+    if (!m_run.running()) return;
+    stop();
+    emit soundFailed();
 }

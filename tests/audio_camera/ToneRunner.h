@@ -36,10 +36,13 @@ signals:
     void toneFinished(int label, int toneIndex, float channel, float peak);
     // The run's last tone ended; capture and poller are stopped.
     void finished(const ToneRun::Evaluation &evaluation);
+    // A tone could not be played (the sound system went away); the run is stopped.
+    void soundFailed();
 
 private:
     void playCurrent();
     void toneEnded();
+    void toneFailed();
 
     ToneRun::Rules m_rules;
     ToneRun m_run;

@@ -1,0 +1,129 @@
+// The audio items when the sound server goes away after its first use: the
+// items tested later are not available, with a trace line, never failed.
+// The program runs a sound server of its own and ends that one, by its id,
+// halfway through.
+#include "autotests/support/ItemPageFixture.h"
+#include "core/app/LaunchInventory.h"
+#include "core/base/Settings.h"
+#include "platform/Platform.h"
+#include "platform/sim/SimAudio.h"
+#include "tests/audio_camera/HeadphoneViewController.h"
+#include "tests/audio_camera/MicrophoneAndSpeakerViewController.h"
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class SoundServerGoneTest : public ItemPageFixture {
+protected:
+    SoundServerGoneTest() { liveClocks = true; }
+    static void SetUpTestSuite()
+    {
+        s_dir = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_dir->isValid());
+        const QByteArray dir = s_dir->path().toUtf8();
+        qputenv("PULSE_RUNTIME_PATH", dir);
+        qputenv("PULSE_SERVER", "unix:" + dir + "/native");
+        qputenv("CORVANE_SOUND_SINK", "corvane_gone");
+        s_server = std::make_unique<QProcess>();
+        s_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        s_server->start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--use-pid-file=false"), QStringLiteral("--system=false"),
+             QStringLiteral("--log-level=error"), QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(s_dir->path())});
+        ASSERT_TRUE(s_server->waitForStarted(60000)) << "pulseaudio does not start";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                QProcess info;
+                info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+                return info.waitForFinished(10000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
+            },
+            60000))
+            << "the sound server does not answer";
+        ItemPageFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        ItemPageFixture::TearDownTestSuite();
+        endServer();
+        s_server.reset();
+        s_dir.reset();
+    }
+    // Our own server, ended by its id.
+    static void endServer()
+    {
+        if (!s_server || s_server->state() == QProcess::NotRunning) return;
+        s_server->kill();
+        s_server->waitForFinished(60000);
+    }
+    template <class Page> Page *open()
+    {
+        machine();
+        LaunchInventory::collectTestTones(Settings::instance().resourceDir + QStringLiteral("/tones"));
+        return make<Page>();
+    }
+    static bool decided(const QList<const char *> &keys)
+    {
+        for (const char *k : keys)
+            if (row(k) == -1) return false;
+        return true;
+    }
+    // The bound only guards against a hang: a run of twelve tones takes some 10 s.
+    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 120000); }
+
+    static inline std::unique_ptr<QTemporaryDir> s_dir;
+    static inline std::unique_ptr<QProcess> s_server;
+};
+
+}   // namespace
+
+TEST_F(SoundServerGoneTest, ItemsTestedAfterItEndedAreNotAvailableAndTheEarlierPassesStand)
+{
+    const QList<const char *> group{"Microphone", "LeftSpeaker", "RightSpeaker"};
+    auto *p = open<MicrophoneAndSpeakerViewController>();
+    p->StartButtonPressed();
+    ASSERT_TRUE(waitFor([&] { return decided(group); }));
+    for (const char *k : group) ASSERT_EQ(row(k), 1) << "the first use passes: " << k;
+    page.reset();
+
+    endServer();
+    ASSERT_EQ(s_server->state(), QProcess::NotRunning);
+
+    // Sound was usable a moment ago; now no tone can be played.
+    auto *h = open<HeadphoneViewController>();
+    auto *out = dynamic_cast<SimAudioOutput *>(Platform::find<AudioOutput>());
+    ASSERT_TRUE(out);
+    out->setHeadphonesPlugged(true);
+    h->StartButtonPressed();
+    ASSERT_TRUE(waitFor([] { return row("Headphone") != -1; }));
+    EXPECT_EQ(row("Headphone"), -2);
+    EXPECT_FALSE(h->testing());
+    EXPECT_EQ(traceLines(QStringLiteral("Headphone not available: the sound server cannot be reached any more")).size(),
+              1);
+
+    // Tested again, the group finds no server at its start.
+    p = open<MicrophoneAndSpeakerViewController>();
+    p->StartButtonPressed();
+    ASSERT_TRUE(waitFor([&] { return !p->testing(); }));
+    for (const char *k : group) EXPECT_EQ(row(k), -2) << k;
+    EXPECT_EQ(traceLines(QStringLiteral("Microphone And Speaker not available: no sound server can be reached")).size(),
+              1);
+
+    // What the service received: the three passes, then not available, never a failure.
+    using Sent = QList<QPair<int, int>>;
+    EXPECT_TRUE(waitFor([] { return results().size() >= 7; }));
+    const Sent sent = results();
+    ASSERT_EQ(sent.size(), 7);
+    Sent before = sent.mid(0, 3), after = sent.mid(3);
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
+    // Microphone 1004, left and right speaker 1005 and 1006, headphones 1007.
+    EXPECT_EQ(before, (Sent{{1004, 1}, {1005, 1}, {1006, 1}}));
+    EXPECT_EQ(after, (Sent{{1004, -2}, {1005, -2}, {1006, -2}, {1007, -2}}));
+}
