@@ -10,7 +10,12 @@
 #include "hardware/getInfo.h"
 #include "platform/sim/MachineProfile.h"
 #include "tests/common/ItemPage.h"
+#include "CorvanePaths.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QRegularExpression>
@@ -20,11 +25,28 @@
 
 namespace UiExam {
 
-// The automatic items the service gives a 16-inch MacBook Pro.
+// The automatic items the service gives a 16-inch MacBook Pro, as the
+// stand-in's list has them (standin/models.json), never a copy of it.
 inline QList<int> macBookProItems()
 {
-    return {1001, 1022, 1002, 1024, 1025, 1026, 1019, 1038, 1021, 1003, 1004, 1005, 1006,
-            1007, 1027, 1008, 1028, 1012, 1018, 1013, 1020, 1014, 1015, 1016, 1017, 1023};
+    static const QList<int> items = [] {
+        const QString path = QFileInfo(QStringLiteral(CORVANE_STANDIN_SCRIPT)).dir().filePath("models.json");
+        QFile file(path);
+        QList<int> codes;
+        if (file.open(QIODevice::ReadOnly)) {
+            const QJsonObject model = QJsonDocument::fromJson(file.readAll())
+                                          .object()
+                                          .value(QLatin1String("models"))
+                                          .toObject()
+                                          .value(QLatin1String("MacBookPro16,1"))
+                                          .toObject();
+            for (const QJsonValue &v : model.value(QLatin1String("EXAM_AUTO_ITEMS")).toArray()) codes << v.toInt();
+        }
+        // Every page test builds its exam from this list: without it none can run.
+        if (codes.isEmpty()) qFatal("no MacBookPro16,1 automatic items in %s", qPrintable(path));
+        return codes;
+    }();
+    return items;
 }
 
 // A fresh shared state, no run; alerts answered with their first
