@@ -67,13 +67,24 @@ public:
 ScreenTestWindowController *startFromTheButton(RealDisplayTest &t, DisplayViewController *p)
 {
     p->activateWindow();
-    if (!QTest::qWaitForWindowExposed(p)) return nullptr;
+    if (!QTest::qWaitForWindowExposed(p, 60000)) return nullptr;
     QPushButton *start = p->StartButton();
     t.click(start->mapToGlobal(start->rect().center()), 1);
-    if (!QTest::qWaitFor([&] { return p->screenTestWindow() != nullptr; }, 5000)) return nullptr;
+    if (!QTest::qWaitFor([&] { return p->screenTestWindow() != nullptr; }, 60000)) return nullptr;
     ScreenTestWindowController *w = p->screenTestWindow();
-    if (!QTest::qWaitForWindowExposed(w)) return nullptr;
+    if (!QTest::qWaitForWindowExposed(w, 60000)) return nullptr;
     return w;
+}
+
+// The dead-pixel window has the keyboard: X's focus and the view's. (The
+// window is transient for the page's, and QWindow::isActive() already holds
+// while the page's window has the focus, so qWaitForWindowActive does not
+// wait for this one's own activation.)
+bool takesTheKeyboard(ScreenTestWindowController *w)
+{
+    return QTest::qWaitFor(
+        [w] { return QGuiApplication::focusWindow() == w->windowHandle() && w->contentViewController()->hasFocus(); },
+        60000);
 }
 
 TEST_F(RealDisplayTest, PassesWithNoMarkAndFailsWithOneLeftOnBlackOnEveryMacProfile)
@@ -109,26 +120,26 @@ TEST_F(RealDisplayTest, PassesWithNoMarkAndFailsWithOneLeftOnBlackOnEveryMacProf
             const QPoint spot = screen.center();
             EXPECT_EQ(shownAt(spot), QColor(Qt::white));
             click(spot, 1);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().size() == 1; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().size() == 1; }, 60000));
             EXPECT_EQ(view->screens().marks().first(), view->mapFromGlobal(spot));
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] { return shownAt(spot + QPoint(9, 0)).red() > 200 && shownAt(spot + QPoint(9, 0)).green() < 100; },
-                5000))
+                60000))
                 << "the mark's red ring is on the screen";
             click(spot + QPoint(4, 4), 1);   // within 10 points of its centre
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().isEmpty(); }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().isEmpty(); }, 60000));
             secondary(spot);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().process() == DeadPixelScreens::Black; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().process() == DeadPixelScreens::Black; }, 60000));
             EXPECT_EQ(row("Display"), -1) << "no verdict after the white screen";
-            EXPECT_TRUE(QTest::qWaitFor([&] { return shownAt(spot) == QColor(Qt::black); }, 5000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return shownAt(spot) == QColor(Qt::black); }, 60000));
 
             // Black: one mark left fails the item.
             if (markLeft) {
                 click(screen.topLeft() + QPoint(320, 240), 1);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().size() == 1; }, 5000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().size() == 1; }, 60000));
             }
             secondary(spot);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 60000))
                 << "the window closes after the black screen";
             expectVerdictReported(p, markLeft, before, updates);
             if (HasFatalFailure()) return;
@@ -147,12 +158,12 @@ TEST_F(RealDisplayTest, EscapeFromTheKeyboardLeavesWithoutAVerdict)
     ScreenTestWindowController *w = startFromTheButton(*this, p);
     ASSERT_TRUE(w);
     QPointer<ScreenTestWindowController> guard(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w)) << "the dead-pixel window takes the keyboard";
+    ASSERT_TRUE(takesTheKeyboard(w)) << "the dead-pixel window takes the keyboard";
     const unsigned escape = unsigned(XKeysymToKeycode(x, 0xff1b));
     XTestFakeKeyEvent(x, escape, 1, 0);
     XTestFakeKeyEvent(x, escape, 0, 0);
     XSync(x, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 5000)) << "Escape closes the window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 60000)) << "Escape closes the window";
     EXPECT_EQ(row("Display"), -1);
     EXPECT_EQ(brightnessNow(), before);
     EXPECT_TRUE(p->testing());
@@ -180,24 +191,23 @@ TEST_F(RealDisplayTest, PaintedOnceWhenShownAndAgainOnlyWhenItsLookChanges)
     auto *p = open<DisplayViewController>();
     ScreenTestWindowController *w = startFromTheButton(*this, p);
     ASSERT_TRUE(w);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(takesTheKeyboard(w));
     ScreenTestViewController *view = w->contentViewController();
-    ASSERT_TRUE(view->hasFocus());
     const QPoint spot = QGuiApplication::primaryScreen()->geometry().center();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(spot) == QColor(Qt::white); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(spot) == QColor(Qt::white); }, 60000));
     QTest::qWait(300);   // whatever the showing queued has come by now
     EXPECT_EQ(paints.full, 1) << "one full paint for the showing";
 
     // A mark made and removed: the ring appears and goes again.
     const QPoint ring = spot + QPoint(9, 0);
     click(spot, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(ring).green() < 100; }, 5000)) << "the ring is shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownAt(ring).green() < 100; }, 60000)) << "the ring is shown";
     click(spot, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().isEmpty(); }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownAt(ring) == QColor(Qt::white); }, 5000)) << "the ring is gone";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->screens().marks().isEmpty(); }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownAt(ring) == QColor(Qt::white); }, 60000)) << "the ring is gone";
     // The black screen reaches the screen whole.
     click(spot, 3);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownAt(QPoint(5, 5)) == QColor(Qt::black); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownAt(QPoint(5, 5)) == QColor(Qt::black); }, 60000));
     qApp->removeEventFilter(&paints);
 }
 

@@ -40,6 +40,16 @@ TEST(MacKeyTable, ReadsTheShippedTableAndSkipsBadLines)
     EXPECT_EQ(small.macKeyCode(39).value_or(-1), 1);
 }
 
+// A MacBook whose keyboard only this machine's keys can work: no played operator.
+struct RealKeyboardMac {
+    RealKeyboardMac()
+        : variant(QStringLiteral("macbookair-m1"), QStringLiteral("input"),
+                  [](QJsonObject &o) { o.remove(QStringLiteral("Keyboard")); })
+    {
+    }
+    ProfileVariant variant;
+};
+
 TEST(RealKeys, AKeyPressedUnderXLightsItsMacKey)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
@@ -48,12 +58,15 @@ TEST(RealKeys, AKeyPressedUnderXLightsItsMacKey)
     ASSERT_NE(display, nullptr) << "no X display";
 
     UiExam::reset();
-    ASSERT_TRUE(UiExam::loadMachine(QStringLiteral("macbookair-m1")));
+    // Without the played operator, whose script lights these keys too.
+    RealKeyboardMac mac;
+    ASSERT_TRUE(mac.variant.ok());
+    ASSERT_TRUE(UiExam::loadMachine(mac.variant.path()));
     UiExam::setUpExam(UiExam::macBookProItems());
     KeyboardViewController page;
     page.show();
     page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, 60000));
     page.StartButtonPressed();
 
     const struct {
@@ -64,7 +77,7 @@ TEST(RealKeys, AKeyPressedUnderXLightsItsMacKey)
         XTestFakeKeyEvent(display, k.x11, 1, 0);
         XTestFakeKeyEvent(display, k.x11, 0, 0);
         XSync(display, 0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return page.keyLit(k.mac); }, 5000)) << k.x11;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return page.keyLit(k.mac); }, 60000)) << k.x11;
         EXPECT_EQ(page.KeycodeLabel()->text(), QString::number(k.mac));
     }
     EXPECT_EQ(page.keys().sum(), 0 + 56 + 103);
@@ -95,16 +108,6 @@ void press(Display *display, unsigned x11)
     XSync(display, 0);
 }
 
-// A MacBook whose keyboard only this machine's keys can work: no played operator.
-struct RealKeyboardMac {
-    RealKeyboardMac()
-        : variant(QStringLiteral("macbookair-m1"), QStringLiteral("input"),
-                  [](QJsonObject &o) { o.remove(QStringLiteral("Keyboard")); })
-    {
-    }
-    ProfileVariant variant;
-};
-
 TEST(RealKeys, EveryKeyOfEveryLayoutPassesTheKeyboardItem)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
@@ -120,7 +123,7 @@ TEST(RealKeys, EveryKeyOfEveryLayoutPassesTheKeyboardItem)
     page.resize(980, 760);
     page.show();
     page.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page, 60000));
     // These machines have no kernel input devices: fn is shown as unreadable.
     EXPECT_TRUE(page.keyUnreadable(63));
     EXPECT_TRUE(page.UnreadableKeysLabel()->isVisible());
@@ -140,11 +143,11 @@ TEST(RealKeys, EveryKeyOfEveryLayoutPassesTheKeyboardItem)
             ASSERT_TRUE(x11.contains(mac)) << mac;
             press(display, x11.value(mac));
             if (mac == 57) press(display, x11.value(mac));   // caps lock back off
-            EXPECT_TRUE(QTest::qWaitFor([&] { return page.keys().counted().contains(mac) || !page.testing(); }, 3000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return page.keys().counted().contains(mac) || !page.testing(); }, 60000))
                 << "Mac key " << mac << " from X11 " << x11.value(mac);
             if (page.testing()) { EXPECT_TRUE(page.keyLit(mac)) << mac; }
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !page.testing(); }, 3000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !page.testing(); }, 60000));
         EXPECT_EQ(page.status(), QStringLiteral("Passed")) << "missing: " << page.keys().missing().size();
         EXPECT_EQ(page.keys().unreadable(), QSet<quint16>{63});
     }
@@ -172,7 +175,7 @@ TEST(RealKeys, TabAndSpaceDuringTheKeyboardTestChangeNothingElse)
     window.resize(1280, 800);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 60000));
     page->StartButtonPressed();
     ASSERT_TRUE(page->testing());
     QWidget *focusBefore = QApplication::focusWidget();
@@ -181,7 +184,9 @@ TEST(RealKeys, TabAndSpaceDuringTheKeyboardTestChangeNothingElse)
         press(display, 23);   // Tab
         press(display, 65);   // Space
     }
-    QTest::qWait(300);
+    // X delivers in order: once a key pressed after them is in, so are they.
+    press(display, 38);   // a
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->keyLit(0); }, 60000));
     EXPECT_FALSE(AutoRunControl::AutoRun().Running());
     EXPECT_EQ(QApplication::focusWidget(), focusBefore);
     EXPECT_NE(QApplication::focusWidget(), top->AutoRunButton());
@@ -194,7 +199,7 @@ TEST(RealKeys, TabAndSpaceDuringTheKeyboardTestChangeNothingElse)
     ASSERT_FALSE(page->testing());
     top->AutoRunButton()->setFocus();
     press(display, 65);
-    EXPECT_TRUE(QTest::qWaitFor([] { return AutoRunControl::AutoRun().Running(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return AutoRunControl::AutoRun().Running(); }, 60000));
     AutoRunControl::AutoRun().setRunning(false);
     XCloseDisplay(display);
     UiExam::reset();

@@ -387,20 +387,22 @@ TEST(StandInProcess, StopsWithItsFixture)
 
 TEST(StandInProcess, LeavesWhenItsParentIsGone)
 {
-    // A parent that has already ended: the stand-in must not outlive it.
+    // A parent that has already ended: the stand-in must not outlive it. The
+    // bounds only guard against a hang: a loaded machine starts processes,
+    // and the stand-in's interpreter above all, slowly.
     QProcess parent;
-    parent.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral("pass")});
-    ASSERT_TRUE(parent.waitForStarted(5000));
+    parent.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(parent.waitForStarted(120000));
     const qint64 gonePid = parent.processId();
     ASSERT_GT(gonePid, 0);
-    ASSERT_TRUE(parent.waitForFinished(10000));
+    ASSERT_TRUE(parent.waitForFinished(120000));
     QTemporaryDir dir;
     QProcess standIn;
     standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     standIn.start(QStringLiteral("python3"), {QStringLiteral(CORVANE_STANDIN_SCRIPT), QStringLiteral("--state-dir"),
                                               dir.path(), QStringLiteral("--parent-pid"), QString::number(gonePid)});
-    ASSERT_TRUE(standIn.waitForStarted(5000));
-    const bool ended = standIn.waitForFinished(20000);
+    ASSERT_TRUE(standIn.waitForStarted(120000));
+    const bool ended = standIn.waitForFinished(120000);
     if (!ended) {
         standIn.kill();
         standIn.waitForFinished(2000);

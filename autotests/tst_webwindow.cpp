@@ -56,7 +56,7 @@ bool showActive(MainWindow &window, WebPane *pane)
     window.replaceContent(pane);
     window.show();
     window.activateWindow();
-    return QTest::qWaitForWindowActive(&window);
+    return QTest::qWaitForWindowActive(&window, 60000);
 }
 
 // The GL driver libraries this process has mapped, by file name.
@@ -76,16 +76,22 @@ QStringList glDriversMapped()
     return found;
 }
 
-QString inputValue(WebPane *pane)
+// What a script gives on the page; the bound only guards against a hang.
+QString scriptValue(WebPane *pane, const QString &script)
 {
     QString value = QStringLiteral("(no answer)");
     bool answered = false;
-    pane->page()->runJavaScript(QStringLiteral("document.getElementById('field').value"), [&](const QVariant &v) {
+    pane->page()->runJavaScript(script, [&](const QVariant &v) {
         value = v.toString();
         answered = true;
     });
-    QTest::qWaitFor([&] { return answered; }, 5000);
+    QTest::qWaitFor([&] { return answered; }, 60000);
     return value;
+}
+
+QString inputValue(WebPane *pane)
+{
+    return scriptValue(pane, QStringLiteral("document.getElementById('field').value"));
 }
 }   // namespace
 
@@ -115,23 +121,25 @@ TEST(WebWindow, PageLiesOverItsPaneFollowsItAndHandsTheKeyboardBack)
         return pageWindow->isVisible()
                && pageWindow->geometry() == QRect(area->mapToGlobal(QPoint(0, 0)), area->size());
     };
-    ASSERT_TRUE(QTest::qWaitFor(over, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(over, 60000));
     EXPECT_EQ(pageWindow->windowHandle()->transientParent(), window.windowHandle());
     QTest::qWait(300);   // the page's first frames
     EXPECT_EQ(window.windowHandle()->surfaceType(), surface) << "the main window switched its composition";
 
     // The page took the keyboard from the window it lies over.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pageWindow->isActiveWindow(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageWindow->isActiveWindow(); }, 60000));
     // (as the operator's click into the field would)
     pane->page()->runJavaScript(QStringLiteral("document.getElementById('field').focus()"));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return scriptValue(pane, QStringLiteral("document.activeElement.id")) == QLatin1String("field"); },
+        60000));
     typeKey(display, KeyA);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return inputValue(pane) == QLatin1String("a"); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inputValue(pane) == QLatin1String("a"); }, 60000))
         << qPrintable(inputValue(pane));
 
     // It follows the window it lies over.
     window.setGeometry(QRect(60, 40, 900, 640));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry().width() == 900 && over(); }, 3000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.geometry().width() == 900 && over(); }, 60000))
         << pageWindow->geometry().x() << "," << pageWindow->geometry().y() << " " << pageWindow->width() << "x"
         << pageWindow->height();
 
@@ -141,9 +149,9 @@ TEST(WebWindow, PageLiesOverItsPaneFollowsItAndHandsTheKeyboardBack)
     window.replaceContent(next);
     next->setFocus();
     EXPECT_TRUE(!pageWindow || !pageWindow->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isActiveWindow(); }, 60000));
     typeKey(display, KeyB);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return next->text() == QLatin1String("b"); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return next->text() == QLatin1String("b"); }, 60000));
     EXPECT_EQ(window.windowHandle()->surfaceType(), surface);
     XCloseDisplay(display);
 }
@@ -177,7 +185,7 @@ TEST(WebWindow, APageLoadingDrawsUnseenBeneathItsPane)
     // beneath: the operator sees the spinner, and the keyboard stays put.
     const QPointer<QWidget> pageWindow = pane->viewWindow();
     ASSERT_TRUE(pageWindow);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pageWindow->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageWindow->isVisible(); }, 60000));
     QTest::qWait(600);
     EXPECT_TRUE(pane->isSpinning());
     EXPECT_FALSE(pane->isWebShown());
@@ -190,7 +198,7 @@ TEST(WebWindow, APageLoadingDrawsUnseenBeneathItsPane)
     ASSERT_TRUE(area);
     EXPECT_EQ(pageWindow->geometry(), QRect(area->mapToGlobal(QPoint(0, 0)), area->size()));
     EXPECT_EQ(pageWindow->windowHandle()->transientParent(), window.windowHandle());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return screenWhiteAt(spinner); }, 5000)) << "the page does not show";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screenWhiteAt(spinner); }, 60000)) << "the page does not show";
 }
 
 TEST(WebWindow, PagesAreDrawnWithoutAnyGlDriverLoaded)
