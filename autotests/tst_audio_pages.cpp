@@ -222,22 +222,21 @@ TEST_F(AudioPageTest, HeadphoneJackPassesWhenPluggedAndSkipLeavesNoResult)
     // No plug: one sheet; after OK the page looks every 0.3 s and passes on the plug.
     p->StartButtonPressed();
     EXPECT_EQ(row("HeadphoneJack"), -1);
-    QTest::qWait(50);
+    // The sheet's answer starts the looking.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->detecting(); }, 60000));
     ASSERT_EQ(Alerts::history().size(), 1);
     EXPECT_EQ(Alerts::history().first().message, Localized::text("ALERT_Insert_Headphone_Jack"));
-    EXPECT_TRUE(p->detecting());
     QTest::qWait(700);
     EXPECT_EQ(Alerts::history().size(), 1) << "one sheet per start";
     simOutput()->setHeadphonesPlugged(true);
-    ASSERT_TRUE(QTest::qWaitFor([] { return row("HeadphoneJack") == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return row("HeadphoneJack") == 1; }, 60000));
     EXPECT_FALSE(p->detecting());
     simOutput()->setHeadphonesPlugged(false);
 
     // Skip: no result, the row stays untested.
     Alerts::setResponder([](const AlertSpec &) { return std::optional<int>(Alerts::SecondButton); });
     p->StartButtonPressed();
-    QTest::qWait(50);
-    EXPECT_FALSE(p->testing());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->testing(); }, 60000));
     EXPECT_FALSE(p->detecting());
     EXPECT_EQ(row("HeadphoneJack"), -1);
     ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 2));

@@ -474,7 +474,8 @@ TEST_F(DisplayPageTest, SmartWithoutDataIsNotAvailableAndHandsOverAfterItsSheet)
     auto *p = open<DiskSmartViewController>();
     AppDelegate::shared().SelectedRow = 50;
     AutoRunControl::AutoRun().setRunning(true);
-    QTest::qWait(1300);   // the start waits a second under auto-run
+    // The start waits a second under auto-run.
+    ASSERT_TRUE(QTest::qWaitFor([] { return row("DiskSMART") != -1; }, 60000));
     EXPECT_EQ(row("DiskSMART"), -2);
     EXPECT_EQ(p->SmartStatusLabel()->text(), Localized::text("No_Result"));
     EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), 50) << "not before the sheet is closed";

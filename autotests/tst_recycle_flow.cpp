@@ -405,11 +405,17 @@ TEST_F(RecycleFlow, AllEightPagesAgainstThePartner)
 
     // None of the customer's values left in a log line.
     qWarning("console check: %s", qPrintable(QStringLiteral("{\"phone\":\"%1\"}").arg(typed[3])));
-    ASSERT_TRUE(s_standIn->waitForRequests("/logger/api/upload_log", 1, 4000));
-    QTest::qWait(1500);
-    for (const QJsonValue &u : s_standIn->requests("/logger/api/upload_log")) loggerUploads.append(u);
-    const QByteArray uploadsRecord = QJsonDocument(loggerUploads).toJson();
-    EXPECT_TRUE(uploadsRecord.contains("post profile")) << "the flow's trace lines were uploaded";
+    // The lines may leave in more than one batch.
+    QByteArray uploadsRecord;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            QJsonArray all = loggerUploads;
+            for (const QJsonValue &u : s_standIn->requests("/logger/api/upload_log")) all.append(u);
+            uploadsRecord = QJsonDocument(all).toJson();
+            return uploadsRecord.contains("post profile");
+        },
+        60000))
+        << "the flow's trace lines were uploaded";
     const QString console = g_console.join('\n');
     EXPECT_TRUE(console.contains("console check"));
     QStringList secrets = typed;

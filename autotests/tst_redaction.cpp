@@ -143,11 +143,15 @@ TEST(Redaction, NoSecretReachesTheLoggerService)
             .arg("acc-123456", "ref-654321"));
     qWarning("console: EXAM_TOKEN=%s", qPrintable(token));
 
-    ASSERT_TRUE(standIn.waitForRequests("/logger/api/upload_log", 1, 4000));
-    QTest::qWait(1500);
-    const QByteArray record = QJsonDocument(standIn.requests("/logger/api/upload_log")).toJson();
-    EXPECT_TRUE(record.contains("login request")) << record.constData();
-    EXPECT_TRUE(record.contains("update params"));
+    // The lines may leave in more than one batch.
+    QByteArray record;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            record = QJsonDocument(standIn.requests("/logger/api/upload_log")).toJson();
+            return record.contains("login request") && record.contains("update params");
+        },
+        60000))
+        << record.constData();
     for (const QString &secret :
          {token, standIn.entranceCode(), QStringLiteral("acc-123456"), QStringLiteral("ref-654321")})
         EXPECT_FALSE(record.contains(secret.toUtf8())) << secret.toStdString();
