@@ -310,5 +310,15 @@ TEST(RecycleDocumentStore, WholeNewPdfOrNothing)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "%PDF-1.7 second");
     EXPECT_EQ(filesUnder(root.path()), QStringList{"home/Documents/PDF/agreement.pdf"});
+
+    // A name that Qt's paths read as a resource is still a plain file in the folder.
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.path()));
+    const auto colon = RecycleDocument::store(":agreement.pdf", "%PDF-1.4 colon");
+    QDir::setCurrent(cwd);
+    EXPECT_TRUE(colon.problem.isEmpty()) << colon.problem.toStdString();
+    EXPECT_EQ(colon.path, documents + "/PDF/:agreement.pdf");
+    EXPECT_EQ(filesUnder(root.path()),
+              (QStringList{"home/Documents/PDF/:agreement.pdf", "home/Documents/PDF/agreement.pdf"}));
     RecycleDocument::setDocumentsFolderForTesting({});
 }

@@ -1,5 +1,6 @@
 #include "flows/RecycleDocument.h"
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <cerrno>
@@ -100,7 +101,15 @@ Stored place(const QString &suggestedName, const QString &downloadedPath)
         return s;
     }
     downloaded.close();
-    const QString path = QDir(folder()).filePath(*name);
+    // Joined as text and checked: QDir::filePath takes a name beginning with
+    // ':' for a resource path and returns it alone, outside the folder.
+    const QString dir = QDir(folder()).absolutePath();
+    const QString path = dir + QLatin1Char('/') + *name;
+    const QFileInfo target(path);
+    if (target.fileName() != *name || target.absolutePath() != dir || (target.exists() && !target.isFile())) {
+        s.problem = QStringLiteral("the document would not be a plain file in the PDF folder");
+        return s;
+    }
     // rename() replaces an earlier copy in one step, so no half file is ever seen.
     if (std::rename(QFile::encodeName(downloadedPath).constData(), QFile::encodeName(path).constData()) != 0) {
         s.problem =

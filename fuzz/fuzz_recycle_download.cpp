@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const RecycleDocument::Stored stored = RecycleDocument::store(suggested, body);
     if (!stored.path.isEmpty()) {
         if (!body.startsWith("%PDF-")) Fuzz::fail("stored content that is not a PDF", body);
-        if (QFileInfo(stored.path).absolutePath() != QDir(RecycleDocument::folder()).absolutePath())
+        const QFileInfo file(stored.path);
+        if (file.absolutePath() != QDir(RecycleDocument::folder()).absolutePath() || !file.isFile())
             Fuzz::fail("stored outside the PDF folder", stored.path.toUtf8());
         QFile::remove(stored.path);
     } else if (stored.problem.isEmpty()) {
