@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -17,6 +19,7 @@
 #include "autotests/support/StandInSuite.h"
 #include "core/app/AppLaunch.h"
 #include "core/app/LoginView.h"
+#include "core/app/MainWindow.h"
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/AppLogDelegate.h"
@@ -26,7 +29,9 @@
 #include "autotests/support/ProcessProbe.h"
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
+#include "core/base/NetworkAccess.h"
 #include "core/base/Redaction.h"
+#include "core/base/ResultOutbox.h"
 #include "core/base/TableViewController.h"
 #include "core/base/Settings.h"
 #include "core/base/VolumePath.h"
@@ -669,4 +674,125 @@ TEST_F(Launch, TerminationEndsOwnLoadProcessesOnly)
     EXPECT_TRUE(processAlive(outside->processId())) << "a load-like process of someone else keeps running";
     outside->kill();
     outside->waitForFinished(5000);
+}
+
+namespace {
+// Version checks sent and not yet answered.
+int versionChecksUnderWay()
+{
+    int n = 0;
+    for (const QNetworkReply *r : NetworkAccess::service().findChildren<QNetworkReply *>())
+        n += !r->isFinished() && r->url().path().endsWith(QLatin1String("/update/corvane/osx/version"));
+    return n;
+}
+}   // namespace
+
+// Replies that land while the quit waits (for the last trace batch, which the
+// logger answers late): the version check's failure and the results' outage
+// open no alert, which nobody might answer, and the check is not started again.
+TEST_F(Launch, RepliesDuringTheQuitOpenNoAlertAndStartNoRequest)
+{
+    useProfile("macbookpro-intel-touchbar");
+    const struct {
+        const char *name;
+        bool versionFails;
+    } cases[] = {{"the version check fails", true}, {"a result's update is dropped", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        s_standIn->reset();
+        AppDelegate::shared().resetForTesting();
+        AppLaunch::shared().resetForTesting();
+        s_standIn->script({{"path", "/logger/api/upload_log"}, {"delay", 2.5}});
+        if (c.versionFails)
+            s_standIn->script(
+                {{"path", "/update/corvane/osx/version"}, {"status", 500}, {"raw", "down"}, {"delay", 1}});
+        else s_standIn->script({{"path", "/api/app/exam/update"}, {"delay", 1}, {"close", true}, {"times", 1}});
+        AppLaunch::shared().applicationDidFinishLaunching(nullptr);
+        ASSERT_TRUE(s_standIn->waitForRequests("/update/corvane/osx/version", 1, 10000));
+        if (!c.versionFails) {
+            TableViewController::checkbox("USB");
+            ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 1, 10000));
+        }
+        Alerts::clearHistory();
+        AppLaunch::shared().terminate(0);   // as SIGTERM does
+        EXPECT_EQ(quits, QList<int>{0});
+        quits.clear();
+        for (const AlertSpec &a : Alerts::history())
+            ADD_FAILURE() << "alert during the quit: " << a.message.toStdString();
+        EXPECT_EQ(versionChecksUnderWay(), 0);
+        EXPECT_EQ(s_standIn->requests("/update/corvane/osx/version").size(), 1);
+    }
+}
+
+// A quit (the window closed, or a signal) gives the results still waiting a
+// short chance: what the service answers meanwhile arrives; the items it does
+// not are named in the trace log, and to the operator when the window was closed.
+TEST_F(Launch, QuitGivesWaitingResultsAShortChanceAndNamesThoseNotDelivered)
+{
+    useProfile("macbookpro-intel-touchbar");
+    const struct {
+        const char *name;
+        bool fromWindow;
+        int outageSeconds;
+        bool delivered;
+    } cases[] = {
+        {"window, service back during the quit", true, 2, true},
+        {"signal, service back during the quit", false, 2, true},
+        {"window, service away", true, 60, false},
+        {"signal, service away", false, 60, false},
+    };
+    const QString quitAlert = L("ALERT_Results_Not_Arrived_Quit_Title");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        s_standIn->reset();
+        AppDelegate::shared().resetForTesting();
+        AppLaunch::shared().resetForTesting();
+        ZevLogSender::sharedInstance().removeAllLogs();
+        // The exam service is away, the logger is not.
+        ASSERT_FALSE(s_standIn
+                         ->control("POST", "/_standin/outage",
+                                   QStringLiteral(R"({"seconds": %1, "how": "refuse", "prefixes": ["/api/app/"]})")
+                                       .arg(c.outageSeconds)
+                                       .toUtf8())
+                         .isEmpty());
+        TableViewController::checkbox("USB");
+        TableViewController::failbox("TouchPad");
+        ASSERT_TRUE(QTest::qWaitFor([] { return ResultOutbox::shared().isAway(); }, 15000));
+        Alerts::clearHistory();
+        if (c.fromWindow) {
+            // As in the application: the window's quit ends the event loop, whose end runs the termination.
+            Sim::desktop().quitHandler = [this](int status) {
+                quits << status;
+                AppLaunch::shared().applicationWillTerminate();
+            };
+            MainWindow window;
+            window.show();
+            window.close();
+        } else {
+            AppLaunch::shared().terminate(0);   // as SIGTERM and SIGINT do
+        }
+        EXPECT_EQ(quits, QList<int>{0});
+        quits.clear();
+        EXPECT_EQ(s_standIn->requests("/api/app/exam/end").size(), c.delivered ? 2 : 0);
+        EXPECT_EQ(ResultOutbox::shared().isEmpty(), c.delivered);
+        const QStringList named = traceText().split('\n').filter("Results not delivered at quit");
+        if (c.delivered) {
+            EXPECT_TRUE(named.isEmpty()) << qPrintable(named.join('\n'));
+        } else {
+            ASSERT_EQ(named.size(), 1) << qPrintable(traceText());
+            EXPECT_TRUE(named.at(0).contains("USB, TouchPad")) << qPrintable(named.at(0));
+        }
+        const QList<AlertSpec> told = alertsWithMessage(quitAlert);
+        if (c.fromWindow && !c.delivered) {
+            ASSERT_EQ(told.size(), 1);
+            EXPECT_TRUE(told.at(0).informativeText.contains(L("USB"))
+                        && told.at(0).informativeText.contains(L("TouchPad")))
+                << told.at(0).informativeText.toStdString();
+            EXPECT_GT(told.at(0).closeAfterMs, 0) << "the quit's alert closes by itself";
+        } else {
+            EXPECT_TRUE(told.isEmpty());
+        }
+        EXPECT_TRUE(alertsWithMessage(L("ALERT_Results_Waiting_Title")).isEmpty());
+        Sim::desktop().quitHandler = [this](int status) { quits << status; };
+    }
 }

@@ -173,6 +173,32 @@ TEST(Shutdown, SigtermDuringAnExamSendsTheLastTraceBatch)
     EXPECT_TRUE(lastMessages.contains("applicationWillTerminate")) << qPrintable(lastMessages.join('\n'));
 }
 
+// The version check fails while SIGTERM's quit waits for the last trace batch
+// (the logger answers late): no alert opens, which nobody would answer, no
+// check starts again, and the process ends.
+TEST(Shutdown, SigtermEndsWhenTheVersionCheckFailsDuringTheLastFlush)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.script({{"path", "/logger/api/upload_log"}, {"delay", 8}});
+    standIn.script({{"path", "/update/corvane/osx/version"}, {"status", 500}, {"raw", "down"}, {"delay", 1.5}});
+    QProcess app;
+    app.setProcessEnvironment(environmentFor(standIn));
+    app.start(kApp, {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(standIn.waitForRequests("/update/corvane/osx/version", 1, 60000));
+    app.terminate();   // SIGTERM
+    const bool ended = app.waitForFinished(30000);
+    if (!ended) {
+        app.kill();
+        app.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the process ran on after SIGTERM";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_EQ(standIn.requests("/update/corvane/osx/version").size(), 1) << "a version check during the quit";
+}
+
 namespace {
 // Live (not zombie) processes named `name` whose parent is `parent` (0: any).
 QList<qint64> processesNamed(const QByteArray &name, qint64 parent = 0)

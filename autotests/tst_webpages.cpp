@@ -788,6 +788,8 @@ TEST_F(WebPages, PricingWaitsForResultsOnTheirWayOrNamesThoseThatDidNotArrive)
         << named.informativeText.toStdString();
     EXPECT_TRUE(page.DoneButton()->isVisible());
     EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/nb/pricing").isEmpty());
+    // The page says what is missing: the results, not the partner's price.
+    EXPECT_EQ(page.StatusLabel()->text(), Localized::text("Results_On_Their_Way_Status"));
 
     // The service is back: Retry delivers the results first, then prices.
     ASSERT_FALSE(s_standIn->control("POST", "/_standin/outage", R"({"seconds": 0})").isEmpty());

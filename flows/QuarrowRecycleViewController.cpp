@@ -157,7 +157,8 @@ void QuarrowRecycleViewController::resultsNotDelivered()
     log(QStringLiteral("pricing stopped: results not delivered for %1")
             .arg(outbox.waitingItems().join(QLatin1String(", "))),
         LogLevelError);
-    setStatus(QStringLiteral("Recycle_Error"));
+    // No pricing was asked for: the results are what is missing, not a price.
+    setStatus(QStringLiteral("Results_On_Their_Way_Status"));
     for (QWidget *w : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_status),
                        static_cast<QWidget *>(m_retry), static_cast<QWidget *>(m_done)})
         w->show();

@@ -13,6 +13,7 @@
 #include "core/base/NetworkAccess.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Redaction.h"
+#include "core/base/ResultOutbox.h"
 #include "core/base/Settings.h"
 #include "core/base/Tls.h"
 #include "core/base/VersionCompare.h"
@@ -66,7 +67,10 @@ void AppLaunch::resetForTesting()
     m_finished = false;
     m_running = false;
     m_terminated = false;
+    m_terminating = false;
+    m_fromWindow = false;
     m_window = nullptr;
+    Alerts::setApplicationEnding(false);
 }
 
 void AppLaunch::applicationDidFinishLaunching(QWidget *mainWindow)
@@ -199,6 +203,7 @@ void AppLaunch::continueAfterVersionCheck()
 
 void AppLaunch::CheckNewVersion(std::function<void()> done)
 {
+    if (m_terminated) return;   // no request once the application is ending
     const QUrl url(Settings::instance().apiBase + QStringLiteral("update/corvane/osx/version"));
     QNetworkRequest request(url);
     request.setSslConfiguration(Tls::configuration());
@@ -210,6 +215,11 @@ void AppLaunch::CheckNewVersion(std::function<void()> done)
 void AppLaunch::versionReplied(QNetworkReply *reply, std::function<void()> done)
 {
     reply->deleteLater();
+    if (m_terminated) {
+        // Landed during the quit (the last trace batch's wait): it neither asks nor goes on.
+        log(QStringLiteral("Version check answered during the quit: ignored"), LogLevelInfo);
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QString body = QString::fromUtf8(reply->readAll()).trimmed();
     // A text longer than any version number is no version (and is never shown whole).
@@ -298,16 +308,37 @@ void AppLaunch::applicationWillTerminate()
 {
     if (m_terminated) return;
     m_terminated = true;
+    m_terminating = true;
+    // The waits below handle events: a reply landing in them must not open an
+    // alert that nobody answers (the window may be gone) and so never end.
+    Alerts::setApplicationEnding(true);
     log(QStringLiteral("applicationWillTerminate"), LogLevelInfo);
     LoadProcesses::shared().stopAllAndWait();
-    // The last lines (this one included) leave before the process does.
+    ResultOutbox &outbox = ResultOutbox::shared();
+    const bool delivered = outbox.deliverBeforeQuit(FinalResultsMs);
+    // The last lines (these included) leave before the process does.
     ZevLogSender::sharedInstance().flush(FinalLogFlushMs);
+    if (!delivered && m_fromWindow) outbox.alertNotArrivedAtQuit(QuitAlertMs);
+    m_terminating = false;
 }
 
 void AppLaunch::terminate(int exitStatus)
 {
+    if (m_terminating) {
+        // A signal during the termination: the quit follows once it is done;
+        // quitting now would end its waits at once.
+        Alerts::closeOpen();
+        return;
+    }
     applicationWillTerminate();
     Platform::desktop().quit(exitStatus);
+}
+
+void AppLaunch::quitFromWindow()
+{
+    if (m_terminating) return;   // that termination quits
+    m_fromWindow = true;
+    Platform::desktop().quit(0);
 }
 
 QString AppLaunch::runCommand(const QString &program, const QStringList &arguments)

@@ -19,6 +19,11 @@ public:
     static constexpr qsizetype MaxVersionChars = 32;
     // How long termination waits for the trace log's last batch.
     static constexpr int FinalLogFlushMs = 3000;
+    // How long termination gives exam results still waiting to arrive.
+    static constexpr int FinalResultsMs = 5000;
+    // How long the alert naming results that did not arrive stays up at a
+    // quit from the window, unless the operator closes it first.
+    static constexpr int QuitAlertMs = 30000;
 
     static AppLaunch &shared();
 
@@ -41,10 +46,19 @@ public:
     bool checkMac(const QString &modelID, const QString &serialNumber);
 
     // Logs the termination, ends the CPU-load processes this run started (by
-    // id) and sends the trace log's last batch (bounded wait). Safe to call twice.
+    // id), gives the exam results still waiting a last chance, names those
+    // that did not arrive (to the operator too after quitFromWindow()) and
+    // sends the trace log's last batch; every wait is bounded. From its start
+    // no reply opens an alert (an open one closes) or starts the version
+    // check. Safe to call twice.
     void applicationWillTerminate();
-    // An ordinary quit: termination work, then the platform's quit.
+    // An ordinary quit: termination work, then the platform's quit. During
+    // the termination it only closes the open alerts, which the termination
+    // under way would otherwise outlast.
     void terminate(int exitStatus = 0);
+    // The operator closed the main window: the platform's quit, whose
+    // termination tells the operator which results have not arrived.
+    void quitFromWindow();
 
     // Runs a tool with an argument list (never through a shell) and returns
     // its standard output as UTF-8.
@@ -67,4 +81,6 @@ private:
     bool m_finished = false;
     bool m_running = false;
     bool m_terminated = false;
+    bool m_terminating = false;   // inside applicationWillTerminate()
+    bool m_fromWindow = false;
 };

@@ -1,4 +1,5 @@
 #include "core/app/MainWindow.h"
+#include "core/app/AppLaunch.h"
 #include "core/app/DeviceFactsProvider.h"
 #include "core/app/HomePageViewController.h"
 #include "core/app/SplitViewController.h"
@@ -92,7 +93,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Closing the window ends the application, whatever sheet, alert or
     // window is still open: the platform's quit leaves every event loop, a
     // modal alert's too, where waiting for the last window would not.
-    Platform::desktop().quit(0);
+    AppLaunch::shared().quitFromWindow();
 }
 
 void MainWindow::showHelp()

@@ -1,5 +1,6 @@
 #include "core/base/Alerts.h"
 #include "core/base/Redaction.h"
+#include "core/base/ZevLogSender.h"
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,6 +21,8 @@ struct OpenSheet {
 Alerts::Responder g_responder;
 QList<AlertSpec> g_history;
 QList<std::shared_ptr<OpenSheet>> g_sheets;
+QList<QPointer<QMessageBox>> g_modal;   // open modal alerts, innermost last
+bool g_ending = false;
 
 QStringList buttonsOf(const AlertSpec &spec)
 {
@@ -100,6 +103,11 @@ void setInformative(QMessageBox &box, const AlertSpec &spec)
 int Alerts::runModal(const AlertSpec &specIn)
 {
     const AlertSpec spec = boundedSpec(specIn);
+    if (g_ending && spec.closeAfterMs <= 0) {
+        ZevLogSender::sharedInstance().addLog(
+            QStringLiteral("Alert not shown, the application is ending: %1").arg(spec.message), LogLevelWarning);
+        return Stopped;
+    }
     g_history.append(spec);
     if (g_responder) {
         if (auto a = g_responder(spec)) return *a;
@@ -107,11 +115,33 @@ int Alerts::runModal(const AlertSpec &specIn)
     QMessageBox box;
     box.setText(spec.accessoryText.isEmpty() ? spec.message : spec.message.toHtmlEscaped());
     setInformative(box, spec);
-    return execBox(box, buttonsOf(spec));
+    if (spec.closeAfterMs > 0) QTimer::singleShot(spec.closeAfterMs, &box, [&box] { box.done(0); });
+    g_modal.append(&box);
+    const int answer = execBox(box, buttonsOf(spec));
+    g_modal.removeAll(&box);
+    return answer;
+}
+
+void Alerts::setApplicationEnding(bool ending)
+{
+    g_ending = ending;
+    if (ending) closeOpen();
+}
+
+bool Alerts::isApplicationEnding() { return g_ending; }
+
+void Alerts::closeOpen()
+{
+    // Each returns from its own loop once the handler that runs inside it has.
+    for (const QPointer<QMessageBox> &box : std::as_const(g_modal))
+        if (box) box->done(0);
+    const auto sheets = g_sheets;
+    for (const auto &s : sheets) finish(s, std::nullopt);
 }
 
 void Alerts::beginSheet(QWidget *page, const AlertSpec &specIn, std::function<void(int)> completion)
 {
+    if (g_ending) return;   // nobody left to answer: it runs nothing, as an ended sheet
     AlertSpec spec = boundedSpec(specIn);
     spec.sheet = true;
     g_history.append(spec);

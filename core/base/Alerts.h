@@ -18,6 +18,8 @@ struct AlertSpec {
     // informative text (an answer to confirm, say); its point size when set.
     QString accessoryText = {};
     int accessoryPointSize = 25;
+    // A modal alert that closes by itself (answer Stopped) after this long; 0: it waits for the operator.
+    int closeAfterMs = 0;
 };
 
 namespace Alerts {
@@ -30,10 +32,20 @@ constexpr int Stopped = -1000;
 // Blocks in a nested event loop until the operator answers.
 int runModal(const AlertSpec &spec);
 
+// The application is ending: the open alerts and sheets close (answer
+// Stopped, no completion), and from now on an alert opens only when it closes
+// by itself (closeAfterMs); any other returns Stopped at once, unseen, as
+// nobody may be left to answer it. false again for tests only.
+void setApplicationEnding(bool ending);
+bool isApplicationEnding();
+// Closes the open modal alerts (answer Stopped) and sheets (no completion).
+void closeOpen();
+
 // Shows a window-modal sheet over page and returns at once. The completion runs
 // with the answer when the operator closes it while the page is on screen; a
 // sheet that ends because its page was hidden or destroyed, or that is answered
-// once its page is off the screen, runs nothing. A page off the screen gets no sheet.
+// once its page is off the screen, runs nothing. A page off the screen gets no
+// sheet, nor does any page once the application is ending.
 void beginSheet(QWidget *page, const AlertSpec &spec, std::function<void(int)> completion);
 // Ends the page's open sheets without running their completions.
 void endSheets(QWidget *page);

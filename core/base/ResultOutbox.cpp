@@ -4,6 +4,7 @@
 #include "core/base/Localized.h"
 #include "core/base/ServiceReply.h"
 #include "core/base/ZevLogSender.h"
+#include <QEventLoop>
 #include <memory>
 
 ResultOutbox &ResultOutbox::shared()
@@ -59,21 +60,63 @@ void ResultOutbox::whenDelivered(QObject *context, std::function<void(bool)> don
     retryNow();
 }
 
-void ResultOutbox::alertUndelivered() const
+QString ResultOutbox::waitingItemNames() const
 {
     QStringList names;
     for (const QString &key : waitingItems()) names << Localized::text(key);
+    return names.join(QLatin1String(", "));
+}
+
+void ResultOutbox::alertUndelivered() const
+{
     AlertSpec spec;
     spec.message = Localized::text(QStringLiteral("ALERT_Results_Not_Delivered_Title"));
-    spec.informativeText =
-        Localized::text(QStringLiteral("ALERT_Results_Not_Delivered_Info")).arg(names.join(QLatin1String(", ")));
+    spec.informativeText = Localized::text(QStringLiteral("ALERT_Results_Not_Delivered_Info")).arg(waitingItemNames());
     spec.buttons = QStringList{Localized::text(QStringLiteral("OK"))};
+    Alerts::runModal(spec);
+}
+
+bool ResultOutbox::deliverBeforeQuit(int timeoutMs)
+{
+    m_quitting = true;   // nobody may be left to answer the waiting alert
+    if (!m_queue.isEmpty() && !m_closed) {
+        QEventLoop loop;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(this, &ResultOutbox::drained, &loop, &QEventLoop::quit);
+        // However long the outage has been, tries follow each other closely now.
+        m_delayMs = FirstRetryMs;
+        retryNow();
+        if (!m_queue.isEmpty()) {
+            deadline.start(timeoutMs);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    m_closed = true;
+    m_retry.stop();
+    if (m_queue.isEmpty()) return true;
+    ZevLogSender::sharedInstance().addLog(QStringLiteral("Results not delivered at quit (%1 requests): %2")
+                                              .arg(m_queue.size())
+                                              .arg(waitingItems().join(QLatin1String(", "))),
+                                          LogLevelError);
+    return false;
+}
+
+void ResultOutbox::alertNotArrivedAtQuit(int closeAfterMs) const
+{
+    AlertSpec spec;
+    spec.message = Localized::text(QStringLiteral("ALERT_Results_Not_Arrived_Quit_Title"));
+    spec.informativeText =
+        Localized::text(QStringLiteral("ALERT_Results_Not_Arrived_Quit_Info")).arg(waitingItemNames());
+    spec.buttons = QStringList{Localized::text(QStringLiteral("OK"))};
+    spec.closeAfterMs = closeAfterMs;
     Alerts::runModal(spec);
 }
 
 void ResultOutbox::sendFirst()
 {
-    if (m_sending || m_queue.isEmpty()) return;
+    if (m_closed || m_sending || m_queue.isEmpty()) return;
     m_sending = true;
     const Entry &first = m_queue.first();
     const quint64 generation = m_generation;
@@ -116,7 +159,7 @@ void ResultOutbox::replied(quint64 generation, const QVariantMap &reply, bool an
 
 void ResultOutbox::tellOperator()
 {
-    if (!m_away) return;   // back already
+    if (!m_away || m_quitting) return;   // back already, or the application is ending
     AlertSpec spec;
     spec.message = Localized::text(QStringLiteral("ALERT_Results_Waiting_Title"));
     spec.informativeText = Localized::text(QStringLiteral("ALERT_Results_Waiting_Info"));
@@ -132,4 +175,6 @@ void ResultOutbox::resetForTesting()
     m_away = false;
     m_delayMs = FirstRetryMs;
     m_retry.stop();
+    m_closed = false;
+    m_quitting = false;
 }

@@ -5,7 +5,8 @@
 // gateway's 5xx) stays first in line and goes again, with the same body,
 // until it does; the results behind it wait, so the service gets them all
 // once and in order. A refusal is the service's answer: reported, not sent
-// again. The operator is told once per outage that results are waiting.
+// again. The operator is told once per outage that results are waiting. At
+// quit, what waits has a last, bounded chance.
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
@@ -17,8 +18,9 @@ class ResultOutbox : public QObject {
 public:
     static ResultOutbox &shared();
 
-    // Queues a request of apiType (14 update, 17 end) for the item itemKey;
-    // refused runs with the service's reply when it refuses the request.
+    // Queues a request of apiType (14 update or extras, 15 exam log, 17 end)
+    // for the item itemKey; refused (may be empty) runs with the service's
+    // reply when it refuses the request.
     void enqueue(const QString &itemKey, int apiType, const QVariantMap &body,
                  std::function<void(const QVariantMap &)> refused);
 
@@ -36,6 +38,15 @@ public:
     void whenDelivered(QObject *context, std::function<void(bool delivered)> done);
     // The alert that names the items whose results have not arrived.
     void alertUndelivered() const;
+
+    // At quit: a last chance for what waits, bounded by timeoutMs (tried at
+    // once and again while time is left, handling events but no user input
+    // meanwhile; the operator is not alerted). Nothing is sent after it, and
+    // the items still waiting are named in the trace log. True when nothing waits.
+    bool deliverBeforeQuit(int timeoutMs);
+    // The alert at a quit from the window that names the items whose results
+    // have not arrived; it closes by itself after closeAfterMs.
+    void alertNotArrivedAtQuit(int closeAfterMs) const;
 
     // Retries wait FirstRetryMs, doubling up to MaxRetryMs while the service stays away.
     static constexpr int FirstRetryMs = 1000;
@@ -60,6 +71,7 @@ private:
     void sendFirst();
     void replied(quint64 generation, const QVariantMap &reply, bool answered);
     void tellOperator();
+    QString waitingItemNames() const;
 
     QList<Entry> m_queue;
     bool m_sending = false;
@@ -67,4 +79,6 @@ private:
     int m_delayMs = FirstRetryMs;
     QTimer m_retry;
     quint64 m_generation = 0;
+    bool m_quitting = false;   // the last chance has begun: no waiting alert
+    bool m_closed = false;   // and has ended: nothing more leaves
 };
