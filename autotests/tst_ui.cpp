@@ -17,6 +17,7 @@
 #include "core/base/TableViewController.h"
 #include "flows/WarrantyPageViewController.h"
 #include "tests/common/ItemPage.h"
+#include "tests/power_display/ExamUploads.h"
 #include "platform/sim/SimPlatform.h"
 #include "core/base/ResultOutbox.h"
 #include <QDateTime>
@@ -119,6 +120,52 @@ TEST_F(UiTest, ResultsWaitWhileTheServiceCannotBeReachedWithOneAlert)
     const QString named = Alerts::history().at(0).informativeText;
     EXPECT_TRUE(named.contains(Localized::text("USB")) && named.contains(Localized::text("TouchPad")))
         << named.toStdString();
+}
+
+// An item's extra facts and its exam log take the results' way: kept while the
+// service is away and sent in order once it is back, unchanged; a gateway's 503
+// is no answer and goes again, a refusal by the service does not.
+TEST_F(UiTest, ExtrasAndExamLogsWaitWithTheResultsAndGoAgainUntilAnswered)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    UiExam::setUpExam({1008, 1014});
+    ResultOutbox &outbox = ResultOutbox::shared();
+    ASSERT_FALSE(standIn.control("POST", "/_standin/outage", R"({"seconds": 60, "how": "refuse"})").isEmpty());
+    TableViewController::checkbox("USB");
+    ExamUploads::sendExtras("BatteryHealth", {QVariantMap{{"EXTRA_ID", 40}, {"RESULT", 1}}});
+    ExamUploads::sendExamLog("Fan", "Fan", "Fan_Log", 1, QVariantList{1200, 1800});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.isAway(); }, 15000));
+    EXPECT_EQ(outbox.waitingItems(), (QStringList{"USB", "BatteryHealth", "Fan"}));
+    EXPECT_EQ(outbox.waitingRequests(), 4);
+
+    // Back: the first update is answered, the second (the extras) meets a
+    // gateway's 503 once; the exam log is refused by the service itself.
+    standIn.script({{"path", "/api/app/exam/update"}, {"json", QJsonObject{{"RESULT", 0}}}, {"times", 1}});
+    standIn.script({{"path", "/api/app/exam/update"}, {"status", 503}, {"raw", "busy"}, {"times", 1}});
+    standIn.script({{"path", "/api/app/exam/log/upload"}, {"json", QJsonObject{{"RESULT", -4}}}, {"times", 1}});
+    ASSERT_FALSE(standIn.control("POST", "/_standin/outage", R"({"seconds": 0})").isEmpty());
+    outbox.retryNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.isEmpty(); }, 30000));
+
+    QStringList paths;
+    for (const QJsonValue &r : standIn.requests())
+        if (r["path"].toString().startsWith("/api/app/exam/")) paths << r["path"].toString();
+    EXPECT_EQ(paths, (QStringList{"/api/app/exam/update", "/api/app/exam/end", "/api/app/exam/update",
+                                  "/api/app/exam/update", "/api/app/exam/log/upload"}));
+    const QJsonArray updates = standIn.requests("/api/app/exam/update");
+    ASSERT_EQ(updates.size(), 3);
+    const QString serial =
+        QString::fromLatin1(QUrl::toPercentEncoding(AppDelegate::shared().deviceInfo->sysSerialNumber()));
+    const QString extras =
+        "EXAM_EXTRAS%5B%5D%5BEXTRA_ID%5D=40&EXAM_EXTRAS%5B%5D%5BRESULT%5D=1&EXAM_TOKEN=ui-exam-token&IMEI=" + serial;
+    EXPECT_EQ(updates.at(1)["body"].toString(), extras);
+    EXPECT_EQ(updates.at(2)["body"].toString(), extras);
+    const QJsonObject log = standIn.requests("/api/app/exam/log/upload").at(0)["form"].toObject();
+    EXPECT_EQ(log["EXAM"].toString(), "Fan");
+    EXPECT_EQ(log["RESULT"].toString(), "1");
+    EXPECT_TRUE(log["EXAM_LOG_JSON"].toString().contains("Fan_Log")) << log["EXAM_LOG_JSON"].toString().toStdString();
 }
 
 // RESULT is an integer: the text "0" is no success, for the update as for the login.

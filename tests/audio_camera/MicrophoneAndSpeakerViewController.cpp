@@ -2,7 +2,7 @@
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/AutoRunControl.h"
-#include "core/base/CustomAPI.h"
+#include "core/base/ResultOutbox.h"
 #include "core/base/Localized.h"
 #include "hardware/getInfo.h"
 #include "tests/audio_camera/MicrophoneSpeakerCheck.h"
@@ -169,8 +169,8 @@ void MicrophoneAndSpeakerViewController::sendTestData()
 {
     const AppDelegate &d = AppDelegate::shared();
     const QString serial = d.deviceInfo ? d.deviceInfo->sysSerialNumber() : QString();
-    CustomAPI::postToServerWithType(15, MicrophoneSpeakerCheck::examLogParameters(m_logDictionary, serial, d.ExamToken),
-                                    nullptr, {});
+    ResultOutbox::shared().enqueue(itemKey(), 15,
+                                   MicrophoneSpeakerCheck::examLogParameters(m_logDictionary, serial, d.ExamToken), {});
     for (auto it = m_logDictionary.cbegin(); it != m_logDictionary.cend(); ++it)
         audioTrace(QStringLiteral("Speaker and microphone dict: %1 --- %2").arg(it.key(), it.value().toString()),
                    LogLevelWarning);

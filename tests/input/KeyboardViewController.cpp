@@ -1,7 +1,7 @@
 #include "tests/input/KeyboardViewController.h"
 #include "tests/input/InputRules.h"
 #include "core/base/AppDelegate.h"
-#include "core/base/CustomAPI.h"
+#include "core/base/ResultOutbox.h"
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Settings.h"
@@ -446,7 +446,7 @@ void KeyboardViewController::sendExamLog()
         {QStringLiteral("EXAM_TOKEN"), orEmpty(d.ExamToken)},
         {QStringLiteral("EXAM_LOG_JSON"), QString::fromUtf8(QJsonDocument(entries).toJson(QJsonDocument::Indented))},
     };
-    CustomAPI::postToServerWithType(15, params, this, [](const QVariantMap &, const QVariant &) {});
+    ResultOutbox::shared().enqueue(itemKey(), 15, params, {});
 }
 
 void KeyboardViewController::ChangeLayoutButtonClicked()

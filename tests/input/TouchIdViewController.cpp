@@ -1,7 +1,7 @@
 #include "tests/input/TouchIdViewController.h"
 #include "core/base/Alerts.h"
 #include "core/base/AppDelegate.h"
-#include "core/base/CustomAPI.h"
+#include "core/base/ResultOutbox.h"
 #include "core/base/Localized.h"
 #include "hardware/getInfo.h"
 #include "platform/Platform.h"
@@ -63,8 +63,7 @@ void TouchIdViewController::sendExtraResult(int token, bool usable)
         {QStringLiteral("EXAM_EXTRAS"),
          QVariantList{QVariantMap{{QStringLiteral("EXTRA_ID"), 30}, {QStringLiteral("RESULT"), usable}}}},
     };
-    CustomAPI::postToServerWithType(
-        14, params, this, [](const QVariantMap &, const QVariant &) {}, params);
+    ResultOutbox::shared().enqueue(itemKey(), 14, params, {});
 }
 
 void TouchIdViewController::testTouchID()

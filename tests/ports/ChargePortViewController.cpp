@@ -77,6 +77,7 @@ void ChargePortViewController::getChargeInfo()
     m_status->setText(p.label);
     if (p.verdict != ItemVerdict::Pass) return;
     if (p.examLogDetails)
-        ExamUploads::sendExamLog(QStringLiteral("Charge Port"), QStringLiteral("Charge_Status"), 1, *p.examLogDetails);
+        ExamUploads::sendExamLog(itemKey(), QStringLiteral("Charge Port"), QStringLiteral("Charge_Status"), 1,
+                                 *p.examLogDetails);
     DoneButtonPressed();
 }

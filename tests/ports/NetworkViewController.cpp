@@ -1,7 +1,7 @@
 #include "tests/ports/NetworkViewController.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/AsyncTask.h"
-#include "core/base/CustomAPI.h"
+#include "core/base/ResultOutbox.h"
 #include "core/base/Redaction.h"
 #include "core/base/Settings.h"
 #include "hardware/getInfo.h"
@@ -157,7 +157,7 @@ void NetworkViewController::applyRead(const WifiCheck::Read &r)
         {QStringLiteral("IMEI"), d.deviceInfo ? d.deviceInfo->sysSerialNumber() : QString()},
         {QStringLiteral("EXAM_EXTRAS"), WifiCheck::extras(r)},
     };
-    CustomAPI::postToServerWithType(14, params, nullptr, {});
+    ResultOutbox::shared().enqueue(itemKey(), 14, params, {});
 
     const WifiCheck::Verdict v = WifiCheck::verdict(r, SIGNAL_STRENGTH);
     if (v.reason == WifiCheck::Reason::WeakSignal) {

@@ -28,9 +28,9 @@ void BatteryFactsTable::show(const BatterySnapshot &b, const QString &unknown)
     }
 }
 
-void BatteryFactsTable::showAndSend(const BatterySnapshot &b, const QString &unknown)
+void BatteryFactsTable::showAndSend(const QString &itemKey, const BatterySnapshot &b, const QString &unknown)
 {
     ZevLogSender::sharedInstance().addLog(QStringLiteral("BatteryReportReady updateBatteryTable"), LogLevelInfo);
     show(b, unknown);
-    ExamUploads::sendExtras(BatteryFacts::extras(b));
+    ExamUploads::sendExtras(itemKey, BatteryFacts::extras(b));
 }

@@ -11,6 +11,6 @@ public:
     explicit BatteryFactsTable(QWidget *parent = nullptr);
     // Fills the rows; `unknown` is what a missing value shows.
     void show(const BatterySnapshot &b, const QString &unknown);
-    // Fills the table and sends the extra facts.
-    void showAndSend(const BatterySnapshot &b, const QString &unknown);
+    // Fills the table and sends the extra facts for the item itemKey.
+    void showAndSend(const QString &itemKey, const BatterySnapshot &b, const QString &unknown);
 };

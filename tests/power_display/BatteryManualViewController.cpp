@@ -63,7 +63,8 @@ BatteryManualViewController::BatteryManualViewController(QWidget *parent)
         .reset =
             [this] {
                 setJudging(false);
-                if (m_report) m_table->showAndSend(BatterySnapshot::of(*m_report), QStringLiteral("Unkonwn"));
+                if (m_report)
+                    m_table->showAndSend(itemKey(), BatterySnapshot::of(*m_report), QStringLiteral("Unkonwn"));
             },
         .timeOut = [this] { session().moveOn(); },
     });

@@ -80,7 +80,7 @@ BatteryTestViewController::BatteryTestViewController(QWidget *parent)
                 .arg(QString::fromUtf8(
                     QJsonDocument(QJsonArray::fromVariantList(samples)).toJson(QJsonDocument::Compact))),
             LogLevelInfo);
-        ExamUploads::sendExamLog(QStringLiteral("Battery Test"), QStringLiteral("Battery_Log"),
+        ExamUploads::sendExamLog(itemKey(), QStringLiteral("Battery Test"), QStringLiteral("Battery_Log"),
                                  v == ItemVerdict::Pass ? 1 : 0, samples);
         m_measurement.rules().clearSamples();
     });

@@ -45,7 +45,8 @@ BatteryViewController::BatteryViewController(QWidget *parent)
             },
         .reset =
             [this] {
-                if (m_report) m_table->showAndSend(BatterySnapshot::of(*m_report), QStringLiteral("Unknown"));
+                if (m_report)
+                    m_table->showAndSend(itemKey(), BatterySnapshot::of(*m_report), QStringLiteral("Unknown"));
             },
         .timeOut = [this] { session().moveOn(); },
     });

@@ -1,6 +1,6 @@
 #include "tests/power_display/ExamUploads.h"
 #include "core/base/AppDelegate.h"
-#include "core/base/CustomAPI.h"
+#include "core/base/ResultOutbox.h"
 #include "core/base/ZevLogSender.h"
 #include "hardware/getInfo.h"
 #include <QJsonArray>
@@ -28,7 +28,8 @@ QByteArray examLogJson(const QString &logName, int result, const QVariant &paylo
     return QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Indented);
 }
 
-void sendExamLog(const QString &exam, const QString &logName, int result, const QVariant &payload)
+void sendExamLog(const QString &itemKey, const QString &exam, const QString &logName, int result,
+                 const QVariant &payload)
 {
     const QVariantMap params{
         {QStringLiteral("EXAM"), exam},
@@ -37,17 +38,17 @@ void sendExamLog(const QString &exam, const QString &logName, int result, const 
         {QStringLiteral("EXAM_TOKEN"), AppDelegate::shared().ExamToken},
         {QStringLiteral("EXAM_LOG_JSON"), QString::fromUtf8(examLogJson(logName, result, payload))},
     };
-    CustomAPI::postToServerWithType(15, params, nullptr, {});
+    ResultOutbox::shared().enqueue(itemKey, 15, params, {});
 }
 
-void sendExtras(const QVariantList &extras)
+void sendExtras(const QString &itemKey, const QVariantList &extras)
 {
     const QVariantMap params{
         {QStringLiteral("EXAM_TOKEN"), AppDelegate::shared().ExamToken},
         {QStringLiteral("IMEI"), serialNumber()},
         {QStringLiteral("EXAM_EXTRAS"), extras},
     };
-    CustomAPI::postToServerWithType(14, params, nullptr, {});
+    ResultOutbox::shared().enqueue(itemKey, 14, params, {});
     ZevLogSender::sharedInstance().addLog(
         QStringLiteral("Battery Data: %1")
             .arg(QString::fromUtf8(QJsonDocument(QJsonArray::fromVariantList(extras)).toJson(QJsonDocument::Compact))),

@@ -10,8 +10,10 @@ namespace ExamUploads {
 // The pretty-printed JSON text of one record {"EXAM": logName, "RESULT": result,
 // "REASON": "", "DATA": [{logName: payload}]}, in a list.
 QByteArray examLogJson(const QString &logName, int result, const QVariant &payload);
-// Sends it under the item's exam name; the reply is not looked at.
-void sendExamLog(const QString &exam, const QString &logName, int result, const QVariant &payload);
-// Sends the extra facts; the trace log gets the facts, never the token or serial.
-void sendExtras(const QVariantList &extras);
+// Sends it under the item's exam name through the result outbox, for the
+// item itemKey; the reply is not looked at.
+void sendExamLog(const QString &itemKey, const QString &exam, const QString &logName, int result,
+                 const QVariant &payload);
+// Sends the extra facts the same way; the trace log gets the facts, never the token or serial.
+void sendExtras(const QString &itemKey, const QVariantList &extras);
 }   // namespace ExamUploads

@@ -109,6 +109,6 @@ void FanViewController::onGuard(bool atStart)
 
 void FanViewController::upload(int result)
 {
-    ExamUploads::sendExamLog(QStringLiteral("Fan"), QStringLiteral("Fan_Log"), result,
+    ExamUploads::sendExamLog(itemKey(), QStringLiteral("Fan"), QStringLiteral("Fan_Log"), result,
                              m_measurement->rules().testLog());
 }

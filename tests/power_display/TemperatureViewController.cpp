@@ -97,6 +97,6 @@ void TemperatureViewController::onGuard()
 
 void TemperatureViewController::upload(int result)
 {
-    ExamUploads::sendExamLog(QStringLiteral("Temperature"), QStringLiteral("Temperature_Log"), result,
+    ExamUploads::sendExamLog(itemKey(), QStringLiteral("Temperature"), QStringLiteral("Temperature_Log"), result,
                              m_measurement.rules().testLog());
 }
