@@ -128,8 +128,6 @@ void Alerts::setApplicationEnding(bool ending)
     if (ending) closeOpen();
 }
 
-bool Alerts::isApplicationEnding() { return g_ending; }
-
 void Alerts::closeOpen()
 {
     // Each returns from its own loop once the handler that runs inside it has.

@@ -37,7 +37,6 @@ int runModal(const AlertSpec &spec);
 // by itself (closeAfterMs); any other returns Stopped at once, unseen, as
 // nobody may be left to answer it. false again for tests only.
 void setApplicationEnding(bool ending);
-bool isApplicationEnding();
 // Closes the open modal alerts (answer Stopped) and sheets (no completion).
 void closeOpen();
 
