@@ -251,6 +251,50 @@ TEST_F(StandInTest, VendorPartnerAndVersionDefaults)
 
 // The redirects of the partner's origin and of the other site, each on its
 // own host only, to an absolute https or quarrow address.
+// The frame that sends the top window away, strict about its query; the
+// second port is another origin for the other site's pages and nothing else.
+TEST_F(StandInTest, TheTopFrameAndTheSecondPortAnswerStrictly)
+{
+    const QString port2 = s_standIn->otherPortBase();
+    ASSERT_NE(port2, s_standIn->baseUrl());
+    const auto enc = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    const QString to = enc(url("quarrow/recycle/back?action=backto_corvane"));
+    const struct Case {
+        QString address;
+        int status;
+        const char *script;   // what the page's script does with the top window
+    } cases[] = {
+        {port2 + "elsewhere/top?to=" + to + "&how=location", 200, "top.location.href = "},
+        {url("elsewhere/top?how=replace&to=") + to, 200, "top.location.replace("},
+        {port2 + "elsewhere/page", 200, nullptr},
+        {port2 + "quarrow/recycle/order", 400, nullptr},
+        {port2 + "_standin/requests", 400, nullptr},
+        {port2 + "elsewhere/top?to=" + to, 400, nullptr},
+        {port2 + "elsewhere/top?to=" + to + "&how=assign", 400, nullptr},
+        {port2 + "elsewhere/top?to=" + to + "&how=location&how=replace", 400, nullptr},
+        {port2 + "elsewhere/top?to=" + enc("javascript:alert(1)") + "&how=location", 400, nullptr},
+    };
+    for (const Case &c : cases) {
+        s_standIn->reset();
+        QNetworkRequest request{QUrl(c.address)};
+        request.setSslConfiguration(Tls::configuration());
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = manager.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished()) loop.exec();
+        const QString body = QString::fromUtf8(reply->readAll());
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), c.status)
+            << qPrintable(c.address);
+        if (c.script) EXPECT_TRUE(body.contains(c.script)) << qPrintable(body);
+        const QJsonArray record = s_standIn->requests();
+        ASSERT_EQ(record.size(), 1) << qPrintable(c.address);
+        EXPECT_EQ(record.at(0).toObject().contains("error"), c.status == 400) << qPrintable(c.address);
+        EXPECT_EQ(record.at(0).toObject().value("port").toInt(), QUrl(c.address).port()) << qPrintable(c.address);
+        delete reply;
+    }
+}
+
 TEST_F(StandInTest, RedirectsAnswerOnTheirOwnOriginOnly)
 {
     const QString other = s_standIn->baseUrl().replace("127.0.0.1", "localhost");

@@ -1004,3 +1004,129 @@ TEST_F(WebPages, RankingSendsEachClick)
     box->click();
     EXPECT_TRUE(box->isChecked());
 }
+
+// Frames that send the top window to a marker while the partner's page is
+// still loading (its image never comes): the navigation is the frame's, not
+// the page's load, whatever the engine calls it.
+TEST_F(WebPages, AFrameMovingTheTopWindowDuringTheLoadNeverActs)
+{
+    acceptOtherOrigin();
+    const QString start = base() + "quarrow/api/recycle/start?action=start_exam&access_token=F1&refresh_token=F2";
+    const QString back = base() + "quarrow/recycle/back?action=backto_corvane";
+    const QString end = "quarrow://?action=end&url=" + enc(otherOrigin() + "site/foreign");
+    const auto viaPartner = [&](const QString &marker) {
+        return base() + "quarrow/recycle/redirect?to=" + enc(marker);
+    };
+    const struct Frame {
+        const char *name;
+        std::function<QString(const QString &)> src;
+    } frames[] = {
+        {"another origin",
+         [&](const QString &to) { return otherOrigin() + "elsewhere/top?how=location&to=" + enc(to); }},
+        {"another port",
+         [&](const QString &to) { return s_standIn->otherPortBase() + "elsewhere/top?how=replace&to=" + enc(to); }},
+        {"data:",
+         [&](const QString &to) {
+             return "data:text/html," + enc("<script>top.location.href = '" + to + "';</script>");
+         }},
+    };
+    const auto partnerPage = [&](const QString &frame) {
+        s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 60}, {"raw", ""}});
+        s_standIn->script({{"path", "/quarrow/loading"},
+                           {"content_type", "text/html"},
+                           {"raw", "<title>Partner</title><p>Partner</p><iframe src='" + frame
+                                       + "'></iframe><img src='/quarrow/slow.png'>"}});
+    };
+    for (const Frame &f : frames) {
+        for (const QString &marker : {start, viaPartner(start)}) {
+            SCOPED_TRACE(std::string(f.name) + " " + marker.toStdString());
+            s_standIn->reset();
+            partnerPage(f.src(marker));
+            s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                               {"status", 302},
+                               {"times", 1},
+                               {"headers", QJsonObject{{"Location", base() + "quarrow/loading"}}},
+                               {"raw", ""}});
+            const int before = refusals();
+            QuarrowLoginViewController login;
+            QSignalSpy segue(&login, &QuarrowLoginViewController::segueToOverviewPage);
+            login.resize(800, 600);
+            login.show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 1; }, 60000));
+            EXPECT_EQ(segue.size(), 0);
+            EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
+            EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty());
+            EXPECT_TRUE(s_standIn->requests("/quarrow/slow.png").size() == 1) << "the page was still loading";
+            if (QString(f.name) == "another port")
+                EXPECT_NE(s_standIn->requests("/elsewhere/top").at(0)["port"].toInt(), s_standIn->port());
+        }
+    }
+    completeExam();
+    for (const Frame &f : frames) {
+        for (const QString &marker : {back, viaPartner(end)}) {
+            SCOPED_TRACE(std::string(f.name) + " " + marker.toStdString());
+            s_standIn->reset();
+            posted.clear();
+            partnerPage(f.src(marker));
+            s_standIn->script(
+                {{"path", "/quarrow/api/recycle/nb/pricing"},
+                 {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", base() + "quarrow/loading"}}}});
+            const int before = refusals();
+            QuarrowRecycleWebViewController page;
+            page.resize(800, 600);
+            page.show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 1; }, 60000));
+            EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
+            EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
+            EXPECT_TRUE(quits.isEmpty());
+            EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty());
+        }
+    }
+}
+
+// The partner's page reached through another origin's redirect that moves on
+// to a marker by itself during its load: its own document started it.
+TEST_F(WebPages, ThePartnersPageReachedThroughAnotherOriginActsOnItsOwnMove)
+{
+    acceptOtherOrigin();
+    s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 60}, {"raw", ""}});
+    const auto throughOtherOrigin = [&](const QString &moves) {
+        s_standIn->script({{"path", "/quarrow/first"},
+                           {"content_type", "text/html"},
+                           {"raw", "<p>Partner</p><script>location.href = '" + otherOrigin()
+                                       + "elsewhere/redirect?to=" + enc(base() + "quarrow/moves") + "';</script>"}});
+        s_standIn->script({{"path", "/quarrow/moves"}, {"content_type", "text/html"}, {"raw", moves}});
+    };
+    const QString start = base() + "quarrow/api/recycle/start?action=start_exam&access_token=M1&refresh_token=M2";
+    throughOtherOrigin("<p>Moving on</p><img src='/quarrow/slow.png'><script>location.replace('" + start
+                       + "');</script>");
+    s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                       {"status", 302},
+                       {"times", 1},
+                       {"headers", QJsonObject{{"Location", base() + "quarrow/first"}}},
+                       {"raw", ""}});
+    QuarrowLoginViewController login;
+    QSignalSpy segue(&login, &QuarrowLoginViewController::segueToOverviewPage);
+    login.resize(800, 600);
+    login.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, 60000));
+    EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, "M1");
+    EXPECT_EQ(AppDelegate::shared().QuarrowRefreshToken, "M2");
+    EXPECT_EQ(s_standIn->requests("/elsewhere/redirect").size(), 1);
+    login.hide();
+
+    completeExam();
+    s_standIn->reset();
+    s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 60}, {"raw", ""}});
+    throughOtherOrigin("<meta http-equiv='refresh' content='0;url=" + base()
+                       + "quarrow/recycle/back?action=backto_corvane'><p>Moving on</p>");
+    s_standIn->script(
+        {{"path", "/quarrow/api/recycle/nb/pricing"},
+         {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", base() + "quarrow/first"}}}});
+    QuarrowRecycleWebViewController page;
+    page.resize(800, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 60000));
+    EXPECT_EQ(s_standIn->requests("/elsewhere/redirect").size(), 1);
+    EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty());
+}

@@ -33,34 +33,25 @@ QList<QPointer<CorvaneWebPage>> &livePages()
 }
 
 // Requests of the application's scheme load nothing and are never handed to
-// the desktop; one that a page let through as a marker is decided by that
-// page from the document that started it, and aborted rather than failed,
-// so that no error page replaces the document that asked.
+// the desktop: a marker's navigation was decided at its request and sent to
+// the cancelled address, which is aborted rather than failed, so that no
+// error page replaces the document that asked.
 class OwnSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
-        const QUrl url = job->requestUrl();
-        if (url == CorvaneWebPage::cancelledUrl()) {
-            job->fail(QWebEngineUrlRequestJob::RequestAborted);
-            return;
-        }
-        CorvaneWebPage *page = CorvaneWebPage::takePendingOwnScheme(url);
-        if (!page) {
-            job->fail(QWebEngineUrlRequestJob::RequestDenied);
-            return;
-        }
-        const QUrl initiator = job->initiator();
-        job->fail(QWebEngineUrlRequestJob::RequestAborted);
-        page->markerRequest(url, initiator);
+        job->fail(job->requestUrl() == CorvaneWebPage::cancelledUrl() ? QWebEngineUrlRequestJob::RequestAborted
+                                                                      : QWebEngineUrlRequestJob::RequestDenied);
     }
 };
 
-// The requests of one page, with the document that started them. A marker
-// never goes on the wire: as a frame, image or script it is blocked; as the
-// main frame it is decided here and its navigation sent where it ends
-// cancelled (blocking it would put the engine's error page in the page's place).
+// The requests of one page, with the document that started them. The engine
+// asks here for every main-frame address before it goes out, its own
+// scheme's and each redirect's included. A marker never goes on the wire: as
+// a frame, image or script it is blocked; as the main frame it is decided
+// here and its navigation sent where it ends cancelled (blocking it would put
+// the engine's error page in the page's place).
 class MarkerInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
     explicit MarkerInterceptor(CorvaneWebPage *page) : QWebEngineUrlRequestInterceptor(page), m_page(page) {}
@@ -207,7 +198,14 @@ void CorvaneWebPage::warmUp()
 {
     if (s_warmPage) return;
     s_warmPage = new CorvaneWebPage(sharedProfile());
+    s_warmPage->m_warmUpLoad = true;
     s_warmPage->load(QUrl(QStringLiteral("about:blank")));
+}
+
+void CorvaneWebPage::loadFromApplication(const QUrl &url)
+{
+    m_rules.applicationLoad(url);
+    load(url);
 }
 
 CorvaneWebPage *CorvaneWebPage::takeWarmPage() { return std::exchange(s_warmPage, nullptr).data(); }
@@ -228,9 +226,16 @@ CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile()
     m_interceptor = new MarkerInterceptor(this);
     setUrlRequestInterceptor(m_interceptor);
     livePages() << QPointer<CorvaneWebPage>(this);
+    // The engine's word that a document took the main frame.
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) { m_rules.documentShown(url); });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        if (m_warmUpLoad && info.url() == QUrl(QStringLiteral("about:blank"))) {
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) m_warmUpLoad = false;
+            return;
+        }
+        emit loadChanged(info);
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-        if (m_mainFrameNavigations > 0) --m_mainFrameNavigations;
+        m_rules.loadEnded(info.url());
         consoleLine(QStringLiteral("navigationResponse.response: %1 %2")
                         .arg(PartnerNavigation::absoluteString(info.url()).left(512),
                              info.status() == QWebEngineLoadingInfo::LoadSucceededStatus
@@ -264,13 +269,6 @@ bool CorvaneWebPage::isMarkerAddress(const QUrl &url) const
            || PartnerNavigation::sameOrigin(url, m_markers.partnerBase);
 }
 
-bool CorvaneWebPage::fromPartnerOnly() const
-{
-    for (const QUrl &hop : m_hops)
-        if (!PartnerNavigation::sameOrigin(hop, m_markers.partnerBase)) return false;
-    return true;
-}
-
 bool CorvaneWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     if (url == cancelledUrl()) return false;   // a marker's navigation ends here, the page as it was
@@ -281,65 +279,39 @@ bool CorvaneWebPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
         load = decider(url, type, isMainFrame, this->url());
     }
     if (!load) return false;
-    const bool marker = isMarkerAddress(url);
-    if (isMainFrame && type != NavigationTypeRedirect) {
-        // A navigation of its own: its request tells which document started it.
-        m_hops = {url};
-        m_chainByApplication = type == NavigationTypeTyped;
-        m_chainInitiator.reset();
-    } else if (isMainFrame) {
-        // A marker that a redirect led to is decided here, off the wire. The
-        // engine names the document that started the chain as the initiator
-        // of every hop: the chain's own addresses tell who answered it.
-        if (!marker) {
-            m_hops << url;
-        } else {
-            if (m_acted) return false;
-            if (!fromPartnerOnly()) {
-                logLine(QStringLiteral("Partner marker reached through a redirect from another origin refused"),
-                        LogLevelWarning);
-                return false;
-            }
-            const QUrl initiator = m_chainInitiator.value_or(QUrl());
-            if (!m_chainByApplication && !PartnerNavigation::sameOrigin(initiator, m_markers.partnerBase)) {
-                refuseInitiator(initiator);
-                return false;
-            }
-            act(url);
-            return false;
-        }
-    }
-    if (isMainFrame && type != NavigationTypeRedirect) ++m_mainFrameNavigations;
-    if (!marker) return !ownScheme;   // the application's scheme loads nothing else
-    if (!isMainFrame || m_acted) {
+    if (!isMarkerAddress(url)) return !ownScheme;   // the application's scheme loads nothing else
+    if (!isMainFrame || m_rules.stopped()) {
         // Cancelled here, so never on the wire, before acting or after.
-        if (!m_acted) logLine(QStringLiteral("Partner marker in a frame refused"), LogLevelWarning);
+        if (!m_rules.stopped()) logLine(QStringLiteral("Partner marker in a frame refused"), LogLevelWarning);
         return false;
     }
-    // Which document started it is known only once its request starts.
-    if (ownScheme) m_pendingOwnScheme << url;
-    return true;
-}
-
-CorvaneWebPage *CorvaneWebPage::takePendingOwnScheme(const QUrl &url)
-{
-    for (const QPointer<CorvaneWebPage> &page : livePages()) {
-        if (page && page->m_pendingOwnScheme.removeOne(url)) return page;
-    }
-    return nullptr;
+    // A redirect of the navigation under way is decided here: its request
+    // would go out before the engine asks again. Anything else (the engine
+    // reports a page moving on during a load as a redirect too) is decided
+    // at its request, where the engine names the document that started it.
+    if (type != NavigationTypeRedirect || !m_rules.underWay()) return true;
+    decideMarker(url, m_rules.redirect(url, true));
+    return false;
 }
 
 bool CorvaneWebPage::markerRequest(const QUrl &url, const QUrl &initiator)
 {
-    if (!m_chainInitiator && !m_hops.isEmpty() && url == m_hops.first()) m_chainInitiator = initiator;
-    if (!isMarkerAddress(url)) return false;
-    m_pendingOwnScheme.removeOne(url);
-    if (m_acted) return true;   // after acting, no marker loads either
-    if (!PartnerNavigation::sameOrigin(initiator, m_markers.partnerBase)) {
-        refuseInitiator(initiator);
-        return true;
+    const bool marker = isMarkerAddress(url);
+    return decideMarker(url, m_rules.request(url, initiator, marker));
+}
+
+bool CorvaneWebPage::decideMarker(const QUrl &url, MarkerRules::Verdict verdict)
+{
+    switch (verdict) {
+    case MarkerRules::Verdict::Load: return false;
+    case MarkerRules::Verdict::Act: act(url); break;
+    case MarkerRules::Verdict::RefusedHop:
+        logLine(QStringLiteral("Partner marker reached through a redirect from another origin refused"),
+                LogLevelWarning);
+        break;
+    case MarkerRules::Verdict::RefusedInitiator: refuseInitiator(m_rules.initiator()); break;
+    case MarkerRules::Verdict::Stopped: break;   // after acting, no marker loads either
     }
-    act(url);
     return true;
 }
 
@@ -353,7 +325,6 @@ void CorvaneWebPage::refuseInitiator(const QUrl &initiator)
 
 void CorvaneWebPage::act(const QUrl &url)
 {
-    m_acted = true;
     const std::function<void(const QUrl &)> act = m_markers.act;
     if (act) QTimer::singleShot(0, this, [act, url] { act(url); });
 }
@@ -632,7 +603,7 @@ void WebPane::makeView()
     m_view->setPage(m_page);
     m_waitingFirstLoad = true;
     m_firstLoadOpen = false;
-    connect(m_page, &QWebEnginePage::loadingChanged, this, [this, page = m_page](const QWebEngineLoadingInfo &info) {
+    connect(m_page, &CorvaneWebPage::loadChanged, this, [this, page = m_page](const QWebEngineLoadingInfo &info) {
         if (page == m_page) loadingChanged(info);
     });
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
@@ -711,7 +682,7 @@ void WebPane::load(const QUrl &url)
     m_retryAction = nullptr;
     m_lastLoad = [this, url] { load(url); };
     makeView();
-    m_view->load(url);
+    m_page->loadFromApplication(url);
 }
 
 void WebPane::loadHtml(const QString &html, const QUrl &baseUrl)

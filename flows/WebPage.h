@@ -28,6 +28,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWidget>
+#include "flows/MarkerRules.h"
 #include <functional>
 #include <optional>
 
@@ -41,8 +42,6 @@ class QWebEngineUrlRequestInterceptor;
 class QWebEngineView;
 
 namespace WebSchemes {
-// The application's own scheme, "quarrow".
-inline constexpr const char *Quarrow = "quarrow";
 // Registers the schemes with the web engine; must run before the application object exists.
 void registerSchemes();
 }
@@ -81,7 +80,7 @@ public:
     void clearDecider()
     {
         m_decider = nullptr;
-        m_acted = true;
+        m_rules.stop();
     }
 
     // The addresses that make the page act, and what they do. isMarker sees
@@ -92,22 +91,26 @@ public:
         std::function<bool(const QString &address)> isMarker;
         std::function<void(const QUrl &url)> act;
     };
-    void setMarkers(Markers markers) { m_markers = std::move(markers); }
-    // Whether a main-frame navigation it let through has not ended yet: the
-    // document shown may be about to go (a page moving on by script at once).
-    bool navigating() const { return m_mainFrameNavigations > 0; }
+    void setMarkers(Markers markers)
+    {
+        m_markers = std::move(markers);
+        m_rules.setPartnerBase(m_markers.partnerBase);
+    }
+    // Loads url as the application's own load (no document starts it).
+    void loadFromApplication(const QUrl &url);
+    // Whether the engine still loads something in the page: the document
+    // shown may be about to go (a page moving on by script at once).
+    bool navigating() const { return isLoading(); }
 
-    // The engine's word on a main-frame request: whether url is a marker
-    // (then it is never loaded), acting when initiator is the partner's.
+    // The engine's word on a main-frame request, with the document that
+    // started its navigation: true when url is a marker (then it is never
+    // loaded), acting when the rules let it.
     bool markerRequest(const QUrl &url, const QUrl &initiator);
     // Whether url is one of the partner's markers (on its origin or in the application's scheme).
     bool isMarkerAddress(const QUrl &url) const;
     // Where a marker's request is sent instead of the wire: the navigation
     // ends there, cancelled, and the page that asked stays.
     static QUrl cancelledUrl();
-    // The page that let a navigation to url of the application's scheme
-    // through, waiting for its request (nullptr when none).
-    static CorvaneWebPage *takePendingOwnScheme(const QUrl &url);
 
     // Script dialogs seen so far (for tests), as far as they were logged:
     // "alert: text", "confirm: text", ...
@@ -120,6 +123,11 @@ public:
     // when the allowance is spent (the line is counted, not written).
     bool logLine(const QString &text, unsigned level);
     bool consoleLine(const QString &text);
+
+signals:
+    // loadingChanged of the loads the page was given: the end of the warm-up's
+    // blank load, which may come after the next load started, is no part of it.
+    void loadChanged(const QWebEngineLoadingInfo &info);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -139,27 +147,22 @@ private:
     bool takeScriptLine();
     void flushDroppedLines(bool last);
     void newDocument();
-    bool fromPartnerOnly() const;
+    // Acts on or refuses a marker as the rules decided; false when url is no marker.
+    bool decideMarker(const QUrl &url, MarkerRules::Verdict verdict);
     void refuseInitiator(const QUrl &initiator);
     void act(const QUrl &url);
 
     Decider m_decider;
     Markers m_markers;
     QStringList m_dialogs;
-    QList<QUrl> m_pendingOwnScheme;
     QWebEngineUrlRequestInterceptor *m_interceptor = nullptr;
-    // The main-frame addresses of the navigation under way: where it began
-    // and every address a redirect led to.
-    QList<QUrl> m_hops;
-    std::optional<QUrl> m_chainInitiator;   // the document that started it, once its request is seen
-    bool m_chainByApplication = false;   // a load of the application's own (no document started it)
-    int m_mainFrameNavigations = 0;   // main-frame navigations let through and not yet ended
+    MarkerRules m_rules;
+    // The blank load of warmUp() has not ended: its end belongs to no later load.
+    bool m_warmUpLoad = false;
     int m_scriptLines = 0;
     int m_pageLines = 0;
     int m_droppedLines = 0;
-    bool m_navigating = false;   // a main-frame navigation started and has not ended
     bool m_documentCounted = false;   // its document's allowance has been given
-    bool m_acted = false;
 };
 
 class WebPane : public QWidget {

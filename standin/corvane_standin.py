@@ -605,6 +605,12 @@ def other_site_page(path, query):
                 "}"
                 "document.getElementById('go').addEventListener('click', function () { run(0); });"
                 "</script></body></html>") % json.dumps(steps)
+    if path == "/elsewhere/top":
+        # Sends the top window away as soon as the frame's script runs, while
+        # the page around it may still be loading.
+        target = json.dumps(query["to"][0])
+        move = ("top.location.replace(%s);" if query["how"][0] == "replace" else "top.location.href = %s;") % target
+        return _html("Frame", "<script>%s</script>" % move)
     if path == "/elsewhere/frame":
         target = query.get("to", [""])[-1]
         return _html("Frame", "<script>window.addEventListener('load', function () {"
@@ -628,6 +634,20 @@ def redirect_error(state, method, path, query, headers):
     if set(query) != {"to"} or len(targets) != 1:
         return "the one query field is \"to\", given once"
     target = urllib.parse.urlsplit(targets[0])
+    if target.scheme not in ("https", "quarrow") or (target.scheme == "https" and not target.netloc):
+        return "\"to\" is an absolute https or quarrow address"
+    return None
+
+
+def top_frame_error(method, query):
+    """Why a request to /elsewhere/top is not one it answers, or None."""
+    if method != "GET":
+        return "/elsewhere/top is asked with GET, not %s" % method
+    if set(query) != {"to", "how"} or len(query["to"]) != 1 or len(query["how"]) != 1:
+        return "the query fields are \"to\" and \"how\", each given once"
+    if query["how"][0] not in ("location", "replace"):
+        return "\"how\" is location or replace"
+    target = urllib.parse.urlsplit(query["to"][0])
     if target.scheme not in ("https", "quarrow") or (target.scheme == "https" and not target.netloc):
         return "\"to\" is an absolute https or quarrow address"
     return None
@@ -754,7 +774,7 @@ class Handler(BaseHTTPRequestHandler):
             return
         text = raw.decode("utf-8", errors="replace")
 
-        if path.startswith("/_standin/"):
+        if path.startswith("/_standin/") and not getattr(self.server, "other_site_only", False):
             self._control(path, query, text)
             return
 
@@ -786,8 +806,12 @@ class Handler(BaseHTTPRequestHandler):
         recycle = path in RECYCLE_JSON_ROUTES or path == RECYCLE_EXPORT
         if recycle and not error:
             error = recycle_error(self.command, path, self.headers, raw, decoded)
+        if getattr(self.server, "other_site_only", False) and not path.startswith("/elsewhere/"):
+            error = "the second port serves the other site's /elsewhere/ pages only, not %s" % path
         if path in REDIRECT_ROUTES and not error:
             error = redirect_error(self.state, self.command, path, query, self.headers)
+        if path == "/elsewhere/top" and not error:
+            error = top_frame_error(self.command, query)
         if error:
             decoded["error"] = error
         entry = {
@@ -799,6 +823,7 @@ class Handler(BaseHTTPRequestHandler):
             "headers": {k: v for k, v in self.headers.items()},
             "body": text,
             "connection": self.connection_id,
+            "port": self.server.server_address[1],
             **decoded,
         }
         self.state.record(entry)
@@ -1064,6 +1089,11 @@ def serve(args):
     server = Server(("127.0.0.1", args.port), context)
     port = server.server_address[1]
     state.base = "https://127.0.0.1:%d/" % port
+    # The same host on another port: another origin for the other site's pages.
+    other = Server(("127.0.0.1", 0), context)
+    other.other_site_only = True
+    other_port = other.server_address[1]
+    threading.Thread(target=other.serve_forever, kwargs={"poll_interval": 0.2}, daemon=True).start()
 
     stopping = threading.Event()
 
@@ -1071,6 +1101,7 @@ def serve(args):
         if not stopping.is_set():
             stopping.set()
             threading.Thread(target=server.shutdown, daemon=True).start()
+            threading.Thread(target=other.shutdown, daemon=True).start()
 
     signal.signal(signal.SIGTERM, stop)
     signal.signal(signal.SIGINT, stop)
@@ -1082,12 +1113,13 @@ def serve(args):
                     stop()
         threading.Thread(target=watch_parent, daemon=True).start()
 
-    write_atomically(ready_path, {"port": port, "base": state.base, "ca": ca_pem,
+    write_atomically(ready_path, {"port": port, "base": state.base, "other_port": other_port, "ca": ca_pem,
                                   "pid": os.getpid(), "entrance_code": args.entrance_code})
     try:
         server.serve_forever(poll_interval=0.2)
     finally:
         server.server_close()
+        other.server_close()
         try:
             os.unlink(ready_path)
         except OSError:

@@ -56,6 +56,7 @@ bool StandIn::start(const QStringList &extraArguments)
         if (f.open(QIODevice::ReadOnly)) {
             const QJsonObject ready = QJsonDocument::fromJson(f.readAll()).object();
             m_port = ready.value(QStringLiteral("port")).toInt();
+            m_otherPort = ready.value(QStringLiteral("other_port")).toInt();
             m_base = ready.value(QStringLiteral("base")).toString();
             m_ca = ready.value(QStringLiteral("ca")).toString();
             m_code = ready.value(QStringLiteral("entrance_code")).toString();
@@ -75,6 +76,7 @@ bool StandIn::start(const QStringList &extraArguments)
 QString StandIn::baseUrl() const { return m_base; }
 QString StandIn::caPath() const { return m_ca; }
 int StandIn::port() const { return m_port; }
+QString StandIn::otherPortBase() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_otherPort); }
 QString StandIn::entranceCode() const { return m_code; }
 
 void StandIn::applySettings()

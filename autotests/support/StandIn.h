@@ -26,6 +26,9 @@ public:
     QString baseUrl() const;   // "https://127.0.0.1:N/"
     QString caPath() const;   // PEM of the stand-in's certificate authority
     int port() const;
+    // The same host on a second port, another origin: "https://127.0.0.1:M/"
+    // (it serves the other site's /elsewhere/ pages only).
+    QString otherPortBase() const;
     QString entranceCode() const;   // the code its login accepts
 
     // Points every address of Settings::instance() at the stand-in and trusts its CA.
@@ -52,4 +55,5 @@ private:
     QString m_ca;
     QString m_code;
     int m_port = 0;
+    int m_otherPort = 0;
 };
