@@ -1130,3 +1130,38 @@ TEST_F(WebPages, ThePartnersPageReachedThroughAnotherOriginActsOnItsOwnMove)
     EXPECT_EQ(s_standIn->requests("/elsewhere/redirect").size(), 1);
     EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty());
 }
+
+// The first page takes over the warm-up's blank page while that page's own
+// load may still be ending: that end counts for no later load.
+TEST_F(WebPages, TheWarmUpsLoadNeverCountsForTheFirstPage)
+{
+    for (int round = 0; round < 20; ++round) {
+        for (const bool movesOn : {true, false}) {
+            SCOPED_TRACE(std::string(movesOn ? "moves on, round " : "500, round ") + std::to_string(round));
+            s_standIn->reset();
+            s_standIn->script(movesOn ? QJsonObject{{"path", "/quarrow/api/recycle/login"},
+                                                    {"times", 1},
+                                                    {"content_type", "text/html"},
+                                                    {"raw", "<script>location.replace('/quarrow/login2');</script>"}}
+                                      : QJsonObject{{"path", "/quarrow/api/recycle/login"},
+                                                    {"status", 500},
+                                                    {"content_type", "text/html"},
+                                                    {"raw", "<p>Error</p>"}});
+            CorvaneWebPage::warmUp();
+            QuarrowLoginViewController page;
+            page.resize(800, 600);
+            page.show();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return page.webPane()->isWebShown() || page.webPane()->isShowingFailure(); }, 60000));
+            if (movesOn) {
+                EXPECT_FALSE(page.webPane()->isShowingFailure());
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] { return page.webPane()->page() && page.webPane()->page()->url().path() == "/quarrow/login2"; },
+                    60000));
+            } else {
+                EXPECT_TRUE(page.webPane()->isShowingFailure());
+                EXPECT_TRUE(page.webPane()->retryButton()->isVisible());
+            }
+        }
+    }
+}
