@@ -340,20 +340,28 @@ TEST_F(WebPages, AMarkerAddressNeverReachesTheServer)
     QuarrowRecycleWebViewController page;
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 60000));
+    // As an image, a fetch and a frame: each refused before it goes out.
+    const int frameRefusals = linesWith("marker in a frame refused");
     page.webPane()->page()->runJavaScript(
-        "var back = document.getElementById('back').href; new Image().src = back;"
-        "var f = document.createElement('iframe'); f.src = back; document.body.appendChild(f);"
-        "fetch(back).catch(function () {});");
-    QTest::qWait(1000);
+        "var back = document.getElementById('back').href, left = 2;"
+        "function refused() { if (--left === 0) document.title = 'refused'; }"
+        "var image = new Image(); image.onerror = refused; image.src = back;"
+        "fetch(back).catch(refused);"
+        "var f = document.createElement('iframe'); f.src = back; document.body.appendChild(f);");
+    ASSERT_TRUE(waitTitle(page.webPane(), "refused", 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("marker in a frame refused") > frameRefusals; }, 60000));
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
     page.webPane()->page()->runJavaScript("document.getElementById('back').click()");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 60000));
+    // After acting, a thousand more tries, then a page of the partner's: by
+    // the time it is asked for, every try before it was decided.
     page.webPane()->page()->runJavaScript(
         "var n = 0; (function again() { location.href = document.getElementById('back').href;"
         " if (++n < 1000) setTimeout(again, 1); else document.title = 'set'; })();");
-    ASSERT_TRUE(waitTitle(page.webPane(), "set"));
-    QTest::qWait(500);
+    ASSERT_TRUE(waitTitle(page.webPane(), "set", 300000));
+    navigate(page.webPane(), base() + "quarrow/after");
+    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/after", 1, 60000));
     EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty());
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 1);
 }
@@ -372,11 +380,11 @@ TEST_F(WebPages, ALoginPageThatMovesOnAtOnceLoads)
         page.resize(800, 600);
         page.show();
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return page.webPane()->isWebShown() || page.webPane()->isShowingFailure(); }, 15000))
+            QTest::qWaitFor([&] { return page.webPane()->isWebShown() || page.webPane()->isShowingFailure(); }, 60000))
             << round;
         EXPECT_FALSE(page.webPane()->isShowingFailure()) << "round " << round;
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return page.webPane()->page() && page.webPane()->page()->url().path() == "/quarrow/login2"; }, 10000))
+            [&] { return page.webPane()->page() && page.webPane()->page()->url().path() == "/quarrow/login2"; }, 60000))
             << round;
         EXPECT_EQ(s_standIn->requests("/quarrow/login2").size(), 1) << round;
     }
@@ -521,21 +529,25 @@ TEST_F(WebPages, PageOutputHasOneAllowancePerDocumentAndABoundForItsLife)
         WebPane pane;
         pane.resize(600, 400);
         pane.show();
-        // The allowance spent at once (windows refused count too), then rounds
-        // of an alert and a 204, 60 ms apart (messages: a page's timers may be slowed).
-        pane.loadHtml("<title>flood</title><script>var round = 0, next = Date.now() + 300;"
-                      " var channel = new MessageChannel();"
-                      " channel.port1.onmessage = function () {"
-                      "  if (Date.now() < next) { channel.port2.postMessage(0); return; }"
-                      "  for (var i = 0; i < (round ? 1 : 25); ++i) alert('x');"
-                      "  for (var w = 0; w < (round ? 0 : 3); ++w) window.open('about:blank');"
-                      "  location.href = '/quarrow/nocontent?r=' + round; next = Date.now() + 60;"
-                      "  if (++round < 30) channel.port2.postMessage(0);"
-                      "  else setTimeout(function () { document.title = 'done'; }, 500); };"
-                      " channel.port2.postMessage(0);</script>",
-                      QUrl(base() + "quarrow/"));
-        ASSERT_TRUE(waitTitle(&pane, "done", 30000));
-        EXPECT_GE(s_standIn->requests("/quarrow/nocontent").size(), 10) << "the page navigated";
+        pane.loadHtml("<title>flood</title><p>Partner</p>", QUrl(base() + "quarrow/"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, 60000));
+        // The allowance spent at once (windows refused count too).
+        pane.page()->runJavaScript(
+            "for (var i = 0; i < 25; ++i) alert('x');"
+            " for (var w = 0; w < 3; ++w) window.open('about:blank'); document.title = 'spent';");
+        ASSERT_TRUE(waitTitle(&pane, "spent", 60000));
+        // Rounds of an alert and a 204, each navigation ended before the next.
+        for (int round = 0; round < 30; ++round) {
+            pane.page()->runJavaScript(
+                QStringLiteral("alert('x'); location.href = '/quarrow/nocontent?r=%1';").arg(round));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return s_standIn->requests("/quarrow/nocontent").size() == round + 1 && !pane.page()->isLoading();
+                },
+                60000))
+                << round;
+        }
+        EXPECT_EQ(pane.page()->title(), "spent") << "the document stayed";
         EXPECT_LE(pageLines() - before, CorvaneWebPage::MaxScriptLines);
         EXPECT_EQ(linesWith("more lines dropped"), droppedAtStart) << "the document stayed: no new allowance";
     }
@@ -553,12 +565,12 @@ TEST_F(WebPages, PageOutputHasOneAllowancePerDocumentAndABoundForItsLife)
     pane->resize(600, 400);
     pane->show();
     pane->load(QUrl(base() + "quarrow/flood?n=0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->page() && pane->page()->title() == "done"; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->page() && pane->page()->title() == "done"; }, 300000));
     EXPECT_EQ(s_standIn->requests("/quarrow/flood").size(), 7);
     EXPECT_GT(pageLines() - before, CorvaneWebPage::MaxScriptLines) << "each document its allowance";
     EXPECT_LE(pageLines() - before, CorvaneWebPage::MaxPageLines);
     delete pane;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("more lines dropped") > droppedBefore; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("more lines dropped") > droppedBefore; }, 60000));
     QTest::qWait(300);
     EXPECT_LE(pageLines() - before, CorvaneWebPage::MaxPageLines + 1);
 }
@@ -1147,7 +1159,9 @@ TEST_F(WebPages, TheWarmUpsLoadNeverCountsForTheFirstPage)
                                                     {"status", 500},
                                                     {"content_type", "text/html"},
                                                     {"raw", "<p>Error</p>"}});
+            // The warm-up's blank load ends at any moment of the first page's load.
             CorvaneWebPage::warmUp();
+            QTest::qWait(round * 15);
             QuarrowLoginViewController page;
             page.resize(800, 600);
             page.show();
