@@ -236,6 +236,19 @@ void restore()
     AppDelegate::shared().diskInfo.reset();
     ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
 }
+
+// The system-information table's volume groups as shown: each volume's
+// address and the S.M.A.R.T. status rows among them.
+QStringList shownStatuses(const AppDelegate &d)
+{
+    const QList<InfoRow> rows =
+        SystemInfoTables::volumeRows(SystemInfoViewController::currentVolumes(),
+                                     {d.diskInfo->hardDriveBsdName, d.diskInfo->hardDriveModel, d.DiskSMART});
+    QStringList shown;
+    for (const InfoRow &r : rows)
+        if (r.title == "S.M.A.R.T" || r.value.startsWith("file://")) shown << r.value;
+    return shown;
+}
 }   // namespace
 
 // Two internal disks of one model, the second failing its read test, each
@@ -278,13 +291,7 @@ TEST(Disk, SystemInformationShowsEachDiskOfOneModelItsOwnStatus)
     const AppDelegate &d = AppDelegate::shared();
     ASSERT_EQ(d.diskInfo->hardDriveBsdName, (QStringList{"disk0", "disk1"}));
     ASSERT_EQ(d.diskInfo->hardDriveModel, (QStringList{model, model}));
-    const QList<InfoRow> rows =
-        SystemInfoTables::volumeRows(SystemInfoViewController::currentVolumes(),
-                                     {d.diskInfo->hardDriveBsdName, d.diskInfo->hardDriveModel, d.DiskSMART});
-    QStringList shown;
-    for (const InfoRow &r : rows)
-        if (r.title == "S.M.A.R.T" || r.value.startsWith("file://")) shown << r.value;
-    EXPECT_EQ(shown, (QStringList{"No Error", "file:///", "Read test failed", "file:///Volumes/Archive/"}));
+    EXPECT_EQ(shownStatuses(d), (QStringList{"No Error", "file:///", "Read test failed", "file:///Volumes/Archive/"}));
     restore();
 }
 
@@ -326,12 +333,7 @@ TEST(Disk, AnExternalDiskOfTheInternalModelNeverShowsTheInternalStatus)
         readDisks();
         const AppDelegate &d = AppDelegate::shared();
         ASSERT_EQ(d.diskInfo->hardDriveBsdName, QStringList{"disk0"});
-        const QList<InfoRow> rows =
-            SystemInfoTables::volumeRows(SystemInfoViewController::currentVolumes(),
-                                         {d.diskInfo->hardDriveBsdName, d.diskInfo->hardDriveModel, d.DiskSMART});
-        QStringList shown;
-        for (const InfoRow &r : rows)
-            if (r.title == "S.M.A.R.T" || r.value.startsWith("file://")) shown << r.value;
+        const QStringList shown = shownStatuses(d);
         const QStringList internal{"No Error", "file:///"};
         const QStringList expected = smartReadable
                                          ? internal + QStringList{"Read test failed", "file:///Volumes/External/"}
