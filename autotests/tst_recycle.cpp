@@ -295,30 +295,68 @@ TEST(RecycleDocumentStore, WholeNewPdfOrNothing)
     RecycleDocument::setDocumentsFolderForTesting(documents);
 
     // Refusals leave nothing anywhere, not even the folder.
-    EXPECT_FALSE(RecycleDocument::store("../../escape.pdf", "%PDF-1.4 x").problem.isEmpty());
+    EXPECT_FALSE(RecycleDocument::store("../../escape.pdf", "%PDF-1.4 x\n%%EOF\n").problem.isEmpty());
     EXPECT_FALSE(RecycleDocument::store("agreement.pdf", "<html>not a pdf</html>").problem.isEmpty());
     EXPECT_TRUE(filesUnder(root.path()).isEmpty());
 
     // The first store makes the folder.
-    const auto first = RecycleDocument::store("agreement.pdf", "%PDF-1.4 first");
+    const auto first = RecycleDocument::store("agreement.pdf", "%PDF-1.4 first\n%%EOF\n");
     ASSERT_TRUE(first.problem.isEmpty()) << first.problem.toStdString();
     EXPECT_EQ(first.path, documents + "/PDF/agreement.pdf");
     // A second copy replaces the first whole; a refused one leaves it.
-    EXPECT_TRUE(RecycleDocument::store("agreement.pdf", "%PDF-1.7 second").problem.isEmpty());
+    EXPECT_TRUE(RecycleDocument::store("agreement.pdf", "%PDF-1.7 second\n%%EOF\n").problem.isEmpty());
     EXPECT_FALSE(RecycleDocument::store("agreement.pdf", "oops").problem.isEmpty());
+    EXPECT_FALSE(RecycleDocument::store("agreement.pdf", "%PDF-1.7 cut").problem.isEmpty());
     QFile f(first.path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), "%PDF-1.7 second");
+    EXPECT_EQ(f.readAll(), "%PDF-1.7 second\n%%EOF\n");
     EXPECT_EQ(filesUnder(root.path()), QStringList{"home/Documents/PDF/agreement.pdf"});
 
     // A name that Qt's paths read as a resource is still a plain file in the folder.
     const QString cwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(root.path()));
-    const auto colon = RecycleDocument::store(":agreement.pdf", "%PDF-1.4 colon");
+    const auto colon = RecycleDocument::store(":agreement.pdf", "%PDF-1.4 colon\n%%EOF\n");
     QDir::setCurrent(cwd);
     EXPECT_TRUE(colon.problem.isEmpty()) << colon.problem.toStdString();
     EXPECT_EQ(colon.path, documents + "/PDF/:agreement.pdf");
     EXPECT_EQ(filesUnder(root.path()),
               (QStringList{"home/Documents/PDF/:agreement.pdf", "home/Documents/PDF/agreement.pdf"}));
+    RecycleDocument::setDocumentsFolderForTesting({});
+}
+
+// Only a document that ends with its end-of-file marker is kept: a download
+// that stopped early without an error (chunked framing broken after the first
+// chunk, a Content-Length shorter than the document) has none at its end.
+TEST(RecycleDocumentStore, OnlyADocumentEndingWithItsMarker)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    RecycleDocument::setDocumentsFolderForTesting(root.filePath("Documents"));
+    const QByteArray body = "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n";
+    const QByteArray large = "%PDF-1.4\n%" + QByteArray(3 * 1024 * 1024, 'x') + "\n";
+    struct Case {
+        const char *what;
+        QByteArray content;
+        bool kept;
+    } cases[] = {
+        {"the first chunk only", "%PDF-1.4\n", false},
+        {"ten bytes of a length cut short", "%PDF-1.4\n1", false},
+        {"everything but the marker", body, false},
+        {"the marker cut", body + "%%EO", false},
+        {"cut after an earlier revision's marker", body + "%%EOF\n2 0 obj << >>\n", false},
+        {"marker last", body + "%%EOF", true},
+        {"marker and a line end", body + "%%EOF\n", true},
+        {"marker and white space", body + "%%EOF\r\n \t\f\0", true},
+        {"a large document", large + "%%EOF\n", true},
+        {"a large document cut", large, false},
+    };
+    for (const Case &c : cases) {
+        const auto stored = RecycleDocument::store("agreement.pdf", c.content);
+        EXPECT_EQ(stored.problem.isEmpty(), c.kept) << c.what << ": " << stored.problem.toStdString();
+        // A refused document leaves nothing, not even its hidden download.
+        const QStringList kept = c.kept ? QStringList{"Documents/PDF/agreement.pdf"} : QStringList{};
+        EXPECT_EQ(filesUnder(root.path()), kept) << c.what;
+        QFile::remove(root.filePath("Documents/PDF/agreement.pdf"));
+    }
     RecycleDocument::setDocumentsFolderForTesting({});
 }

@@ -9,6 +9,7 @@
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/Redaction.h"
+#include "core/base/Settings.h"
 #include "core/base/ZevLogSender.h"
 #include "flows/ConfirmPriceViewController.h"
 #include "flows/ConfirmTestResultViewController.h"
@@ -32,7 +33,10 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -718,7 +722,7 @@ TEST_F(RecycleFlow, HostileDownloadsLeaveNothingOutsideAndOpenNothing)
     // A name without the PDF ending is stored as a PDF; an HTTP error stores nothing.
     s_standIn->reset();
     s_standIn->script({{"path", kExportPath},
-                       {"raw", "%PDF-1.4 ok"},
+                       {"raw", "%PDF-1.4 ok\n%%EOF\n"},
                        {"content_type", "application/pdf"},
                        {"headers", QJsonObject{{"Content-Disposition", "attachment; filename=\"contract\""}}}});
     goTo(7);
@@ -763,15 +767,118 @@ TEST_F(RecycleFlow, AgreementsCutShortTooLargeOrTooSlowStoreNothing)
 
     // A whole agreement: stored under its name, nothing else left in the folder.
     s_standIn->reset();
-    s_standIn->script({{"path", kExportPath},
-                       {"raw", "%PDF-1.4\n1 0 obj << >>\n"},
-                       {"pad", 3 * 1024 * 1024},
-                       {"content_type", "application/pdf"},
-                       {"headers", pdfHeaders}});
+    const QString whole = "%PDF-1.4\n1 0 obj << >>\n%" + QString(3 * 1024 * 1024, QLatin1Char('0')) + "\n%%EOF\n";
+    s_standIn->script(
+        {{"path", kExportPath}, {"raw", whole}, {"content_type", "application/pdf"}, {"headers", pdfHeaders}});
     goTo(7);
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop().openedUrls.size() == 1; }, 8000));
     EXPECT_EQ(filesUnder(m_docs.path()), QStringList{"Documents/PDF/agreement.pdf"});
-    EXPECT_EQ(QFileInfo(m_docs.filePath("Documents/PDF/agreement.pdf")).size(), 23 + 3 * 1024 * 1024);
+    EXPECT_EQ(QFileInfo(m_docs.filePath("Documents/PDF/agreement.pdf")).size(), whole.size());
+}
+
+namespace {
+// A document host that answers each request with the bytes given and then
+// closes: for framing the stand-in does not speak.
+class RawHost {
+public:
+    explicit RawHost(QByteArray reply) : m_reply(std::move(reply))
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                auto in = std::make_shared<QByteArray>();
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, in] {
+                    *in += socket->readAll();
+                    const qsizetype end = in->indexOf("\r\n\r\n");
+                    if (end < 0) return;
+                    const auto length = QRegularExpression(QStringLiteral("(?im)^content-length:\\s*(\\d+)"))
+                                            .match(QString::fromLatin1(in->left(end)));
+                    if (in->size() < end + 4 + (length.hasMatch() ? length.captured(1).toLongLong() : 0)) return;
+                    in->clear();
+                    socket->write(m_reply);
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/pelmora-docs").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+    const QByteArray m_reply;
+};
+}   // namespace
+
+// A transfer that ends early without an error from the network layer (Qt
+// takes a chunk size it cannot read for the last chunk, and stops a body at
+// its announced length) leaves a document without its end: not kept, not
+// opened, Retry offered, an earlier copy as it was.
+TEST_F(RecycleFlow, AgreementsEndedEarlyWithoutAnErrorAreNotKept)
+{
+    AppDelegate &d = AppDelegate::shared();
+    d.orderID = PartnerId(5);
+    d.userID = PartnerId("u-5");
+    const QString earlier = m_docs.filePath("Documents/PDF/agreement.pdf");
+    const QByteArray earlierContent = "%PDF-1.4\n% earlier copy\n%%EOF\n";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(earlier).path()));
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(earlierContent) == earlierContent.size());
+    }
+    const QString docsBase = Settings::instance().pelmoraDocsBase;
+    const QByteArray chunked = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n"
+                               "Content-Disposition: attachment; filename=\"agreement.pdf\"\r\n"
+                               "Transfer-Encoding: chunked\r\n\r\n9\r\n%PDF-1.4\n\r\n";
+    // What follows the broken size line would have made the document whole.
+    const QByteArray rest = "\r\n1 0 obj << >>\n%%EOF\n\r\n0\r\n\r\n";
+    struct Case {
+        const char *what;
+        QByteArray raw;   // the whole reply, from a host of its own
+        QJsonObject rule;   // else the stand-in's
+    } cases[] = {
+        {"a chunk size that is not hex", chunked + "XYZ" + rest, {}},
+        {"a chunk size of -1", chunked + "-1" + rest, {}},
+        {"a chunk size of twenty Fs", chunked + "FFFFFFFFFFFFFFFFFFFF" + rest, {}},
+        {"a length shorter than the document",
+         {},
+         {{"raw", "%PDF-1.4\n1 0 obj << >>\n%%EOF\n"},
+          {"length", 10},
+          {"content_type", "application/pdf"},
+          {"headers", QJsonObject{{"Content-Disposition", "attachment; filename=\"agreement.pdf\""}}}}},
+    };
+    RecycleTabviewController &c = container();
+    RecycleResultViewController *finish = c.FinishTab();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        s_standIn->reset();
+        std::unique_ptr<RawHost> host;
+        if (!k.raw.isEmpty()) {
+            host = std::make_unique<RawHost>(k.raw);
+            ASSERT_TRUE(host->listen());
+            Settings::instance().pelmoraDocsBase = host->base();
+        } else {
+            Settings::instance().pelmoraDocsBase = docsBase;
+            QJsonObject rule = k.rule;
+            rule.insert("path", kExportPath);
+            s_standIn->script(rule);
+        }
+        goTo(7);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return finish->RetryButton()->isVisible() || !desktop().openedUrls.isEmpty(); }, 15000));
+        EXPECT_TRUE(desktop().openedUrls.isEmpty());
+        EXPECT_EQ(finish->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentFailed"));
+        EXPECT_TRUE(finish->RetryButton()->isVisible());
+        // The hidden download goes with its reply.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return filesUnder(m_docs.path()) == QStringList{"Documents/PDF/agreement.pdf"}; }, 4000))
+            << filesUnder(m_docs.path()).join(", ").toStdString();
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), earlierContent);
+        goTo(6);
+    }
+    Settings::instance().pelmoraDocsBase = docsBase;
 }
 
 TEST_F(RecycleFlow, SmsWaitStopsWhenThePageIsLeftAndResendNeedsAnAcceptedProfile)

@@ -63,6 +63,15 @@ std::optional<QString> safeFileName(const QString &suggested)
 
 bool isPdf(const QByteArray &content) { return content.startsWith("%PDF-"); }
 
+bool endsWhole(const QByteArray &tail)
+{
+    QByteArrayView end = QByteArrayView(tail).last(qMin(tail.size(), qsizetype(EndWindow)));
+    // PDF white space: NUL, tab, line feed, form feed, carriage return, space.
+    const QByteArrayView white("\0\t\n\f\r ", 6);
+    while (!end.isEmpty() && white.contains(end.back())) end.chop(1);
+    return end.endsWith("%%EOF");
+}
+
 QString folder()
 {
     QString documents = g_documentsForTesting;
@@ -98,6 +107,12 @@ Stored place(const QString &suggestedName, const QString &downloadedPath)
     QFile downloaded(downloadedPath);
     if (!downloaded.open(QIODevice::ReadOnly) || !isPdf(downloaded.read(8))) {
         s.problem = QStringLiteral("the download is not a PDF document");
+        return s;
+    }
+    // A transfer that ended early without an error (broken framing, a length
+    // shorter than the document) leaves a document without its end.
+    if (!downloaded.seek(qMax(qint64(0), downloaded.size() - EndWindow)) || !endsWhole(downloaded.read(EndWindow))) {
+        s.problem = QStringLiteral("the download is not a whole PDF document (no end-of-file marker at its end)");
         return s;
     }
     downloaded.close();

@@ -1,8 +1,8 @@
 #pragma once
 // The recycling agreement the partner's document host sends: where it may be
 // stored and what may be opened. A downloaded name is outside input: only a
-// plain file name is taken, only PDF content is kept, and an earlier copy is
-// replaced only by a whole new file.
+// plain file name is taken, only a whole PDF document is kept, and an earlier
+// copy is replaced only by a whole new file.
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryFile>
@@ -22,7 +22,14 @@ QString suggestedFileName(const QByteArray &contentDisposition, const QUrl &url)
 // gets it, so the document opens as a PDF; the rules hold for that name.
 std::optional<QString> safeFileName(const QString &suggested);
 
+// Content that begins with the PDF header "%PDF-".
 bool isPdf(const QByteArray &content);
+// Whether a document whose last bytes are tail (at least its last EndWindow
+// bytes) ends as a whole PDF does: with the end-of-file marker "%%EOF" and
+// only white space after it, where readers look for it. A document cut short
+// ends elsewhere.
+constexpr qint64 EndWindow = 1024;
+bool endsWhole(const QByteArray &tail);
 
 // The user's documents folder plus "PDF".
 QString folder();
@@ -41,7 +48,8 @@ struct Stored {
 // with the reason in problem, when it cannot be made.
 std::unique_ptr<QTemporaryFile> newDownload(QString *problem);
 // Moves a whole download (a file of newDownload()) to folder()/name, over an
-// earlier copy, when the name is a plain file name and the content a PDF.
+// earlier copy, when the name is a plain file name and the content a whole
+// PDF document (isPdf() and endsWhole()).
 Stored place(const QString &suggestedName, const QString &downloadedPath);
 // Writes content as folder()/name the same way (newDownload(), then place()).
 Stored store(const QString &suggestedName, const QByteArray &content);

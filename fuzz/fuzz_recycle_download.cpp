@@ -1,6 +1,7 @@
 // The recycling partner's agreement download: a Content-Disposition header,
 // an address and a body. A name that is kept is one plain PDF file name, and
-// only PDF content is stored, inside the PDF folder.
+// only a whole PDF document (its header first, its end-of-file marker last)
+// is stored, inside the PDF folder.
 #include "fuzz/FuzzSupport.h"
 #include "flows/RecycleDocument.h"
 #include "flows/RecycleRules.h"
@@ -38,6 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const RecycleDocument::Stored stored = RecycleDocument::store(suggested, body);
     if (!stored.path.isEmpty()) {
         if (!body.startsWith("%PDF-")) Fuzz::fail("stored content that is not a PDF", body);
+        QByteArray end = body;
+        while (!end.isEmpty() && QByteArrayView("\0\t\n\f\r ", 6).contains(end.back())) end.chop(1);
+        if (!end.endsWith("%%EOF")) Fuzz::fail("stored a PDF without its end-of-file marker", body);
         const QFileInfo file(stored.path);
         if (file.absolutePath() != QDir(RecycleDocument::folder()).absolutePath() || !file.isFile())
             Fuzz::fail("stored outside the PDF folder", stored.path.toUtf8());
