@@ -231,7 +231,8 @@ class State:
 
     def listed(self, path=None):
         with self.lock:
-            return [r for r in self.requests if path is None or r["path"] == path]
+            # Copies: a reply still going on adds to its entry.
+            return [dict(r) for r in self.requests if path is None or r["path"] == path]
 
     def reset(self):
         with self.lock:
@@ -837,7 +838,7 @@ class Handler(BaseHTTPRequestHandler):
 
         rule = self.state.take_script(self.command, path)
         if rule is not None:
-            self._scripted(rule)
+            self._scripted(rule, entry)
             return
         if recycle:
             self._send(*recycle_reply(self.state, path, decoded, entry))
@@ -855,7 +856,7 @@ class Handler(BaseHTTPRequestHandler):
         except OSError:
             pass
 
-    def _scripted(self, rule):
+    def _scripted(self, rule, entry):
         delay = float(rule.get("delay", 0))
         if delay > 0:
             time.sleep(delay)
@@ -875,7 +876,7 @@ class Handler(BaseHTTPRequestHandler):
             self._send(status, content_type, body, headers)
             return
         self._send_shaped(status, content_type, body.encode("utf-8") if isinstance(body, str) else body,
-                          headers, rule.get("pad", 0), rule.get("length"), rule.get("trickle"))
+                          headers, rule.get("pad", 0), rule.get("length"), rule.get("trickle"), entry)
 
     def _drop(self):
         """Ends the connection without (the rest of) a reply."""
@@ -889,13 +890,20 @@ class Handler(BaseHTTPRequestHandler):
         except OSError:
             pass
 
-    def _send_shaped(self, status, content_type, data, headers, pad, length, trickle):
+    def _send_shaped(self, status, content_type, data, headers, pad, length, trickle, entry):
         """A reply that misbehaves on purpose: the body padded with "0" to a
         size never held whole, a Content-Length other than what is sent (the
         connection then closes after the body: a short body), or the body one
         byte every `trickle` seconds. A length of -1 announces none: the body
-        ends when the connection closes."""
+        ends when the connection closes. Once the reply has ended, the record
+        holds "reply_sent": {"bytes": body bytes the client took (at most),
+        "of": the whole body}; bytes falls short when the client hung up."""
         sent_total = len(data) + pad
+        sent = 0
+
+        def ended():
+            with self.state.lock:
+                entry["reply_sent"] = {"bytes": sent, "of": sent_total}
         announced = sent_total if length is None else length
         self.send_response(status)
         self.send_header("Content-Type", content_type)
@@ -911,18 +919,23 @@ class Handler(BaseHTTPRequestHandler):
                     time.sleep(trickle)
                     self.wfile.write(data[i:i + 1])
                     self.wfile.flush()
+                    sent += 1
             else:
                 self.wfile.write(data)
+                sent += len(data)
             chunk = b"0" * 65536
             left = pad
             while left > 0:
                 piece = chunk if left >= len(chunk) else chunk[:left]
                 self.wfile.write(piece)
+                sent += len(piece)
                 left -= len(piece)
             self.wfile.flush()
         except OSError:
             self.close_connection = True
+            ended()
             return
+        ended()
         if announced != sent_total:
             self._drop()
 
