@@ -544,34 +544,61 @@ TEST_F(Launch, UnusableSuccessRepliesFailTheLoginWithRetry)
     }
 }
 
+// A version reply is a few characters. A longer text is no version; one over
+// the version reply's bound is a failed check as soon as it is seen to be
+// over, and is not read on to its end.
 TEST_F(Launch, LongVersionReplyIsAFailedCheckWithBoundedTraceAndAlert)
 {
     useProfile("macbookpro-intel-touchbar");
-    ZevLogSender::sharedInstance().removeAllLogs();
+    const QString versionPath = QStringLiteral("/update/corvane/osx/version");
+    const int overBound = 32 * 1024 * 1024;
+    const QString overBoundWhy = QStringLiteral("the reply is larger than %1 bytes").arg(4 * 1024);
+    struct Case {
+        const char *what;
+        QJsonObject rule;
+        QString why;   // the reason on the failure's trace line
+    };
     // All digits: read as a number it would announce a newer version.
-    const QString huge(5 * 1024 * 1024, QLatin1Char('9'));
-    s_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", huge}, {"times", 1}});
-    s_standIn->script({{"path", "/update/corvane/osx/version"}, {"raw", "1.0.0"}});
-    bool done = false;
-    AppLaunch::shared().CheckNewVersion([&] { done = true; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
-    EXPECT_EQ(s_standIn->requests(QStringLiteral("/update/corvane/osx/version")).size(), 2);
-    const auto retries = alertsWithMessage(L("ALERT_Check_New_Version_Error"));
-    ASSERT_EQ(retries.size(), 1);
-    EXPECT_EQ(retries[0].buttons, QStringList{L("Retry")});
-    EXPECT_TRUE(alertsWithMessage(L("ALERT_New_Version")).isEmpty());
-    for (const AlertSpec &a : Alerts::history())
-        EXPECT_LE(a.message.size() + a.informativeText.size(), 2 * Redaction::MaxAlertChars);
-    bool versionLine = false;
-    for (const QString &line : ZevLogSender::sharedInstance().queuedLines()) {
-        EXPECT_LE(line.size(), Redaction::MaxTraceLineChars);
-        if (line.startsWith("Current Version: ") && line.contains("99999")) {
-            versionLine = true;
-            EXPECT_LE(line.size(), Redaction::MaxLoggedReplyChars + 64);
-            EXPECT_TRUE(line.contains("characters cut]"));
-        }
+    const Case cases[] = {
+        {"within the bound", {{"raw", QString(4000, QLatin1Char('9'))}}, "a reply of 4000 characters is no version"},
+        {"over the bound, announced", {{"raw", "9"}, {"pad", overBound}}, overBoundWhy},
+        {"over the bound, not announced", {{"raw", "9"}, {"pad", overBound}, {"length", -1}}, overBoundWhy},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s_standIn->reset();
+        Alerts::clearHistory();
+        ZevLogSender::sharedInstance().removeAllLogs();
+        QJsonObject rule = c.rule;
+        rule.insert("path", versionPath);
+        rule.insert("times", 1);
+        s_standIn->script(rule);
+        s_standIn->script({{"path", versionPath}, {"raw", "1.0.0"}});
+        bool done = false;
+        AppLaunch::shared().CheckNewVersion([&] { done = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
+        EXPECT_EQ(s_standIn->requests(versionPath).size(), 2);
+        const auto retries = alertsWithMessage(L("ALERT_Check_New_Version_Error"));
+        ASSERT_EQ(retries.size(), 1);
+        EXPECT_EQ(retries[0].buttons, QStringList{L("Retry")});
+        EXPECT_TRUE(alertsWithMessage(L("ALERT_New_Version")).isEmpty());
+        for (const AlertSpec &a : Alerts::history())
+            EXPECT_LE(a.message.size() + a.informativeText.size(), 2 * Redaction::MaxAlertChars);
+        const QStringList lines = ZevLogSender::sharedInstance().queuedLines();
+        for (const QString &line : lines) EXPECT_LE(line.size(), Redaction::MaxTraceLineChars);
+        EXPECT_TRUE(lines.contains("Version check failed: HTTP 200, " + c.why))
+            << lines.join('\n').left(2000).toStdString();
+        if (!c.rule.contains("pad")) continue;
+        // The stand-in saw the client hang up before the reply's end.
+        QJsonObject sent;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                sent = s_standIn->requests(versionPath).at(0).toObject().value("reply_sent").toObject();
+                return !sent.isEmpty();
+            },
+            30000));
+        EXPECT_LT(sent.value("bytes").toDouble(), sent.value("of").toDouble());
     }
-    EXPECT_TRUE(versionLine);
 }
 
 TEST_F(Launch, RealSysctlLinesGiveMemoryBootTimeAndUptime)

@@ -430,6 +430,75 @@ TEST_F(ServiceClient, TimeOutGivesMinus100)
     EXPECT_EQ(CustomAPI::postToServerWithTypeSync(12, {{"CRASH_LOG", "x"}}, 400).value("RESULT").toInt(), -100);
 }
 
+// A reply over the bound of its kind fails as it arrives, as a malformed one
+// does, and is not read on to its end; the largest a service sends is well
+// within its bound.
+TEST_F(ServiceClient, RepliesOverTheirBoundFailAsTheyArrive)
+{
+    enum How { Async, Blocking, Logger };
+    struct Case {
+        const char *what;
+        How how;
+        const char *path;
+        bool announced;
+        qint64 bound;
+    } cases[] = {
+        {"login, length announced", Async, "/api/app/exam/start", true, 4 * 1024 * 1024},
+        {"login, no length", Async, "/api/app/exam/start", false, 4 * 1024 * 1024},
+        {"blocking post", Blocking, "/api/app/crash", false, 4 * 1024 * 1024},
+        {"logger", Logger, "/logger/api/upload_log", false, 64 * 1024},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        s_standIn->reset();
+        ZevLogSender::sharedInstance().resetForTesting();
+        QJsonObject rule{{"path", c.path}, {"json", QJsonObject{{"RESULT", 0}}}, {"pad", 64 * 1024 * 1024}};
+        if (!c.announced) rule.insert("length", -1);
+        s_standIn->script(rule);
+        std::optional<QVariantMap> reply;
+        QObject target;
+        switch (c.how) {
+        case Async:
+            if (const auto got = post(0, {{"IMEI", "s"}}, 30000)) reply = got->reply;
+            break;
+        case Blocking: reply = CustomAPI::postToServerWithTypeSync(12, {{"CRASH_LOG", "x"}}, 30000); break;
+        case Logger:
+            CustomAPI::postToServerWithGeneralType(1, {{"DATA", QVariantList()}}, &target,
+                                                   [&](const QVariantMap &r, const QVariant &) { reply = r; });
+            (void)QTest::qWaitFor([&] { return reply.has_value(); }, 30000);
+            break;
+        }
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(*reply, (QVariantMap{{"RESULT", -100}}));
+        if (c.how != Logger) {
+            const QStringList lines = ZevLogSender::sharedInstance().queuedLines();
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_TRUE(lines.last().endsWith(
+                QStringLiteral("failureBlock error: the reply is larger than %1 bytes").arg(c.bound)))
+                << lines.last().left(300).toStdString();
+        }
+        // The stand-in saw the client hang up before the reply's end.
+        QJsonObject sent;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                sent = lastRequest(c.path).value("reply_sent").toObject();
+                return !sent.isEmpty();
+            },
+            30000));
+        EXPECT_LT(sent.value("bytes").toDouble(), sent.value("of").toDouble());
+    }
+
+    // A login reply whose exam rules fill 3 MiB still arrives whole.
+    s_standIn->reset();
+    const QString rules(3 * 1024 * 1024, QLatin1Char('r'));
+    s_standIn->script({{"path", "/api/app/exam/start"},
+                       {"json", QJsonObject{{"RESULT", 0}, {"EXAM_CONFIG", QJsonObject{{"1003", rules}}}}}});
+    const auto got = post(0, {{"IMEI", "s"}}, 30000);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->reply.value("RESULT").toInt(), 0);
+    EXPECT_EQ(got->reply.value("EXAM_CONFIG").toMap().value("1003").toString().size(), rules.size());
+}
+
 TEST_F(ServiceClient, EachRequestLeavesOnceWhenTheConnectionDrops)
 {
     enum How { Async, Blocking, Json };

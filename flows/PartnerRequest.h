@@ -31,6 +31,10 @@ struct Result {
     QString problem() const;
 };
 
+// Each reply is held to the bound of its kind (NetworkAccess::ReplyBound: a
+// partner's JSON for the posts, a partner's page for get()); a larger one ends
+// as it arrives and is a failed reply.
+//
 // POST of body as pretty-printed JSON with "Content-Type" and "Accept"
 // "application/json". done runs on context's thread unless context is gone.
 void postJson(const QUrl &url, const QJsonObject &body, QObject *context, std::function<void(const Result &)> done,

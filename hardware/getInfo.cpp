@@ -442,12 +442,14 @@ void getInfo::startModelNameLookup()
     // The transfer runs on the network stack's own thread; the reply belongs to
     // this object's owner, so it ends with this object.
     shared->begin();
-    QNetworkReply *reply = NetworkAccess::send(NetworkAccess::direct(), req, "GET", body, kLookupTimeoutMs);
+    QNetworkReply *reply = NetworkAccess::send(NetworkAccess::direct(), req, "GET", body, kLookupTimeoutMs,
+                                               NetworkAccess::ReplyBound::VendorPage);
     reply->setParent(m_owner.get());
     QObject::connect(reply, &QNetworkReply::finished, m_owner.get(), [shared, reply] {
         reply->deleteLater();
-        modelNameLookupEnded(shared, reply->error() == QNetworkReply::NoError ? QString::fromUtf8(reply->readAll())
-                                                                              : QString());
+        // A reply cut short or over its bound is no answer.
+        const bool whole = reply->error() == QNetworkReply::NoError && NetworkAccess::transferError(reply).isEmpty();
+        modelNameLookupEnded(shared, whole ? QString::fromUtf8(reply->readAll()) : QString());
         shared->end();
     });
 }

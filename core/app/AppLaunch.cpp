@@ -208,7 +208,8 @@ void AppLaunch::CheckNewVersion(std::function<void()> done)
     QNetworkRequest request(url);
     request.setSslConfiguration(Tls::configuration());
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QNetworkReply *reply = NetworkAccess::send(NetworkAccess::service(), request, "GET", {}, 5000);
+    QNetworkReply *reply =
+        NetworkAccess::send(NetworkAccess::service(), request, "GET", {}, 5000, NetworkAccess::ReplyBound::VersionText);
     connect(reply, &QNetworkReply::finished, this, [this, reply, done] { versionReplied(reply, done); });
 }
 
@@ -221,7 +222,9 @@ void AppLaunch::versionReplied(QNetworkReply *reply, std::function<void()> done)
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QString body = QString::fromUtf8(reply->readAll()).trimmed();
+    // A reply that did not arrive whole (or was over its bound) has no text to read.
+    const QString transferError = NetworkAccess::transferError(reply);
+    const QString body = transferError.isEmpty() ? QString::fromUtf8(reply->readAll()).trimmed() : QString();
     // A text longer than any version number is no version (and is never shown whole).
     const bool tooLong = body.size() > MaxVersionChars;
     const QString latest = tooLong ? QString() : body;
@@ -233,8 +236,9 @@ void AppLaunch::versionReplied(QNetworkReply *reply, std::function<void()> done)
 
     // Only a successful reply with a version text counts as an answer.
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299 || latest.isEmpty()) {
-        const QString why =
-            tooLong ? QStringLiteral("a reply of %1 characters is no version").arg(body.size()) : reply->errorString();
+        const QString why = tooLong ? QStringLiteral("a reply of %1 characters is no version").arg(body.size())
+                            : !transferError.isEmpty() ? transferError
+                                                       : reply->errorString();
         log(QStringLiteral("Version check failed: HTTP %1, %2").arg(status).arg(why), LogLevelError);
         Alerts::runModal({L("ALERT_Check_New_Version_Error"), QString(), {L("Retry")}});
         CheckNewVersion(done);

@@ -166,7 +166,8 @@ void LoginView::CheckRecycleAvailability()
             .arg(QString::fromUtf8(QJsonDocument(body).toJson(QJsonDocument::Compact))),
         LogLevelInfo);
     QNetworkReply *reply = NetworkAccess::send(NetworkAccess::direct(), request, "POST",
-                                               QJsonDocument(body).toJson(QJsonDocument::Indented), 60000);
+                                               QJsonDocument(body).toJson(QJsonDocument::Indented), 60000,
+                                               NetworkAccess::ReplyBound::PartnerJson);
     connect(reply, &QNetworkReply::finished, this, [this, reply] { precheckReplied(reply); });
     // A page that goes first leaves no reply behind.
     connect(this, &QObject::destroyed, reply, &QObject::deleteLater);
@@ -176,8 +177,8 @@ void LoginView::precheckReplied(QNetworkReply *reply)
 {
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray data = reply->readAll();
     const QString transferError = NetworkAccess::transferError(reply);
+    const QByteArray data = transferError.isEmpty() ? reply->readAll() : QByteArray();
     const bool transportOk = reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299;
     const QJsonDocument doc = QJsonDocument::fromJson(data);
     const QJsonValue result = doc.isObject() ? doc.object().value(QStringLiteral("result")) : QJsonValue();

@@ -103,16 +103,16 @@ bool answeredByService(QNetworkReply *reply)
 }
 
 void sendAsync(const QString &address, const QByteArray &body, const QByteArray &contentType, int timeoutMs,
-               const QString &logName, QObject *target, const CustomAPI::Reply &onReply, const QVariant &identifier,
-               const CustomAPI::DeliveryReply &onDelivery = {})
+               qint64 maxReplyBytes, const QString &logName, QObject *target, const CustomAPI::Reply &onReply,
+               const QVariant &identifier, const CustomAPI::DeliveryReply &onDelivery = {})
 {
     ++g_inFlight;
     QPointer<QObject> guard(target);
     const bool hadTarget = target != nullptr;
     auto send = [=] {
         // One manager for every request, so connections and TLS sessions are reused.
-        QNetworkReply *reply =
-            NetworkAccess::send(NetworkAccess::service(), buildRequest(address, contentType), "POST", body, timeoutMs);
+        QNetworkReply *reply = NetworkAccess::send(NetworkAccess::service(), buildRequest(address, contentType), "POST",
+                                                   body, timeoutMs, maxReplyBytes);
         QObject::connect(reply, &QNetworkReply::finished, reply, [=] {
             QString why;
             const QVariantMap result = interpret(reply, &why);
@@ -134,6 +134,11 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
     };
     if (onMainThread()) send();
     else QMetaObject::invokeMethod(QCoreApplication::instance(), send, Qt::QueuedConnection);
+}
+
+QByteArray jsonBody(const QVariantMap &params)
+{
+    return QJsonDocument::fromVariant(params).toJson(QJsonDocument::Compact);
 }
 
 // JSON values as the plain variants the form rules know.
@@ -250,27 +255,31 @@ void CustomAPI::postToServerWithType(int apiType, const QVariantMap &params, QOb
     }
     const QString path = ZevServerUtil::serverAPIURL(unsigned(apiType));
     sendAsync(ZevServerUtil::apiBase() + path, formEncode(params), "application/x-www-form-urlencoded", formTimeoutMs(),
-              path.isEmpty() ? QStringLiteral("(base)") : path, target, onReply, identifier);
+              NetworkAccess::ReplyBound::ServiceJson, path.isEmpty() ? QStringLiteral("(base)") : path, target, onReply,
+              identifier);
 }
 
 void CustomAPI::postForDelivery(int apiType, const QVariantMap &params, QObject *target, DeliveryReply onReply)
 {
     const QString path = ZevServerUtil::serverAPIURL(unsigned(apiType));
     sendAsync(ZevServerUtil::apiBase() + path, formEncode(params), "application/x-www-form-urlencoded", formTimeoutMs(),
-              path.isEmpty() ? QStringLiteral("(base)") : path, target, {}, params, std::move(onReply));
+              NetworkAccess::ReplyBound::ServiceJson, path.isEmpty() ? QStringLiteral("(base)") : path, target, {},
+              params, std::move(onReply));
 }
 
 void CustomAPI::postToServerWithGeneralType(unsigned generalType, const QVariantMap &params, QObject *target,
                                             Reply onReply, const QVariant &identifier)
 {
-    postJsonToUrl(ZevServerUtil::serverGeneralAPIURL(generalType, 1, 1), params, target, onReply, identifier);
+    // The one general type is the logger, which answers with an acknowledgement only.
+    sendAsync(ZevServerUtil::serverGeneralAPIURL(generalType, 1, 1), jsonBody(params), "application/json",
+              jsonTimeoutMs(), NetworkAccess::ReplyBound::LoggerAck, QString(), target, onReply, identifier);
 }
 
 void CustomAPI::postJsonToUrl(const QString &url, const QVariantMap &params, QObject *target, Reply onReply,
                               const QVariant &identifier)
 {
-    const QByteArray body = QJsonDocument::fromVariant(params).toJson(QJsonDocument::Compact);
-    sendAsync(url, body, "application/json", jsonTimeoutMs(), QString(), target, onReply, identifier);
+    sendAsync(url, jsonBody(params), "application/json", jsonTimeoutMs(), NetworkAccess::ReplyBound::ServiceJson,
+              QString(), target, onReply, identifier);
 }
 
 void CustomAPI::setTimeoutsForTesting(int formMs, int jsonMs)
@@ -293,7 +302,7 @@ QVariantMap CustomAPI::postToServerWithTypeSync(int apiType, const QVariantMap &
         QNetworkAccessManager manager;
         QEventLoop loop;
         QNetworkReply *reply = NetworkAccess::send(manager, buildRequest(address, "application/x-www-form-urlencoded"),
-                                                   "POST", body, timeoutMs);
+                                                   "POST", body, timeoutMs, NetworkAccess::ReplyBound::ServiceJson);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         if (!reply->isFinished()) loop.exec();
         result = interpret(reply, &why);

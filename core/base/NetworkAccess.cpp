@@ -13,6 +13,8 @@
 namespace {
 const char kDeadline[] = "corvaneDeadlineMs";
 const char kDeadlinePassed[] = "corvaneDeadlinePassed";
+const char kStopped[] = "corvaneStopped";   // why the transfer was ended here
+const char kWritten[] = "corvaneWritten";   // body bytes written into the sink
 
 // A request body that can be read through once. Qt's HTTP channel resends a
 // request whose connection closed before the reply by rewinding its body
@@ -65,6 +67,62 @@ bool isHttpStatusError(QNetworkReply::NetworkError e)
     default: return false;
     }
 }
+// Ends the transfer (once) and keeps why; after the reply has finished only the
+// reason is kept, and the reply counts as failed all the same.
+void stop(QNetworkReply *reply, const QString &why)
+{
+    if (reply->property(kStopped).isValid()) return;
+    reply->setProperty(kStopped, why);
+    if (!reply->isFinished()) reply->abort();
+}
+
+QString tooLarge(qint64 maxBytes) { return QStringLiteral("the reply is larger than %1 bytes").arg(maxBytes); }
+
+// Holds the reply's body to maxBytes, as it arrives; see send().
+void bound(QNetworkReply *reply, qint64 maxBytes, QIODevice *sink)
+{
+    // Qt keeps at most this much unread and reads no more from the connection
+    // until it is read, so a body is never held much past its bound.
+    constexpr qint64 SinkPiece = 256 * 1024;
+    reply->setReadBufferSize(sink ? qMin(maxBytes + 1, SinkPiece) : maxBytes + 1);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > maxBytes) stop(reply, tooLarge(maxBytes));
+    });
+    if (sink) {
+        const auto drain = [reply, out = QPointer<QIODevice>(sink), maxBytes] {
+            while (!reply->property(kStopped).isValid() && reply->isOpen() && reply->bytesAvailable() > 0) {
+                const QByteArray piece = reply->read(64 * 1024);
+                const qint64 written = reply->property(kWritten).toLongLong();
+                if (written + piece.size() > maxBytes) return stop(reply, tooLarge(maxBytes));
+                if (!out || out->write(piece) != piece.size())
+                    return stop(reply, QStringLiteral("the download cannot be written: %1")
+                                           .arg(out ? out->errorString() : QStringLiteral("no file")));
+                reply->setProperty(kWritten, written + piece.size());
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
+        // Before the caller's own handler: what arrived with the end is written too.
+        QObject::connect(reply, &QNetworkReply::finished, reply, drain);
+    } else {
+        // Nothing reads the body before the end, so what is unread is all that came.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {
+            if (reply->bytesAvailable() > maxBytes) stop(reply, tooLarge(maxBytes));
+        });
+    }
+    // A body that ended cleanly is as long as announced. Qt ends a body at the
+    // announced length and fails one cut short; this holds the caller to it.
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, sink] {
+        if (reply->error() != QNetworkReply::NoError || reply->property(kStopped).isValid()) return;
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        const qint64 got = sink ? reply->property(kWritten).toLongLong() : reply->bytesAvailable();
+        if (known && got != announced)
+            stop(reply, QStringLiteral("the body ended after %1 of the %2 bytes announced").arg(got).arg(announced));
+    });
+}
+
 QNetworkAccessManager &managerIn(QPointer<QNetworkAccessManager> &slot)
 {
     if (!slot) {
@@ -106,7 +164,7 @@ void NetworkAccess::warmUp(const QList<QUrl> &serviceAddresses, const QList<QUrl
 }
 
 QNetworkReply *NetworkAccess::send(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb,
-                                   const QByteArray &body, int timeoutMs)
+                                   const QByteArray &body, int timeoutMs, qint64 maxReplyBytes, QIODevice *sink)
 {
     QNetworkReply *reply = nullptr;
     if (verb == "GET" && body.isEmpty()) {
@@ -117,6 +175,7 @@ QNetworkReply *NetworkAccess::send(QNetworkAccessManager &manager, QNetworkReque
         reply = verb == "POST" ? manager.post(request, device) : manager.sendCustomRequest(request, verb, device);
         device->setParent(reply);
     }
+    bound(reply, maxReplyBytes, sink);
     if (timeoutMs > 0) {
         reply->setProperty(kDeadline, timeoutMs);
         auto *deadline = new QTimer(reply);
@@ -135,6 +194,7 @@ QString NetworkAccess::transferError(const QNetworkReply *reply)
 {
     if (reply->property(kDeadlinePassed).toBool())
         return QStringLiteral("no whole reply within %1 ms").arg(reply->property(kDeadline).toInt());
+    if (const QVariant why = reply->property(kStopped); why.isValid()) return why.toString();
     const QNetworkReply::NetworkError e = reply->error();
     if (e == QNetworkReply::NoError) return {};
     if (e == QNetworkReply::ContentReSendError)
@@ -144,3 +204,5 @@ QString NetworkAccess::transferError(const QNetworkReply *reply)
     const QString text = reply->errorString();
     return text.isEmpty() ? QStringLiteral("transfer error %1").arg(int(e)) : text;
 }
+
+qint64 NetworkAccess::bytesWritten(const QNetworkReply *reply) { return reply->property(kWritten).toLongLong(); }

@@ -11,11 +11,23 @@
 #include <QString>
 #include <QUrl>
 
+class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 
 namespace NetworkAccess {
+// The most a reply of each kind may hold, well above the largest one its peer
+// sends. A reply over its bound is a failed reply (see send()).
+namespace ReplyBound {
+inline constexpr qint64 VersionText = 4 * 1024;   // a version number
+inline constexpr qint64 ServiceJson = 4 * 1024 * 1024;   // the exam service's; the login's exam rules are the largest
+inline constexpr qint64 LoggerAck = 64 * 1024;   // the logger's {"RESULT": 0}
+inline constexpr qint64 PartnerJson = 1024 * 1024;   // the partners' JSON replies
+inline constexpr qint64 PartnerPage = 4 * 1024 * 1024;   // a partner's page shown in a pane
+inline constexpr qint64 VendorPage = 256 * 1024;   // the platform vendor's product-name reply
+}   // namespace ReplyBound
+
 QNetworkAccessManager &service();
 QNetworkAccessManager &direct();
 
@@ -30,11 +42,21 @@ void warmUp(const QList<QUrl> &serviceAddresses, const QList<QUrl> &directAddres
 // send it again (up to three more times). A GET has no body to refuse the
 // rewind and is left to Qt, which may repeat it. timeoutMs bounds the whole
 // exchange, from sending to the last byte of the reply, not just silence.
+// The reply's body may hold at most maxReplyBytes: a larger announced length,
+// or more bytes as they arrive, end the transfer at once, so that no more than
+// the bound is ever held. Without a sink the body waits in the reply to be
+// read once it has finished (nothing reads it earlier); with one, it is
+// written into sink as it arrives (a sink that cannot be written ends the
+// transfer too).
 QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb,
-                    const QByteArray &body, int timeoutMs);
+                    const QByteArray &body, int timeoutMs, qint64 maxReplyBytes, QIODevice *sink = nullptr);
 
 // Why the reply did not arrive whole ("" when it did, whatever its HTTP
 // status): a refused connection, a dropped one (also before any reply), a body
-// shorter than announced, the time-out, TLS.
+// shorter or longer than announced, a body over the bound, a sink that could
+// not be written, the time-out, TLS.
 QString transferError(const QNetworkReply *reply);
+
+// The bytes of the body written into send()'s sink.
+qint64 bytesWritten(const QNetworkReply *reply);
 }   // namespace NetworkAccess
