@@ -354,8 +354,8 @@ TEST(RecycleDocumentStore, OnlyADocumentEndingWithItsMarker)
         const auto stored = RecycleDocument::store("agreement.pdf", c.content);
         EXPECT_EQ(stored.problem.isEmpty(), c.kept) << c.what << ": " << stored.problem.toStdString();
         // A refused document leaves nothing, not even its hidden download.
-        const QStringList kept = c.kept ? QStringList{"Documents/PDF/agreement.pdf"} : QStringList{};
-        EXPECT_EQ(filesUnder(root.path()), kept) << c.what;
+        EXPECT_EQ(filesUnder(root.path()).join(", ").toStdString(), c.kept ? "Documents/PDF/agreement.pdf" : "")
+            << c.what;
         QFile::remove(root.filePath("Documents/PDF/agreement.pdf"));
     }
     RecycleDocument::setDocumentsFolderForTesting({});

@@ -852,6 +852,7 @@ TEST_F(RecycleFlow, AgreementsEndedEarlyWithoutAnErrorAreNotKept)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         s_standIn->reset();
+        desktop().openedUrls.clear();
         std::unique_ptr<RawHost> host;
         if (!k.raw.isEmpty()) {
             host = std::make_unique<RawHost>(k.raw);
@@ -867,7 +868,8 @@ TEST_F(RecycleFlow, AgreementsEndedEarlyWithoutAnErrorAreNotKept)
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return finish->RetryButton()->isVisible() || !desktop().openedUrls.isEmpty(); }, 15000));
         EXPECT_TRUE(desktop().openedUrls.isEmpty());
-        EXPECT_EQ(finish->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentFailed"));
+        EXPECT_EQ(finish->DocumentStatusLabel()->text().toStdString(),
+                  Localized::text("RecycleDocumentFailed").toStdString());
         EXPECT_TRUE(finish->RetryButton()->isVisible());
         // The hidden download goes with its reply.
         EXPECT_TRUE(QTest::qWaitFor(
@@ -875,7 +877,7 @@ TEST_F(RecycleFlow, AgreementsEndedEarlyWithoutAnErrorAreNotKept)
             << filesUnder(m_docs.path()).join(", ").toStdString();
         QFile f(earlier);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), earlierContent);
+        EXPECT_EQ(f.readAll().toStdString(), earlierContent.toStdString());
         goTo(6);
     }
     Settings::instance().pelmoraDocsBase = docsBase;
