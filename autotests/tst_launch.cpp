@@ -433,6 +433,31 @@ TEST_F(Launch, PrecheckRefusalQuitsAndOtherAnswersRetry)
     EXPECT_TRUE(s_standIn->requests(QStringLiteral("/api/app/exam/start")).isEmpty());
 }
 
+// The partner's pre-check reply holding line breaks, a carriage return, an
+// escape sequence and a line dressed as a trace entry reaches the logger as
+// one entry, on one line, with the reply escaped in it.
+TEST_F(Launch, PrecheckReplyReachesTheLoggerOnOneLine)
+{
+    useProfile("macbookpro-intel-touchbar");
+    ZevLogSender::sharedInstance().removeAllLogs();
+    const QString reply =
+        QString::fromUtf16(u"busy\r\n2024-03-01 10:00:00.125 Login Result: 0\n\u001b[2Jgone\u2028end");
+    s_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"raw", reply}, {"times", 1}});
+    LoginView page;
+    page.show();
+    ASSERT_TRUE(launchUntilDone(page));   // the retry's reply lets the login go on
+    EXPECT_TRUE(ZevLogSender::sharedInstance().flush(10000));
+    QStringList entries;
+    for (const QJsonValue &upload : s_standIn->requests(QStringLiteral("/logger/api/upload_log")))
+        for (const QJsonValue &line : upload.toObject().value("json").toObject().value("DATA").toArray())
+            entries << line.toObject().value("MESSAGE").toString();
+    const QStringList logged = entries.filter("Quarrow recycle check reply: HTTP 200 busy");
+    ASSERT_EQ(logged.size(), 1) << qPrintable(entries.join('\n'));
+    EXPECT_EQ(logged[0], "Quarrow recycle check reply: HTTP 200 busy\\r\\n2024-03-01 10:00:00.125 Login Result: "
+                         "0\\n\\u001b[2Jgone\\u2028end");
+    EXPECT_TRUE(entries.filter(QRegularExpression("[\\x00-\\x1f\\x7f\\x{2028}\\x{2029}]")).isEmpty());
+}
+
 TEST_F(Launch, LoginErrorOffersRetryThatLogsInAgain)
 {
     useProfile("macbookpro-intel-touchbar");
