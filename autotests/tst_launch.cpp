@@ -9,6 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QEventLoop>
+#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -747,6 +750,50 @@ TEST_F(Launch, RepliesDuringTheQuitOpenNoAlertAndStartNoRequest)
         EXPECT_EQ(versionChecksUnderWay(), 0);
         EXPECT_EQ(s_standIn->requests("/update/corvane/osx/version").size(), 1);
     }
+}
+
+// A sheet open when the quit begins closes at once, before the quit's waits
+// (the results' last chance, the trace log's last batch) and not after them.
+TEST_F(Launch, QuitClosesAnOpenSheetAtOnce)
+{
+    useProfile("macbookpro-intel-touchbar");
+    // The last batch is slow to arrive: the quit waits for it.
+    s_standIn->script({{"path", "/logger/api/upload_log"}, {"delay", 2.5}});
+    AppLaunch::shared().applicationDidFinishLaunching(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return AppLaunch::shared().hasFinishedLaunching(); }, 20000));
+    Alerts::setResponder(nullptr);   // a real sheet, on the screen
+    QWidget page;
+    page.show();
+    bool completed = false;
+    Alerts::beginSheet(&page, {QStringLiteral("Open at the quit"), {}, {QStringLiteral("Retry")}},
+                       [&completed](int) { completed = true; });
+    const QPointer<QMessageBox> sheet = page.findChild<QMessageBox *>();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+
+    // What the quit's own event loops see.
+    bool quitting = false, observed = false, shownDuringQuit = false;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!quitting) return;
+        observed = true;
+        shownDuringQuit = shownDuringQuit || (sheet && sheet->isVisible());
+    });
+    probe.start();
+    // As SIGTERM's notifier does: the quit runs inside an event of the main loop.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        quitting = true;
+        AppLaunch::shared().terminate(0);
+        quitting = false;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(quits, QList<int>{0});
+    ASSERT_TRUE(observed) << "the quit handled no events while it waited";
+    EXPECT_FALSE(shownDuringQuit) << "the sheet stayed on the screen through the quit";
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(Alerts::openSheetCount(), 0);
 }
 
 // A quit (the window closed, or a signal) gives the results still waiting a
