@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
 #include <QUrl>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -867,4 +871,49 @@ TEST_F(Launch, QuitGivesWaitingResultsAShortChanceAndNamesThoseNotDelivered)
         EXPECT_TRUE(alertsWithMessage(L("ALERT_Results_Waiting_Title")).isEmpty());
         Sim::desktop().quitHandler = [this](int status) { quits << status; };
     }
+}
+
+namespace {
+// What is written to the standard error stream while run runs.
+QString standardErrorOf(const std::function<void()> &run)
+{
+    QTemporaryFile file;
+    if (!file.open()) return QStringLiteral("(no file to catch the standard error stream)");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(file.handle(), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromLocal8Bit(file.readAll());
+}
+}   // namespace
+
+// With the exam service and the logger both away, a quit by signal shows no
+// alert and the trace line cannot leave: the results not delivered are named
+// on the standard error stream, for whoever ended the program.
+TEST_F(Launch, QuitBySignalWithTheLoggerAwayNamesTheUndeliveredOnStandardError)
+{
+    useProfile("macbookpro-intel-touchbar");
+    ZevLogSender::sharedInstance().removeAllLogs();
+    AppLaunch::shared().applicationDidFinishLaunching(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return AppLaunch::shared().hasFinishedLaunching(); }, 20000));
+    ASSERT_FALSE(s_standIn
+                     ->control("POST", "/_standin/outage",
+                               R"({"seconds": 60, "how": "refuse", "prefixes": ["/api/app/", "/logger/"]})")
+                     .isEmpty());
+    TableViewController::checkbox("USB");
+    TableViewController::failbox("TouchPad");
+    ASSERT_TRUE(QTest::qWaitFor([] { return ResultOutbox::shared().isAway(); }, 15000));
+    Alerts::clearHistory();
+    const QString err = standardErrorOf([] { AppLaunch::shared().terminate(0); });   // as SIGTERM does
+    EXPECT_EQ(quits, QList<int>{0});
+    EXPECT_FALSE(ResultOutbox::shared().isEmpty());
+    EXPECT_TRUE(alertsWithMessage(L("ALERT_Results_Not_Arrived_Quit_Title")).isEmpty());
+    const QStringList named = err.split('\n').filter("Results not delivered at quit");
+    ASSERT_EQ(named.size(), 1) << qPrintable(err.right(3000));
+    EXPECT_EQ(named.at(0), "Results not delivered at quit (4 requests): USB, TouchPad");
+    EXPECT_TRUE(s_standIn->requests(QStringLiteral("/logger/api/upload_log")).isEmpty()) << "the logger was away";
 }
