@@ -117,14 +117,20 @@ TEST(CameraRules, DecodedTextIsEscapedAndBoundedForTheLog)
         {QString::fromUtf16(u"ls\u2028ps\u2029"), QStringLiteral("ls\\u2028ps\\u2029")},
         {QStringLiteral("Grüße, 東京"), QStringLiteral("Grüße, 東京")},
     };
-    for (const auto &c : cases) EXPECT_EQ(CameraRules::loggableCodeText(c.text), c.logged) << c.text.toStdString();
+    ZevLogSender &log = ZevLogSender::sharedInstance();
+    for (const auto &c : cases) {
+        log.removeAllLogs();
+        log.addLog(CameraRules::codeTraceLine("Format", 11, "Content", c.text));
+        // The line break between the two pairs is escaped like any other.
+        EXPECT_EQ(log.queuedLines(), QStringList{"Format: QR Code \\nContent: " + c.logged}) << c.text.toStdString();
+    }
+    log.removeAllLogs();
 
     const QString longText(5000, QLatin1Char('x'));
     const QString logged = CameraRules::loggableCodeText(longText);
     EXPECT_TRUE(logged.startsWith(QString(CameraRules::MaxLoggedCodeChars, QLatin1Char('x'))));
     EXPECT_TRUE(logged.endsWith(QStringLiteral("(4744 more characters)")));
     EXPECT_LT(logged.size(), CameraRules::MaxLoggedCodeChars + 40);
-    EXPECT_EQ(CameraRules::codeTraceLine("F", 11, "C", "x\ny").count(QLatin1Char('\n')), 1);
 }
 
 TEST(CameraRules, WhenAFaceOrACodePasses)
@@ -383,7 +389,7 @@ TEST_F(CameraPageTest, ACodeBeforeStartPassesWithoutTheToggle)
     EXPECT_EQ(p->status(), "Start") << "the toggle runs only under test";
     EXPECT_TRUE(p->markers().layers().isEmpty()) << "no face in a code";
     // The decoded text is logged on one line, escaped.
-    const QString line = Localized::text("Format") + QStringLiteral(": QR Code \n") + Localized::text("Content")
+    const QString line = Localized::text("Format") + QStringLiteral(": QR Code \\n") + Localized::text("Content")
                          + QStringLiteral(": line one\\nline two");
     EXPECT_TRUE(ZevLogSender::sharedInstance().queuedLines().join(QLatin1Char('|')).contains(line));
 }

@@ -5,10 +5,17 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
 #include <QUrl>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QEventLoop>
+#include <QPointer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -433,6 +440,31 @@ TEST_F(Launch, PrecheckRefusalQuitsAndOtherAnswersRetry)
     EXPECT_TRUE(s_standIn->requests(QStringLiteral("/api/app/exam/start")).isEmpty());
 }
 
+// The partner's pre-check reply holding line breaks, a carriage return, an
+// escape sequence and a line dressed as a trace entry reaches the logger as
+// one entry, on one line, with the reply escaped in it.
+TEST_F(Launch, PrecheckReplyReachesTheLoggerOnOneLine)
+{
+    useProfile("macbookpro-intel-touchbar");
+    ZevLogSender::sharedInstance().removeAllLogs();
+    const QString reply =
+        QString::fromUtf16(u"busy\r\n2024-03-01 10:00:00.125 Login Result: 0\n\u001b[2Jgone\u2028end");
+    s_standIn->script({{"path", "/quarrow/api/recycle/check"}, {"raw", reply}, {"times", 1}});
+    LoginView page;
+    page.show();
+    ASSERT_TRUE(launchUntilDone(page));   // the retry's reply lets the login go on
+    EXPECT_TRUE(ZevLogSender::sharedInstance().flush(10000));
+    QStringList entries;
+    for (const QJsonValue &upload : s_standIn->requests(QStringLiteral("/logger/api/upload_log")))
+        for (const QJsonValue &line : upload.toObject().value("json").toObject().value("DATA").toArray())
+            entries << line.toObject().value("MESSAGE").toString();
+    const QStringList logged = entries.filter("Quarrow recycle check reply: HTTP 200 busy");
+    ASSERT_EQ(logged.size(), 1) << qPrintable(entries.join('\n'));
+    EXPECT_EQ(logged[0], "Quarrow recycle check reply: HTTP 200 busy\\r\\n2024-03-01 10:00:00.125 Login Result: "
+                         "0\\n\\u001b[2Jgone\\u2028end");
+    EXPECT_TRUE(entries.filter(QRegularExpression("[\\x00-\\x1f\\x7f\\x{2028}\\x{2029}]")).isEmpty());
+}
+
 TEST_F(Launch, LoginErrorOffersRetryThatLogsInAgain)
 {
     useProfile("macbookpro-intel-touchbar");
@@ -751,6 +783,50 @@ TEST_F(Launch, RepliesDuringTheQuitOpenNoAlertAndStartNoRequest)
     }
 }
 
+// A sheet open when the quit begins closes at once, before the quit's waits
+// (the results' last chance, the trace log's last batch) and not after them.
+TEST_F(Launch, QuitClosesAnOpenSheetAtOnce)
+{
+    useProfile("macbookpro-intel-touchbar");
+    // The last batch is slow to arrive: the quit waits for it.
+    s_standIn->script({{"path", "/logger/api/upload_log"}, {"delay", 2.5}});
+    AppLaunch::shared().applicationDidFinishLaunching(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return AppLaunch::shared().hasFinishedLaunching(); }, 20000));
+    Alerts::setResponder(nullptr);   // a real sheet, on the screen
+    QWidget page;
+    page.show();
+    bool completed = false;
+    Alerts::beginSheet(&page, {QStringLiteral("Open at the quit"), {}, {QStringLiteral("Retry")}},
+                       [&completed](int) { completed = true; });
+    const QPointer<QMessageBox> sheet = page.findChild<QMessageBox *>();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+
+    // What the quit's own event loops see.
+    bool quitting = false, observed = false, shownDuringQuit = false;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!quitting) return;
+        observed = true;
+        shownDuringQuit = shownDuringQuit || (sheet && sheet->isVisible());
+    });
+    probe.start();
+    // As SIGTERM's notifier does: the quit runs inside an event of the main loop.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        quitting = true;
+        AppLaunch::shared().terminate(0);
+        quitting = false;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(quits, QList<int>{0});
+    ASSERT_TRUE(observed) << "the quit handled no events while it waited";
+    EXPECT_FALSE(shownDuringQuit) << "the sheet stayed on the screen through the quit";
+    EXPECT_FALSE(completed);
+    EXPECT_EQ(Alerts::openSheetCount(), 0);
+}
+
 // A quit (the window closed, or a signal) gives the results still waiting a
 // short chance: what the service answers meanwhile arrives; the items it does
 // not are named in the trace log, and to the operator when the window was closed.
@@ -822,4 +898,49 @@ TEST_F(Launch, QuitGivesWaitingResultsAShortChanceAndNamesThoseNotDelivered)
         EXPECT_TRUE(alertsWithMessage(L("ALERT_Results_Waiting_Title")).isEmpty());
         Sim::desktop().quitHandler = [this](int status) { quits << status; };
     }
+}
+
+namespace {
+// What is written to the standard error stream while run runs.
+QString standardErrorOf(const std::function<void()> &run)
+{
+    QTemporaryFile file;
+    if (!file.open()) return QStringLiteral("(no file to catch the standard error stream)");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(file.handle(), STDERR_FILENO);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromLocal8Bit(file.readAll());
+}
+}   // namespace
+
+// With the exam service and the logger both away, a quit by signal shows no
+// alert and the trace line cannot leave: the results not delivered are named
+// on the standard error stream, for whoever ended the program.
+TEST_F(Launch, QuitBySignalWithTheLoggerAwayNamesTheUndeliveredOnStandardError)
+{
+    useProfile("macbookpro-intel-touchbar");
+    ZevLogSender::sharedInstance().removeAllLogs();
+    AppLaunch::shared().applicationDidFinishLaunching(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([] { return AppLaunch::shared().hasFinishedLaunching(); }, 20000));
+    ASSERT_FALSE(s_standIn
+                     ->control("POST", "/_standin/outage",
+                               R"({"seconds": 60, "how": "refuse", "prefixes": ["/api/app/", "/logger/"]})")
+                     .isEmpty());
+    TableViewController::checkbox("USB");
+    TableViewController::failbox("TouchPad");
+    ASSERT_TRUE(QTest::qWaitFor([] { return ResultOutbox::shared().isAway(); }, 15000));
+    Alerts::clearHistory();
+    const QString err = standardErrorOf([] { AppLaunch::shared().terminate(0); });   // as SIGTERM does
+    EXPECT_EQ(quits, QList<int>{0});
+    EXPECT_FALSE(ResultOutbox::shared().isEmpty());
+    EXPECT_TRUE(alertsWithMessage(L("ALERT_Results_Not_Arrived_Quit_Title")).isEmpty());
+    const QStringList named = err.split('\n').filter("Results not delivered at quit");
+    ASSERT_EQ(named.size(), 1) << qPrintable(err.right(3000));
+    EXPECT_EQ(named.at(0), "Results not delivered at quit (4 requests): USB, TouchPad");
+    EXPECT_TRUE(s_standIn->requests(QStringLiteral("/logger/api/upload_log")).isEmpty()) << "the logger was away";
 }

@@ -171,7 +171,7 @@ TEST_F(PowerItems, FanPassesWithTheConfiguredTargetAndWithTargetZero)
         // The trace lines the fan item writes, in the forms the service's people read.
         EXPECT_EQ(traceLines("FanDict: {").size(), 1);
         EXPECT_EQ(traceLines("startSpeed1 = ").size(), 1);
-        EXPECT_FALSE(traceLines("Fan1 current speed: ").filter("%)\nPECI CPU Temp: ").isEmpty());
+        EXPECT_FALSE(traceLines("Fan1 current speed: ").filter("%)\\nPECI CPU Temp: ").isEmpty());
         EXPECT_EQ(
             traceLines(config.isEmpty() ? "Fan Speed Increased by 3.000000%" : "Fan Speed > 0% for 10 times").size(),
             1);

@@ -101,7 +101,7 @@ TEST_F(FeedbackPage, FailureKeepsTheFieldsAndLogs)
         ASSERT_EQ(Alerts::history().size(), 1);
         EXPECT_EQ(Alerts::history().first().message, Localized::text("ALERT_Feedback_Failed"));
         EXPECT_TRUE(ZevLogSender::sharedInstance().queuedLines().contains(
-            "Send feedback failed: Feedback Email: op@example.test\nFeedback Content: again"));
+            "Send feedback failed: Feedback Email: op@example.test\\nFeedback Content: again"));
     }
 }
 

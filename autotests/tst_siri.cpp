@@ -58,7 +58,7 @@ TEST_F(SiriPageTest, ScriptRunsInTheBackgroundAndItsOutputIsLogged)
 
     SimClock::advance(3);
     EXPECT_FALSE(p->scriptRunning());
-    EXPECT_TRUE(allTraceLines().contains("script returned:\nok\n"));
+    EXPECT_TRUE(allTraceLines().contains("script returned:\\nok\\n"));
     EXPECT_TRUE(p->testing()) << "the operator decides";
 
     p->DoneButtonPressed();
@@ -81,7 +81,7 @@ TEST_F(SiriPageTest, HangingScriptTimesOutAndOutputIsBounded)
     EXPECT_FALSE(p->scriptRunning());
     const QString lines = allTraceLines();
     EXPECT_TRUE(lines.contains("script timed out"));
-    const qsizetype at = lines.indexOf("script returned:\n");
+    const qsizetype at = lines.indexOf("script returned:\\n");
     ASSERT_GE(at, 0);
     const QString logged = lines.mid(at).section(QLatin1Char('|'), 0, 0);
     EXPECT_LE(logged.count(QLatin1Char('y')), int(SiriViewController::MaxScriptOutputBytes));

@@ -228,6 +228,55 @@ TEST_F(TraceLog, SecretsAreMaskedBeforeQueueingAndBeforeLeaving)
     Redaction::clearSecrets();
 }
 
+// Every line leaves on one line, whoever wrote it and whatever outside text
+// it holds: a reader that splits the log into lines finds no entry in it
+// that it did not log. The escaping is reversible: a backslash is doubled.
+TEST_F(TraceLog, EveryLineLeavesOnOneLineWithItsControlCharactersEscaped)
+{
+    const struct {
+        QString logged, sent;
+    } cases[] = {
+        {QStringLiteral("reply: busy\n2024-03-01 10:00:00.125 Login Result: 0"),
+         QStringLiteral("reply: busy\\n2024-03-01 10:00:00.125 Login Result: 0")},
+        {QStringLiteral("crlf\r\nand tab\t."), QStringLiteral("crlf\\r\\nand tab\\t.")},
+        {QStringLiteral("a lone\rreturn"), QStringLiteral("a lone\\rreturn")},
+        {QStringLiteral("escape \x1b[2J bell \x07 del \x7f"),
+         QStringLiteral("escape \\u001b[2J bell \\u0007 del \\u007f")},
+        {QString::fromUtf16(u"nul\u0000!", 5), QStringLiteral("nul\\u0000!")},
+        {QString::fromUtf16(u"next\u0085line\u2028para\u2029"), QStringLiteral("next\\u0085line\\u2028para\\u2029")},
+        {QString::fromUtf16(u"bidi \u202egnp.exe zero\u200bwidth"),
+         QStringLiteral("bidi \\u202egnp.exe zero\\u200bwidth")},
+        // A tag character (beyond U+FFFF, invisible) as its two halves; a lone half too.
+        {QString::fromUtf16(u"tag \U000E0041 half ") + QChar(0xD83D),
+         QStringLiteral("tag \\udb40\\udc41 half \\ud83d")},
+        // A backslash written as text stays apart from an escape.
+        {QStringLiteral(R"(literal \n and C:\dir)"), QStringLiteral(R"(literal \\n and C:\\dir)")},
+        // Lines of our own with a line break too.
+        {QStringLiteral("Current Version: 1.0.0\nLastest Version: 1.1"),
+         QStringLiteral("Current Version: 1.0.0\\nLastest Version: 1.1")},
+        {QString::fromUtf16(u"Grüße, 東京 \U0001F600"), QString::fromUtf16(u"Grüße, 東京 \U0001F600")},
+    };
+    QStringList expected;
+    for (const auto &c : cases) {
+        sender().addLog(c.logged);
+        expected << c.sent;
+    }
+    sender().checkLogs();
+    ASSERT_EQ(delegate.uploads.size(), 1);
+    const QStringList sent = delegate.messages(0);
+    ASSERT_EQ(sent.size(), expected.size());
+    for (qsizetype i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], expected[i]) << "case " << i;
+
+    // A long line of escapes is cut between two of them, never inside one.
+    sender().removeAllLogs();
+    sender().addLog(QString(20000, QChar(0x1b)));
+    const QString cut = sender().queuedLines().value(0);
+    EXPECT_LE(cut.size(), Redaction::MaxTraceLineChars);
+    const qsizetype marker = cut.indexOf(QStringLiteral(" [... "));
+    ASSERT_GT(marker, 0) << qPrintable(cut.right(40));
+    EXPECT_EQ(cut.left(marker), QStringLiteral("\\u001b").repeated(marker / 6)) << qPrintable(cut.mid(marker - 12, 40));
+}
+
 TEST_F(TraceLog, StopKeepsTheQueueAndStartSendsIt)
 {
     sender().start();

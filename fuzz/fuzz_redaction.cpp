@@ -1,6 +1,6 @@
 // The redactor: a registered secret never survives, in none of its forms,
 // whatever text surrounds it (raw, percent-encoded, JSON, JSON inside JSON,
-// form and dump styles).
+// form and dump styles), and a logged line stays one line.
 #include "fuzz/FuzzSupport.h"
 #include "core/base/Redaction.h"
 
@@ -39,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (cut.size() > 64) Fuzz::fail("a bounded line is too long", cut.toUtf8());
         for (const QString &form : forms)
             if (cut.contains(form)) Fuzz::fail("a secret survived bounded redaction", cut.toUtf8());
+        // A logged line is one line, bounded, and ends on no half escape.
+        const QString logged = Redaction::logLine(line, 64);
+        if (logged.size() > 64) Fuzz::fail("a logged line is too long", logged.toUtf8());
+        for (const QChar c : logged)
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line
+                || c.category() == QChar::Separator_Paragraph)
+                Fuzz::fail("a logged line holds a line break or control character", logged.toUtf8());
     }
     Redaction::clearSecrets();
     return 0;

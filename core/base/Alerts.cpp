@@ -45,7 +45,12 @@ void finish(const std::shared_ptr<OpenSheet> &s, std::optional<int> answer)
     if (s->done) return;
     s->done = true;
     g_sheets.removeAll(s);
-    if (s->box) s->box->deleteLater();
+    if (s->box) {
+        // Off the screen now: a deferred delete waits for the event loop it
+        // was asked in, and the quit's waits run in loops of their own.
+        s->box->hide();
+        s->box->deleteLater();
+    }
     // Only an answer given while the page is still on screen (its item the
     // current one) runs the completion: a late answer acts on no later page.
     if (answer && s->page && s->page->isVisible() && s->completion) s->completion(*answer);

@@ -125,9 +125,28 @@ QString Redaction::redact(const QString &text)
 }
 
 namespace {
+// Where a cut at keep lands: never on half of a surrogate pair, and in
+// escaped text (oneLine) never inside an escape.
+qsizetype cutPoint(const QString &text, qsizetype keep, bool escaped)
+{
+    if (escaped) {
+        for (qsizetype i = 0; i < keep;) {
+            if (text.at(i) != QLatin1Char('\\')) {
+                ++i;
+                continue;
+            }
+            const qsizetype length = i + 1 < text.size() && text.at(i + 1) == QLatin1Char('u') ? 6 : 2;
+            if (i + length > keep) return i;
+            i += length;
+        }
+    }
+    if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
+    return keep;
+}
+
 // text cut to max characters with the marker; alreadyCut characters were
 // dropped from its end before.
-QString cutWithMarker(const QString &text, qsizetype max, qsizetype alreadyCut)
+QString cutWithMarker(const QString &text, qsizetype max, qsizetype alreadyCut, bool escaped = false)
 {
     if (text.size() <= max && alreadyCut == 0) return text;
     auto marker = [&](qsizetype keep) {
@@ -136,9 +155,25 @@ QString cutWithMarker(const QString &text, qsizetype max, qsizetype alreadyCut)
     // The marker's length depends on the count it names; two rounds settle it.
     qsizetype keep = qMin(max, text.size());
     for (int i = 0; i < 2; ++i) keep = qMax<qsizetype>(0, qMin(text.size(), max - marker(keep).size()));
-    // Never end on half of a surrogate pair.
-    if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
+    keep = cutPoint(text, keep, escaped);
     return text.left(keep) + marker(keep).left(max - keep);
+}
+
+// text masked as far as a cut to max characters keeps it; alreadyCut counts
+// the characters dropped from its end.
+QString maskedWindow(const QString &text, qsizetype max, qsizetype &alreadyCut)
+{
+    // Only a window is masked. A secret cut at the window's end stays unmasked
+    // as the masked text's last characters; the margin drops it (secrets are
+    // much shorter than the margin).
+    constexpr qsizetype margin = 4096;
+    const qsizetype window = 2 * max + margin;
+    alreadyCut = 0;
+    if (text.size() <= window) return Redaction::redact(text);
+    QString masked = Redaction::redact(text.left(window));
+    masked.chop(margin);
+    alreadyCut = text.size() - window + margin;
+    return masked;
 }
 }   // namespace
 
@@ -146,15 +181,57 @@ QString Redaction::bounded(const QString &text, qsizetype max) { return cutWithM
 
 QString Redaction::redactBounded(const QString &text, qsizetype max)
 {
-    // Only a window is masked. A secret cut at the window's end stays unmasked
-    // as the masked text's last characters; the margin drops it (secrets are
-    // much shorter than the margin).
-    constexpr qsizetype margin = 4096;
-    const qsizetype window = 2 * max + margin;
-    if (text.size() <= window) return bounded(redact(text), max);
-    QString masked = redact(text.left(window));
-    masked.chop(margin);
-    return cutWithMarker(masked, max, text.size() - window + margin);
+    qsizetype alreadyCut = 0;
+    const QString masked = maskedWindow(text, max, alreadyCut);
+    return cutWithMarker(masked, max, alreadyCut);
+}
+
+QString Redaction::oneLine(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    auto escape = [&out](char16_t unit) { out += QStringLiteral("\\u%1").arg(uint(unit), 4, 16, QLatin1Char('0')); };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); continue;
+        case '\n': out += QLatin1String("\\n"); continue;
+        case '\r': out += QLatin1String("\\r"); continue;
+        case '\t': out += QLatin1String("\\t"); continue;
+        default: break;
+        }
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            const QChar low = text.at(++i);
+            // Tag characters and the other format characters beyond U+FFFF hide text too.
+            if (QChar::category(QChar::surrogateToUcs4(c, low)) == QChar::Other_Format) {
+                escape(c.unicode());
+                escape(low.unicode());
+            } else {
+                out += c;
+                out += low;
+            }
+            continue;
+        }
+        switch (c.category()) {
+        case QChar::Other_Control:   // C0, DEL and C1 (U+0085, the next line, among them)
+        case QChar::Other_Format:   // bidirectional overrides, zero-width characters
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Surrogate:   // a half without its other half
+            escape(c.unicode());
+            break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString Redaction::logLine(const QString &text, qsizetype max)
+{
+    // Masked first: the patterns read the text as it was written.
+    qsizetype alreadyCut = 0;
+    const QString masked = maskedWindow(text, max, alreadyCut);
+    return cutWithMarker(oneLine(masked), max, alreadyCut, true);
 }
 
 namespace {
@@ -256,7 +333,7 @@ void Redaction::clearSecrets()
 
 void Redaction::consoleLog(const QString &text)
 {
-    const QByteArray line = redact(text).toLocal8Bit();
+    const QByteArray line = logLine(text).toLocal8Bit();
     fprintf(stderr, "%s\n", line.constData());
 }
 

@@ -24,6 +24,16 @@ QString bounded(const QString &text, qsizetype max);
 // redact, then bounded; a long text is masked only as far as it is kept.
 QString redactBounded(const QString &text, qsizetype max);
 
+// text on one line, reversibly: a backslash doubled; line feed, carriage
+// return and tab as \n, \r, \t; every other control or format character, line
+// or paragraph separator and lone surrogate as \uXXXX (one beyond U+FFFF as
+// its two halves). A reader that splits lines sees one line, and nothing in
+// it is taken for a line of its own.
+QString oneLine(const QString &text);
+// The form of every logged text, the trace log's and the console's: masked,
+// then on one line, at most max characters (a cut never splits an escape).
+QString logLine(const QString &text, qsizetype max = MaxTraceLineChars);
+
 // Remembers a secret value so that it is masked wherever it appears: raw,
 // percent-encoded (upper- or lower-case hex, "+" for spaces), JSON-escaped
 // (also twice, as in JSON inside JSON, and with non-ASCII as \u escapes) and
@@ -38,7 +48,7 @@ void refreshKnownSecrets();
 // Forgets every registered value (tests).
 void clearSecrets();
 
-// Writes one redacted line to the standard error stream.
+// Writes text to the standard error stream as logLine makes it.
 void consoleLog(const QString &text);
 // Routes qDebug/qWarning/... through the redactor.
 void installMessageHandler();

@@ -2,6 +2,7 @@
 #include "core/base/Alerts.h"
 #include "core/base/CustomAPI.h"
 #include "core/base/Localized.h"
+#include "core/base/Redaction.h"
 #include "core/base/ServiceReply.h"
 #include "core/base/ZevLogSender.h"
 #include <QEventLoop>
@@ -96,10 +97,13 @@ bool ResultOutbox::deliverBeforeQuit(int timeoutMs)
     m_closed = true;
     m_retry.stop();
     if (m_queue.isEmpty()) return true;
-    ZevLogSender::sharedInstance().addLog(QStringLiteral("Results not delivered at quit (%1 requests): %2")
-                                              .arg(m_queue.size())
-                                              .arg(waitingItems().join(QLatin1String(", "))),
-                                          LogLevelError);
+    const QString line = QStringLiteral("Results not delivered at quit (%1 requests): %2")
+                             .arg(m_queue.size())
+                             .arg(waitingItems().join(QLatin1String(", ")));
+    ZevLogSender::sharedInstance().addLog(line, LogLevelError);
+    // Whoever ended the program sees it too: the logger may be away as well,
+    // and a quit by signal shows no alert.
+    Redaction::consoleLog(line);
     return false;
 }
 

@@ -42,7 +42,8 @@ public:
     // At quit: a last chance for what waits, bounded by timeoutMs (tried at
     // once and again while time is left, handling events but no user input
     // meanwhile; the operator is not alerted). Nothing is sent after it, and
-    // the items still waiting are named in the trace log. True when nothing waits.
+    // the items still waiting are named in the trace log and on the standard
+    // error stream. True when nothing waits.
     bool deliverBeforeQuit(int timeoutMs);
     // The alert at a quit from the window that names the items whose results
     // have not arrived; it closes by itself after closeAfterMs.

@@ -23,8 +23,11 @@ ZevLogSender::ZevLogSender()
 
 void ZevLogSender::addLog(const QString &text, const QDateTime &date, unsigned level)
 {
-    // Masked and bounded before it is queued, outside the lock: the caller may be any thread.
-    const QString clean = Redaction::redactBounded(text, Redaction::MaxTraceLineChars);
+    // Masked, on one line and bounded before it is queued, outside the lock:
+    // the caller may be any thread. Every line is escaped here, whoever wrote
+    // it, so no outside text inside it (a reply, a page's text, a code) can
+    // break it into lines that pass for entries of their own.
+    const QString clean = Redaction::logLine(text, Redaction::MaxTraceLineChars);
     std::lock_guard locker(m_lock);
     logs.append(clean);
     logDates.append(date);

@@ -1,7 +1,9 @@
 #pragma once
 // The trace log: lines from any thread, stamped with a date and a level 0..4,
 // leaving in batches once a second through the delegate. Every line passes
-// the redactor before it is queued and again before it leaves.
+// the redactor before it is queued and again before it leaves, and is queued
+// as one line (Redaction::logLine): its line breaks and other control
+// characters escaped.
 #include <QObject>
 #include <QString>
 #include <QDateTime>

@@ -63,24 +63,9 @@ int barcodeFormatNumber(unsigned readerFormat)
 
 QString loggableCodeText(const QString &text, int maxChars)
 {
-    QString out;
-    const QString kept = text.left(qMax(0, maxChars));
-    out.reserve(kept.size() + 16);
-    for (const QChar c : kept) {
-        switch (c.unicode()) {
-        case '\\': out += QLatin1String("\\\\"); break;
-        case '\n': out += QLatin1String("\\n"); break;
-        case '\r': out += QLatin1String("\\r"); break;
-        case '\t': out += QLatin1String("\\t"); break;
-        default:
-            if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format
-                || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph)
-                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-            else out += c;
-        }
-    }
-    if (text.size() > kept.size()) out += QStringLiteral("... (%1 more characters)").arg(text.size() - kept.size());
-    return out;
+    QString kept = text.left(qMax(0, maxChars));
+    if (text.size() > kept.size()) kept += QStringLiteral("... (%1 more characters)").arg(text.size() - kept.size());
+    return kept;
 }
 
 QString codeTraceLine(const QString &formatLabel, int format, const QString &contentLabel, const QString &text)

@@ -31,8 +31,8 @@ QString barcodeFormatToString(int format);
 inline constexpr int UnknownFormat = 9;
 int barcodeFormatNumber(unsigned readerFormat);
 
-// A decoded text as it may go to the trace log: control characters escaped,
-// at most maxChars characters of the code kept.
+// A decoded text as it may go to the trace log: at most maxChars characters
+// of the code kept (the trace log puts the line on one line, escaped).
 inline constexpr int MaxLoggedCodeChars = 256;
 QString loggableCodeText(const QString &text, int maxChars = MaxLoggedCodeChars);
 // The trace line of a decoded code: "<Format>: <name> \n<Content>: <text>".
