@@ -36,6 +36,7 @@ constexpr auto kStallBound = std::chrono::seconds(3);
 // The application's end waits this long for the sound threads, then for each
 // pactl it runs, and no longer: a server that does not answer keeps nothing waiting.
 constexpr auto kQuitBound = std::chrono::seconds(2);
+// A pactl still running after this talks to a server that does not answer: it is ended, by its id.
 constexpr int kPactlBoundMs = 3000;
 
 // Cleared when the application ends: every wait on the server gives up.
