@@ -34,19 +34,21 @@ class AudioPageTest : public ItemPageFixture {
 protected:
     // The sound loop runs in real time.
     AudioPageTest() { liveClocks = true; }
-    // A sink of this process's own on the test command's sound server, so that
-    // other test programs playing meanwhile are not heard here.
-    static void SetUpTestSuite()
-    {
-        qputenv("CORVANE_SOUND_SINK", "corvane_test_" + QByteArray::number(QCoreApplication::applicationPid()));
-        ItemPageFixture::SetUpTestSuite();
-    }
     void SetUp() override
     {
         ItemPageFixture::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(SimSound::sinkAvailable()) << "no sound server with the sink " << SimSound::sinkName().toStdString()
                                                << ": run the tests with scripts/test.sh, which starts one";
+    }
+    // pactl's answer on the test command's sound server; nullopt when it fails.
+    static std::optional<QString> pactl(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pactl"), args);
+        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return std::nullopt;
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     // The machine, an exam of the MacBook Pro's items, the tone set and the page, shown.
     template <class Page> Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"))
@@ -430,4 +432,86 @@ TEST_F(AudioPageTest, TheProfilesMuteReachesTheSink)
         ASSERT_TRUE(*usable);
         EXPECT_TRUE(QTest::qWaitFor([&] { return sinkMuted() == muted; }, 30000));
     }
+}
+
+// The server's default output changes during the run (a desktop switching to
+// a headset), after a server that switches to new devices made this
+// process's sink the default: the tones and the microphone stay on that sink,
+// and a healthy machine passes all three rows.
+TEST_F(AudioPageTest, ADefaultOutputChangeDuringTheRunMovesNoStream)
+{
+    const QString sink = SimSound::sinkName();
+    const std::optional<QString> before = pactl({QStringLiteral("get-default-sink")});
+    ASSERT_TRUE(before);
+    const QString other = QStringLiteral("corvane_other_%1").arg(QCoreApplication::applicationPid());
+    const std::optional<QString> module = pactl(
+        {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + other});
+    ASSERT_TRUE(module);
+    // The server as it was found, whatever the outcome.
+    const std::shared_ptr<void> restore(nullptr, [&](void *) {
+        pactl({QStringLiteral("set-default-sink"), *before});
+        pactl({QStringLiteral("unload-module"), *module});
+    });
+    ASSERT_TRUE(pactl({QStringLiteral("set-default-sink"), sink}));
+
+    auto *p = open<MicrophoneAndSpeakerViewController>();
+    p->StartButtonPressed();
+    // The microphone hears the first tone: both streams are open.
+    ASSERT_TRUE(waitFor([] { return SCListener::sharedListener().storedBytes() > 0; }));
+    ASSERT_TRUE(pactl({QStringLiteral("set-default-sink"), other}));
+    ASSERT_TRUE(waitFor([] { return row("Microphone") != -1 && row("RightSpeaker") != -1; }));
+    EXPECT_EQ(row("LeftSpeaker"), 1);
+    EXPECT_EQ(row("RightSpeaker"), 1);
+    EXPECT_EQ(row("Microphone"), 1);
+}
+
+// Another Corvane process on the same server plays each left tone together
+// with this one's: with this machine's left speaker dead, none of it reaches
+// this machine's microphone.
+TEST_F(AudioPageTest, AnotherProcesssTonesAreNotHeard)
+{
+    QProcess other;
+    other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvane_soundchild"),
+                {Settings::instance().resourceDir});
+    ASSERT_TRUE(other.waitForStarted(30000));
+    QStringList said;
+    const auto hear = [&] {
+        while (other.canReadLine()) said << QString::fromUtf8(other.readLine()).trimmed();
+    };
+    ASSERT_TRUE(waitFor(
+        [&] {
+            hear();
+            return !said.isEmpty();
+        },
+        60000));
+    ASSERT_EQ(said.takeFirst(), QStringLiteral("ready"));
+
+    ProfileVariant dead(QStringLiteral("macbookpro-intel-touchbar"), QStringLiteral("audio"), [](QJsonObject &a) {
+        a.insert("speakers", QJsonObject{{"leftDead", true}, {"rightDead", false}});
+    });
+    ASSERT_TRUE(dead.ok());
+    auto *p = open<MicrophoneAndSpeakerViewController>(dead.path());
+    const QString tones = Settings::instance().resourceDir + QStringLiteral("/tones/");
+    int sent = 0;
+    QObject::connect(&p->runner(), &ToneRunner::toneStarted, &other, [&] {
+        const ToneRun &run = p->runner().run();
+        if (run.channel() != ToneRun::Left) return;
+        other.write((tones + QString::number(run.tone(run.fileNumber())) + QStringLiteral(".wav -1\n")).toUtf8());
+        ++sent;
+    });
+    p->StartButtonPressed();
+    ASSERT_TRUE(waitFor([] { return row("Microphone") != -1 && row("RightSpeaker") != -1; }));
+    EXPECT_EQ(row("LeftSpeaker"), 0);
+    EXPECT_EQ(row("RightSpeaker"), 1);
+    EXPECT_EQ(row("Microphone"), 1);
+
+    // The other process did play every left tone.
+    EXPECT_EQ(sent, 6);
+    EXPECT_TRUE(waitFor([&] {
+        hear();
+        return said.size() >= sent;
+    }));
+    EXPECT_EQ(said, QStringList(sent, QStringLiteral("played")));
+    other.closeWriteChannel();
+    EXPECT_TRUE(other.waitForFinished(30000));
 }

@@ -28,7 +28,6 @@ protected:
         const QByteArray dir = s_dir->path().toUtf8();
         qputenv("PULSE_RUNTIME_PATH", dir);
         qputenv("PULSE_SERVER", "unix:" + dir + "/native");
-        qputenv("CORVANE_SOUND_SINK", "corvane_gone");
         s_server = std::make_unique<QProcess>();
         s_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         s_server->start(

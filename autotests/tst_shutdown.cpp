@@ -1,6 +1,7 @@
 // The application as a process: its command line, SIGTERM ending it the
-// ordinary way (termination trace line and the trace log's last batch), and a
-// crash or SIGKILL during the temperature item leaving no load process behind.
+// ordinary way (termination trace line and the trace log's last batch), also
+// while the sound server does not answer, and a crash or SIGKILL during the
+// temperature item leaving no load process behind.
 #include <gtest/gtest.h>
 #include "autotests/support/ProcessProbe.h"
 #include "autotests/support/ProfileVariant.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <optional>
 
 namespace {
 const QString kApp = QStringLiteral(CORVANE_APP_BINARY);
@@ -339,4 +341,127 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
     }
     outside->kill();
     outside->waitForFinished();
+}
+
+namespace {
+// A sound server of the test's own, in a folder of its own; at the end let go
+// on and ended, by its id.
+struct OwnSoundServer {
+    QTemporaryDir dir;
+    QProcess server;
+    QString address() const { return QStringLiteral("unix:") + dir.path() + QStringLiteral("/native"); }
+    QProcessEnvironment environment(QProcessEnvironment env) const
+    {
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir.path());
+        env.insert(QStringLiteral("PULSE_SERVER"), address());
+        return env;
+    }
+    // pactl's answer from this server; nullopt when it fails.
+    std::optional<QString> pactl(const QStringList &args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+        p.start(QStringLiteral("pactl"), args);
+        if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            p.kill();
+            p.waitForFinished();
+            return std::nullopt;
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    bool start()
+    {
+        if (!dir.isValid()) return false;
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(QStringLiteral("pulseaudio"),
+                     {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                      QStringLiteral("--use-pid-file=false"), QStringLiteral("--system=false"),
+                      QStringLiteral("--log-level=error"), QStringLiteral("-L"),
+                      QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(dir.path())});
+        return server.waitForStarted(60000)
+               && QTest::qWaitFor([this] { return pactl({QStringLiteral("info")}).has_value(); }, 60000);
+    }
+    ~OwnSoundServer()
+    {
+        if (server.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(server.processId()), SIGCONT);
+        server.kill();
+        server.waitForFinished(60000);
+    }
+};
+}   // namespace
+
+// SIGTERM while the sound server has stopped answering (stopped, not gone)
+// during the microphone-and-speakers item: the process ends all the same,
+// within a bound, and the ordinary way.
+TEST(Shutdown, SigtermEndsWhileTheSoundServerDoesNotAnswer)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"))
+        << "this test drives the application's window: it needs an X display";
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}), 0) << "xdotool is needed";
+    OwnSoundServer sound;
+    ASSERT_TRUE(sound.start()) << "no sound server of the test's own";
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile code(dir.filePath("code"));
+    ASSERT_TRUE(code.open(QIODevice::WriteOnly));
+    code.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    code.write(standIn.entranceCode().toUtf8() + "\n");
+    code.close();
+    // An exam of the microphone-and-speakers group alone.
+    standIn.script({{"path", "/api/app/exam/start"},
+                    {"json", QJsonObject{{"RESULT", 0},
+                                         {"EXAM_TOKEN", "sound-token"},
+                                         {"MACBOOK_INFO", QJsonObject{{"TOUCH_BAR", 1}, {"FORCE_TOUCH", 1}}},
+                                         {"EXAM_RULE", QJsonObject{{"EXAM_AUTO_ITEMS", QJsonArray{1004, 1005, 1006}},
+                                                                   {"EXAM_MANUAL_ITEMS", QJsonArray{}}}},
+                                         {"EXAM_CONFIG", QJsonObject{}}}}});
+    const QString start =
+        standIn.baseUrl() + "quarrow/api/recycle/start?action=start_exam&access_token=a1&refresh_token=r1";
+    standIn.script(
+        {{"path", "/quarrow/api/recycle/login"},
+         {"raw", QStringLiteral("<html><body><script>location.href = '%1';</script></body></html>").arg(start)},
+         {"content_type", "text/html; charset=utf-8"}});
+
+    QProcess app;
+    QProcessEnvironment env = sound.environment(environmentFor(standIn));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    app.setProcessEnvironment(env);
+    app.start(kApp, {"--entrance-code-file", code.fileName()});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const qint64 pid = app.processId();
+    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/start", 1, 60000));
+    ASSERT_TRUE(standIn.waitForRequests("/quarrow/api/recycle/login", 1, 30000));
+    QString window;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(window = mainWindowOf(pid)).isEmpty(); }, 20000));
+    // The operator's clicks, as above: Start, then AutoRun; the group is the exam's first item.
+    const auto playing = [&] {
+        const std::optional<QString> inputs =
+            sound.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+        return inputs && !inputs->isEmpty();
+    };
+    bool tones = false;
+    for (int attempt = 0; attempt < 6 && !tones; ++attempt) {
+        QTest::qWait(2000);
+        const QSize size = sizeOf(window);
+        clickAt(window, size.width() / 2, size.height() - 45);
+        QTest::qWait(2000);
+        clickAt(window, 120, 60);
+        tones = QTest::qWaitFor(playing, 8000);
+    }
+    ASSERT_TRUE(tones) << "the item's tones did not start";
+
+    ASSERT_EQ(::kill(pid_t(sound.server.processId()), SIGSTOP), 0);
+    app.terminate();   // SIGTERM
+    const bool ended = app.waitForFinished(30000);
+    if (!ended) {
+        app.kill();
+        app.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the process ran on after SIGTERM while the sound server did not answer";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
 }

@@ -1,7 +1,9 @@
-# Sourced by the test scripts. Sound: the simulated Mac plays its tones into a
-# null sink of the sound server and captures that sink's monitor. When no
-# server runs, a private one does, in a folder of its own, for this run only;
-# it ends with the script (call private_pulse_stop from an EXIT trap).
+# Sourced by the test scripts. Sound: each Corvane process plays its tones into
+# a null sink of its own on the sound server (corvane_sim_<pid>, which it loads
+# itself) and captures that sink's monitor. When no server runs, a private one
+# does, in a folder of its own, for this run only, with a null sink
+# corvane_sim as its default for any other sound; it ends with the script
+# (call private_pulse_stop from an EXIT trap).
 PULSE_PID=
 PULSE_DIR=
 private_pulse_start() {

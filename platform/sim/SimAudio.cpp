@@ -8,10 +8,12 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QtEndian>
-#include <pulse/simple.h>
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
+#include <pulse/stream.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,58 +26,267 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// A stream or a request that makes no progress for this long means the sound
+// server is lost (a server that stopped answering, not only one that ended):
+// a stream towards a null sink moves every 100 ms or so, and a connection
+// answers in milliseconds, so 3 s is not mere load.
+constexpr auto kStallBound = std::chrono::seconds(3);
+// The application's end waits this long for the sound threads, then for each
+// pactl it runs, and no longer: a server that does not answer keeps nothing waiting.
+constexpr auto kQuitBound = std::chrono::seconds(2);
+// A pactl still running after this talks to a server that does not answer: it is ended, by its id.
+constexpr int kPactlBoundMs = 3000;
+
+// Cleared when the application ends: every wait on the server gives up.
+std::atomic<bool> g_running{true};
+
 QJsonObject audioSection() { return MachineProfile::current().section(QStringLiteral("audio")).toObject(); }
 
+// ---------------------------------------------------------------- the server
+
+// A connection to the sound server driven by the thread that made it, on a
+// main loop of its own. Every wait polls at most 20 ms at a time: it ends
+// when told to stop, and gives up when the server makes no progress for
+// kStallBound. Nothing here ever blocks on the server, so a thread using it
+// always comes back.
+class PulseLink {
+public:
+    enum class Step { Pending, Done, Broken };
+    explicit PulseLink(const std::atomic<bool> &going) : m_going(going) {}
+    ~PulseLink()
+    {
+        // None of these waits for the server.
+        if (m_stream) {
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        if (m_loop) pa_mainloop_free(m_loop);
+    }
+    PulseLink(const PulseLink &) = delete;
+    PulseLink &operator=(const PulseLink &) = delete;
+
+    bool going() const { return m_going.load() && g_running.load(); }
+
+    // Connected; false when no server can be reached or it does not answer.
+    bool connect()
+    {
+        m_loop = pa_mainloop_new();
+        if (!m_loop) return false;
+        m_context = pa_context_new(pa_mainloop_get_api(m_loop), "Corvane");
+        if (!m_context || pa_context_connect(m_context, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) return false;
+        return waitFor([this] {
+            const pa_context_state_t s = pa_context_get_state(m_context);
+            if (s == PA_CONTEXT_READY) return Step::Done;
+            return PA_CONTEXT_IS_GOOD(s) ? Step::Pending : Step::Broken;
+        });
+    }
+
+    // Whether the server has a sink of that name; nullopt when it does not answer.
+    std::optional<bool> hasSink(const QByteArray &name)
+    {
+        struct Answer {
+            bool found = false;
+            bool done = false;
+        } answer;
+        pa_operation *op = pa_context_get_sink_info_by_name(
+            m_context, name.constData(),
+            [](pa_context *, const pa_sink_info *info, int eol, void *data) {
+                auto *a = static_cast<Answer *>(data);
+                if (info) a->found = true;
+                if (eol != 0) a->done = true;   // the end, or no such sink
+            },
+            &answer);
+        if (!op) return std::nullopt;
+        const bool answered = waitFor([&answer] { return answer.done ? Step::Done : Step::Pending; });
+        // Not answered: the callback must never run with the answer gone.
+        if (!answered) pa_operation_cancel(op);
+        pa_operation_unref(op);
+        if (!answered) return std::nullopt;
+        return answer.found;
+    }
+
+    // A stream on the named device only: never the default, and never moved
+    // to another device by the server (a changed default, a restored route).
+    bool open(pa_stream_direction_t direction, const QByteArray &device, int rate, int channels, int bufferBytes)
+    {
+        const pa_sample_spec spec{PA_SAMPLE_S16LE, quint32(rate), quint8(channels)};
+        pa_buffer_attr attr;
+        attr.maxlength = quint32(-1);
+        attr.prebuf = quint32(-1);
+        attr.minreq = quint32(-1);
+        // Small buffers: a tone's end is heard when it is reported, a buffer arrives when it is captured.
+        attr.tlength = direction == PA_STREAM_PLAYBACK ? quint32(bufferBytes) : quint32(-1);
+        attr.fragsize = direction == PA_STREAM_RECORD ? quint32(bufferBytes) : quint32(-1);
+        m_stream = pa_stream_new(m_context, direction == PA_STREAM_PLAYBACK ? "tone" : "microphone", &spec, nullptr);
+        if (!m_stream) return false;
+        const auto flags = pa_stream_flags_t(PA_STREAM_DONT_MOVE | PA_STREAM_INTERPOLATE_TIMING
+                                             | PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
+        const int r = direction == PA_STREAM_PLAYBACK
+                          ? pa_stream_connect_playback(m_stream, device.constData(), &attr, flags, nullptr, nullptr)
+                          : pa_stream_connect_record(m_stream, device.constData(), &attr, flags);
+        if (r < 0) return false;
+        return waitFor([this] { return streamStep(PA_STREAM_READY); });
+    }
+
+    enum class Outcome { Done, Stopped, Lost };
+
+    // Writes all of data as the server asks for it.
+    Outcome write(const char *data, std::size_t size)
+    {
+        std::size_t at = 0;
+        Clock::time_point progress = Clock::now();
+        while (at < size) {
+            if (!going()) return Outcome::Stopped;
+            if (streamStep(PA_STREAM_READY) != Step::Done) return Outcome::Lost;
+            const std::size_t room = pa_stream_writable_size(m_stream);
+            if (room == std::size_t(-1)) return Outcome::Lost;
+            if (room > 0) {
+                const std::size_t n = std::min(room, size - at);
+                if (pa_stream_write(m_stream, data + at, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return Outcome::Lost;
+                at += n;
+                progress = Clock::now();
+                continue;
+            }
+            if (Clock::now() - progress > kStallBound || !iterate()) return Outcome::Lost;
+        }
+        return Outcome::Done;
+    }
+
+    // Waits until what was written has played out.
+    Outcome drain()
+    {
+        int ok = -1;
+        pa_operation *op = pa_stream_drain(
+            m_stream, [](pa_stream *, int success, void *data) { *static_cast<int *>(data) = success; }, &ok);
+        if (!op) return Outcome::Lost;
+        const bool drained = waitFor([this, &ok] {
+            if (ok >= 0) return Step::Done;
+            return streamStep(PA_STREAM_READY) == Step::Broken ? Step::Broken : Step::Pending;
+        });
+        if (!drained) pa_operation_cancel(op);
+        pa_operation_unref(op);
+        if (drained) return ok > 0 ? Outcome::Done : Outcome::Lost;
+        return going() ? Outcome::Lost : Outcome::Stopped;
+    }
+
+    // Appends what the server recorded to out, waiting for at least some.
+    Outcome read(QByteArray &out)
+    {
+        Clock::time_point progress = Clock::now();
+        for (;;) {
+            if (!going()) return Outcome::Stopped;
+            if (streamStep(PA_STREAM_READY) != Step::Done) return Outcome::Lost;
+            const void *data = nullptr;
+            std::size_t n = 0;
+            if (pa_stream_peek(m_stream, &data, &n) < 0) return Outcome::Lost;
+            if (n > 0) {
+                // No data with a size is a hole in the recording: silence.
+                if (data) out.append(static_cast<const char *>(data), qsizetype(n));
+                else out.append(qsizetype(n), '\0');
+                pa_stream_drop(m_stream);
+                return Outcome::Done;
+            }
+            if (Clock::now() - progress > kStallBound || !iterate()) return Outcome::Lost;
+        }
+    }
+
+private:
+    Step streamStep(pa_stream_state_t wanted) const
+    {
+        const pa_stream_state_t s = pa_stream_get_state(m_stream);
+        if (s == wanted) return Step::Done;
+        return PA_STREAM_IS_GOOD(s) ? Step::Pending : Step::Broken;
+    }
+    bool iterate()
+    {
+        // In microseconds; the poll returns early on anything from the server.
+        return pa_mainloop_prepare(m_loop, 20000) >= 0 && pa_mainloop_poll(m_loop) >= 0
+               && pa_mainloop_dispatch(m_loop) >= 0;
+    }
+    // Runs the loop until step() is done; false when it broke, the server
+    // made no progress for kStallBound, or this was told to stop.
+    bool waitFor(const std::function<Step()> &step)
+    {
+        const Clock::time_point deadline = Clock::now() + kStallBound;
+        for (;;) {
+            const Step s = step();
+            if (s != Step::Pending) return s == Step::Done;
+            if (!going() || Clock::now() > deadline || !iterate()) return false;
+        }
+    }
+
+    const std::atomic<bool> &m_going;
+    pa_mainloop *m_loop = nullptr;
+    pa_context *m_context = nullptr;
+    pa_stream *m_stream = nullptr;
+};
+
+// A thread of the sound code, and word of its end once everything it held is gone.
+struct SoundThread {
+    std::thread thread;
+    std::shared_future<void> ended;
+};
+
+SoundThread startSoundThread(std::function<void()> fn)
+{
+    std::promise<void> promise;
+    SoundThread t;
+    t.ended = promise.get_future().share();
+    t.thread = std::thread([fn = std::move(fn), promise = std::move(promise)]() mutable {
+        fn();
+        fn = nullptr;   // what it held ends before its end is told
+        promise.set_value();
+    });
+    return t;
+}
+
+// Joined when it ends by the deadline; otherwise left to end by itself. It
+// owns what it uses (or uses what lives to the process's end), so nothing
+// goes from under it.
+void joinBy(SoundThread &t, Clock::time_point deadline)
+{
+    if (!t.thread.joinable()) return;
+    if (t.ended.wait_until(deadline) == std::future_status::ready) t.thread.join();
+    else t.thread.detach();
+}
+
 // ---------------------------------------------------------------- the sink
+
+void soundEnds();
+
+// Once, at the first use of sound: the end of the application runs soundEnds()
+// while Qt still runs (the threads post to it).
+void ensureEndRoutine()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { qAddPostRoutine(soundEnds); });
+}
 
 // Whether the server offers our sink is found out on a thread of its own:
 // connecting to the server and loading a module take a while, and the main
 // thread never waits for them unless it asks for the answer itself. The
-// answer is kept until a stream cannot be opened after all (the server went
-// away): then the next use asks again.
+// answer is kept until a stream cannot be opened or makes no progress after
+// all (the server went away or stopped answering): then the next use asks again.
 struct SinkModule {
     QMutex mutex;
-    std::thread checker;   // under mutex
+    SoundThread checker;   // under mutex
     std::shared_future<bool> answer;   // under mutex
     bool stale = false;   // under mutex: the answer no longer holds
-    bool exitRoutine = false;   // under mutex
     QList<int> loaded;   // under mutex: modules this process loaded, in order
     std::optional<bool> known;   // under mutex, once the answer is there
     QList<std::function<void(bool)>> waiting;   // under mutex; run on the main thread
-    ~SinkModule()
-    {
-        if (checker.joinable()) checker.join();
-    }
 };
 SinkModule &sinkModule()
 {
-    static SinkModule m;
-    return m;
-}
-
-// A stream on the sound server: playback into our sink, or a recording of its monitor.
-pa_simple *openStream(pa_stream_direction_t direction, const QByteArray &device, int rate, int channels,
-                      int bufferBytes)
-{
-    const pa_sample_spec spec{PA_SAMPLE_S16LE, quint32(rate), quint8(channels)};
-    pa_buffer_attr attr;
-    attr.maxlength = quint32(-1);
-    attr.prebuf = quint32(-1);
-    attr.minreq = quint32(-1);
-    // Small buffers: a tone's end is heard when it is reported, a buffer arrives when it is captured.
-    attr.tlength = direction == PA_STREAM_PLAYBACK ? quint32(bufferBytes) : quint32(-1);
-    attr.fragsize = direction == PA_STREAM_RECORD ? quint32(bufferBytes) : quint32(-1);
-    int error = 0;
-    return pa_simple_new(nullptr, "Corvane", direction, device.constData(),
-                         direction == PA_STREAM_PLAYBACK ? "tone" : "microphone", &spec, nullptr, &attr, &error);
-}
-
-bool sinkPresent()
-{
-    pa_simple *s = openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), 44100, 2, 4096);
-    if (!s) return false;
-    pa_simple_free(s);
-    return true;
+    // Never destroyed: a checker left to end by itself at the application's end may still use it.
+    static SinkModule *m = new SinkModule;
+    return *m;
 }
 
 // Loads a module on the sound server; its index, or -1.
@@ -84,7 +295,7 @@ int loadModule(const QStringList &args)
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral("pactl"), QStringList{QStringLiteral("load-module")} + args);
-    if (!p.waitForFinished(3000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+    if (!p.waitForFinished(kPactlBoundMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         if (p.state() != QProcess::NotRunning) {
             p.kill();
             p.waitForFinished(1000);
@@ -96,26 +307,15 @@ int loadModule(const QStringList &args)
     return ok ? index : -1;
 }
 
-// Only the modules this process loaded are unloaded, by their index, last first, while Qt still runs.
-void unloadOwnModules()
+// The pactl runs for the volumes still under way (main thread).
+QList<QPointer<QProcess>> &pactlsRunning()
 {
-    SinkModule &m = sinkModule();
-    std::thread checker;
-    {
-        QMutexLocker lock(&m.mutex);
-        checker.swap(m.checker);
-    }
-    if (checker.joinable()) checker.join();
-    QList<int> modules;
-    {
-        QMutexLocker lock(&m.mutex);
-        modules.swap(m.loaded);
-    }
-    for (auto it = modules.crbegin(); it != modules.crend(); ++it)
-        QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::number(*it)});
+    static QList<QPointer<QProcess>> running;
+    return running;
 }
 
-// Runs pactl on our own sink without waiting for it; done() once it has ended.
+// Runs pactl on our own sink without waiting for it; done() once it has
+// ended, or was ended after kPactlBoundMs (a server that does not answer).
 void pactlLater(const QStringList &args, std::function<void()> done)
 {
     auto *p = new QProcess();
@@ -131,19 +331,50 @@ void pactlLater(const QStringList &args, std::function<void()> done)
         p->deleteLater();
         done();
     });
+    QTimer::singleShot(kPactlBoundMs, p, [p] { p->kill(); });
+    pactlsRunning().removeAll(nullptr);
+    pactlsRunning() << p;
     p->start(QStringLiteral("pactl"), args);
+}
+
+// Runs pactl and waits for it at most kQuitBound; ended by its id after that.
+void pactlBounded(const QStringList &args)
+{
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(QStringLiteral("pactl"), args);
+    if (!p.waitForFinished(int(std::chrono::milliseconds(kQuitBound).count())) && p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(1000);
+    }
+}
+
+enum class SinkState { Present, Absent, Unreachable };
+
+SinkState sinkState()
+{
+    static const std::atomic<bool> always{true};   // only the application's end stops this
+    PulseLink link(always);
+    if (!link.connect()) return SinkState::Unreachable;
+    const std::optional<bool> has = link.hasSink(SimSound::sinkName().toUtf8());
+    if (!has) return SinkState::Unreachable;
+    return *has ? SinkState::Present : SinkState::Absent;
 }
 
 bool findOrLoadSink()
 {
-    if (sinkPresent()) return true;
+    const SinkState state = sinkState();
+    if (state == SinkState::Present) return true;
     {
         // Our sink is gone, and with it any module of ours (a server that
         // ended): those indices may name another's module now.
         QMutexLocker lock(&sinkModule().mutex);
         sinkModule().loaded.clear();
     }
-    // The server lacks our sink: load one, if a server runs at all.
+    // A server that does not answer is not asked to load anything.
+    if (state == SinkState::Unreachable || !g_running.load()) return false;
     const int index =
         loadModule({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + SimSound::sinkName()});
     if (index < 0) return false;
@@ -151,26 +382,22 @@ bool findOrLoadSink()
         QMutexLocker lock(&sinkModule().mutex);
         sinkModule().loaded << index;
     }
-    return sinkPresent();
+    return sinkState() == SinkState::Present;
 }
 
 std::shared_future<bool> sinkCheck()
 {
+    ensureEndRoutine();
     SinkModule &m = sinkModule();
     QMutexLocker lock(&m.mutex);
     if (m.answer.valid() && !m.stale) return m.answer;
     // A stale answer was given, so its checker no longer needs the lock.
-    if (m.checker.joinable()) m.checker.join();
-    if (!m.exitRoutine) {
-        m.exitRoutine = true;
-        // Joined, and our modules unloaded, while Qt still runs.
-        qAddPostRoutine(unloadOwnModules);
-    }
+    if (m.checker.thread.joinable()) m.checker.thread.join();
     m.stale = false;
     m.known.reset();
-    std::promise<bool> promise;
-    m.answer = promise.get_future().share();
-    m.checker = std::thread([&m, promise = std::move(promise)]() mutable {
+    auto promise = std::make_shared<std::promise<bool>>();
+    m.answer = promise->get_future().share();
+    m.checker = startSoundThread([&m, promise] {
         const bool available = findOrLoadSink();
         QList<std::function<void(bool)>> waiting;
         {
@@ -178,8 +405,8 @@ std::shared_future<bool> sinkCheck()
             m.known = available;
             waiting.swap(m.waiting);
         }
-        promise.set_value(available);
-        if (waiting.isEmpty()) return;
+        promise->set_value(available);
+        if (waiting.isEmpty() || !g_running.load()) return;
         if (ThreadMailbox *box = ThreadMailbox::main())
             box->post([waiting, available] {
                 for (const auto &fn : waiting) fn(available);
@@ -188,8 +415,8 @@ std::shared_future<bool> sinkCheck()
     return m.answer;
 }
 
-// A stream could not be opened although the server had offered our sink:
-// the next use asks the server again.
+// A stream could not be opened or stalled although the server had offered
+// our sink: the next use asks the server again.
 void forgetSink()
 {
     SinkModule &m = sinkModule();
@@ -201,7 +428,7 @@ void forgetSink()
 bool waitForSink(const std::atomic<bool> &go)
 {
     const std::shared_future<bool> answer = sinkCheck();
-    while (go.load())
+    while (go.load() && g_running.load())
         if (answer.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) return answer.get();
     return false;
 }
@@ -282,68 +509,107 @@ MicFaults micFaults()
 
 // Threads told to end are joined here, on a thread of this file's own, so
 // that the window never waits for a read, a write or a connection to the
-// sound server to finish. At the application's end every one is waited for.
+// sound server to finish. At the application's end they are waited for
+// until a deadline; any still running then ends by itself.
 class Reaper {
 public:
     static Reaper &instance()
     {
-        static Reaper r;
-        return r;
+        // Never destroyed: its joiner may outlive the application's end.
+        static Reaper *r = new Reaper;
+        return *r;
     }
-    void hand(std::thread t)
+    void hand(SoundThread t)
     {
-        if (!t.joinable()) return;
+        if (!t.thread.joinable()) return;
         std::unique_lock lock(m_lock);
         if (m_finished) {
-            // The application is ending: wait here.
+            // The application is ending: a thread just told to stop ends at once, or is left to end.
             lock.unlock();
-            t.join();
+            joinBy(t, Clock::now() + kQuitBound);
             return;
         }
         if (!m_joiner.joinable()) {
-            // Waited for while Qt still runs (the threads post to it).
-            qAddPostRoutine([] { Reaper::instance().finish(); });
+            ensureEndRoutine();
             m_joiner = std::thread([this] { joinAll(); });
         }
         m_queue.push_back(std::move(t));
-        m_wake.notify_one();
+        m_wake.notify_all();
     }
-    void finish()
+    void finish(Clock::time_point deadline)
     {
-        {
-            std::lock_guard lock(m_lock);
-            if (m_finished) return;
-            m_finished = true;
-            m_wake.notify_one();
+        std::unique_lock lock(m_lock);
+        if (m_finished) return;
+        m_finished = true;
+        m_wake.notify_all();
+        if (!m_joiner.joinable()) return;
+        if (m_wake.wait_until(lock, deadline, [this] { return m_idle && m_queue.empty(); })) {
+            lock.unlock();
+            m_joiner.join();
+        } else {
+            m_joiner.detach();
         }
-        if (m_joiner.joinable()) m_joiner.join();
     }
-    ~Reaper() { finish(); }
 
 private:
     void joinAll()
     {
         std::unique_lock lock(m_lock);
         for (;;) {
+            m_idle = true;
+            m_wake.notify_all();
             m_wake.wait(lock, [this] { return m_finished || !m_queue.empty(); });
             if (m_queue.empty()) return;
-            std::thread t = std::move(m_queue.front());
+            m_idle = false;
+            SoundThread t = std::move(m_queue.front());
             m_queue.pop_front();
             lock.unlock();
-            t.join();
+            t.ended.wait();
+            t.thread.join();
             lock.lock();
         }
     }
     std::mutex m_lock;
     std::condition_variable m_wake;
-    std::deque<std::thread> m_queue;
+    std::deque<SoundThread> m_queue;
     std::thread m_joiner;
+    bool m_idle = true;
     bool m_finished = false;
 };
 
+// The end of the application, while Qt still runs: every wait on the server
+// gives up, the sound threads get until a deadline, volumes still being set
+// are ended, and the modules this process loaded are unloaded, by their
+// index, last first, each given a bounded time.
+void soundEnds()
+{
+    g_running.store(false);
+    const Clock::time_point deadline = Clock::now() + kQuitBound;
+    Reaper::instance().finish(deadline);
+    SoundThread checker;
+    {
+        QMutexLocker lock(&sinkModule().mutex);
+        std::swap(checker, sinkModule().checker);
+    }
+    joinBy(checker, deadline);
+    for (const QPointer<QProcess> &p : std::as_const(pactlsRunning())) {
+        if (!p || p->state() == QProcess::NotRunning) continue;
+        p->kill();
+        p->waitForFinished(1000);
+    }
+    QList<int> modules;
+    {
+        QMutexLocker lock(&sinkModule().mutex);
+        modules.swap(sinkModule().loaded);
+    }
+    for (auto it = modules.crbegin(); it != modules.crend(); ++it)
+        pactlBounded({QStringLiteral("unload-module"), QString::number(*it)});
+}
+
 // Records the sink's monitor on a thread of its own: applies the
 // microphone's faults, meters, and cuts the stream into buffers. Each start
-// has a capture of its own; a stopped one ends on its thread by itself.
+// has a capture of its own; a stopped one ends on its thread by itself, and
+// one that stalls ends there too (the server is lost; the next use asks again).
 class SimCaptureQueue : public AudioCaptureQueue {
 public:
     SimCaptureQueue(double sampleRate, int bufferBytes, AudioInput::BufferFilled filled)
@@ -362,13 +628,18 @@ public:
         // answered; a stream that cannot be opened ends the capture there.
         auto run = std::make_shared<Run>();
         m_run = run;
-        m_thread = std::thread([run, rate = m_rate, bytes = m_bufferBytes, filled = m_filled, faults = micFaults()] {
-            const bool sink = waitForSink(run->going);
-            pa_simple *s = sink ? openStream(PA_STREAM_RECORD, monitor(), rate, 1, 4096) : nullptr;
-            if (s) capture(*run, s, faults, rate, bytes, filled);
-            else if (sink) forgetSink();
-            run->running.store(false);
-        });
+        m_thread =
+            startSoundThread([run, rate = m_rate, bytes = m_bufferBytes, filled = m_filled, faults = micFaults()] {
+                if (waitForSink(run->going)) {
+                    PulseLink link(run->going);
+                    const bool open = link.connect() && link.open(PA_STREAM_RECORD, monitor(), rate, 1, 4096);
+                    const PulseLink::Outcome end =
+                        open ? capture(*run, link, faults, rate, bytes, filled)
+                             : (link.going() ? PulseLink::Outcome::Lost : PulseLink::Outcome::Stopped);
+                    if (end == PulseLink::Outcome::Lost) forgetSink();
+                }
+                run->running.store(false);
+            });
         return true;
     }
     void stop() override
@@ -384,6 +655,7 @@ public:
             m_run.reset();
         }
         Reaper::instance().hand(std::move(m_thread));
+        m_thread = {};
     }
     bool isRunning() const override { return m_run && m_run->running.load(); }
     AudioLevel level() const override
@@ -402,82 +674,84 @@ private:
         bool open = true;   // under deliver: buffers may still be handed over
     };
     static QByteArray monitor() { return SimSound::sinkName().toUtf8() + ".monitor"; }
-    static void capture(Run &run, pa_simple *s, MicFaults faults, int rate, int bufferBytes,
-                        const AudioInput::BufferFilled &filled)
+    static PulseLink::Outcome capture(Run &run, PulseLink &link, MicFaults faults, int rate, int bufferBytes,
+                                      const AudioInput::BufferFilled &filled)
     {
-        std::vector<qint16> chunk(2048);
+        constexpr qsizetype chunkBytes = 4096;
+        QByteArray raw;
         QByteArray pending;
         quint64 sample = 0;
-        int error = 0;
-        while (run.going.load()) {
-            if (pa_simple_read(s, chunk.data(), chunk.size() * 2, &error) < 0) break;
-            double sum = 0.0;
-            int top = 0;
-            for (qint16 &x : chunk) {
-                double v = faults.dead ? 0.0 : double(x);
-                if (faults.hum > 0.0)
-                    v += faults.hum * 32767.0 * std::sin(2.0 * M_PI * faults.humHz * double(sample) / double(rate));
-                if (faults.noise > 0.0)
-                    v += faults.noise * 32767.0 * (2.0 * QRandomGenerator::global()->generateDouble() - 1.0);
-                ++sample;
-                const int q = int(std::clamp(std::lround(v), -32768L, 32767L));
-                x = qint16(q);
-                top = std::max(top, std::abs(q));
-                sum += double(q) * double(q);
-            }
-            run.peak.store(float(top) / 32768.0f);
-            run.average.store(float(std::sqrt(sum / double(chunk.size())) / 32768.0));
-            pending.append(reinterpret_cast<const char *>(chunk.data()), qsizetype(chunk.size() * 2));
-            while (pending.size() >= bufferBytes) {
-                {
-                    std::lock_guard lock(run.deliver);
-                    if (!run.open) break;
-                    filled(reinterpret_cast<const qint16 *>(pending.constData()), std::size_t(bufferBytes));
+        for (;;) {
+            const PulseLink::Outcome got = link.read(raw);
+            if (got != PulseLink::Outcome::Done) return got;
+            while (raw.size() >= chunkBytes) {
+                auto *chunk = reinterpret_cast<qint16 *>(raw.data());
+                const int count = int(chunkBytes / 2);
+                double sum = 0.0;
+                int top = 0;
+                for (int i = 0; i < count; ++i) {
+                    double v = faults.dead ? 0.0 : double(chunk[i]);
+                    if (faults.hum > 0.0)
+                        v += faults.hum * 32767.0 * std::sin(2.0 * M_PI * faults.humHz * double(sample) / double(rate));
+                    if (faults.noise > 0.0)
+                        v += faults.noise * 32767.0 * (2.0 * QRandomGenerator::global()->generateDouble() - 1.0);
+                    ++sample;
+                    const int q = int(std::clamp(std::lround(v), -32768L, 32767L));
+                    chunk[i] = qint16(q);
+                    top = std::max(top, std::abs(q));
+                    sum += double(q) * double(q);
                 }
-                pending.remove(0, bufferBytes);
+                run.peak.store(float(top) / 32768.0f);
+                run.average.store(float(std::sqrt(sum / double(count)) / 32768.0));
+                pending.append(raw.constData(), chunkBytes);
+                raw.remove(0, chunkBytes);
+                while (pending.size() >= bufferBytes) {
+                    {
+                        std::lock_guard lock(run.deliver);
+                        if (!run.open) break;
+                        filled(reinterpret_cast<const qint16 *>(pending.constData()), std::size_t(bufferBytes));
+                    }
+                    pending.remove(0, bufferBytes);
+                }
             }
         }
-        pa_simple_free(s);
     }
 
     int m_rate;
     int m_bufferBytes;
     AudioInput::BufferFilled m_filled;
     std::shared_ptr<Run> m_run;
-    std::thread m_thread;
+    SoundThread m_thread;
 };
 
 // ---------------------------------------------------------------- playback
 
 // Plays on a thread of its own and reports the end once the sound has played
-// out, or that it could not play: the stream did not open or broke off (the
-// sound server went away). A stopped or destroyed playback ends on its
-// thread by itself.
+// out, or that it could not play: the stream did not open, broke off or made
+// no progress for kStallBound (the sound server went away or stopped
+// answering). A stopped or destroyed playback ends on its thread by itself.
 class SimPlayback : public AudioPlayback {
 public:
     SimPlayback(StereoPcm pcm, QObject *context, std::function<void()> finished, std::function<void()> failed)
     {
         QPointer<QObject> ctx(context);
-        m_thread = std::thread(
+        m_thread = startSoundThread(
             [state = m_state, pcm = std::move(pcm), ctx, finished = std::move(finished), failed = std::move(failed)] {
                 const int chunk = pcm.sampleRate * 4 / 20;   // 50 ms
                 const bool sink = waitForSink(state->going);
-                pa_simple *s =
-                    sink ? openStream(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), pcm.sampleRate, 2, chunk * 2)
-                         : nullptr;
-                int error = 0;
-                bool ok = s != nullptr;
-                if (s) {
-                    for (qsizetype at = 0; ok && at < pcm.samples.size() && state->going.load(); at += chunk)
-                        ok = pa_simple_write(s, pcm.samples.constData() + at,
-                                             std::size_t(std::min<qsizetype>(chunk, pcm.samples.size() - at)), &error)
-                             >= 0;
-                    if (ok && state->going.load()) ok = pa_simple_drain(s, &error) >= 0;
-                    else pa_simple_flush(s, &error);
-                    pa_simple_free(s);
+                PulseLink::Outcome end = PulseLink::Outcome::Lost;
+                if (sink) {
+                    PulseLink link(state->going);
+                    if (link.connect()
+                        && link.open(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), pcm.sampleRate, 2, chunk * 2)) {
+                        end = link.write(pcm.samples.constData(), std::size_t(pcm.samples.size()));
+                        if (end == PulseLink::Outcome::Done) end = link.drain();
+                    }
                 }
                 state->playing.store(false);
-                if (!state->going.load()) return;
+                // Stopped, or the application is ending: nothing to report.
+                if (!state->going.load() || !g_running.load()) return;
+                const bool ok = end == PulseLink::Outcome::Done;
                 // Asked again after a stream failed, the server may be gone for good.
                 if (!ok && sink) forgetSink();
                 const std::function<void()> &report = ok ? finished : failed;
@@ -503,7 +777,7 @@ private:
         std::atomic<bool> playing{true};
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
-    std::thread m_thread;
+    SoundThread m_thread;
 };
 
 }   // namespace
@@ -512,9 +786,9 @@ private:
 
 QString SimSound::sinkName()
 {
-    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_.-]{1,64}$"));
-    const QString env = qEnvironmentVariable("CORVANE_SOUND_SINK");
-    return safe.match(env).hasMatch() ? env : QStringLiteral("corvane_sim");
+    // Named for this process: two Corvanes on one server never hear each other.
+    static const QString name = QStringLiteral("corvane_sim_%1").arg(QCoreApplication::applicationPid());
+    return name;
 }
 
 bool SimSound::sinkAvailable() { return sinkCheck().get(); }

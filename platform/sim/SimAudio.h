@@ -1,8 +1,9 @@
 #pragma once
 // The simulated Mac's sound: a real loop through this host's sound server.
-// Tones play into a sink of the simulator's own ("corvane_sim", a null sink)
-// and the microphone captures that sink's monitor, so what the items play
-// comes back through the server at its frequency. The profile's faults (a
+// Tones play into a null sink of this process's own ("corvane_sim_<pid>"),
+// addressed by name and never moved to another device, and the microphone
+// captures that sink's monitor, so what the items play comes back through
+// the server at its frequency and nobody else's sound is heard. The profile's faults (a
 // dead speaker or headphone channel, a dead microphone, hum, noise) are
 // applied on the way; volumes and mute are set on that sink only, never on
 // the host's own output. The profile section "audio" (docs/profiles.md)
@@ -19,11 +20,12 @@
 #include <optional>
 
 namespace SimSound {
-// The sink the simulator plays into ("corvane_sim", or CORVANE_SOUND_SINK).
+// The sink this process plays into: "corvane_sim_" and the process id.
 QString sinkName();
 // Whether the sound server offers that sink; the first call loads a null sink
 // of that name when the server runs without one (unloaded again at exit).
-// The server is asked once, on a thread of its own; this waits for the answer.
+// The server is asked once, on a thread of its own; this waits for the answer
+// (a server that does not answer within a few seconds offers none).
 bool sinkAvailable();
 // The answer if it is there yet; the first call starts asking without waiting.
 std::optional<bool> sinkKnown();

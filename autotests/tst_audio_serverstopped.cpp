@@ -1,0 +1,116 @@
+// The audio items when the sound server stops answering mid-item (stopped,
+// not gone): the items are not available, with a trace line, never failed,
+// and the server is asked again at the next use. The program runs a sound
+// server of its own and stops that one, by its id; it is let go on and ended
+// at the end.
+#include "autotests/support/ItemPageFixture.h"
+#include "core/app/LaunchInventory.h"
+#include "core/base/Settings.h"
+#include "platform/Platform.h"
+#include "platform/sim/SimAudio.h"
+#include "tests/audio_camera/HeadphoneViewController.h"
+#include "tests/audio_camera/MicrophoneAndSpeakerViewController.h"
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class SoundServerStoppedTest : public ItemPageFixture {
+protected:
+    SoundServerStoppedTest() { liveClocks = true; }
+    static void SetUpTestSuite()
+    {
+        s_dir = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(s_dir->isValid());
+        const QByteArray dir = s_dir->path().toUtf8();
+        qputenv("PULSE_RUNTIME_PATH", dir);
+        qputenv("PULSE_SERVER", "unix:" + dir + "/native");
+        s_server = std::make_unique<QProcess>();
+        s_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        s_server->start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+             QStringLiteral("--use-pid-file=false"), QStringLiteral("--system=false"),
+             QStringLiteral("--log-level=error"), QStringLiteral("-L"),
+             QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(s_dir->path())});
+        ASSERT_TRUE(s_server->waitForStarted(60000)) << "pulseaudio does not start";
+        ASSERT_TRUE(QTest::qWaitFor(
+            [] {
+                QProcess info;
+                info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+                return info.waitForFinished(10000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
+            },
+            60000))
+            << "the sound server does not answer";
+        ItemPageFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        ItemPageFixture::TearDownTestSuite();
+        // Our own server, let go on and ended by its id.
+        if (s_server && s_server->state() != QProcess::NotRunning) {
+            ::kill(pid_t(s_server->processId()), SIGCONT);
+            s_server->kill();
+            s_server->waitForFinished(60000);
+        }
+        s_server.reset();
+        s_dir.reset();
+    }
+    template <class Page> Page *open()
+    {
+        machine();
+        LaunchInventory::collectTestTones(Settings::instance().resourceDir + QStringLiteral("/tones"));
+        return make<Page>();
+    }
+    // The bound only guards against a hang: a run of twelve tones takes some 10 s.
+    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 120000); }
+
+    static inline std::unique_ptr<QTemporaryDir> s_dir;
+    static inline std::unique_ptr<QProcess> s_server;
+};
+
+}   // namespace
+
+TEST_F(SoundServerStoppedTest, ItemsAreNotAvailableWhenTheServerStopsAnsweringMidItem)
+{
+    auto *p = open<MicrophoneAndSpeakerViewController>();
+    int tonesPlayed = 0;
+    QObject::connect(&p->runner(), &ToneRunner::toneFinished, p, [&tonesPlayed] { ++tonesPlayed; });
+    p->StartButtonPressed();
+    // Sound flows: a tone has played out through the server.
+    ASSERT_TRUE(waitFor([&] { return tonesPlayed > 0; }));
+    ASSERT_EQ(::kill(pid_t(s_server->processId()), SIGSTOP), 0);
+
+    ASSERT_TRUE(waitFor([&] { return !p->testing(); }));
+    for (const char *k : {"Microphone", "LeftSpeaker", "RightSpeaker"}) EXPECT_EQ(row(k), -2) << k;
+    EXPECT_EQ(
+        traceLines(QStringLiteral("Microphone And Speaker not available: the sound server cannot be reached any more"))
+            .size(),
+        1);
+    page.reset();
+
+    // The next use asks the server again, which still does not answer.
+    auto *h = open<HeadphoneViewController>();
+    auto *out = dynamic_cast<SimAudioOutput *>(Platform::find<AudioOutput>());
+    ASSERT_TRUE(out);
+    out->setHeadphonesPlugged(true);
+    h->StartButtonPressed();
+    ASSERT_TRUE(waitFor([] { return row("Headphone") != -1; }));
+    EXPECT_EQ(row("Headphone"), -2);
+    EXPECT_FALSE(h->testing());
+    EXPECT_EQ(traceLines(QStringLiteral("Headphone not available: no sound server can be reached")).size(), 1);
+    out->setHeadphonesPlugged(false);
+
+    // What the service received: not available, never a failure.
+    using Sent = QList<QPair<int, int>>;
+    EXPECT_TRUE(waitFor([] { return results().size() >= 4; }));
+    Sent sent = results();
+    std::sort(sent.begin(), sent.end());
+    // Microphone 1004, left and right speaker 1005 and 1006, headphones 1007.
+    EXPECT_EQ(sent, (Sent{{1004, -2}, {1005, -2}, {1006, -2}, {1007, -2}}));
+}
