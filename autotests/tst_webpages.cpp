@@ -120,6 +120,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, 15000));
     }
     QString otherOrigin() const { return base().replace("127.0.0.1", "localhost"); }
+    // A partner page replaced at its own address, its new document holding
+    // frames that move the top window to one marker (0 start, 1 back, 2 end).
+    void replacedAtItsOwnAddress(int markerIndex);
 
     QStringList posted;
     QList<int> quits;
@@ -1149,7 +1152,7 @@ TEST_F(WebPages, ThePartnersPageReachedThroughAnotherOriginActsOnItsOwnMove)
 // top window to a marker while the document still loads (its image is slow).
 // Every way of replacing, every frame and every marker: refused. The
 // partner's own new document moving on by itself still acts.
-TEST_F(WebPages, APageReplacedAtItsOwnAddressLetsNoFrameOfAnotherDocumentAct)
+void WebPages::replacedAtItsOwnAddress(int markerIndex)
 {
     acceptOtherOrigin();
     completeExam();
@@ -1236,26 +1239,29 @@ TEST_F(WebPages, APageReplacedAtItsOwnAddressLetsNoFrameOfAnotherDocumentAct)
         EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a marker is never on the wire";
         return didAct;
     };
-    for (const Marker &m : markers) {
-        for (const Frame &f : frames) {
-            for (const QString &how : ways) {
-                SCOPED_TRACE(std::string(m.name) + ", " + f.name + ", " + how.toStdString());
-                visit(m, replacing(how, "frame", f.src(m.address)), false);
-                if (QString(f.name) == "another port") {
-                    const QJsonArray top = s_standIn->requests("/elsewhere/top");
-                    ASSERT_EQ(top.size(), 1);
-                    EXPECT_NE(top.at(0)["port"].toInt(), s_standIn->port());
-                }
+    const Marker &m = markers[markerIndex];
+    for (const Frame &f : frames) {
+        for (const QString &how : ways) {
+            SCOPED_TRACE(std::string(m.name) + ", " + f.name + ", " + how.toStdString());
+            visit(m, replacing(how, "frame", f.src(m.address)), false);
+            if (QString(f.name) == "another port") {
+                const QJsonArray top = s_standIn->requests("/elsewhere/top");
+                ASSERT_EQ(top.size(), 1);
+                EXPECT_NE(top.at(0)["port"].toInt(), s_standIn->port());
             }
         }
     }
-    // The partner's own new document moves on by itself: it acts (each way once, the markers in turn).
-    for (int i = 0; i < ways.size(); ++i) {
-        const Marker &m = markers[i % 3];
+    // The partner's own new document moves on by itself: it acts (each way
+    // once, the markers in turn).
+    for (int i = markerIndex; i < ways.size(); i += 3) {
         SCOPED_TRACE(std::string("the partner's own, ") + m.name + ", " + ways[i].toStdString());
         visit(m, replacing(ways[i], "to", m.address), true);
     }
 }
+
+TEST_F(WebPages, APageReplacedAtItsOwnAddressLetsNoFrameOfAnotherDocumentStart) { replacedAtItsOwnAddress(0); }
+TEST_F(WebPages, APageReplacedAtItsOwnAddressLetsNoFrameOfAnotherDocumentGoBack) { replacedAtItsOwnAddress(1); }
+TEST_F(WebPages, APageReplacedAtItsOwnAddressLetsNoFrameOfAnotherDocumentEnd) { replacedAtItsOwnAddress(2); }
 
 // The first page takes over the warm-up's blank page while that page's own
 // load may still be ending: that end counts for no later load.
