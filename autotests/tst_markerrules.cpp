@@ -16,17 +16,26 @@ const QUrl kEnd("quarrow://?action=end&url=https%3A%2F%2Fpartner.test%2Fthanks")
 const QUrl kPartnerRedirect("https://partner.test/quarrow/recycle/redirect?to=x");
 const QUrl kOtherRedirect("https://other.test/elsewhere/redirect?to=x");
 
+// The engine's navigation types as its reports name them.
+constexpr int Link = 0, Typed = 1, Moved = 6;   // Moved: a redirect, or a page moving on during a load
+
 // One report of the engine, in the order it came.
 struct Step {
     enum Kind { Load, Shown, Ended, Request, Redirect } kind;
     QUrl url;
     QUrl initiator = {};
     bool marker = false;
+    int type = Link;
 };
 Step load(const QUrl &u) { return {Step::Load, u}; }
 Step shown(const QUrl &u) { return {Step::Shown, u}; }
 Step ended(const QUrl &u) { return {Step::Ended, u}; }
-Step request(const QUrl &u, const QUrl &by, bool marker = false) { return {Step::Request, u, by, marker}; }
+Step request(const QUrl &u, const QUrl &by, bool marker = false, int type = Link)
+{
+    return {Step::Request, u, by, marker, type};
+}
+// The application's load (no document, reported as typed) and each address its redirects lead to.
+Step appRequest(const QUrl &u, bool marker = false) { return {Step::Request, u, {}, marker, Typed}; }
 Step redirect(const QUrl &u) { return {Step::Redirect, u, {}, true}; }
 
 V run(const std::vector<Step> &steps)
@@ -38,8 +47,8 @@ V run(const std::vector<Step> &steps)
         case Step::Load: rules.applicationLoad(s.url); break;
         case Step::Shown: rules.documentShown(s.url); break;
         case Step::Ended: rules.loadEnded(s.url); break;
-        case Step::Request: last = rules.request(s.url, s.initiator, s.marker); break;
-        case Step::Redirect: last = rules.underWay() ? rules.redirect(s.url, s.marker) : V::Load; break;
+        case Step::Request: last = rules.request({s.url, s.initiator, s.type, s.type == Typed}, s.marker); break;
+        case Step::Redirect: last = rules.redirect(s.url, s.marker); break;
         }
     }
     return last;
@@ -48,7 +57,7 @@ V run(const std::vector<Step> &steps)
 // The application's load of the partner page, shown (its document is loading).
 std::vector<Step> partnerPageShown(std::vector<Step> then)
 {
-    std::vector<Step> steps{load(kLogin), request(kLogin, {}), shown(kLogin)};
+    std::vector<Step> steps{load(kLogin), appRequest(kLogin), shown(kLogin)};
     steps.insert(steps.end(), then.begin(), then.end());
     return steps;
 }
@@ -77,9 +86,9 @@ TEST(MarkerRules, WhoStartedANavigationDecidesItsMarker)
          partnerPageShown({request(kPartnerRedirect, kPartnerOrigin), redirect(kEnd)}), V::Act},
         {"another origin's redirect from the partner's document",
          partnerPageShown({request(kOtherRedirect, kPartnerOrigin), redirect(kBack)}), V::RefusedHop},
-        {"the application's load redirected to a marker", {load(kLogin), request(kLogin, {}), redirect(kBack)}, V::Act},
+        {"the application's load redirected to a marker", {load(kLogin), appRequest(kLogin), redirect(kBack)}, V::Act},
         {"the application's load redirected through another origin",
-         {load(kLogin), request(kLogin, {}), request(kOtherRedirect, {}), redirect(kBack)},
+         {load(kLogin), appRequest(kLogin), appRequest(kOtherRedirect), redirect(kBack)},
          V::RefusedHop},
         // The partner's page reached through another origin moves on by itself: its own document started it.
         {"the partner's page after another origin's hop, moving on during its load",
@@ -96,8 +105,41 @@ TEST(MarkerRules, WhoStartedANavigationDecidesItsMarker)
          partnerPageShown(
              {request(kOtherRedirect, kPartnerOrigin), shown(QUrl(kLogin.toString() + "#top")), redirect(kBack)}),
          V::RefusedHop},
-        // A request naming no document is the application's only for the address it loads.
+        // A request naming no document is the application's only for the address it loads, as a typed load.
         {"no document, not the application's load", {load(kLogin), request(kBack, {}, true)}, V::RefusedInitiator},
+        {"the application's own load of a marker", {load(kBack), appRequest(kBack, true)}, V::Act},
+        {"a data: frame moving the top window to the address the application loads",
+         {load(kBack), request(kBack, {}, true, Moved)},
+         V::RefusedInitiator},
+        // A document at the same address as the chain's last ends the chain too
+        // (the engine records the commit, with no change of address): a
+        // marker the engine names a redirect then waits for its own report.
+        {"the partner page replaced at its own address, a marker named a redirect",
+         partnerPageShown({request(kLogin, kPartnerOrigin, false, Moved), shown(kLogin), redirect(kBack)}),
+         V::AtItsRequest},
+        {"the partner page replaced at its own address, a frame of another origin",
+         partnerPageShown({request(kLogin, kPartnerOrigin, false, Moved), shown(kLogin), redirect(kBack),
+                           request(kBack, kOther, true, Moved)}),
+         V::RefusedInitiator},
+        {"the partner page replaced at its own address, a data: frame",
+         partnerPageShown({request(kLogin, kPartnerOrigin, false, Moved), shown(kLogin), redirect(kEnd),
+                           request(kEnd, none, true, Moved)}),
+         V::RefusedInitiator},
+        {"the application's page shown again at its own address, a data: frame",
+         {load(kLogin), appRequest(kLogin), shown(kLogin), redirect(kBack), request(kBack, none, true, Moved)},
+         V::RefusedInitiator},
+        {"the partner page replaced at its own address moves on by itself",
+         partnerPageShown({request(kLogin, kPartnerOrigin, false, Moved), shown(kLogin), redirect(kBack),
+                           request(kBack, kPartnerOrigin, true, Moved)}),
+         V::Act},
+        // The engine keeps a request's starter and type across its redirects.
+        {"the partner's new navigation of another type after another origin's hop",
+         partnerPageShown(
+             {request(kOtherRedirect, kPartnerOrigin, false, Link), request(kBack, kPartnerOrigin, true, Moved)}),
+         V::Act},
+        {"another document's marker named a redirect while the partner's chain is under way, at its request",
+         partnerPageShown({request(kPartnerRedirect, kPartnerOrigin), request(kBack, kOther, true)}),
+         V::RefusedInitiator},
         {"not a marker", partnerPageShown({request(kPage, kOther)}), V::Load},
     };
     for (const Case &c : cases) EXPECT_EQ(run(c.steps), c.verdict) << c.name;
@@ -107,19 +149,20 @@ TEST(MarkerRules, AMarkerActsOnceAndNeverAfterAStop)
 {
     MarkerRules rules(kPartner);
     rules.applicationLoad(kPage);
-    rules.request(kPage, {}, false);
+    rules.request({kPage, {}, Typed, true}, false);
     rules.documentShown(kPage);
-    EXPECT_EQ(rules.request(kBack, kPartnerOrigin, true), V::Act);
-    EXPECT_EQ(rules.request(kBack, kPartnerOrigin, true), V::Stopped);
-    EXPECT_EQ(rules.request(kEnd, kPartnerOrigin, true), V::Stopped);
+    EXPECT_EQ(rules.request({kBack, kPartnerOrigin}, true), V::Act);
+    EXPECT_EQ(rules.request({kBack, kPartnerOrigin}, true), V::Stopped);
+    EXPECT_EQ(rules.request({kEnd, kPartnerOrigin}, true), V::Stopped);
+    EXPECT_EQ(rules.redirect(kEnd, true), V::Stopped);
     // A refused marker ends its navigation: the partner's next one is its own.
     MarkerRules other(kPartner);
-    other.request(kOtherRedirect, kPartnerOrigin, false);
+    other.request({kOtherRedirect, kPartnerOrigin}, false);
     EXPECT_EQ(other.redirect(kBack, true), V::RefusedHop);
     EXPECT_FALSE(other.underWay());
-    EXPECT_EQ(other.request(kBack, kPartnerOrigin, true), V::Act);
+    EXPECT_EQ(other.request({kBack, kPartnerOrigin}, true), V::Act);
     other.stop();
     MarkerRules stopped(kPartner);
     stopped.stop();
-    EXPECT_EQ(stopped.request(kBack, kPartnerOrigin, true), V::Stopped);
+    EXPECT_EQ(stopped.request({kBack, kPartnerOrigin}, true), V::Stopped);
 }

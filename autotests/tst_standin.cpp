@@ -295,6 +295,82 @@ TEST_F(StandInTest, TheTopFrameAndTheSecondPortAnswerStrictly)
     }
 }
 
+// The partner's page that replaces itself at its own address: the first
+// request of an address gets the replacing page, the next (for the form way,
+// its own POST) the new document; anything else is refused and recorded.
+TEST_F(StandInTest, TheSelfReplacingPageAnswersStrictly)
+{
+    const auto enc = [](const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
+    const QString frame = enc("data:text/html,x");
+    const QString to = enc(url("quarrow/recycle/back?action=backto_corvane"));
+    const auto ask = [](const QString &address, const QByteArray &post = {}) {
+        QNetworkRequest request{QUrl(address)};
+        request.setSslConfiguration(Tls::configuration());
+        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+        QNetworkAccessManager manager;
+        QNetworkReply *reply = post.isNull() ? manager.get(request) : manager.post(request, post);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished()) loop.exec();
+        const auto answer = std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                                           QString::fromUtf8(reply->readAll()));
+        delete reply;
+        return answer;
+    };
+    const struct Way {
+        const char *how;
+        const char *replaces;   // what the first page does
+    } ways[] = {{"reload", "location.reload()"},
+                {"href", "location.href = location.href"},
+                {"go", "history.go(0)"},
+                {"meta", "http-equiv=\"refresh\" content=\"0\""},
+                {"form", "method=\"POST\" action=\"\""}};
+    for (const Way &w : ways) {
+        s_standIn->reset();
+        const QString address =
+            url("quarrow/recycle/replace?how=") + w.how + "&frame=" + frame + "&image=" + enc("/quarrow/slow.png");
+        const auto first = ask(address);
+        EXPECT_EQ(first.first, 200) << w.how;
+        EXPECT_TRUE(first.second.contains(w.replaces)) << qPrintable(first.second);
+        EXPECT_FALSE(first.second.contains("<iframe")) << w.how;
+        const auto second = QString(w.how) == "form" ? ask(address, "step=again") : ask(address);
+        EXPECT_EQ(second.first, 200) << w.how;
+        EXPECT_TRUE(second.second.contains("<iframe src=\"data:text/html,x\">")) << qPrintable(second.second);
+        EXPECT_TRUE(second.second.contains("<img alt=\"\" src=\"/quarrow/slow.png\">")) << qPrintable(second.second);
+        EXPECT_EQ(s_standIn->requests("/quarrow/recycle/replace").size(), 2) << w.how;
+    }
+    // The partner's own new document moves on by itself.
+    s_standIn->reset();
+    const QString own = url("quarrow/recycle/replace?how=reload&to=") + to;
+    ask(own);
+    EXPECT_TRUE(
+        ask(own).second.contains("location.href = \"" + url("quarrow/recycle/back?action=backto_corvane") + "\""));
+
+    const struct Case {
+        QString address;
+        QByteArray post;
+    } refused[] = {
+        {url("quarrow/recycle/replace?how=reload"), {}},
+        {url("quarrow/recycle/replace?how=reload&frame=") + frame + "&to=" + to, {}},
+        {url("quarrow/recycle/replace?how=reload&how=href&frame=") + frame, {}},
+        {url("quarrow/recycle/replace?how=open&frame=") + frame, {}},
+        {url("quarrow/recycle/replace?how=reload&frame=") + enc("javascript:alert(1)"), {}},
+        {url("quarrow/recycle/replace?how=reload&to=") + enc("http://127.0.0.1/"), {}},
+        {url("quarrow/recycle/replace?how=reload&frame=") + frame + "&image=" + enc("https://localhost/x.png"), {}},
+        {url("quarrow/recycle/replace?how=reload&frame=") + frame + "&step=again", {}},
+        {url("quarrow/recycle/replace?how=reload&frame=") + frame, "step=again"},
+        {url("quarrow/recycle/replace?how=form&frame=") + frame, "step=other"},
+        {s_standIn->otherPortBase() + "quarrow/recycle/replace?how=reload&frame=" + frame, {}},
+    };
+    for (const Case &c : refused) {
+        s_standIn->reset();
+        EXPECT_EQ(ask(c.address, c.post).first, 400) << qPrintable(c.address);
+        const QJsonArray record = s_standIn->requests();
+        ASSERT_EQ(record.size(), 1) << qPrintable(c.address);
+        EXPECT_TRUE(record.at(0).toObject().contains("error")) << qPrintable(c.address);
+    }
+}
+
 TEST_F(StandInTest, RedirectsAnswerOnTheirOwnOriginOnly)
 {
     const QString other = s_standIn->baseUrl().replace("127.0.0.1", "localhost");

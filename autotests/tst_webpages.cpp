@@ -120,6 +120,9 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, 15000));
     }
     QString otherOrigin() const { return base().replace("127.0.0.1", "localhost"); }
+    // A partner page replaced at its own address, its new document holding
+    // frames that move the top window to one marker (0 start, 1 back, 2 end).
+    void replacedAtItsOwnAddress(int markerIndex);
 
     QStringList posted;
     QList<int> quits;
@@ -1142,6 +1145,123 @@ TEST_F(WebPages, ThePartnersPageReachedThroughAnotherOriginActsOnItsOwnMove)
     EXPECT_EQ(s_standIn->requests("/elsewhere/redirect").size(), 1);
     EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty());
 }
+
+// The partner's page replaces itself with a new document at its own address
+// (the engine reports no change of address for it); the new document holds a
+// frame of another origin, another port or no origin (data:) that moves the
+// top window to a marker while the document still loads (its image is slow).
+// Every way of replacing, every frame and every marker: refused. The
+// partner's own new document moving on by itself still acts.
+void WebPages::replacedAtItsOwnAddress(int markerIndex)
+{
+    acceptOtherOrigin();
+    completeExam();
+    const QString start = base() + "quarrow/api/recycle/start?action=start_exam&access_token=F1&refresh_token=F2";
+    const QString back = base() + "quarrow/recycle/back?action=backto_corvane";
+    // A frame moving the top window straight to the application's scheme never
+    // reaches the application (the engine drops it): the end marker comes
+    // through the partner's own redirect.
+    const QString end = base() + "quarrow/recycle/redirect?to="
+                        + enc("quarrow://?action=end&url=" + enc(otherOrigin() + "site/foreign"));
+    // replace() and assign() reach the engine as href does.
+    const QStringList ways{"reload", "href", "go", "meta", "form"};
+    const struct Frame {
+        const char *name;
+        std::function<QString(const QString &)> src;
+    } frames[] = {
+        {"another origin",
+         [&](const QString &to) { return otherOrigin() + "elsewhere/top?how=location&to=" + enc(to); }},
+        {"another port",
+         [&](const QString &to) { return s_standIn->otherPortBase() + "elsewhere/top?how=replace&to=" + enc(to); }},
+        {"data:",
+         [&](const QString &to) {
+             return "data:text/html," + enc("<script>top.location.href = '" + to + "';</script>");
+         }},
+    };
+    const struct Marker {
+        const char *name;
+        QString address;
+        bool login;
+    } markers[] = {{"start", start, true}, {"back", back, false}, {"end", end, false}};
+    // The page at its own address, replacing itself by how; field is "frame" or "to".
+    const auto replacing = [&](const QString &how, const QString &field, const QString &value) {
+        return base() + "quarrow/recycle/replace?how=" + how + "&" + field + "=" + enc(value)
+               + "&image=" + enc("/quarrow/slow.png");
+    };
+    // Shows the page of the marker on address; true once it acted, false once it refused.
+    const auto visit = [&](const Marker &m, const QString &address, bool expectAct) {
+        s_standIn->reset();
+        posted.clear();
+        quits.clear();
+        Sim::desktop().openedUrls.clear();
+        if (m.login) AppDelegate::shared().QuarrowAccessToken.clear();
+        s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 60}, {"raw", ""}});
+        const int before = refusals();
+        std::unique_ptr<QuarrowLoginViewController> login;
+        std::unique_ptr<QuarrowRecycleWebViewController> recycle;
+        std::unique_ptr<QSignalSpy> segue;
+        if (m.login) {
+            s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                               {"status", 302},
+                               {"times", 1},
+                               {"headers", QJsonObject{{"Location", address}}},
+                               {"raw", ""}});
+            login = std::make_unique<QuarrowLoginViewController>();
+            segue = std::make_unique<QSignalSpy>(login.get(), &QuarrowLoginViewController::segueToOverviewPage);
+            login->resize(800, 600);
+            login->show();
+        } else {
+            s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
+                               {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", address}}}});
+            recycle = std::make_unique<QuarrowRecycleWebViewController>();
+            recycle->resize(800, 600);
+            recycle->show();
+        }
+        const auto acted = [&] {
+            return (segue && !segue->isEmpty()) || postsOf(posted, "RecycleComplete") > 0 || !quits.isEmpty();
+        };
+        // On the wait's end a refusal or an act has come (the bound only guards against a hang).
+        const bool decided = QTest::qWaitFor([&] { return refusals() > before || acted(); }, 60000);
+        EXPECT_TRUE(decided) << "neither refused nor acted";
+        const bool didAct = acted();
+        EXPECT_EQ(didAct, expectAct);
+        if (expectAct) {
+            EXPECT_EQ(refusals(), before);
+            if (m.login) { EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, "F1"); }
+        } else {
+            if (m.login) { EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty()); }
+            EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
+        }
+        // The page was replaced at its own address, and the new document was still loading.
+        EXPECT_EQ(s_standIn->requests("/quarrow/recycle/replace").size(), 2);
+        EXPECT_EQ(s_standIn->requests("/quarrow/slow.png").size(), 1);
+        EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a marker is never on the wire";
+        EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a marker is never on the wire";
+        return didAct;
+    };
+    const Marker &m = markers[markerIndex];
+    for (const Frame &f : frames) {
+        for (const QString &how : ways) {
+            SCOPED_TRACE(std::string(m.name) + ", " + f.name + ", " + how.toStdString());
+            visit(m, replacing(how, "frame", f.src(m.address)), false);
+            if (QString(f.name) == "another port") {
+                const QJsonArray top = s_standIn->requests("/elsewhere/top");
+                ASSERT_EQ(top.size(), 1);
+                EXPECT_NE(top.at(0)["port"].toInt(), s_standIn->port());
+            }
+        }
+    }
+    // The partner's own new document moves on by itself: it acts (each way
+    // once, the markers in turn).
+    for (int i = markerIndex; i < ways.size(); i += 3) {
+        SCOPED_TRACE(std::string("the partner's own, ") + m.name + ", " + ways[i].toStdString());
+        visit(m, replacing(ways[i], "to", m.address), true);
+    }
+}
+
+TEST_F(WebPages, APageReplacedAtItsOwnAddressLetsNoFrameOfAnotherDocumentStart) { replacedAtItsOwnAddress(0); }
+TEST_F(WebPages, APageReplacedAtItsOwnAddressLetsNoFrameOfAnotherDocumentGoBack) { replacedAtItsOwnAddress(1); }
+TEST_F(WebPages, APageReplacedAtItsOwnAddressLetsNoFrameOfAnotherDocumentEnd) { replacedAtItsOwnAddress(2); }
 
 // The first page takes over the warm-up's blank page while that page's own
 // load may still be ending: that end counts for no later load.

@@ -8,10 +8,9 @@ bool MarkerRules::partners(const QUrl &url) const
 
 void MarkerRules::documentShown(const QUrl &url)
 {
-    const QUrl document = url.adjusted(QUrl::RemoveFragment);
-    if (document == m_document) return;
-    m_document = document;
-    m_over = true;
+    if (m_hops.isEmpty()) return;
+    const QUrl last = m_hops.constLast().adjusted(QUrl::RemoveFragment);
+    if (url.adjusted(QUrl::RemoveFragment) == last) m_over = true;
 }
 
 void MarkerRules::loadEnded(const QUrl &url)
@@ -19,20 +18,37 @@ void MarkerRules::loadEnded(const QUrl &url)
     if (!m_hops.isEmpty() && url == m_hops.constLast()) m_over = true;
 }
 
-MarkerRules::Verdict MarkerRules::request(const QUrl &url, const QUrl &initiator, bool marker)
+MarkerRules::Verdict MarkerRules::request(const Request &r, bool marker)
 {
-    const bool application = initiator.isEmpty() && !m_applicationLoad.isEmpty() && url == m_applicationLoad;
-    if (application || m_over || initiator != m_initiator) {
-        // A navigation of its own; only a redirect continues one.
+    // The engine keeps a request's starter and navigation type across its
+    // redirects: another of either is a request of its own.
+    const bool application =
+        r.initiator.isEmpty() && r.typed && !m_applicationLoad.isEmpty() && r.url == m_applicationLoad;
+    if (application || m_over || r.initiator != m_initiator || r.type != m_type) {
         m_hops.clear();
-        m_initiator = initiator;
+        m_initiator = r.initiator;
+        m_type = r.type;
         m_byApplication = application;
         m_over = false;
     }
     if (application) m_applicationLoad.clear();
-    m_hops << url;
+    m_hops << r.url;
+    return decide(marker);
+}
+
+MarkerRules::Verdict MarkerRules::redirect(const QUrl &url, bool marker)
+{
     if (!marker) return Verdict::Load;
-    // A marker is never loaded: its navigation ends here, whatever the verdict.
+    if (m_stopped) return Verdict::Stopped;
+    if (m_over) return Verdict::AtItsRequest;
+    m_hops << url;
+    return decide(true);
+}
+
+MarkerRules::Verdict MarkerRules::decide(bool marker)
+{
+    if (!marker) return Verdict::Load;
+    // A marker is never loaded: its chain ends here, whatever the verdict.
     m_over = true;
     if (m_stopped) return Verdict::Stopped;
     for (const QUrl &hop : std::as_const(m_hops))

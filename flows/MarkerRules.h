@@ -1,18 +1,26 @@
 #pragma once
 // Who may make the application act through a partner marker, apart from the
-// web engine. The engine reports every main-frame address before it goes out
-// (a navigation's own address and each address a redirect leads to) with the
-// document that started the navigation; the engine's navigation type plays no
-// part. A marker acts only when the partner's own document (or the
-// application's own load) started its navigation and every address of the
-// navigation so far is the partner's.
+// web engine. A marker acts only on what the engine reports of the marker's
+// own request: the engine reports each main-frame request before it goes out
+// (and each address a redirect leads to) with the document that started it
+// and its navigation type, both kept across the request's redirects. It acts
+// when that document is the partner's own, or the request is the
+// application's own load (no document, reported as typed, begun at exactly
+// the address the application loaded), and every address of its chain is the
+// partner's. What the page works out by itself (which chain seems under way,
+// where it ended) may only refuse.
 //
-// A navigation is the run of main-frame requests that one start led to: it
-// continues only while its redirects follow. A request of another starter
-// begins a navigation of its own, and so does any request after the
-// navigation ended: a document took the main frame (a page moving on by
-// itself, or a frame sending the top window away while the page still
-// loads), its load ended without one, or its marker was decided.
+// A chain is the run of main-frame requests that one start led to. A request
+// with another starter or navigation type begins one of its own; so does any
+// request after the chain ended: a document took the main frame at the
+// chain's last address (the engine records every commit, one at the same
+// address too), its load ended there without one, or its marker was decided.
+//
+// A server redirect goes out before the engine reports it, so a marker it
+// leads to is decided when the engine asks about the redirect: by the report
+// of the request it continues, and only while that request is the last the
+// engine reported and no document took the frame since. Otherwise it is left
+// to its own report (a new navigation is reported before it goes out).
 #include <QList>
 #include <QUrl>
 
@@ -27,46 +35,57 @@ public:
         Load,   // not a marker: it goes on
         Act,   // the marker acts (once: every later one is Stopped)
         RefusedHop,   // an address of another origin led to it
-        RefusedInitiator,   // another document, or none, started its navigation
+        RefusedInitiator,   // another document, or none, started it
         Stopped,   // the page acted already or was stopped: no marker acts
+        AtItsRequest,   // not decided here: by the engine's report of its own request
+    };
+
+    // The engine's report of one main-frame request.
+    struct Request {
+        QUrl url;
+        QUrl initiator;   // the document that started it; empty when the engine names none
+        int type = 0;   // the engine's navigation type, kept across the request's redirects
+        bool typed = false;   // reported as typed: a load the application asked for, never a document's
     };
 
     explicit MarkerRules(const QUrl &partnerBase = {}) : m_partnerBase(partnerBase) {}
     void setPartnerBase(const QUrl &partnerBase) { m_partnerBase = partnerBase; }
 
-    // The application loads url in the main frame (its request names no document).
+    // The application loads url in the main frame.
     void applicationLoad(const QUrl &url) { m_applicationLoad = url; }
-    // A document took the main frame, at url: the next request starts a
-    // navigation of its own. A change of the fragment alone keeps the document.
+    // The engine recorded a document taking the main frame at url (a new
+    // one at the same address too): when url is the chain's last address, the
+    // chain is over. A change of the fragment alone is no new document.
     void documentShown(const QUrl &url);
     // A main-frame load ended at url without a document of its own (a 204, a
-    // failure): when url is the navigation's last address, it is over.
+    // failure): when url is the chain's last address, it is over.
     void loadEnded(const QUrl &url);
-    // A main-frame request with the document that started its navigation
-    // (empty when the engine names none: the application, or a document of no
-    // origin such as a data: frame); marker: whether url is a partner marker.
-    Verdict request(const QUrl &url, const QUrl &initiator, bool marker);
-    // Whether a navigation is under way (its requests went out, it has not
-    // ended): an address the engine asks about as a redirect may be its next.
+    // The engine's report of a main-frame request; marker: whether its url is
+    // a partner marker. Where a marker acts or is refused.
+    Verdict request(const Request &request, bool marker);
+    // The engine asks about a main-frame marker url that it names a redirect
+    // (a server's, or a document moving on during a load): decided only while
+    // the chain it may continue is under way, else AtItsRequest.
+    Verdict redirect(const QUrl &url, bool marker);
+    // Whether a chain is under way (its requests went out, it has not ended).
     bool underWay() const { return !m_over; }
-    // The next address of the navigation under way, as a redirect led to it.
-    Verdict redirect(const QUrl &url, bool marker) { return request(url, m_initiator, marker); }
     // No marker acts from now on.
     void stop() { m_stopped = true; }
     bool stopped() const { return m_stopped; }
 
-    // The navigation under way, for the log.
+    // The starter of the chain under way, for the log.
     QUrl initiator() const { return m_initiator; }
 
 private:
     bool partners(const QUrl &url) const;
+    Verdict decide(bool marker);
 
     QUrl m_partnerBase;
     QUrl m_applicationLoad;   // a load of the application's whose request has not come yet
-    QUrl m_document;   // the document last shown, without its fragment
-    QList<QUrl> m_hops;   // the navigation's addresses so far
+    QList<QUrl> m_hops;   // the chain's addresses so far
     QUrl m_initiator;
+    int m_type = 0;
     bool m_byApplication = false;
-    bool m_over = true;   // the navigation ended: the next request starts another
+    bool m_over = true;   // the chain ended: the next request starts another
     bool m_stopped = false;
 };

@@ -62,7 +62,9 @@ public:
             if (m_page->isMarkerAddress(info.requestUrl())) info.block(true);
             return;
         }
-        if (m_page->markerRequest(info.requestUrl(), info.initiator())) info.redirect(CorvaneWebPage::cancelledUrl());
+        MarkerRules::Request request{info.requestUrl(), info.initiator(), int(info.navigationType()),
+                                     info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeTyped};
+        if (m_page->markerRequest(request)) info.redirect(CorvaneWebPage::cancelledUrl());
     }
 
 private:
@@ -227,7 +229,10 @@ CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile()
     setUrlRequestInterceptor(m_interceptor);
     livePages() << QPointer<CorvaneWebPage>(this);
     // The engine's word that a document took the main frame.
-    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) { m_rules.documentShown(url); });
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
+        noteCommits();
+        m_rules.documentShown(url);
+    });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
         if (m_warmUpLoad && info.url() == QUrl(QStringLiteral("about:blank"))) {
             if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) m_warmUpLoad = false;
@@ -285,19 +290,37 @@ bool CorvaneWebPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
         if (!m_rules.stopped()) logLine(QStringLiteral("Partner marker in a frame refused"), LogLevelWarning);
         return false;
     }
-    // A redirect of the navigation under way is decided here: its request
-    // would go out before the engine asks again. Anything else (the engine
-    // reports a page moving on during a load as a redirect too) is decided
-    // at its request, where the engine names the document that started it.
-    if (type != NavigationTypeRedirect || !m_rules.underWay()) return true;
-    decideMarker(url, m_rules.redirect(url, true));
+    // Anything but a redirect is decided at its request, which the engine
+    // reports (with the document that started it) before it goes out. A
+    // server's redirect goes out before that report, so it is decided here
+    // while the request it may continue is under way; the engine names a page
+    // moving on during a load a redirect too, and such a one finds that
+    // request's chain over (a document took the frame since) or not its own.
+    if (type != NavigationTypeRedirect) return true;
+    noteCommits();
+    const MarkerRules::Verdict verdict = m_rules.redirect(url, true);
+    if (verdict == MarkerRules::Verdict::AtItsRequest) return true;
+    decideMarker(url, verdict);
     return false;
 }
 
-bool CorvaneWebPage::markerRequest(const QUrl &url, const QUrl &initiator)
+void CorvaneWebPage::noteCommits()
 {
-    const bool marker = isMarkerAddress(url);
-    return decideMarker(url, m_rules.request(url, initiator, marker));
+    // The engine stamps the entry of every document that takes the main
+    // frame, one at the same address included, which changes no address.
+    QWebEngineHistory *h = history();
+    const QWebEngineHistoryItem item = h->currentItem();
+    const CommitStamp stamp{h->currentItemIndex(), h->count(), item.url(), item.lastVisited()};
+    if (stamp == m_commit) return;
+    m_commit = stamp;
+    m_rules.documentShown(stamp.url);
+}
+
+bool CorvaneWebPage::markerRequest(const MarkerRules::Request &request)
+{
+    noteCommits();
+    const bool marker = isMarkerAddress(request.url);
+    return decideMarker(request.url, m_rules.request(request, marker));
 }
 
 bool CorvaneWebPage::decideMarker(const QUrl &url, MarkerRules::Verdict verdict)
@@ -311,6 +334,7 @@ bool CorvaneWebPage::decideMarker(const QUrl &url, MarkerRules::Verdict verdict)
         break;
     case MarkerRules::Verdict::RefusedInitiator: refuseInitiator(m_rules.initiator()); break;
     case MarkerRules::Verdict::Stopped: break;   // after acting, no marker loads either
+    case MarkerRules::Verdict::AtItsRequest: return false;
     }
     return true;
 }

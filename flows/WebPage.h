@@ -6,11 +6,11 @@
 // dialog, and certificate errors accepted only for chains that verify against
 // the extra authority for the host asked for.
 //
-// Markers (addresses that make the application act) are decided once the
-// engine says which document started the navigation: only a main-frame
-// navigation to the partner's origin (or the application's scheme) started
-// by a document of the partner's own origin, and redirected (if at all) by
-// the partner's origin alone, acts. A marker address is never loaded, and a
+// Markers (addresses that make the application act) are decided on the
+// engine's report of the marker's own request (flows/MarkerRules): only a
+// main-frame request to the partner's origin (or the application's scheme)
+// started by a document of the partner's own origin (or the application's
+// own load), and redirected (if at all) by the partner's origin alone, acts. A marker address is never loaded, and a
 // refused one is cancelled, so the page that asked stays as it was. Every
 // line a page makes the application log counts against an allowance per
 // document and a bound for the page's whole life.
@@ -24,6 +24,7 @@
 // view inside a window switches that window to texture composition for good,
 // and every later full repaint of the main window (the item pages) would pay
 // a whole-window upload; kept apart, only the web page's own window pays.
+#include <QDateTime>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -102,10 +103,9 @@ public:
     // shown may be about to go (a page moving on by script at once).
     bool navigating() const { return isLoading(); }
 
-    // The engine's word on a main-frame request, with the document that
-    // started its navigation: true when url is a marker (then it is never
-    // loaded), acting when the rules let it.
-    bool markerRequest(const QUrl &url, const QUrl &initiator);
+    // The engine's report of a main-frame request, before it goes out: true
+    // when it is a marker (then it is never loaded), acting when the rules let it.
+    bool markerRequest(const MarkerRules::Request &request);
     // Whether url is one of the partner's markers (on its origin or in the application's scheme).
     bool isMarkerAddress(const QUrl &url) const;
     // Where a marker's request is sent instead of the wire: the navigation
@@ -150,6 +150,8 @@ private:
     // Acts on or refuses a marker as the rules decided; false when url is no marker.
     bool decideMarker(const QUrl &url, MarkerRules::Verdict verdict);
     void refuseInitiator(const QUrl &initiator);
+    // Tells the rules of a document that took the main frame since the last look.
+    void noteCommits();
     void act(const QUrl &url);
 
     Decider m_decider;
@@ -157,6 +159,15 @@ private:
     QStringList m_dialogs;
     QWebEngineUrlRequestInterceptor *m_interceptor = nullptr;
     MarkerRules m_rules;
+    // The engine's record of the main frame's document when last looked at.
+    struct CommitStamp {
+        int index = -1;
+        int count = 0;
+        QUrl url;
+        QDateTime stamped;
+        bool operator==(const CommitStamp &) const = default;
+    };
+    CommitStamp m_commit;
     // The blank load of warmUp() has not ended: its end belongs to no later load.
     bool m_warmUpLoad = false;
     int m_scriptLines = 0;

@@ -216,6 +216,8 @@ class State:
         self.recycle = RecycleState()
         # A service away for a while: {"until", "how", "prefixes"} or None.
         self.outage = None
+        # Query strings of /quarrow/recycle/replace asked for since the last reset.
+        self.replaced = set()
 
     def new_connection(self):
         with self.lock:
@@ -242,6 +244,7 @@ class State:
             self.accepted.clear()
             self.recycle = RecycleState()
             self.outage = None
+            self.replaced.clear()
 
     def outage_for(self, path):
         """How a request to path is turned away now ("refuse", "drop"), or None."""
@@ -251,6 +254,13 @@ class State:
                 self.outage = None
                 return None
             return o["how"] if any(path.startswith(p) for p in o["prefixes"]) else None
+
+    def first_replace(self, query_string):
+        """Whether this is the first request of /quarrow/recycle/replace with this query since the reset."""
+        with self.lock:
+            first = query_string not in self.replaced
+            self.replaced.add(query_string)
+            return first
 
     def add_script(self, rule):
         with self.lock:
@@ -654,6 +664,64 @@ def top_frame_error(method, query):
     return None
 
 
+REPLACE_ROUTE = "/quarrow/recycle/replace"
+# How the partner's page replaces itself with a new document at its own address.
+REPLACE_WAYS = {
+    "reload": "<script>location.reload();</script>",
+    "href": "<script>location.href = location.href;</script>",
+    "replace": "<script>location.replace(location.href);</script>",
+    "assign": "<script>location.assign(location.href);</script>",
+    "go": "<script>history.go(0);</script>",
+    "meta": "<meta http-equiv=\"refresh\" content=\"0\">",
+    "form": ("<form method=\"POST\" action=\"\"><input type=\"hidden\" name=\"step\" value=\"again\"></form>"
+             "<script>document.forms[0].submit();</script>"),
+}
+
+
+def replace_error(method, query, decoded):
+    """Why a request to /quarrow/recycle/replace is not one it answers, or None."""
+    fields = set(query)
+    if any(len(v) != 1 for v in query.values()):
+        return "each query field is given once"
+    if not ({"how"} <= fields <= {"how", "frame", "to", "image"}) or len(fields & {"frame", "to"}) != 1:
+        return "the query fields are \"how\", one of \"frame\" and \"to\", and an optional \"image\""
+    how = query["how"][0]
+    if how not in REPLACE_WAYS:
+        return "\"how\" is one of %s" % ", ".join(sorted(REPLACE_WAYS))
+    if "frame" in query:
+        frame = urllib.parse.urlsplit(query["frame"][0])
+        if not ((frame.scheme == "https" and frame.netloc) or frame.scheme == "data"):
+            return "\"frame\" is an absolute https or data: address"
+    else:
+        to = urllib.parse.urlsplit(query["to"][0])
+        if to.scheme not in ("https", "quarrow") or (to.scheme == "https" and not to.netloc):
+            return "\"to\" is an absolute https or quarrow address"
+    if "image" in query and not query["image"][0].startswith("/quarrow/"):
+        return "\"image\" is a path under /quarrow/"
+    if method == "POST":
+        if how != "form":
+            return "only the form way posts to /quarrow/recycle/replace"
+        if decoded.get("form") != {"step": "again"}:
+            return "the page's own form posts step=again, nothing else"
+    elif method != "GET":
+        return "/quarrow/recycle/replace is asked with GET, or POST by its own form, not %s" % method
+    return None
+
+
+def replace_page(state, method, query_string, query):
+    """The page that replaces itself at its own address, then the document that replaced it."""
+    how = query["how"][0]
+    replaced = method == "POST" if how == "form" else not state.first_replace(query_string)
+    if not replaced:
+        return _html("Replacing", "<p>Partner</p>" + REPLACE_WAYS[how])
+    image = ("<img alt=\"\" src=\"%s\">" % html_escape(query["image"][0])) if "image" in query else ""
+    if "frame" in query:
+        inner = "<iframe src=\"%s\"></iframe>" % html_escape(query["frame"][0])
+    else:
+        inner = "<script>location.href = %s;</script>" % json.dumps(query["to"][0]).replace("</", "<\\/")
+    return _html("Replaced", "<p>Partner</p>" + image + inner)
+
+
 def html_escape(text):
     return (text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
             .replace("\"", "&quot;"))
@@ -813,6 +881,8 @@ class Handler(BaseHTTPRequestHandler):
             error = redirect_error(self.state, self.command, path, query, self.headers)
         if path == "/elsewhere/top" and not error:
             error = top_frame_error(self.command, query)
+        if path == REPLACE_ROUTE and not error:
+            error = replace_error(self.command, query, decoded)
         if error:
             decoded["error"] = error
         entry = {
@@ -842,6 +912,9 @@ class Handler(BaseHTTPRequestHandler):
             return
         if recycle:
             self._send(*recycle_reply(self.state, path, decoded, entry))
+            return
+        if path == REPLACE_ROUTE:
+            self._send(200, "text/html; charset=utf-8", replace_page(self.state, self.command, url.query, query))
             return
         if path in REDIRECT_ROUTES:
             self._send(302, "text/plain; charset=utf-8", "", {"Location": query["to"][0]})
