@@ -180,7 +180,7 @@ TEST_P(LaunchProfile, ReachesTestListWithGoldenBody)
     const QJsonObject record{{"body", QJsonArray::fromStringList(pairs)},
                              {"allKeys", QJsonArray::fromStringList(AppDelegate::shared().allKeys)}};
     // Regenerating writes the file from this run; review its diff against the form rules before committing.
-    if (GoldenFile::updating()) ASSERT_TRUE(GoldenFile::write(goldenName, record)) << qPrintable(goldenName);
+    if (GoldenFile::updating()) { ASSERT_TRUE(GoldenFile::write(goldenName, record)) << qPrintable(goldenName); }
     const QByteArray goldenText = GoldenFile::read(goldenName);
     ASSERT_FALSE(goldenText.isEmpty()) << qPrintable(GoldenFile::path(goldenName));
     const QJsonObject golden = QJsonDocument::fromJson(goldenText).object();
@@ -200,9 +200,10 @@ TEST_P(LaunchProfile, ReachesTestListWithGoldenBody)
     EXPECT_FALSE(d.MacBookInfoDict.isEmpty());
     EXPECT_EQ(d.TestCount.value_or(-1), d.TestOrderArray.value_or(QList<int>{}).size());
     // Regenerating on this tree would leave the file byte for byte as it is.
-    if (!HasFailure())
+    if (!HasFailure()) {
         EXPECT_EQ(GoldenFile::difference(goldenText, record), "")
             << goldenName.toStdString() << " is not in its writer's layout: regenerate it (docs/item-pages.md)";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Macs, LaunchProfile,

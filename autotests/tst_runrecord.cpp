@@ -170,7 +170,7 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
 
     const QString goldenName = QStringLiteral("autorun-%1.json").arg(profile);
     // Regenerating writes the record from this run; review its diff before committing.
-    if (GoldenFile::updating()) ASSERT_TRUE(GoldenFile::write(goldenName, record)) << qPrintable(goldenName);
+    if (GoldenFile::updating()) { ASSERT_TRUE(GoldenFile::write(goldenName, record)) << qPrintable(goldenName); }
     const QByteArray goldenText = GoldenFile::read(goldenName);
     ASSERT_FALSE(goldenText.isEmpty()) << qPrintable(GoldenFile::path(goldenName));
     const QJsonObject golden = QJsonDocument::fromJson(goldenText).object();
@@ -187,9 +187,10 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
                                              << QJsonDocument(QJsonArray{got.at(i)}).toJson().constData();
     }
     // Regenerating on this tree would leave the file byte for byte as it is.
-    if (!HasFailure())
+    if (!HasFailure()) {
         EXPECT_EQ(GoldenFile::difference(goldenText, record), "")
             << goldenName.toStdString() << " is not in its writer's layout: regenerate it (docs/item-pages.md)";
+    }
 
     Alerts::setResponder(nullptr);
     Sim::desktop().quitHandler = nullptr;
