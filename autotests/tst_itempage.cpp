@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include "hardware/getDiskInfo.h"
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -293,6 +294,11 @@ TEST(TestOutput, QtValuesPrintAsText)
     EXPECT_EQ(PrintToString(QJsonValue(QStringLiteral("USB"))), R"("USB")");
     EXPECT_EQ(PrintToString(QVariant(5)), "QVariant(int, 5)");
     EXPECT_EQ(PrintToString(QMap<QString, int>{{"USB", 1008}}), R"({ ("USB", 1008) })");
+    // Both sides of a failed comparison of a text with a literal: the literal
+    // as text, not as its address.
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(QStringLiteral("USB"), "HDMI"), R"(Which is: "USB")");
+    EXPECT_EQ(::testing::internal::FormatForComparisonFailureMessage("HDMI", QString()), R"("HDMI")");
+    EXPECT_EQ(::testing::internal::FormatForComparisonFailureMessage("HDMI", QByteArray()), R"("HDMI")");
 }
 
 }   // namespace

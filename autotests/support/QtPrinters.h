@@ -3,14 +3,17 @@
 // QByteArray for lists of QChar and char and shows other types it does not
 // know as byte dumps ("2-byte object <4B-00>"). These printers are found by
 // argument lookup wherever GoogleTest prints a value, also inside lists, maps
-// and optionals; every test source gets this header (autotests/CMakeLists.txt).
+// and optionals (a map as its (key, value) pairs, where GoogleTest would list
+// only its values); every test source gets this header (autotests/CMakeLists.txt).
 #include <QByteArray>
 #include <QChar>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QLatin1String>
+#include <QMap>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
@@ -19,7 +22,9 @@
 #include <QStringView>
 #include <QUrl>
 #include <QVariant>
+#include <gtest/gtest-printers.h>
 #include <ostream>
+#include <string>
 
 namespace QtPrinters {
 // Quoted UTF-8 with quotes, backslashes and control characters escaped.
@@ -38,7 +43,39 @@ inline void quoted(const QByteArray &utf8, std::ostream *os)
     }
     *os << '"';
 }
+
+// A map's entries as (key, value) pairs: GoogleTest would list its values only.
+template <class Map> void entries(const Map &map, std::ostream *os)
+{
+    *os << '{';
+    const char *separator = " ";
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        *os << separator << '(' << ::testing::PrintToString(it.key()) << ", " << ::testing::PrintToString(it.value())
+            << ')';
+        separator = ", ";
+    }
+    *os << " }";
+}
 }   // namespace QtPrinters
+
+// A text literal compared with a Qt text shows as text too (GoogleTest shows
+// it as an address unless the other side is a std::string).
+namespace testing::internal {
+struct QtLiteralAsText {
+    static std::string Format(const char *value) { return ::testing::PrintToString(value); }
+};
+template <> class FormatForComparison<const char *, QString> : public QtLiteralAsText {
+};
+template <> class FormatForComparison<char *, QString> : public QtLiteralAsText {
+};
+template <> class FormatForComparison<const char *, QByteArray> : public QtLiteralAsText {
+};
+template <> class FormatForComparison<char *, QByteArray> : public QtLiteralAsText {
+};
+}   // namespace testing::internal
+
+template <class K, class V> void PrintTo(const QMap<K, V> &map, std::ostream *os) { QtPrinters::entries(map, os); }
+template <class K, class V> void PrintTo(const QHash<K, V> &map, std::ostream *os) { QtPrinters::entries(map, os); }
 
 inline void PrintTo(const QString &s, std::ostream *os)
 {
