@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # scripts/run.sh ended by SIGTERM or SIGINT ends the Corvane it started (the
 # same signal) and its services: nothing it started runs on. Processes are
-# found by id (the script's children), never by name. Runs the build at hand.
+# found by id (the script's children), never by name. Runs the build at hand,
+# once reached through a symbolic link, as in a checkout reached through one.
 # Usage: run_script_signal.sh BUILD_DIR
 set -uo pipefail
-build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
+ln -s "$(cd "$1" && pwd)" "$work/linked-build"
 leftover=()
 cleanup() {
   for p in "${leftover[@]}"; do kill -KILL "$p" 2>/dev/null; done
@@ -29,6 +30,9 @@ catches() {
 
 for sig in TERM INT; do
   num=$(kill -l "$sig")
+  if [ "$sig" = TERM ]; then build=$work/linked-build; else build=$(cd "$1" && pwd); fi
+  # The kernel names a program by its physical path, however it was started.
+  corvane=$(readlink -f "$build/corvane")
   # A background job of a script starts with SIGINT ignored, which its own trap
   # could not undo; the operator's terminal gives run.sh the default.
   TMPDIR=$work BUILD_DIR=$build CORVANE_RUN_NO_BUILD=1 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} \
@@ -39,7 +43,7 @@ for sig in TERM INT; do
   for _ in $(seq 600); do
     for c in $(children "$script"); do
       exe=$(readlink "/proc/$c/exe" 2>/dev/null) || continue
-      if [ "$exe" = "$build/corvane" ]; then app=$c; elif [ -z "$standin" ] && grep -q corvane_standin "/proc/$c/cmdline" 2>/dev/null; then standin=$c; fi
+      if [ "$exe" = "$corvane" ]; then app=$c; elif [ -z "$standin" ] && grep -q corvane_standin "/proc/$c/cmdline" 2>/dev/null; then standin=$c; fi
     done
     # Corvane is up once its own signal handlers are.
     [ -n "$app" ] && catches "$app" 15 && catches "$app" 2 && break

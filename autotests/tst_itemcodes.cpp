@@ -1,29 +1,90 @@
 #include <gtest/gtest.h>
 #include "core/base/AppDelegate.h"
 #include "core/base/TableRowToTabNum.h"
+#include <iterator>
 
-TEST(ItemCodes, CodeToKeyCoversExactly1000To1038)
+namespace {
+// The item table the exam service and every edition share, codes 1000 to
+// 1038; "" where a code has no key.
+const char *const kSharedTable[] = {
+    "QuarrowCosmetics",
+    "Keyboard",
+    "TouchPad",
+    "Camera",
+    "Microphone",
+    "LeftSpeaker",
+    "RightSpeaker",
+    "Headphone",
+    "USB",
+    "Thunderbolt",
+    "HDMI",
+    "SDcard",
+    "Bluetooth",
+    "Display",
+    "BatteryHealth",
+    "Fan",
+    "Temperature",
+    "DiskSMART",
+    "WiFi",
+    "ForceTouch",
+    "LightSensor",
+    "TouchID",
+    "KeyboardLed",
+    "SystemInfo",
+    "FiveFingerTouch",
+    "LeftClick",
+    "RightClick",
+    "HeadphoneJack",
+    "ChargePort",
+    "TouchScreen",
+    "MusicPlay",
+    "BatteryTest",
+    "LocationTest",
+    "SiriTest",
+    "BatteryManual",
+    "",
+    "",
+    "",
+    "TouchBar",
+};
+constexpr int kSharedLast = 1038;
+}   // namespace
+
+// Code to key covers exactly 1000 to the last code: the shared table, then
+// any item added after it under a key of its own.
+TEST(ItemCodes, CodeToKeyCoversTheTableExactly)
 {
-    EXPECT_EQ(TableRowToTabNum::getExamKeyStringByExamID(1000), "QuarrowCosmetics");
-    EXPECT_EQ(TableRowToTabNum::getExamKeyStringByExamID(1001), "Keyboard");
-    EXPECT_EQ(TableRowToTabNum::getExamKeyStringByExamID(1002), "TouchPad");
-    EXPECT_EQ(TableRowToTabNum::getExamKeyStringByExamID(1017), "DiskSMART");
-    EXPECT_EQ(TableRowToTabNum::getExamKeyStringByExamID(1034), "BatteryManual");
-    EXPECT_EQ(TableRowToTabNum::getExamKeyStringByExamID(1038), "TouchBar");
-    for (int code : {1035, 1036, 1037, 999, 1039, -1, 0, -1001})
+    static_assert(std::size(kSharedTable) == kSharedLast - 1000 + 1);
+    for (int code = 1000; code <= kSharedLast; ++code)
+        EXPECT_EQ(TableRowToTabNum::getExamKeyStringByExamID(code), kSharedTable[code - 1000]) << code;
+    const int last = ItemCodes::lastCode();
+    ASSERT_GE(last, kSharedLast);
+    QStringList keys;
+    for (int code = 1000; code <= last; ++code) keys << TableRowToTabNum::getExamKeyStringByExamID(code);
+    for (int code = kSharedLast + 1; code <= last; ++code) {
+        const QString key = keys[code - 1000];
+        EXPECT_FALSE(key.isEmpty()) << code << " is inside the table";
+        EXPECT_EQ(keys.count(key), 1) << code << " repeats " << key.toStdString();
+    }
+    for (int code : {last + 1, last + 2, 999, -1, 0, -1001})
         EXPECT_EQ(TableRowToTabNum::getExamKeyStringByExamID(code), "") << code;
 }
 
+// Key to code agrees for every keyed code from 1001 (36 entries with the
+// shared table alone) and has -1 for the questionnaire.
 TEST(ItemCodes, ReporterTableAgreesExceptForTheQuestionnaire)
 {
     const auto table = ItemCodes::reporterCodeTable();
-    EXPECT_EQ(table.size(), 36);
-    EXPECT_EQ(table.value("QuarrowCosmetics"), -1);
-    for (int code = 1001; code <= 1038; ++code) {
+    int keyed = 0;
+    for (int code = 1001; code <= ItemCodes::lastCode(); ++code) {
         const QString key = TableRowToTabNum::getExamKeyStringByExamID(code);
         if (key.isEmpty()) continue;
+        ++keyed;
         EXPECT_EQ(table.value(key), code) << key.toStdString();
     }
+    EXPECT_EQ(table.size(), keyed + 1);
+    EXPECT_EQ(table.size(), 36 + (ItemCodes::lastCode() - kSharedLast));
+    EXPECT_EQ(table.value("QuarrowCosmetics"), -1);
     EXPECT_FALSE(table.contains(""));
 }
 

@@ -3,17 +3,21 @@
 #include "autotests/support/UiExam.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/TabViewController.h"
+#include "core/base/TableRowToTabNum.h"
 #include "tests/audio_camera/MicrophoneAndSpeakerViewController.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/UsbViewController.h"
 #include "tests/power_display/DiskSmartViewController.h"
 #include <QLabel>
 #include <QPushButton>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 #include "hardware/getDiskInfo.h"
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -256,28 +260,45 @@ TEST_F(ItemPageTest, AudioGroupButtonFollowsItsRows)
     }
 }
 
-// Pages register themselves; the tab order is the one the tab view has
-// always had, and every identifier comes once.
+// Pages register themselves: one page per item, in the order of the item
+// codes; the three audio rows share one tab and TouchScreen (1029) has no
+// page. The codes are the table's own (tst_itemcodes pins it), so a new
+// item's page is expected here as soon as its code is there.
 TEST(ItemPageRegistryTest, EveryItemPageOnceInTabOrder)
 {
+    QMap<int, QString> keysByCode;
+    const QMap<QString, int> table = ItemCodes::reporterCodeTable();
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        if (it.value() > 1000) keysByCode.insert(it.value(), it.key());
+    QStringList expected;
+    for (const QString &key : std::as_const(keysByCode)) {
+        const QString tab = ItemCodes::tabIdentifierForKey(key);
+        if (key != QLatin1String("TouchScreen") && !expected.contains(tab)) expected << tab;
+    }
+    ASSERT_TRUE(expected.startsWith("Keyboard") && expected.contains("MicrophoneAndSpeaker"));
     QStringList ids;
     for (const ItemPageRegistry::Entry &e : ItemPageRegistry::entries()) ids << e.identifier;
-    EXPECT_EQ(ids, (QStringList{"Keyboard",      "TouchPad",
-                                "Camera",        "MicrophoneAndSpeaker",
-                                "Headphone",     "USB",
-                                "Thunderbolt",   "HDMI",
-                                "SDcard",        "Bluetooth",
-                                "Display",       "BatteryHealth",
-                                "Fan",           "Temperature",
-                                "DiskSMART",     "WiFi",
-                                "ForceTouch",    "LightSensor",
-                                "TouchID",       "KeyboardLed",
-                                "SystemInfo",    "FiveFingerTouch",
-                                "LeftClick",     "RightClick",
-                                "HeadphoneJack", "ChargePort",
-                                "MusicPlay",     "BatteryTest",
-                                "LocationTest",  "SiriTest",
-                                "BatteryManual", "TouchBar"}));
+    EXPECT_EQ(ids, expected);
+}
+
+// A failing comparison shows Qt's values as text, not as bytes.
+TEST(TestOutput, QtValuesPrintAsText)
+{
+    using ::testing::PrintToString;
+    EXPECT_EQ(PrintToString(QStringList{"Keyboard", "Touch\"Bar"}), R"({ "Keyboard", "Touch\"Bar" })");
+    EXPECT_EQ(PrintToString(QString::fromUtf8("caf\u00e9\n")), "\"caf\u00e9\\n\"");
+    EXPECT_EQ(PrintToString(QString()), "null \"\"");
+    EXPECT_EQ(PrintToString(QByteArray("a\tb")), "bytes \"a\\tb\"");
+    EXPECT_EQ(PrintToString(std::optional<QString>(QStringLiteral("Fan"))), "(\"Fan\")");
+    EXPECT_EQ(PrintToString(QJsonValue(QJsonObject{{"ITEM_ID", 1008}})), R"({"ITEM_ID":1008})");
+    EXPECT_EQ(PrintToString(QJsonValue(QStringLiteral("USB"))), R"("USB")");
+    EXPECT_EQ(PrintToString(QVariant(5)), "QVariant(int, 5)");
+    EXPECT_EQ(PrintToString(QMap<QString, int>{{"USB", 1008}}), R"({ ("USB", 1008) })");
+    // Both sides of a failed comparison of a text with a literal: the literal
+    // as text, not as its address.
+    EXPECT_NONFATAL_FAILURE(EXPECT_EQ(QStringLiteral("USB"), "HDMI"), R"(Which is: "USB")");
+    EXPECT_EQ(::testing::internal::FormatForComparisonFailureMessage("HDMI", QString()), R"("HDMI")");
+    EXPECT_EQ(::testing::internal::FormatForComparisonFailureMessage("HDMI", QByteArray()), R"("HDMI")");
 }
 
 }   // namespace

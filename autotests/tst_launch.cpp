@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include "autotests/support/GoldenFile.h"
 #include "autotests/support/StandInSuite.h"
 #include "core/app/AppLaunch.h"
 #include "core/app/LoginView.h"
@@ -146,8 +147,6 @@ TEST_P(LaunchProfile, ReachesTestListWithGoldenBody)
     ASSERT_EQ(s_standIn->requests(QStringLiteral("/api/app/exam/start")).size(), 1);
     EXPECT_EQ(loginForm().value("ENTRANCE_CODE").toString(), s_standIn->entranceCode());
 
-    QFile goldenFile(QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR "/../autotests/golden/login-%1.json").arg(profile));
-
     // The body exactly as sent, one encoded pair per entry. Facts that change
     // from run to run (the entrance code, the clock, the time since boot) are
     // "<varies>" in the golden file and checked for their shape here.
@@ -184,17 +183,14 @@ TEST_P(LaunchProfile, ReachesTestListWithGoldenBody)
         }
         pairs << name + value;
     }
-    if (qEnvironmentVariableIsSet("CORVANE_UPDATE_GOLDEN")) {
-        // Writes the golden file from this run; review it against the form rules before committing.
-        QJsonArray keys;
-        for (const QString &k : AppDelegate::shared().allKeys) keys << k;
-        ASSERT_TRUE(goldenFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        goldenFile.write(
-            QJsonDocument(QJsonObject{{"body", QJsonArray::fromStringList(pairs)}, {"allKeys", keys}}).toJson());
-        goldenFile.close();
-    }
-    ASSERT_TRUE(goldenFile.open(QIODevice::ReadOnly)) << qPrintable(goldenFile.fileName());
-    const QJsonObject golden = QJsonDocument::fromJson(goldenFile.readAll()).object();
+    const QString goldenName = QStringLiteral("login-%1.json").arg(profile);
+    const QJsonObject record{{"body", QJsonArray::fromStringList(pairs)},
+                             {"allKeys", QJsonArray::fromStringList(AppDelegate::shared().allKeys)}};
+    // Regenerating writes the file from this run; review its diff against the form rules before committing.
+    if (GoldenFile::updating()) { ASSERT_TRUE(GoldenFile::write(goldenName, record)) << qPrintable(goldenName); }
+    const QByteArray goldenText = GoldenFile::read(goldenName);
+    ASSERT_FALSE(goldenText.isEmpty()) << qPrintable(GoldenFile::path(goldenName));
+    const QJsonObject golden = QJsonDocument::fromJson(goldenText).object();
     QStringList goldenPairs;
     for (const QJsonValue &v : golden.value("body").toArray()) goldenPairs << v.toString();
     ASSERT_FALSE(goldenPairs.isEmpty());
@@ -210,6 +206,11 @@ TEST_P(LaunchProfile, ReachesTestListWithGoldenBody)
     EXPECT_FALSE(d.ExamToken.isEmpty());
     EXPECT_FALSE(d.MacBookInfoDict.isEmpty());
     EXPECT_EQ(d.TestCount.value_or(-1), d.TestOrderArray.value_or(QList<int>{}).size());
+    // Regenerating on this tree would leave the file byte for byte as it is.
+    if (!HasFailure()) {
+        EXPECT_EQ(GoldenFile::difference(goldenText, record), "")
+            << goldenName.toStdString() << " is not in its writer's layout: regenerate it (docs/item-pages.md)";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Macs, LaunchProfile,

@@ -2,6 +2,7 @@
 // requests with their decoded bodies, and the pages' trace
 // lines in order, against a golden record. Page code
 // may change shape; this record must not.
+#include "autotests/support/GoldenFile.h"
 #include "autotests/support/PartnerRoad.h"
 #include "autotests/support/StandIn.h"
 #include "core/app/AppLaunch.h"
@@ -17,8 +18,6 @@
 #include "platform/sim/MachineProfile.h"
 #include "platform/sim/SimPlatform.h"
 #include "tests/common/ItemPage.h"
-#include "CorvanePaths.h"
-#include <QFile>
 #include <QJsonDocument>
 #include <QHash>
 #include <QRegularExpression>
@@ -169,15 +168,12 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
     for (auto it = bodies.begin(); it != bodies.end(); ++it) record[it.key()] = sortedByText(it.value());
     record[QStringLiteral("page trace lines")] = pageLines;
 
-    QFile goldenFile(QStringLiteral(CORVANE_SOURCE_RESOURCE_DIR "/../autotests/golden/autorun-%1.json").arg(profile));
-    if (qEnvironmentVariableIsSet("CORVANE_UPDATE_GOLDEN")) {
-        // Writes the golden record from this run; review it before committing.
-        ASSERT_TRUE(goldenFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        goldenFile.write(QJsonDocument(record).toJson());
-        goldenFile.close();
-    }
-    ASSERT_TRUE(goldenFile.open(QIODevice::ReadOnly)) << qPrintable(goldenFile.fileName());
-    const QJsonObject golden = QJsonDocument::fromJson(goldenFile.readAll()).object();
+    const QString goldenName = QStringLiteral("autorun-%1.json").arg(profile);
+    // Regenerating writes the record from this run; review its diff before committing.
+    if (GoldenFile::updating()) { ASSERT_TRUE(GoldenFile::write(goldenName, record)) << qPrintable(goldenName); }
+    const QByteArray goldenText = GoldenFile::read(goldenName);
+    ASSERT_FALSE(goldenText.isEmpty()) << qPrintable(GoldenFile::path(goldenName));
+    const QJsonObject golden = QJsonDocument::fromJson(goldenText).object();
     EXPECT_EQ(record.keys(), golden.keys()) << profile;
     for (auto it = golden.begin(); it != golden.end(); ++it) {
         const QJsonArray got = record.value(it.key()).toArray();
@@ -189,6 +185,11 @@ TEST_P(RunRecord, WholeAutoRunSendsTheGoldenRequests)
         for (qsizetype i = 0; i < std::min(got.size(), want.size()); ++i)
             EXPECT_EQ(got.at(i), want.at(i)) << profile << " " << qPrintable(it.key()) << " #" << i << ":\n"
                                              << QJsonDocument(QJsonArray{got.at(i)}).toJson().constData();
+    }
+    // Regenerating on this tree would leave the file byte for byte as it is.
+    if (!HasFailure()) {
+        EXPECT_EQ(GoldenFile::difference(goldenText, record), "")
+            << goldenName.toStdString() << " is not in its writer's layout: regenerate it (docs/item-pages.md)";
     }
 
     Alerts::setResponder(nullptr);

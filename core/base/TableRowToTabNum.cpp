@@ -97,6 +97,8 @@ QMap<QString, int> ItemCodes::reporterCodeTable()
     return table;
 }
 
+int ItemCodes::lastCode() { return kLast; }
+
 QString ItemCodes::tabIdentifierForKey(const QString &key)
 {
     if (key == QLatin1String("Microphone") || key == QLatin1String("LeftSpeaker")
