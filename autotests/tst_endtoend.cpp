@@ -149,17 +149,26 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     EXPECT_FALSE(AutoRunControl::AutoRun().Running());
     TabViewController *tabs = split->tabView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->identifierAt(tabs->selectedIndex()) == "QuarrowCosmetics"; }, 5000));
-    // Every exam item's result reached the service.
-    ASSERT_TRUE(standIn.waitForRequests(QStringLiteral("/api/app/exam/end"), int(order.size()), 20000));
+    // Every exam item's result reached the service. The extra facts send exam
+    // ends of their own, so the count of ends says nothing of the results:
+    // wait for the results themselves (the bound only guards against a hang).
     QSet<int> reported;
-    const QJsonArray updates = standIn.requests(QStringLiteral("/api/app/exam/update"));
-    for (const QJsonValue &u : updates) {
-        if (UiExam::isExtraResults(u.toObject())) continue;   // extra facts (Touch ID, the battery)
-        const auto update = UiExam::examUpdateOf(u.toObject());
-        ASSERT_TRUE(update) << u.toObject().value("body").toString().toStdString();
-        reported << update->itemId;
-        EXPECT_EQ(update->token, d.ExamToken);
-    }
+    const auto readResults = [&] {
+        reported.clear();
+        const QJsonArray updates = standIn.requests(QStringLiteral("/api/app/exam/update"));
+        for (const QJsonValue &u : updates) {
+            if (UiExam::isExtraResults(u.toObject())) continue;   // extra facts (Touch ID, the battery)
+            const auto update = UiExam::examUpdateOf(u.toObject());
+            EXPECT_TRUE(update) << u.toObject().value("body").toString().toStdString();
+            if (!update) continue;
+            reported << update->itemId;
+            EXPECT_EQ(update->token, d.ExamToken);
+        }
+        for (int code : order)
+            if (!reported.contains(code)) return false;
+        return true;
+    };
+    QTest::qWaitFor(readResults, 60000);
     for (int code : order) EXPECT_TRUE(reported.contains(code)) << "no result for " << code;
 
     // The questionnaire: eight single-choice answers and an optional one, then Send.
