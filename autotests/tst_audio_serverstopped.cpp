@@ -4,19 +4,16 @@
 // server of its own and stops that one, by its id; it is let go on and ended
 // at the end.
 #include "autotests/support/ItemPageFixture.h"
+#include "autotests/support/OwnSoundServer.h"
 #include "core/app/LaunchInventory.h"
 #include "core/base/Settings.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAudio.h"
 #include "tests/audio_camera/HeadphoneViewController.h"
 #include "tests/audio_camera/MicrophoneAndSpeakerViewController.h"
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -25,41 +22,13 @@ protected:
     SoundServerStoppedTest() { liveClocks = true; }
     static void SetUpTestSuite()
     {
-        s_dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(s_dir->isValid());
-        const QByteArray dir = s_dir->path().toUtf8();
-        qputenv("PULSE_RUNTIME_PATH", dir);
-        qputenv("PULSE_SERVER", "unix:" + dir + "/native");
-        s_server = std::make_unique<QProcess>();
-        s_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        s_server->start(
-            QStringLiteral("pulseaudio"),
-            {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-             QStringLiteral("--use-pid-file=false"), QStringLiteral("--system=false"),
-             QStringLiteral("--log-level=error"), QStringLiteral("-L"),
-             QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(s_dir->path())});
-        ASSERT_TRUE(s_server->waitForStarted(60000)) << "pulseaudio does not start";
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                QProcess info;
-                info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-                return info.waitForFinished(10000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
-            },
-            60000))
-            << "the sound server does not answer";
+        s_sound.start();
         ItemPageFixture::SetUpTestSuite();
     }
     static void TearDownTestSuite()
     {
         ItemPageFixture::TearDownTestSuite();
-        // Our own server, let go on and ended by its id.
-        if (s_server && s_server->state() != QProcess::NotRunning) {
-            ::kill(pid_t(s_server->processId()), SIGCONT);
-            s_server->kill();
-            s_server->waitForFinished(60000);
-        }
-        s_server.reset();
-        s_dir.reset();
+        s_sound.release();
     }
     template <class Page> Page *open()
     {
@@ -70,8 +39,7 @@ protected:
     // The bound only guards against a hang: a run of twelve tones takes some 10 s.
     static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 120000); }
 
-    static inline std::unique_ptr<QTemporaryDir> s_dir;
-    static inline std::unique_ptr<QProcess> s_server;
+    static inline OwnSoundServer s_sound;
 };
 
 }   // namespace
@@ -84,7 +52,7 @@ TEST_F(SoundServerStoppedTest, ItemsAreNotAvailableWhenTheServerStopsAnsweringMi
     p->StartButtonPressed();
     // Sound flows: a tone has played out through the server.
     ASSERT_TRUE(waitFor([&] { return tonesPlayed > 0; }));
-    ASSERT_EQ(::kill(pid_t(s_server->processId()), SIGSTOP), 0);
+    ASSERT_TRUE(s_sound.stop());
 
     ASSERT_TRUE(waitFor([&] { return !p->testing(); }));
     for (const char *k : {"Microphone", "LeftSpeaker", "RightSpeaker"}) EXPECT_EQ(row(k), -2) << k;

@@ -254,6 +254,25 @@ QSize sizeOf(const QString &window)
     }
     return size;
 }
+
+// An exam of the given automatic items alone; the partner's sign-in page goes
+// on to its start address by itself.
+void scriptExamOf(StandIn &standIn, const char *token, const QJsonArray &items)
+{
+    standIn.script({{"path", "/api/app/exam/start"},
+                    {"json", QJsonObject{{"RESULT", 0},
+                                         {"EXAM_TOKEN", token},
+                                         {"MACBOOK_INFO", QJsonObject{{"TOUCH_BAR", 1}, {"FORCE_TOUCH", 1}}},
+                                         {"EXAM_RULE",
+                                          QJsonObject{{"EXAM_AUTO_ITEMS", items}, {"EXAM_MANUAL_ITEMS", QJsonArray{}}}},
+                                         {"EXAM_CONFIG", QJsonObject{}}}}});
+    const QString start =
+        standIn.baseUrl() + "quarrow/api/recycle/start?action=start_exam&access_token=a1&refresh_token=r1";
+    standIn.script(
+        {{"path", "/quarrow/api/recycle/login"},
+         {"raw", QStringLiteral("<html><body><script>location.href = '%1';</script></body></html>").arg(start)},
+         {"content_type", "text/html; charset=utf-8"}});
+}
 }   // namespace
 
 TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
@@ -283,19 +302,7 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
         standIn.reset();
         // An exam of the temperature item alone; the partner's sign-in page
         // goes on to its start address by itself.
-        standIn.script({{"path", "/api/app/exam/start"},
-                        {"json", QJsonObject{{"RESULT", 0},
-                                             {"EXAM_TOKEN", "crash-token"},
-                                             {"MACBOOK_INFO", QJsonObject{{"TOUCH_BAR", 1}, {"FORCE_TOUCH", 1}}},
-                                             {"EXAM_RULE", QJsonObject{{"EXAM_AUTO_ITEMS", QJsonArray{1016}},
-                                                                       {"EXAM_MANUAL_ITEMS", QJsonArray{}}}},
-                                             {"EXAM_CONFIG", QJsonObject{}}}}});
-        const QString start =
-            standIn.baseUrl() + "quarrow/api/recycle/start?action=start_exam&access_token=a1&refresh_token=r1";
-        standIn.script(
-            {{"path", "/quarrow/api/recycle/login"},
-             {"raw", QStringLiteral("<html><body><script>location.href = '%1';</script></body></html>").arg(start)},
-             {"content_type", "text/html; charset=utf-8"}});
+        scriptExamOf(standIn, "crash-token", {1016});
 
         QProcess app;
         QProcessEnvironment env = environmentFor(standIn);
@@ -411,19 +418,7 @@ TEST(Shutdown, SigtermEndsWhileTheSoundServerDoesNotAnswer)
     code.write(standIn.entranceCode().toUtf8() + "\n");
     code.close();
     // An exam of the microphone-and-speakers group alone.
-    standIn.script({{"path", "/api/app/exam/start"},
-                    {"json", QJsonObject{{"RESULT", 0},
-                                         {"EXAM_TOKEN", "sound-token"},
-                                         {"MACBOOK_INFO", QJsonObject{{"TOUCH_BAR", 1}, {"FORCE_TOUCH", 1}}},
-                                         {"EXAM_RULE", QJsonObject{{"EXAM_AUTO_ITEMS", QJsonArray{1004, 1005, 1006}},
-                                                                   {"EXAM_MANUAL_ITEMS", QJsonArray{}}}},
-                                         {"EXAM_CONFIG", QJsonObject{}}}}});
-    const QString start =
-        standIn.baseUrl() + "quarrow/api/recycle/start?action=start_exam&access_token=a1&refresh_token=r1";
-    standIn.script(
-        {{"path", "/quarrow/api/recycle/login"},
-         {"raw", QStringLiteral("<html><body><script>location.href = '%1';</script></body></html>").arg(start)},
-         {"content_type", "text/html; charset=utf-8"}});
+    scriptExamOf(standIn, "sound-token", {1004, 1005, 1006});
 
     QProcess app;
     QProcessEnvironment env = sound.environment(environmentFor(standIn));
