@@ -2,10 +2,7 @@
 // items tested later are not available, with a trace line, never failed.
 // The program runs a sound server of its own and ends that one, by its id,
 // halfway through.
-#include "autotests/support/ItemPageFixture.h"
 #include "autotests/support/OwnSoundServer.h"
-#include "core/app/LaunchInventory.h"
-#include "core/base/Settings.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAudio.h"
 #include "tests/audio_camera/HeadphoneViewController.h"
@@ -16,35 +13,14 @@
 
 namespace {
 
-class SoundServerGoneTest : public ItemPageFixture {
+class SoundServerGoneTest : public OwnSoundServerFixture {
 protected:
-    SoundServerGoneTest() { liveClocks = true; }
-    static void SetUpTestSuite()
-    {
-        s_sound.start();
-        ItemPageFixture::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        ItemPageFixture::TearDownTestSuite();
-        s_sound.release();
-    }
-    template <class Page> Page *open()
-    {
-        machine();
-        LaunchInventory::collectTestTones(Settings::instance().resourceDir + QStringLiteral("/tones"));
-        return make<Page>();
-    }
     static bool decided(const QList<const char *> &keys)
     {
         for (const char *k : keys)
             if (row(k) == -1) return false;
         return true;
     }
-    // The bound only guards against a hang: a run of twelve tones takes some 10 s.
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 120000); }
-
-    static inline OwnSoundServer s_sound;
 };
 
 }   // namespace

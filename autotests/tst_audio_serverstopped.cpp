@@ -3,10 +3,7 @@
 // and the server is asked again at the next use. The program runs a sound
 // server of its own and stops that one, by its id; it is let go on and ended
 // at the end.
-#include "autotests/support/ItemPageFixture.h"
 #include "autotests/support/OwnSoundServer.h"
-#include "core/app/LaunchInventory.h"
-#include "core/base/Settings.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAudio.h"
 #include "tests/audio_camera/HeadphoneViewController.h"
@@ -17,30 +14,7 @@
 
 namespace {
 
-class SoundServerStoppedTest : public ItemPageFixture {
-protected:
-    SoundServerStoppedTest() { liveClocks = true; }
-    static void SetUpTestSuite()
-    {
-        s_sound.start();
-        ItemPageFixture::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        ItemPageFixture::TearDownTestSuite();
-        s_sound.release();
-    }
-    template <class Page> Page *open()
-    {
-        machine();
-        LaunchInventory::collectTestTones(Settings::instance().resourceDir + QStringLiteral("/tones"));
-        return make<Page>();
-    }
-    // The bound only guards against a hang: a run of twelve tones takes some 10 s.
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 120000); }
-
-    static inline OwnSoundServer s_sound;
-};
+class SoundServerStoppedTest : public OwnSoundServerFixture {};
 
 }   // namespace
 

@@ -168,7 +168,7 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
             if (!reported.contains(code)) return false;
         return true;
     };
-    QTest::qWaitFor(readResults, 60000);
+    (void)QTest::qWaitFor(readResults, 60000);   // each missing code is named below
     for (int code : order) EXPECT_TRUE(reported.contains(code)) << "no result for " << code;
 
     // The questionnaire: eight single-choice answers and an optional one, then Send.

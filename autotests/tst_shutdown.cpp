@@ -255,6 +255,31 @@ QSize sizeOf(const QString &window)
     return size;
 }
 
+// Starts the application under X on the scripted exam and waits for its main
+// window past the partner's sign-in; its window id, empty (with the failure
+// recorded) when it did not get there.
+QString startOnX(QProcess &app, QProcessEnvironment env, StandIn &standIn, const QString &codeFile)
+{
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    app.setProcessEnvironment(env);
+    app.start(kApp, {"--entrance-code-file", codeFile});
+    if (!app.waitForStarted(10000)) {
+        ADD_FAILURE() << "the application does not start";
+        return {};
+    }
+    const qint64 pid = app.processId();
+    if (!standIn.waitForRequests("/api/app/exam/start", 1, 60000)
+        || !standIn.waitForRequests("/quarrow/api/recycle/login", 1, 30000)) {
+        ADD_FAILURE() << "no login or no partner sign-in page";
+        return {};
+    }
+    QString window;
+    if (!QTest::qWaitFor([&] { return !(window = mainWindowOf(pid)).isEmpty(); }, 20000))
+        ADD_FAILURE() << "no main window";
+    return window;
+}
+
 // An exam of the given automatic items alone; the partner's sign-in page goes
 // on to its start address by itself.
 void scriptExamOf(StandIn &standIn, const char *token, const QJsonArray &items)
@@ -305,17 +330,9 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
         scriptExamOf(standIn, "crash-token", {1016});
 
         QProcess app;
-        QProcessEnvironment env = environmentFor(standIn);
-        env.insert("QT_QPA_PLATFORM", "xcb");
-        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        app.setProcessEnvironment(env);
-        app.start(kApp, {"--entrance-code-file", code.fileName()});
-        ASSERT_TRUE(app.waitForStarted(10000));
+        const QString window = startOnX(app, environmentFor(standIn), standIn, code.fileName());
+        ASSERT_FALSE(window.isEmpty());
         const qint64 pid = app.processId();
-        ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/start", 1, 60000));
-        ASSERT_TRUE(standIn.waitForRequests("/quarrow/api/recycle/login", 1, 30000));
-        QString window;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(window = mainWindowOf(pid)).isEmpty(); }, 20000));
         // The operator's clicks: the overview's Start (bottom centre), then
         // AutoRun at the top of the left column (below the menu bar); the
         // temperature item is the exam's first.
@@ -421,17 +438,8 @@ TEST(Shutdown, SigtermEndsWhileTheSoundServerDoesNotAnswer)
     scriptExamOf(standIn, "sound-token", {1004, 1005, 1006});
 
     QProcess app;
-    QProcessEnvironment env = sound.environment(environmentFor(standIn));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    app.setProcessEnvironment(env);
-    app.start(kApp, {"--entrance-code-file", code.fileName()});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    const qint64 pid = app.processId();
-    ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/start", 1, 60000));
-    ASSERT_TRUE(standIn.waitForRequests("/quarrow/api/recycle/login", 1, 30000));
-    QString window;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(window = mainWindowOf(pid)).isEmpty(); }, 20000));
+    const QString window = startOnX(app, sound.environment(environmentFor(standIn)), standIn, code.fileName());
+    ASSERT_FALSE(window.isEmpty());
     // The operator's clicks, as above: Start, then AutoRun; the group is the exam's first item.
     const auto playing = [&] {
         const std::optional<QString> inputs =

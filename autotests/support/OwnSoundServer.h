@@ -2,10 +2,14 @@
 // A sound server of the test program's own, in a folder of its own, for tests
 // that stop or end the server: the program's sound code is pointed at it, and
 // only this server is ever stopped or ended, by its id.
+#include "autotests/support/ItemPageFixture.h"
+#include "core/app/LaunchInventory.h"
+#include "core/base/Settings.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -59,4 +63,31 @@ public:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_server;
+};
+
+// Page tests on a sound server of the program's own, with live clocks: the
+// tones really play.
+class OwnSoundServerFixture : public ItemPageFixture {
+protected:
+    OwnSoundServerFixture() { liveClocks = true; }
+    static void SetUpTestSuite()
+    {
+        s_sound.start();
+        ItemPageFixture::SetUpTestSuite();
+    }
+    static void TearDownTestSuite()
+    {
+        ItemPageFixture::TearDownTestSuite();
+        s_sound.release();
+    }
+    template <class Page> Page *open()
+    {
+        machine();
+        LaunchInventory::collectTestTones(Settings::instance().resourceDir + QStringLiteral("/tones"));
+        return make<Page>();
+    }
+    // The bound only guards against a hang: a run of twelve tones takes some 10 s.
+    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 120000); }
+
+    static inline OwnSoundServer s_sound;
 };
