@@ -149,9 +149,11 @@ TEST(EndToEnd, PartnerRoadBackThenEnd)
     EXPECT_FALSE(AutoRunControl::AutoRun().Running());
     TabViewController *tabs = split->tabView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabs->identifierAt(tabs->selectedIndex()) == "QuarrowCosmetics"; }, 5000));
-    // Every exam item's result reached the service. The extra facts send exam
-    // ends of their own, so the count of ends says nothing of the results:
-    // wait for the results themselves (the bound only guards against a hang).
+    // Every exam item's result reached the service. The host's pass at the
+    // start does not stop the battery-health and disk pages deciding by
+    // themselves as well, so they report twice and the count of exam ends
+    // runs ahead of the results: wait for the results themselves (the bound
+    // only guards against a hang).
     QSet<int> reported;
     const auto readResults = [&] {
         reported.clear();
