@@ -2,7 +2,7 @@
 // items tested later are not available, with a trace line, never failed.
 // The program runs a sound server of its own and ends that one, by its id,
 // halfway through.
-#include "autotests/support/OwnSoundServer.h"
+#include "autotests/support/OwnSoundServerFixture.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAudio.h"
 #include "tests/audio_camera/HeadphoneViewController.h"
@@ -38,16 +38,8 @@ TEST_F(SoundServerGoneTest, ItemsTestedAfterItEndedAreNotAvailableAndTheEarlierP
     ASSERT_FALSE(s_sound.running());
 
     // Sound was usable a moment ago; now no tone can be played.
-    auto *h = open<HeadphoneViewController>();
-    auto *out = dynamic_cast<SimAudioOutput *>(Platform::find<AudioOutput>());
-    ASSERT_TRUE(out);
-    out->setHeadphonesPlugged(true);
-    h->StartButtonPressed();
-    ASSERT_TRUE(waitFor([] { return row("Headphone") != -1; }));
-    EXPECT_EQ(row("Headphone"), -2);
-    EXPECT_FALSE(h->testing());
-    EXPECT_EQ(traceLines(QStringLiteral("Headphone not available: the sound server cannot be reached any more")).size(),
-              1);
+    ASSERT_NO_FATAL_FAILURE(headphoneIsNotAvailable(
+        QStringLiteral("Headphone not available: the sound server cannot be reached any more")));
 
     // Tested again, the group finds no server at its start.
     p = open<MicrophoneAndSpeakerViewController>();

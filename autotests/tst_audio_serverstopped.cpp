@@ -3,7 +3,7 @@
 // and the server is asked again at the next use. The program runs a sound
 // server of its own and stops that one, by its id; it is let go on and ended
 // at the end.
-#include "autotests/support/OwnSoundServer.h"
+#include "autotests/support/OwnSoundServerFixture.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAudio.h"
 #include "tests/audio_camera/HeadphoneViewController.h"
@@ -37,16 +37,9 @@ TEST_F(SoundServerStoppedTest, ItemsAreNotAvailableWhenTheServerStopsAnsweringMi
     page.reset();
 
     // The next use asks the server again, which still does not answer.
-    auto *h = open<HeadphoneViewController>();
-    auto *out = dynamic_cast<SimAudioOutput *>(Platform::find<AudioOutput>());
-    ASSERT_TRUE(out);
-    out->setHeadphonesPlugged(true);
-    h->StartButtonPressed();
-    ASSERT_TRUE(waitFor([] { return row("Headphone") != -1; }));
-    EXPECT_EQ(row("Headphone"), -2);
-    EXPECT_FALSE(h->testing());
-    EXPECT_EQ(traceLines(QStringLiteral("Headphone not available: no sound server can be reached")).size(), 1);
-    out->setHeadphonesPlugged(false);
+    ASSERT_NO_FATAL_FAILURE(
+        headphoneIsNotAvailable(QStringLiteral("Headphone not available: no sound server can be reached")));
+    dynamic_cast<SimAudioOutput *>(Platform::find<AudioOutput>())->setHeadphonesPlugged(false);
 
     // What the service received: not available, never a failure.
     using Sent = QList<QPair<int, int>>;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "autotests/support/ProcessProbe.h"
 #include "autotests/support/ProfileVariant.h"
+#include "autotests/support/OwnSoundServer.h"
 #include "autotests/support/StandIn.h"
 #include <QDir>
 #include <algorithm>
@@ -63,6 +64,17 @@ AppRun runApp(const QStringList &arguments, const QProcessEnvironment &env)
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
+}
+
+// The stand-in's entrance code in a file of dir that only its owner may read,
+// as an operator gives it; the file's path, empty when it cannot be written.
+QString writeEntranceCode(const QTemporaryDir &dir, const StandIn &standIn)
+{
+    QFile code(dir.filePath("code"));
+    if (!code.open(QIODevice::WriteOnly)) return {};
+    code.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (code.write(standIn.entranceCode().toUtf8() + "\n") < 0) return {};
+    return code.fileName();
 }
 }   // namespace
 
@@ -140,15 +152,12 @@ TEST(Shutdown, SigtermDuringAnExamSendsTheLastTraceBatch)
     ASSERT_TRUE(standIn.start());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile code(dir.filePath("code"));
-    ASSERT_TRUE(code.open(QIODevice::WriteOnly));
-    code.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    code.write(standIn.entranceCode().toUtf8() + "\n");
-    code.close();
+    const QString codeFile = writeEntranceCode(dir, standIn);
+    ASSERT_FALSE(codeFile.isEmpty());
 
     QProcess app;
     app.setProcessEnvironment(environmentFor(standIn));
-    app.start(kApp, {"--entrance-code-file", code.fileName()});
+    app.start(kApp, {"--entrance-code-file", codeFile});
     ASSERT_TRUE(app.waitForStarted(10000));
     // Logged in (the exam has its token) and the trace log is uploading.
     ASSERT_TRUE(standIn.waitForRequests("/api/app/exam/start", 1, 60000));
@@ -309,11 +318,8 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
     ASSERT_TRUE(standIn.start());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile code(dir.filePath("code"));
-    ASSERT_TRUE(code.open(QIODevice::WriteOnly));
-    code.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    code.write(standIn.entranceCode().toUtf8() + "\n");
-    code.close();
+    const QString codeFile = writeEntranceCode(dir, standIn);
+    ASSERT_FALSE(codeFile.isEmpty());
     // Someone else's load on this host: never ours to end.
     const std::unique_ptr<QProcess> outside = startOutsideYes();
     ASSERT_EQ(outside->state(), QProcess::Running);
@@ -330,7 +336,7 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
         scriptExamOf(standIn, "crash-token", {1016});
 
         QProcess app;
-        const QString window = startOnX(app, environmentFor(standIn), standIn, code.fileName());
+        const QString window = startOnX(app, environmentFor(standIn), standIn, codeFile);
         ASSERT_FALSE(window.isEmpty());
         const qint64 pid = app.processId();
         // The operator's clicks: the overview's Start (bottom centre), then
@@ -367,54 +373,6 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
     outside->waitForFinished();
 }
 
-namespace {
-// A sound server of the test's own, in a folder of its own; at the end let go
-// on and ended, by its id.
-struct OwnSoundServer {
-    QTemporaryDir dir;
-    QProcess server;
-    QString address() const { return QStringLiteral("unix:") + dir.path() + QStringLiteral("/native"); }
-    QProcessEnvironment environment(QProcessEnvironment env) const
-    {
-        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir.path());
-        env.insert(QStringLiteral("PULSE_SERVER"), address());
-        return env;
-    }
-    // pactl's answer from this server; nullopt when it fails.
-    std::optional<QString> pactl(const QStringList &args) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
-        p.start(QStringLiteral("pactl"), args);
-        if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            p.kill();
-            p.waitForFinished();
-            return std::nullopt;
-        }
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-    bool start()
-    {
-        if (!dir.isValid()) return false;
-        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        server.start(QStringLiteral("pulseaudio"),
-                     {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                      QStringLiteral("--use-pid-file=false"), QStringLiteral("--system=false"),
-                      QStringLiteral("--log-level=error"), QStringLiteral("-L"),
-                      QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(dir.path())});
-        return server.waitForStarted(60000)
-               && QTest::qWaitFor([this] { return pactl({QStringLiteral("info")}).has_value(); }, 60000);
-    }
-    ~OwnSoundServer()
-    {
-        if (server.state() == QProcess::NotRunning) return;
-        ::kill(pid_t(server.processId()), SIGCONT);
-        server.kill();
-        server.waitForFinished(60000);
-    }
-};
-}   // namespace
-
 // SIGTERM while the sound server has stopped answering (stopped, not gone)
 // during the microphone-and-speakers item: the process ends all the same,
 // within a bound, and the ordinary way.
@@ -424,21 +382,18 @@ TEST(Shutdown, SigtermEndsWhileTheSoundServerDoesNotAnswer)
         << "this test drives the application's window: it needs an X display";
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}), 0) << "xdotool is needed";
     OwnSoundServer sound;
-    ASSERT_TRUE(sound.start()) << "no sound server of the test's own";
+    ASSERT_TRUE(sound.launch()) << "no sound server of the test's own";
     StandIn standIn;
     ASSERT_TRUE(standIn.start());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QFile code(dir.filePath("code"));
-    ASSERT_TRUE(code.open(QIODevice::WriteOnly));
-    code.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    code.write(standIn.entranceCode().toUtf8() + "\n");
-    code.close();
+    const QString codeFile = writeEntranceCode(dir, standIn);
+    ASSERT_FALSE(codeFile.isEmpty());
     // An exam of the microphone-and-speakers group alone.
     scriptExamOf(standIn, "sound-token", {1004, 1005, 1006});
 
     QProcess app;
-    const QString window = startOnX(app, sound.environment(environmentFor(standIn)), standIn, code.fileName());
+    const QString window = startOnX(app, sound.environment(environmentFor(standIn)), standIn, codeFile);
     ASSERT_FALSE(window.isEmpty());
     // The operator's clicks, as above: Start, then AutoRun; the group is the exam's first item.
     const auto playing = [&] {
@@ -457,7 +412,7 @@ TEST(Shutdown, SigtermEndsWhileTheSoundServerDoesNotAnswer)
     }
     ASSERT_TRUE(tones) << "the item's tones did not start";
 
-    ASSERT_EQ(::kill(pid_t(sound.server.processId()), SIGSTOP), 0);
+    ASSERT_TRUE(sound.stop());
     app.terminate();   // SIGTERM
     const bool ended = app.waitForFinished(30000);
     if (!ended) {

@@ -2,27 +2,23 @@
 // A sound server of the test program's own, in a folder of its own, for tests
 // that stop or end the server: the program's sound code is pointed at it, and
 // only this server is ever stopped or ended, by its id.
-#include "autotests/support/ItemPageFixture.h"
-#include "core/app/LaunchInventory.h"
-#include "core/base/Settings.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
+#include <QProcessEnvironment>
 
 class OwnSoundServer {
 public:
-    // Starts it and waits until it answers; a failure is the test's.
-    void start()
+    ~OwnSoundServer() { end(); }
+    // Starts it and waits until it answers; false when it does not.
+    bool launch()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(m_dir->isValid());
-        const QByteArray dir = m_dir->path().toUtf8();
-        qputenv("PULSE_RUNTIME_PATH", dir);
-        qputenv("PULSE_SERVER", "unix:" + dir + "/native");
+        if (!m_dir->isValid()) return false;
         m_server = std::make_unique<QProcess>();
         m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server->start(
@@ -31,15 +27,35 @@ public:
              QStringLiteral("--use-pid-file=false"), QStringLiteral("--system=false"),
              QStringLiteral("--log-level=error"), QStringLiteral("-L"),
              QStringLiteral("module-native-protocol-unix socket=%1/native auth-anonymous=1").arg(m_dir->path())});
-        ASSERT_TRUE(m_server->waitForStarted(60000)) << "pulseaudio does not start";
-        ASSERT_TRUE(QTest::qWaitFor(
-            [] {
-                QProcess info;
-                info.start(QStringLiteral("pactl"), {QStringLiteral("info")});
-                return info.waitForFinished(10000) && info.exitStatus() == QProcess::NormalExit && info.exitCode() == 0;
-            },
-            60000))
-            << "the sound server does not answer";
+        return m_server->waitForStarted(60000)
+               && QTest::qWaitFor([this] { return pactl({QStringLiteral("info")}).has_value(); }, 60000);
+    }
+    // Starts it and points this program's own sound code at it; a failure is the test's.
+    void start()
+    {
+        ASSERT_TRUE(launch()) << "no sound server of the test's own";
+        qputenv("PULSE_RUNTIME_PATH", m_dir->path().toUtf8());
+        qputenv("PULSE_SERVER", address().toUtf8());
+    }
+    // env pointed at this server, for a program the test starts.
+    QProcessEnvironment environment(QProcessEnvironment env) const
+    {
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir->path());
+        env.insert(QStringLiteral("PULSE_SERVER"), address());
+        return env;
+    }
+    // pactl's answer from this server; nullopt when it fails.
+    std::optional<QString> pactl(const QStringList &args) const
+    {
+        QProcess p;
+        p.setProcessEnvironment(environment(QProcessEnvironment::systemEnvironment()));
+        p.start(QStringLiteral("pactl"), args);
+        if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            p.kill();
+            p.waitForFinished();
+            return std::nullopt;
+        }
+        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     bool running() const { return m_server && m_server->state() != QProcess::NotRunning; }
     // Stops it answering (it keeps its connections): true when the signal went.
@@ -61,33 +77,8 @@ public:
     }
 
 private:
+    QString address() const { return QStringLiteral("unix:") + m_dir->path() + QStringLiteral("/native"); }
+
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<QProcess> m_server;
-};
-
-// Page tests on a sound server of the program's own, with live clocks: the
-// tones really play.
-class OwnSoundServerFixture : public ItemPageFixture {
-protected:
-    OwnSoundServerFixture() { liveClocks = true; }
-    static void SetUpTestSuite()
-    {
-        s_sound.start();
-        ItemPageFixture::SetUpTestSuite();
-    }
-    static void TearDownTestSuite()
-    {
-        ItemPageFixture::TearDownTestSuite();
-        s_sound.release();
-    }
-    template <class Page> Page *open()
-    {
-        machine();
-        LaunchInventory::collectTestTones(Settings::instance().resourceDir + QStringLiteral("/tones"));
-        return make<Page>();
-    }
-    // The bound only guards against a hang: a run of twelve tones takes some 10 s.
-    static bool waitFor(const std::function<bool()> &done) { return QTest::qWaitFor(done, 120000); }
-
-    static inline OwnSoundServer s_sound;
 };
