@@ -66,6 +66,19 @@ AppRun runApp(const QStringList &arguments, const QProcessEnvironment &env)
     return r;
 }
 
+// SIGTERM, then whether the process ended within 30 s; one that did not is
+// killed (it is the test's own child), so that no test leaves it running.
+bool endsOnSigterm(QProcess &app)
+{
+    app.terminate();
+    const bool ended = app.waitForFinished(30000);
+    if (!ended) {
+        app.kill();
+        app.waitForFinished();
+    }
+    return ended;
+}
+
 // The stand-in's entrance code in a file of dir that only its owner may read,
 // as an operator gives it; the file's path, empty when it cannot be written.
 QString writeEntranceCode(const QTemporaryDir &dir, const StandIn &standIn)
@@ -198,12 +211,7 @@ TEST(Shutdown, SigtermEndsWhenTheVersionCheckFailsDuringTheLastFlush)
     app.start(kApp, {});
     ASSERT_TRUE(app.waitForStarted(10000));
     ASSERT_TRUE(standIn.waitForRequests("/update/corvane/osx/version", 1, 60000));
-    app.terminate();   // SIGTERM
-    const bool ended = app.waitForFinished(30000);
-    if (!ended) {
-        app.kill();
-        app.waitForFinished();
-    }
+    const bool ended = endsOnSigterm(app);
     ASSERT_TRUE(ended) << "the process ran on after SIGTERM";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
@@ -413,12 +421,7 @@ TEST(Shutdown, SigtermEndsWhileTheSoundServerDoesNotAnswer)
     ASSERT_TRUE(tones) << "the item's tones did not start";
 
     ASSERT_TRUE(sound.stop());
-    app.terminate();   // SIGTERM
-    const bool ended = app.waitForFinished(30000);
-    if (!ended) {
-        app.kill();
-        app.waitForFinished();
-    }
+    const bool ended = endsOnSigterm(app);
     ASSERT_TRUE(ended) << "the process ran on after SIGTERM while the sound server did not answer";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);

@@ -120,6 +120,25 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, 15000));
     }
     QString otherOrigin() const { return base().replace("127.0.0.1", "localhost"); }
+    // Frames of another document that send the top window to an address at
+    // once: of another origin, on the stand-in's other port, of no origin.
+    struct Frame {
+        const char *name;
+        std::function<QString(const QString &)> src;
+    };
+    QList<Frame> foreignFrames() const
+    {
+        return {
+            {"another origin",
+             [this](const QString &to) { return otherOrigin() + "elsewhere/top?how=location&to=" + enc(to); }},
+            {"another port",
+             [](const QString &to) { return s_standIn->otherPortBase() + "elsewhere/top?how=replace&to=" + enc(to); }},
+            {"data:",
+             [](const QString &to) {
+                 return "data:text/html," + enc("<script>top.location.href = '" + to + "';</script>");
+             }},
+        };
+    }
     // A partner page replaced at its own address, its new document holding
     // frames that move the top window to one marker (0 start, 1 back, 2 end).
     void replacedAtItsOwnAddress(int markerIndex);
@@ -1032,19 +1051,7 @@ TEST_F(WebPages, AFrameMovingTheTopWindowDuringTheLoadNeverActs)
     const auto viaPartner = [&](const QString &marker) {
         return base() + "quarrow/recycle/redirect?to=" + enc(marker);
     };
-    const struct Frame {
-        const char *name;
-        std::function<QString(const QString &)> src;
-    } frames[] = {
-        {"another origin",
-         [&](const QString &to) { return otherOrigin() + "elsewhere/top?how=location&to=" + enc(to); }},
-        {"another port",
-         [&](const QString &to) { return s_standIn->otherPortBase() + "elsewhere/top?how=replace&to=" + enc(to); }},
-        {"data:",
-         [&](const QString &to) {
-             return "data:text/html," + enc("<script>top.location.href = '" + to + "';</script>");
-         }},
-    };
+    const QList<Frame> frames = foreignFrames();
     const auto partnerPage = [&](const QString &frame) {
         s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 60}, {"raw", ""}});
         s_standIn->script({{"path", "/quarrow/loading"},
@@ -1165,19 +1172,7 @@ void WebPages::replacedAtItsOwnAddress(int markerIndex)
                         + enc("quarrow://?action=end&url=" + enc(otherOrigin() + "site/foreign"));
     // replace() and assign() reach the engine as href does.
     const QStringList ways{"reload", "href", "go", "meta", "form"};
-    const struct Frame {
-        const char *name;
-        std::function<QString(const QString &)> src;
-    } frames[] = {
-        {"another origin",
-         [&](const QString &to) { return otherOrigin() + "elsewhere/top?how=location&to=" + enc(to); }},
-        {"another port",
-         [&](const QString &to) { return s_standIn->otherPortBase() + "elsewhere/top?how=replace&to=" + enc(to); }},
-        {"data:",
-         [&](const QString &to) {
-             return "data:text/html," + enc("<script>top.location.href = '" + to + "';</script>");
-         }},
-    };
+    const QList<Frame> frames = foreignFrames();
     const struct Marker {
         const char *name;
         QString address;
