@@ -671,7 +671,9 @@ REPLACE_WAYS = {
     "href": "<script>location.href = location.href;</script>",
     "replace": "<script>location.replace(location.href);</script>",
     "assign": "<script>location.assign(location.href);</script>",
-    "go": "<script>history.go(0);</script>",
+    # Once the first document has loaded: a history move asked while it still
+    # loads may be dropped by the engine under load, and the page then never replaces itself.
+    "go": "<script>addEventListener(\"load\", function () { history.go(0); });</script>",
     "meta": "<meta http-equiv=\"refresh\" content=\"0\">",
     "form": ("<form method=\"POST\" action=\"\"><input type=\"hidden\" name=\"step\" value=\"again\"></form>"
              "<script>document.forms[0].submit();</script>"),
