@@ -50,10 +50,12 @@ protected:
             return std::nullopt;
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
-    // The machine, an exam of the MacBook Pro's items, the tone set and the page, shown.
-    template <class Page> Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"))
+    // The machine, an exam (the MacBook Pro's items unless told), the tone set and the page, shown.
+    template <class Page>
+    Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"),
+               const QList<int> &items = UiExam::macBookProItems())
     {
-        machine(profile);
+        machine(profile, items);
         LaunchInventory::collectTestTones(Settings::instance().resourceDir + QStringLiteral("/tones"));
         EXPECT_EQ(AppDelegate::shared().TestTonesKey, (QList<int>{500, 1000, 2000, 5000, 8000, 12000}));
         auto *p = make<Page>();

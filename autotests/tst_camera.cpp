@@ -334,8 +334,8 @@ protected:
         camera[QStringLiteral("frames")] = timeline;
         camera[QStringLiteral("frameInterval")] = 0.1;
     }
-    // The page on the machine loaded last, in an exam of the MacBook Pro's items.
-    CameraViewController *open()
+    // The page on the machine camera() loaded, in an exam of the MacBook Pro's items.
+    CameraViewController *openVaried()
     {
         machine(QString());
         return make<CameraViewController>();
@@ -362,7 +362,7 @@ protected:
 TEST_F(CameraPageTest, AFaceUnderTestPassesAndBeforeStartOnlyShowsMarkers)
 {
     camera([](QJsonObject &c) { frames(c, {at(0, QStringLiteral("camera/face.jpg"))}); });
-    CameraViewController *p = open();
+    CameraViewController *p = openVaried();
     EXPECT_TRUE(p->sessionRunning());
     EXPECT_EQ(p->preset().preset, "1280x720");
     watch(0.5);
@@ -382,7 +382,7 @@ TEST_F(CameraPageTest, ACodeBeforeStartPassesWithoutTheToggle)
 {
     camera([](QJsonObject &c) { frames(c, {at(0, QStringLiteral("qr.png"))}); },
            {{QStringLiteral("qr.png"), qr("line one\nline two")}});
-    CameraViewController *p = open();
+    CameraViewController *p = openVaried();
     ZevLogSender::sharedInstance().removeAllLogs();
     watch(0.3);
     EXPECT_EQ(row("Camera"), 1);
@@ -403,7 +403,7 @@ TEST_F(CameraPageTest, TimeOutWithNoFramesFailsAndLateSightingsKeepTheFailure)
             frames(c, {at(0, QString()), at(20, QStringLiteral("qr.png")), at(22, QStringLiteral("camera/face.jpg"))});
         },
         {{QStringLiteral("qr.png"), qr("late code")}});
-    CameraViewController *p = open();
+    CameraViewController *p = openVaried();
     p->StartButtonPressed();
     watch(15);
     timeOut(page.get());
@@ -422,7 +422,7 @@ TEST_F(CameraPageTest, TimeOutWithNoFramesFailsAndLateSightingsKeepTheFailure)
 TEST_F(CameraPageTest, AMachineWithoutACameraHasTheItemNotAvailable)
 {
     camera([](QJsonObject &c) { c[QStringLiteral("devices")] = QJsonArray(); });
-    CameraViewController *p = open();
+    CameraViewController *p = openVaried();
     EXPECT_EQ(row("Camera"), -2);
     EXPECT_EQ(p->status(), "NotAvailable");
     EXPECT_EQ(p->CameraHintLabel()->text(), Localized::text("Camera_Not_Available"));
@@ -484,7 +484,7 @@ TEST_F(CameraPageTest, PreparationFailures)
             frames(camera, {at(0, QStringLiteral("camera/face.jpg"))});
             c.camera(camera);
         });
-        CameraViewController *p = open();
+        CameraViewController *p = openVaried();
         EXPECT_EQ(row("Camera"), 0);
         EXPECT_EQ(p->status(), "Failed");
         if (!c.hint.isEmpty()) EXPECT_EQ(p->CameraHintLabel()->text(), c.hint);
@@ -515,7 +515,7 @@ TEST_F(CameraPageTest, AutoRunHandsOverAfterAFailedPreparation)
 TEST_F(CameraPageTest, FramesAfterThePageLeftTouchNothing)
 {
     camera([](QJsonObject &c) { frames(c, {at(0, QStringLiteral("camera/face.jpg"))}); });
-    CameraViewController *p = open();
+    CameraViewController *p = openVaried();
     p->StartButtonPressed();
     SimClock::advance(0.1);   // a face frame is in analysis
     p->hide();

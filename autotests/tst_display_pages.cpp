@@ -52,27 +52,15 @@ QList<AlertSpec> sheets()
 
 class DisplayPageTest : public DisplayFixture {
 protected:
-    // The machine (a profile name, or empty for a variant already loaded), its
-    // disk and S.M.A.R.T. facts as the launch reads them, the exam.
-    void machine(const QString &profile)
+    // Every machine with its disk and S.M.A.R.T. facts as the launch reads them.
+    void machineLoaded() override
     {
-        ItemPageFixture::machine(profile);
         AppDelegate &d = AppDelegate::shared();
         d.DiskSMART.clear();
         GetSMART smart;
         smart.GetSMARTstatus();
         smart.GetNVMESMARTstatus();
         d.diskInfo = std::make_shared<getDiskInfo>();
-    }
-    // The page on the machine loaded, its timers on the test's clock, shown.
-    template <class Page> Page *open()
-    {
-        page.reset();
-        auto *p = new Page;
-        p->setClock(&clock);
-        page.reset(p);
-        p->show();
-        return p;
     }
 };
 
@@ -92,7 +80,7 @@ TEST_F(DisplayPageTest, DisplayPassesWithNoMarkAndFailsWithOneLeftOnBlackOnEvery
         const std::optional<float> before = brightnessNow();
         ASSERT_TRUE(before) << profile;
         for (bool markLeft : {false, true}) {
-            auto *p = open<DisplayViewController>();
+            auto *p = make<DisplayViewController>();
             p->StartButtonPressed();
             ScreenTestWindowController *w = p->screenTestWindow();
             ASSERT_TRUE(w) << "one screen attached: the window opens at once";
@@ -121,12 +109,12 @@ TEST_F(DisplayPageTest, TheWindowReadiedWithThePageIsTheOneShown)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"));
     for (int i = 0; i < 3; ++i) {
-        auto *gone = open<DisplayViewController>();
+        auto *gone = make<DisplayViewController>();
         EXPECT_EQ(gone->findChildren<ScreenTestWindowController *>().size(), 1);
         EXPECT_FALSE(gone->screenTestWindow());
         page.reset();
     }
-    auto *p = open<DisplayViewController>();
+    auto *p = make<DisplayViewController>();
     const QList<ScreenTestWindowController *> readied = p->findChildren<ScreenTestWindowController *>();
     ASSERT_EQ(readied.size(), 1);
     EXPECT_FALSE(readied.first()->isVisible());
@@ -148,7 +136,7 @@ TEST_F(DisplayPageTest, TheWindowOutsideFullScreenAndClosedWithoutVerdict)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"));
     const std::optional<float> before = brightnessNow();
-    auto *p = open<DisplayViewController>();
+    auto *p = make<DisplayViewController>();
     p->StartButtonPressed();
     ScreenTestWindowController *w = p->screenTestWindow();
     ASSERT_TRUE(w);
@@ -181,7 +169,7 @@ TEST_F(DisplayPageTest, ABrightnessThatCannotBeReadIsLeftAsItWas)
     auto *sim = dynamic_cast<SimDisplayBrightness *>(Platform::find<DisplayBrightness>());
     ASSERT_TRUE(sim);
     const qsizetype setsBefore = sim->setValues().size();
-    auto *p = open<DisplayViewController>();
+    auto *p = make<DisplayViewController>();
     p->StartButtonPressed();
     ScreenTestWindowController *w = p->screenTestWindow();
     ASSERT_TRUE(w);
@@ -198,7 +186,7 @@ TEST_F(DisplayPageTest, AutoRunWaitsForTheHintAndAPassIsNotSentTwice)
     Platform::userDefaults().setPersistentDomain("com.apple.AppleMultitouchTrackpad",
                                                  {{"TrackpadCornerSecondaryClick", 1}});
     Alerts::setResponder(sheetsWait);   // the operator reads first
-    auto *p = open<DisplayViewController>();
+    auto *p = make<DisplayViewController>();
     EXPECT_EQ(p->HintLabel()->text(), Localized::text("ALERT_Display_Test_Left_Corner"));
     AutoRunControl::AutoRun().setRunning(true);
     QTest::qWait(0);
@@ -254,7 +242,7 @@ TEST_F(DisplayPageTest, ASecondScreenIsToBeRemovedOrSkipped)
         return s.sheet ? std::optional<int>(answers.takeFirst()) : std::optional<int>(Alerts::FirstButton);
     });
     QSignalSpy posted(&NotificationCenter::defaultCenter(), &NotificationCenter::posted);
-    auto *p = open<DisplayViewController>();
+    auto *p = make<DisplayViewController>();
     p->StartButtonPressed();
     QTest::qWait(0);   // OK: asked again
     QTest::qWait(0);   // Skip
@@ -278,7 +266,7 @@ TEST_F(DisplayPageTest, OkOnTheMonitorSheetLeavesTheCountdownRunning)
         list.append(QJsonObject{{"number", 2}, {"width", 1920}, {"height", 1080}, {"builtIn", false}});
     }));
     Alerts::setResponder(nullptr);   // real sheets, as the operator sees them
-    auto *p = open<DisplayViewController>();
+    auto *p = make<DisplayViewController>();
     const auto okOfOpenSheet = [p]() -> QAbstractButton * {
         for (QMessageBox *box : p->findChildren<QMessageBox *>())
             if (box->isVisible())
@@ -313,7 +301,7 @@ TEST_F(DisplayPageTest, WithoutAScreenTheItemIsNotAvailableAndARunGoesOn)
     QTemporaryDir dir;
     ASSERT_TRUE(loadWithScreens(dir, [](QJsonArray &list) { list = {}; }));
     Alerts::setResponder(sheetsWait);   // no operator
-    auto *p = open<DisplayViewController>();
+    auto *p = make<DisplayViewController>();
     EXPECT_EQ(p->HintLabel()->text(), Localized::text("Display_No_Screen"));
     EXPECT_FALSE(p->ScreenTestButton()->isEnabled());
     p->StartButtonPressed();
@@ -330,7 +318,7 @@ TEST_F(DisplayPageTest, WithoutAScreenTheItemIsNotAvailableAndARunGoesOn)
     };
     Platform::install(std::make_unique<NoScreens>(*sim));
     UiExam::setUpExam(UiExam::macBookProItems());
-    p = open<DisplayViewController>();
+    p = make<DisplayViewController>();
     AppDelegate::shared().SelectedRow = 50;
     AutoRunControl::AutoRun().setRunning(true);
     QTest::qWait(0);
@@ -346,7 +334,7 @@ TEST_F(DisplayPageTest, WithoutAScreenTheItemIsNotAvailableAndARunGoesOn)
 TEST_F(DisplayPageTest, LightSensorPassesOnFiveChangesOfTheReading)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"));
-    auto *p = open<LightSensorViewController>();
+    auto *p = make<LightSensorViewController>();
     p->StartButtonPressed();
     EXPECT_TRUE(p->picturesShown());
     QTest::qWait(0);   // the operator closes the instruction sheet
@@ -364,7 +352,7 @@ TEST_F(DisplayPageTest, LightSensorPassesOnFiveChangesOfTheReading)
 TEST_F(DisplayPageTest, LightSensorFallsBackToTheBrightnessWithoutAController)
 {
     machine(QStringLiteral("imac-intel"));
-    auto *p = open<LightSensorViewController>();
+    auto *p = make<LightSensorViewController>();
     p->StartButtonPressed();
     QTest::qWait(0);
     EXPECT_EQ(p->reader().ambientBrightness(), LightSensorRules::NoSensor);
@@ -384,7 +372,7 @@ TEST_F(DisplayPageTest, ASteadyReadingFailsAndAReadErrorIsNotAvailable)
         });
         ASSERT_TRUE(steady.ok());
         machine(QString());
-        auto *p = open<LightSensorViewController>();
+        auto *p = make<LightSensorViewController>();
         p->StartButtonPressed();
         QTest::qWait(0);
         run(5.0);
@@ -402,7 +390,7 @@ TEST_F(DisplayPageTest, ASteadyReadingFailsAndAReadErrorIsNotAvailable)
     ASSERT_TRUE(broken.ok());
     machine(QString());
     Sim::desktop().quitHandler = [](int) {};
-    auto *p = open<LightSensorViewController>();
+    auto *p = make<LightSensorViewController>();
     AppDelegate::shared().SelectedRow = 50;
     p->StartButtonPressed();
     p->StartButtonPressed();   // a stop and a new start: one connection, one poll
@@ -446,14 +434,14 @@ TEST_F(DisplayPageTest, SmartFailsOnAFailingSecondDiskAndOnTheCriticalWarning)
     ASSERT_TRUE(fusion.ok());
     machine(QString());
     ASSERT_EQ(AppDelegate::shared().diskInfo->hardDriveBsdName, (QStringList{"disk0", "disk1"}));
-    auto *p = open<DiskSmartViewController>();
+    auto *p = make<DiskSmartViewController>();
     p->StartButtonPressed();
     EXPECT_EQ(p->SmartStatusLabel()->text(), "disk0 S.M.A.R.T.:  No Error\ndisk1 S.M.A.R.T.:  Read test failed");
     EXPECT_EQ(row("DiskSMART"), 0);
     page.reset();
 
     machine(QStringLiteral("macmini-intel"));
-    p = open<DiskSmartViewController>();
+    p = make<DiskSmartViewController>();
     p->StartButtonPressed();
     EXPECT_EQ(p->SmartStatusLabel()->text(), "disk0 S.M.A.R.T.:  Error 0x04");
     EXPECT_EQ(row("DiskSMART"), 0);
@@ -461,7 +449,7 @@ TEST_F(DisplayPageTest, SmartFailsOnAFailingSecondDiskAndOnTheCriticalWarning)
     page.reset();
 
     machine(QStringLiteral("macbookair-m1"));
-    p = open<DiskSmartViewController>();
+    p = make<DiskSmartViewController>();
     p->StartButtonPressed();
     EXPECT_EQ(row("DiskSMART"), 1);
 }
@@ -471,7 +459,7 @@ TEST_F(DisplayPageTest, SmartWithoutDataIsNotAvailableAndHandsOverAfterItsSheet)
     machine(QStringLiteral("macbookair-m1"));
     AppDelegate::shared().DiskSMART.clear();
     Alerts::setResponder(sheetsWait);
-    auto *p = open<DiskSmartViewController>();
+    auto *p = make<DiskSmartViewController>();
     AppDelegate::shared().SelectedRow = 50;
     AutoRunControl::AutoRun().setRunning(true);
     // The start waits a second under auto-run.
@@ -491,7 +479,7 @@ TEST_F(DisplayPageTest, SmartSheetLeftOpenHandsOverAtTheTimeOut)
     machine(QStringLiteral("macbookair-m1"));
     AppDelegate::shared().DiskSMART.clear();
     Alerts::setResponder(sheetsWait);
-    auto *p = open<DiskSmartViewController>();
+    auto *p = make<DiskSmartViewController>();
     p->StartButtonPressed();
     EXPECT_EQ(row("DiskSMART"), -2);
     AppDelegate::shared().SelectedRow = 50;
@@ -525,7 +513,7 @@ TEST_F(DisplayPageTest, SystemInfoAsksForTheProfilesFactsAndOneWrongFails)
             asked << s;
             return std::optional<int>(++n < 4 ? Alerts::FirstButton : Alerts::SecondButton);
         });
-        auto *p = open<SystemInfoViewController>();
+        auto *p = make<SystemInfoViewController>();
         p->StartButtonPressed();
         for (int i = 0; i < 5; ++i) QTest::qWait(0);
         ASSERT_EQ(asked.size(), 4) << c.profile;
@@ -554,7 +542,7 @@ TEST_F(DisplayPageTest, SystemInfoTimeOutClosesTheQuestionAndFailsOnce)
         if (!s.sheet) return std::optional<int>(Alerts::FirstButton);
         return ++n < 3 ? std::optional<int>(Alerts::FirstButton) : std::nullopt;   // the third stays open
     });
-    auto *p = open<SystemInfoViewController>();
+    auto *p = make<SystemInfoViewController>();
     p->StartButtonPressed();
     for (int i = 0; i < 5; ++i) QTest::qWait(0);
     EXPECT_EQ(Alerts::openSheetCount(), 1);

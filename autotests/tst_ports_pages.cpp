@@ -26,11 +26,13 @@ namespace {
 
 class PortPages : public ItemPageFixture {
 protected:
+    // Every machine with a Thunderbolt row, which the login leaves out of every exam.
+    void machineLoaded() override { addRow(QStringLiteral("Thunderbolt")); }
+    using ItemPageFixture::machine;
     // The machine, an exam holding items, and the machine description the stand-in gives its model.
     void machine(const QString &profile, const QList<int> &items, const QVariantMap &info)
     {
-        ItemPageFixture::machine(profile, items);
-        addRow(QStringLiteral("Thunderbolt"));
+        machine(profile, items);
         for (auto it = info.begin(); it != info.end(); ++it)
             AppDelegate::shared().MacBookInfoDict.insert(it.key(), it.value());
     }

@@ -30,11 +30,8 @@ protected:
         AsyncTask::waitForDone(5000);
         ItemPageFixture::TearDown();
     }
-    void machine(const QString &profile, const QList<int> &items)
-    {
-        ItemPageFixture::machine(profile, items);
-        addRow(QStringLiteral("LocationTest"));
-    }
+    // Every machine with a location row, which the login leaves out of every exam.
+    void machineLoaded() override { addRow(QStringLiteral("LocationTest")); }
     static QStringList listed(QListWidget *list)
     {
         QStringList out;

@@ -81,7 +81,12 @@ protected:
             AppDelegate::shared().deviceInfo = std::make_shared<getInfo>(o);
         }
         UiExam::setUpExam(items);
+        machineLoaded();
     }
+    // What a file's own fixture adds to every machine it loads (a row the
+    // login leaves out, the facts the launch reads): overridden there, so
+    // machine() and open() keep one meaning in every test file.
+    virtual void machineLoaded() {}
     // A shipped profile with one section changed, kept until the test ends; its folder.
     QString vary(const QString &section, const std::function<void(QJsonObject &)> &change,
                  const QString &base = QStringLiteral("macbookpro-intel-touchbar"))

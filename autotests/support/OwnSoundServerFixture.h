@@ -23,9 +23,11 @@ protected:
         ItemPageFixture::TearDownTestSuite();
         s_sound.release();
     }
-    template <class Page> Page *open()
+    template <class Page>
+    Page *open(const QString &profile = QStringLiteral("macbookpro-intel-touchbar"),
+               const QList<int> &items = UiExam::macBookProItems())
     {
-        machine();
+        machine(profile, items);
         LaunchInventory::collectTestTones(Settings::instance().resourceDir + QStringLiteral("/tones"));
         return make<Page>();
     }
