@@ -48,7 +48,11 @@ V run(const std::vector<Step> &steps)
         case Step::Shown: rules.documentShown(s.url); break;
         case Step::Ended: rules.loadEnded(s.url); break;
         case Step::Request: last = rules.request({s.url, s.initiator, s.type, s.type == Typed}, s.marker); break;
-        case Step::Redirect: last = rules.redirect(s.url, s.marker); break;
+        case Step::Redirect:
+            // The navigation check may refuse, never act: a marker acts on its own report only.
+            last = rules.redirect(s.url, s.marker);
+            EXPECT_NE(last, V::Act) << "at the redirect check of " << qPrintable(s.url.toString());
+            break;
         }
     }
     return last;
@@ -82,11 +86,19 @@ TEST(MarkerRules, WhoStartedANavigationDecidesItsMarker)
         {"a data: frame, through the partner's own redirect",
          partnerPageShown({request(kPartnerRedirect, none), redirect(kEnd)}), V::RefusedInitiator},
         // Redirects: every address of the navigation counts.
+        // The partner's server's redirect: left to the marker's own report,
+        // which comes after its request went out, and acts on it.
+        {"the partner's redirect from its document, at the check",
+         partnerPageShown({request(kPartnerRedirect, kPartnerOrigin), redirect(kEnd)}), V::AtItsRequest},
         {"the partner's redirect from its document",
-         partnerPageShown({request(kPartnerRedirect, kPartnerOrigin), redirect(kEnd)}), V::Act},
+         partnerPageShown(
+             {request(kPartnerRedirect, kPartnerOrigin), redirect(kEnd), request(kEnd, kPartnerOrigin, true)}),
+         V::Act},
         {"another origin's redirect from the partner's document",
          partnerPageShown({request(kOtherRedirect, kPartnerOrigin), redirect(kBack)}), V::RefusedHop},
-        {"the application's load redirected to a marker", {load(kLogin), appRequest(kLogin), redirect(kBack)}, V::Act},
+        {"the application's load redirected to a marker",
+         {load(kLogin), appRequest(kLogin), redirect(kBack), appRequest(kBack, true)},
+         V::Act},
         {"the application's load redirected through another origin",
          {load(kLogin), appRequest(kLogin), appRequest(kOtherRedirect), redirect(kBack)},
          V::RefusedHop},
@@ -131,6 +143,29 @@ TEST(MarkerRules, WhoStartedANavigationDecidesItsMarker)
         {"the partner page replaced at its own address moves on by itself",
          partnerPageShown({request(kLogin, kPartnerOrigin, false, Moved), shown(kLogin), redirect(kBack),
                            request(kBack, kPartnerOrigin, true, Moved)}),
+         V::Act},
+        // The new document moves its address by the history API at once: the
+        // engine's record shows another address than the chain's last, which
+        // then still looks under way. It may refuse, never act.
+        {"the partner page replaced, then moved by the history API, a marker named a redirect",
+         partnerPageShown(
+             {request(kLogin, kPartnerOrigin, false, Moved), shown(QUrl(kLogin.toString() + "?s=2")), redirect(kBack)}),
+         V::AtItsRequest},
+        {"the partner page replaced, then moved by the history API, a frame of another origin",
+         partnerPageShown({request(kLogin, kPartnerOrigin, false, Moved), shown(QUrl(kLogin.toString() + "?s=2")),
+                           redirect(kBack), request(kBack, kOther, true, Moved)}),
+         V::RefusedInitiator},
+        {"the partner page replaced, then moved by the history API, a data: frame",
+         partnerPageShown({request(kLogin, kPartnerOrigin, false, Moved), shown(QUrl(kLogin.toString() + "?s=2")),
+                           redirect(kBack), request(kBack, none, true, Moved)}),
+         V::RefusedInitiator},
+        {"the application's page moved by the history API, a data: frame",
+         {load(kLogin), appRequest(kLogin), shown(QUrl(kLogin.toString() + "?s=2")), redirect(kBack),
+          request(kBack, none, true, Moved)},
+         V::RefusedInitiator},
+        {"the partner page replaced, then moved by the history API, moves on by itself",
+         partnerPageShown({request(kLogin, kPartnerOrigin, false, Moved), shown(QUrl(kLogin.toString() + "?s=2")),
+                           redirect(kBack), request(kBack, kPartnerOrigin, true, Moved)}),
          V::Act},
         // The engine keeps a request's starter and type across its redirects.
         {"the partner's new navigation of another type after another origin's hop",

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace {
 
@@ -345,6 +346,17 @@ TEST_F(StandInTest, TheSelfReplacingPageAnswersStrictly)
     ask(own);
     EXPECT_TRUE(
         ask(own).second.contains("location.href = \"" + url("quarrow/recycle/back?action=backto_corvane") + "\""));
+    // The new document moves its own address by the history API first, if asked: to a new query, or a fragment.
+    for (const auto &[hist, move] : {std::pair<QString, QString>{"query", "location.pathname + \"?s=2\""},
+                                     {"fragment", "location.pathname + location.search + \"#s=2\""}}) {
+        s_standIn->reset();
+        const QString address = url("quarrow/recycle/replace?how=href&hist=") + hist + "&frame=" + frame;
+        EXPECT_FALSE(ask(address).second.contains("replaceState")) << qPrintable(hist);
+        const QString second = ask(address).second;
+        const qsizetype moved = second.indexOf("<script>history.replaceState(null, \"\", " + move + ");</script>");
+        EXPECT_GE(moved, 0) << qPrintable(second);
+        EXPECT_LT(moved, second.indexOf("<iframe")) << "before the frame: " << qPrintable(second);
+    }
 
     const struct Case {
         QString address;
@@ -360,6 +372,8 @@ TEST_F(StandInTest, TheSelfReplacingPageAnswersStrictly)
         {url("quarrow/recycle/replace?how=reload&frame=") + frame + "&step=again", {}},
         {url("quarrow/recycle/replace?how=reload&frame=") + frame, "step=again"},
         {url("quarrow/recycle/replace?how=form&frame=") + frame, "step=other"},
+        {url("quarrow/recycle/replace?how=href&hist=push&frame=") + frame, {}},
+        {url("quarrow/recycle/replace?how=href&hist=query&hist=query&frame=") + frame, {}},
         {s_standIn->otherPortBase() + "quarrow/recycle/replace?how=reload&frame=" + frame, {}},
     };
     for (const Case &c : refused) {

@@ -142,6 +142,40 @@ protected:
     // A partner page replaced at its own address, its new document holding
     // frames that move the top window to one marker (0 start, 1 back, 2 end).
     void replacedAtItsOwnAddress(int markerIndex);
+    // The same, the new document moving its own address by the history API at
+    // once (hist: to a new "query" or a "fragment"); start (login page) or
+    // back (recycle page) marker.
+    void replacedThenMovedByHistory(bool login, const QString &hist);
+
+    // A marker and the page it belongs to (the login page's, else the recycle page's).
+    struct Marker {
+        const char *name;
+        QString address;
+        bool login;
+    };
+    QString startMarker() const
+    {
+        return base() + "quarrow/api/recycle/start?action=start_exam&access_token=F1&refresh_token=F2";
+    }
+    QString backMarker() const { return base() + "quarrow/recycle/back?action=backto_corvane"; }
+    QString endMarker() const { return "quarrow://?action=end&url=" + enc(otherOrigin() + "site/foreign"); }
+    QString throughPartnersRedirect(const QString &marker) const
+    {
+        return base() + "quarrow/recycle/redirect?to=" + enc(marker);
+    }
+    // The partner page at its own address replacing itself by how, its new
+    // document with a slow image; field is "frame" or "to", hist (if any) how
+    // that document moves its address by the history API.
+    QString replacing(const QString &how, const QString &field, const QString &value, const QString &hist = {}) const
+    {
+        return base() + "quarrow/recycle/replace?how=" + how + "&" + field + "=" + enc(value)
+               + "&image=" + enc("/quarrow/slow.png") + (hist.isEmpty() ? QString() : "&hist=" + hist);
+    }
+    // Shows the page of marker m on address (the partner's answer to its
+    // first request); true once it acted, false once it refused. A marker
+    // reached through a server's redirect may reach the partner's own server
+    // (the engine reports that request after it went out); any other never does.
+    bool visit(const Marker &m, const QString &address, bool expectAct, bool throughServerRedirect = false);
 
     QStringList posted;
     QList<int> quits;
@@ -219,13 +253,13 @@ TEST_F(WebPages, LoginTakesNoTokensFromAnotherDocument)
         QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
         page.resize(800, 600);
         page.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000)) << step;
-        ASSERT_TRUE(s_standIn->waitForRequests("/elsewhere/attack", 1, 10000));
-        QTest::qWait(800);
+        // The click only once the frame's script is ready for it (the bounds only guard against a hang).
+        ASSERT_TRUE(waitTitle(page.webPane(), "Quarrow attack ready", 60000)) << step;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 60000)) << step;
         const QString attackPage = href(page.webPane());
         const int before = refusals();
         clickView(page.webPane(), QPoint(100, 100));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 1; }, 10000)) << step;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 1; }, 60000)) << step;
         QTest::qWait(300);
         // The refused navigation is cancelled: the partner's page stays, no error page in its place.
         EXPECT_EQ(href(page.webPane()), attackPage) << step;
@@ -246,9 +280,9 @@ TEST_F(WebPages, LoginTakesNoTokensFromAnotherDocument)
     QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 60000));
     page.webPane()->page()->runJavaScript("document.getElementById('start').click()");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, 60000));
     EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken.size(), 24);
     EXPECT_EQ(AppDelegate::shared().QuarrowRefreshToken.size(), 24);
     QTest::qWait(300);
@@ -428,13 +462,12 @@ TEST_F(WebPages, RecycleMarkersFromAnotherDocumentNeverAct)
     QuarrowRecycleWebViewController page;
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
-    ASSERT_TRUE(s_standIn->waitForRequests("/elsewhere/attack", 1, 10000));
-    QTest::qWait(800);
+    ASSERT_TRUE(waitTitle(page.webPane(), "Quarrow attack ready", 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 60000));
     const QString attackPage = href(page.webPane());
     const int before = refusals();
     clickView(page.webPane(), QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 3; }, 10000)) << refusals() - before;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 3; }, 60000)) << refusals() - before;
     QTest::qWait(300);
     EXPECT_EQ(href(page.webPane()), attackPage) << "the partner's page stays as it was";
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
@@ -1163,77 +1196,14 @@ void WebPages::replacedAtItsOwnAddress(int markerIndex)
 {
     acceptOtherOrigin();
     completeExam();
-    const QString start = base() + "quarrow/api/recycle/start?action=start_exam&access_token=F1&refresh_token=F2";
-    const QString back = base() + "quarrow/recycle/back?action=backto_corvane";
     // A frame moving the top window straight to the application's scheme never
     // reaches the application (the engine drops it): the end marker comes
     // through the partner's own redirect.
-    const QString end = base() + "quarrow/recycle/redirect?to="
-                        + enc("quarrow://?action=end&url=" + enc(otherOrigin() + "site/foreign"));
+    const QString end = throughPartnersRedirect(endMarker());
     // replace() and assign() reach the engine as href does.
     const QStringList ways{"reload", "href", "go", "meta", "form"};
     const QList<Frame> frames = foreignFrames();
-    const struct Marker {
-        const char *name;
-        QString address;
-        bool login;
-    } markers[] = {{"start", start, true}, {"back", back, false}, {"end", end, false}};
-    // The page at its own address, replacing itself by how; field is "frame" or "to".
-    const auto replacing = [&](const QString &how, const QString &field, const QString &value) {
-        return base() + "quarrow/recycle/replace?how=" + how + "&" + field + "=" + enc(value)
-               + "&image=" + enc("/quarrow/slow.png");
-    };
-    // Shows the page of the marker on address; true once it acted, false once it refused.
-    const auto visit = [&](const Marker &m, const QString &address, bool expectAct) {
-        s_standIn->reset();
-        posted.clear();
-        quits.clear();
-        Sim::desktop().openedUrls.clear();
-        if (m.login) AppDelegate::shared().QuarrowAccessToken.clear();
-        s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 60}, {"raw", ""}});
-        const int before = refusals();
-        std::unique_ptr<QuarrowLoginViewController> login;
-        std::unique_ptr<QuarrowRecycleWebViewController> recycle;
-        std::unique_ptr<QSignalSpy> segue;
-        if (m.login) {
-            s_standIn->script({{"path", "/quarrow/api/recycle/login"},
-                               {"status", 302},
-                               {"times", 1},
-                               {"headers", QJsonObject{{"Location", address}}},
-                               {"raw", ""}});
-            login = std::make_unique<QuarrowLoginViewController>();
-            segue = std::make_unique<QSignalSpy>(login.get(), &QuarrowLoginViewController::segueToOverviewPage);
-            login->resize(800, 600);
-            login->show();
-        } else {
-            s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
-                               {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", address}}}});
-            recycle = std::make_unique<QuarrowRecycleWebViewController>();
-            recycle->resize(800, 600);
-            recycle->show();
-        }
-        const auto acted = [&] {
-            return (segue && !segue->isEmpty()) || postsOf(posted, "RecycleComplete") > 0 || !quits.isEmpty();
-        };
-        // On the wait's end a refusal or an act has come (the bound only guards against a hang).
-        const bool decided = QTest::qWaitFor([&] { return refusals() > before || acted(); }, 60000);
-        EXPECT_TRUE(decided) << "neither refused nor acted";
-        const bool didAct = acted();
-        EXPECT_EQ(didAct, expectAct);
-        if (expectAct) {
-            EXPECT_EQ(refusals(), before);
-            if (m.login) { EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, "F1"); }
-        } else {
-            if (m.login) { EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty()); }
-            EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
-        }
-        // The page was replaced at its own address, and the new document was still loading.
-        EXPECT_EQ(s_standIn->requests("/quarrow/recycle/replace").size(), 2);
-        EXPECT_EQ(s_standIn->requests("/quarrow/slow.png").size(), 1);
-        EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a marker is never on the wire";
-        EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a marker is never on the wire";
-        return didAct;
-    };
+    const Marker markers[] = {{"start", startMarker(), true}, {"back", backMarker(), false}, {"end", end, false}};
     const Marker &m = markers[markerIndex];
     for (const Frame &f : frames) {
         for (const QString &how : ways) {
@@ -1254,9 +1224,125 @@ void WebPages::replacedAtItsOwnAddress(int markerIndex)
     }
 }
 
+bool WebPages::visit(const Marker &m, const QString &address, bool expectAct, bool throughServerRedirect)
+{
+    s_standIn->reset();
+    posted.clear();
+    quits.clear();
+    Sim::desktop().openedUrls.clear();
+    if (m.login) AppDelegate::shared().QuarrowAccessToken.clear();
+    s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 60}, {"raw", ""}});
+    const int before = refusals();
+    const int unreported = linesWith("never reported");
+    std::unique_ptr<QuarrowLoginViewController> login;
+    std::unique_ptr<QuarrowRecycleWebViewController> recycle;
+    std::unique_ptr<QSignalSpy> segue;
+    if (m.login) {
+        s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                           {"status", 302},
+                           {"times", 1},
+                           {"headers", QJsonObject{{"Location", address}}},
+                           {"raw", ""}});
+        login = std::make_unique<QuarrowLoginViewController>();
+        segue = std::make_unique<QSignalSpy>(login.get(), &QuarrowLoginViewController::segueToOverviewPage);
+        login->resize(800, 600);
+        login->show();
+    } else {
+        s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
+                           {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", address}}}});
+        recycle = std::make_unique<QuarrowRecycleWebViewController>();
+        recycle->resize(800, 600);
+        recycle->show();
+    }
+    const auto acted = [&] {
+        return (segue && !segue->isEmpty()) || postsOf(posted, "RecycleComplete") > 0 || !quits.isEmpty();
+    };
+    // On the wait's end a refusal or an act has come (the bound only guards against a hang).
+    const bool decided = QTest::qWaitFor([&] { return refusals() > before || acted(); }, 60000);
+    EXPECT_TRUE(decided) << "neither refused nor acted";
+    const bool didAct = acted();
+    EXPECT_EQ(didAct, expectAct);
+    if (expectAct) {
+        EXPECT_EQ(refusals(), before);
+        if (m.login) { EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, "F1"); }
+    } else {
+        if (m.login) { EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty()); }
+        EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
+    }
+    EXPECT_EQ(linesWith("never reported"), unreported) << "every marker is decided on its own request's report";
+    // The page was replaced at its own address, and the new document was still loading.
+    EXPECT_EQ(s_standIn->requests("/quarrow/recycle/replace").size(), 2);
+    EXPECT_EQ(s_standIn->requests("/quarrow/slow.png").size(), 1);
+    if (!throughServerRedirect) {
+        EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a marker is never on the wire";
+        EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a marker is never on the wire";
+    }
+    return didAct;
+}
+
 TEST_F(WebPages, APageReplacedAtItsOwnAddressLetsNoFrameOfAnotherDocumentStart) { replacedAtItsOwnAddress(0); }
 TEST_F(WebPages, APageReplacedAtItsOwnAddressLetsNoFrameOfAnotherDocumentGoBack) { replacedAtItsOwnAddress(1); }
 TEST_F(WebPages, APageReplacedAtItsOwnAddressLetsNoFrameOfAnotherDocumentEnd) { replacedAtItsOwnAddress(2); }
+
+// The partner's page replaces itself at its own address (the engine reports
+// no change of address for it), and the new document's first script moves
+// its address by the history API (a new query, or a fragment alone): the
+// engine's record of that document then shows another address than the one
+// its request asked for. Its frame of another origin, another port or no
+// origin moves the top window to the marker while the document still loads:
+// every one refused, before anything goes out. The partner's own new document
+// moving on by itself, or through its own server's redirect, still acts.
+void WebPages::replacedThenMovedByHistory(bool login, const QString &hist)
+{
+    acceptOtherOrigin();
+    completeExam();
+    const Marker marker = login ? Marker{"start", startMarker(), true} : Marker{"back", backMarker(), false};
+    const QStringList ways{"reload", "href", "form", "replace"};
+    for (const QString &how : ways) {
+        for (const Frame &f : foreignFrames()) {
+            SCOPED_TRACE(std::string(marker.name) + ", " + how.toStdString() + ", history " + hist.toStdString() + ", "
+                         + f.name);
+            visit(marker, replacing(how, "frame", f.src(marker.address), hist), false);
+        }
+    }
+    // The partner's own new document moving on by script: each way once for
+    // each marker over the two tables.
+    for (int i = hist == "query" ? 0 : 1; i < ways.size(); i += 2) {
+        SCOPED_TRACE(std::string("the partner's own, ") + marker.name + ", " + ways[i].toStdString() + ", history "
+                     + hist.toStdString());
+        visit(marker, replacing(ways[i], "to", marker.address, hist), true);
+    }
+    // Through the partner's own server's redirect, after a reload: the
+    // marker's request is reported after it went out, and acts on that report.
+    QList<Marker> redirected{{marker.name, throughPartnersRedirect(marker.address), login}};
+    if (!login) redirected << Marker{"end", throughPartnersRedirect(endMarker()), false};
+    for (const Marker &m : redirected) {
+        SCOPED_TRACE(std::string("the partner's own server redirect, ") + m.name + ", history " + hist.toStdString());
+        visit(m, replacing("reload", "to", m.address, hist), true, true);
+        EXPECT_EQ(s_standIn->requests("/quarrow/recycle/redirect").size(), 1);
+        if (QString(m.name) == "end") {
+            ASSERT_EQ(Sim::desktop().openedUrls.size(), 1);
+            EXPECT_EQ(Sim::desktop().openedUrls.at(0), QUrl(otherOrigin() + "site/foreign"));
+        }
+    }
+}
+
+TEST_F(WebPages, APageReplacedThenGivenANewQueryByHistoryLetsNoFrameStart)
+{
+    replacedThenMovedByHistory(true, "query");
+}
+TEST_F(WebPages, APageReplacedThenGivenANewQueryByHistoryLetsNoFrameGoBack)
+{
+    replacedThenMovedByHistory(false, "query");
+}
+TEST_F(WebPages, APageReplacedThenGivenAFragmentByHistoryLetsNoFrameStart)
+{
+    replacedThenMovedByHistory(true, "fragment");
+}
+TEST_F(WebPages, APageReplacedThenGivenAFragmentByHistoryLetsNoFrameGoBack)
+{
+    replacedThenMovedByHistory(false, "fragment");
+}
 
 // The first page takes over the warm-up's blank page while that page's own
 // load may still be ending: that end counts for no later load.

@@ -36,13 +36,26 @@ MarkerRules::Verdict MarkerRules::request(const Request &r, bool marker)
     return decide(marker);
 }
 
-MarkerRules::Verdict MarkerRules::redirect(const QUrl &url, bool marker)
+MarkerRules::Verdict MarkerRules::redirect(const QUrl &, bool marker)
 {
     if (!marker) return Verdict::Load;
     if (m_stopped) return Verdict::Stopped;
+    // The chain may look under way long after it ended (a document that moved
+    // its address by the history API at once): it may refuse, never act.
     if (m_over) return Verdict::AtItsRequest;
-    m_hops << url;
-    return decide(true);
+    const Verdict verdict = chainVerdict();
+    if (verdict == Verdict::Act) return Verdict::AtItsRequest;
+    m_over = true;   // cancelled here: no request of the marker follows
+    return verdict;
+}
+
+MarkerRules::Verdict MarkerRules::chainVerdict() const
+{
+    for (const QUrl &hop : std::as_const(m_hops))
+        if (!partners(hop)) return Verdict::RefusedHop;
+    if (!m_byApplication && !PartnerNavigation::sameOrigin(m_initiator, m_partnerBase))
+        return Verdict::RefusedInitiator;
+    return Verdict::Act;
 }
 
 MarkerRules::Verdict MarkerRules::decide(bool marker)
@@ -51,10 +64,7 @@ MarkerRules::Verdict MarkerRules::decide(bool marker)
     // A marker is never loaded: its chain ends here, whatever the verdict.
     m_over = true;
     if (m_stopped) return Verdict::Stopped;
-    for (const QUrl &hop : std::as_const(m_hops))
-        if (!partners(hop)) return Verdict::RefusedHop;
-    if (!m_byApplication && !PartnerNavigation::sameOrigin(m_initiator, m_partnerBase))
-        return Verdict::RefusedInitiator;
-    m_stopped = true;
-    return Verdict::Act;
+    const Verdict verdict = chainVerdict();
+    if (verdict == Verdict::Act) m_stopped = true;
+    return verdict;
 }

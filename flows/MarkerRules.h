@@ -1,9 +1,9 @@
 #pragma once
 // Who may make the application act through a partner marker, apart from the
 // web engine. A marker acts only on what the engine reports of the marker's
-// own request: the engine reports each main-frame request before it goes out
-// (and each address a redirect leads to) with the document that started it
-// and its navigation type, both kept across the request's redirects. It acts
+// own request: the engine reports each main-frame request (before it goes
+// out; an address a server's redirect leads to, after) with the document that
+// started it and its navigation type, both kept across redirects. It acts
 // when that document is the partner's own, or the request is the
 // application's own load (no document, reported as typed, begun at exactly
 // the address the application loaded), and every address of its chain is the
@@ -16,11 +16,13 @@
 // chain's last address (the engine records every commit, one at the same
 // address too), its load ended there without one, or its marker was decided.
 //
-// A server redirect goes out before the engine reports it, so a marker it
-// leads to is decided when the engine asks about the redirect: by the report
-// of the request it continues, and only while that request is the last the
-// engine reported and no document took the frame since. Otherwise it is left
-// to its own report (a new navigation is reported before it goes out).
+// The navigation check never acts: the engine names a server's redirect and
+// a document moving the top window during a load alike, and what the page
+// worked out of the chain cannot tell them apart. There the chain may only
+// refuse (it was started by another document, or went through another
+// origin, and no document took the frame since); anything else waits for the
+// marker's own report. For a server redirect that report comes after its
+// request went out: the partner's server named that address itself.
 #include <QList>
 #include <QUrl>
 
@@ -64,8 +66,9 @@ public:
     // a partner marker. Where a marker acts or is refused.
     Verdict request(const Request &request, bool marker);
     // The engine asks about a main-frame marker url that it names a redirect
-    // (a server's, or a document moving on during a load): decided only while
-    // the chain it may continue is under way, else AtItsRequest.
+    // (a server's, or a document moving on during a load): refused while the
+    // chain it may continue is under way and would refuse it, else
+    // AtItsRequest. Never Act.
     Verdict redirect(const QUrl &url, bool marker);
     // Whether a chain is under way (its requests went out, it has not ended).
     bool underWay() const { return !m_over; }
@@ -78,6 +81,8 @@ public:
 
 private:
     bool partners(const QUrl &url) const;
+    // Why the chain under way refuses a marker, or Act when it does not.
+    Verdict chainVerdict() const;
     Verdict decide(bool marker);
 
     QUrl m_partnerBase;

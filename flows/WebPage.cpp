@@ -240,6 +240,7 @@ CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile()
         }
         emit loadChanged(info);
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+        noteUnreported(info.url());
         m_rules.loadEnded(info.url());
         consoleLine(QStringLiteral("navigationResponse.response: %1 %2")
                         .arg(PartnerNavigation::absoluteString(info.url()).left(512),
@@ -290,18 +291,21 @@ bool CorvaneWebPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
         if (!m_rules.stopped()) logLine(QStringLiteral("Partner marker in a frame refused"), LogLevelWarning);
         return false;
     }
-    // Anything but a redirect is decided at its request, which the engine
-    // reports (with the document that started it) before it goes out. A
-    // server's redirect goes out before that report, so it is decided here
-    // while the request it may continue is under way; the engine names a page
-    // moving on during a load a redirect too, and such a one finds that
-    // request's chain over (a document took the frame since) or not its own.
-    if (type != NavigationTypeRedirect) return true;
-    noteCommits();
-    const MarkerRules::Verdict verdict = m_rules.redirect(url, true);
-    if (verdict == MarkerRules::Verdict::AtItsRequest) return true;
-    decideMarker(url, verdict);
-    return false;
+    // Decided at its own request, which the engine reports with the document
+    // that started it: before it goes out, or for a server's redirect after.
+    // The engine names a page or frame moving the top window during a load a
+    // redirect too, so what this check knows of the chain may refuse (then
+    // nothing goes out), never act.
+    if (type == NavigationTypeRedirect) {
+        noteCommits();
+        const MarkerRules::Verdict verdict = m_rules.redirect(url, true);
+        if (verdict != MarkerRules::Verdict::AtItsRequest) {
+            decideMarker(url, verdict);
+            return false;
+        }
+    }
+    m_unreported = url;
+    return true;
 }
 
 void CorvaneWebPage::noteCommits()
@@ -319,6 +323,7 @@ void CorvaneWebPage::noteCommits()
 bool CorvaneWebPage::markerRequest(const MarkerRules::Request &request)
 {
     noteCommits();
+    if (request.url == m_unreported) m_unreported.clear();
     const bool marker = isMarkerAddress(request.url);
     return decideMarker(request.url, m_rules.request(request, marker));
 }
@@ -337,6 +342,14 @@ bool CorvaneWebPage::decideMarker(const QUrl &url, MarkerRules::Verdict verdict)
     case MarkerRules::Verdict::AtItsRequest: return false;
     }
     return true;
+}
+
+void CorvaneWebPage::noteUnreported(const QUrl &url)
+{
+    if (m_unreported.isEmpty() || url != m_unreported) return;
+    m_unreported.clear();
+    // Nothing tells who started it: refused, and nothing acts.
+    logLine(QStringLiteral("Partner marker whose request the engine never reported refused"), LogLevelWarning);
 }
 
 void CorvaneWebPage::refuseInitiator(const QUrl &initiator)

@@ -150,6 +150,9 @@ private:
     // Acts on or refuses a marker as the rules decided; false when url is no marker.
     bool decideMarker(const QUrl &url, MarkerRules::Verdict verdict);
     void refuseInitiator(const QUrl &initiator);
+    // A marker the check let go whose load ended without the engine's report
+    // of its request: refused and logged.
+    void noteUnreported(const QUrl &url);
     // Tells the rules of a document that took the main frame since the last look.
     void noteCommits();
     void act(const QUrl &url);
@@ -159,6 +162,8 @@ private:
     QStringList m_dialogs;
     QWebEngineUrlRequestInterceptor *m_interceptor = nullptr;
     MarkerRules m_rules;
+    // The last marker the check let go on to its request, until the engine reports that request.
+    QUrl m_unreported;
     // The engine's record of the main frame's document when last looked at.
     struct CommitStamp {
         int index = -1;

@@ -566,7 +566,8 @@ def partner_page(state, path, query):
         # A frame of another origin (top left, 600 x 300) that, once clicked,
         # sends the top window to markers in turn: step=location:KEY sets
         # top.location, step=form:KEY posts a form to _top (KEY: start, back,
-        # end). Below it the partner's own links to the same markers.
+        # end). Below it the partner's own links to the same markers. The
+        # title says when the frame is ready for the click.
         m = partner_markers(state)
         steps = []
         for step in query.get("step", []):
@@ -576,12 +577,16 @@ def partner_page(state, path, query):
         frame = "%selsewhere/attack?%s" % (other_origin(state), urllib.parse.urlencode(
             [("step", st) for st in steps]))
         return ("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><link rel=\"icon\" href=\"data:,\">"
-                "<title>Quarrow attack</title><style>body{margin:0}</style></head><body>"
+                "<title>Quarrow attack</title><style>body{margin:0}</style><script>"
+                "addEventListener(\"message\", function (e) {"
+                " if (e.origin + \"/\" === %s && e.data === \"ready\") document.title = \"Quarrow attack ready\";"
+                "});</script></head><body>"
                 "<iframe id=\"frame\" src=\"%s\" style=\"border:0;width:600px;height:300px;display:block\">"
                 "</iframe><p><a id=\"start\" href=\"%s\">Start exam</a></p>"
                 "<p><a id=\"back\" href=\"%s\">Back to Corvane</a></p>"
                 "<p><a id=\"end\" href=\"%s\">Finish</a></p></body></html>") % (
-                    html_escape(frame), html_escape(m["start"]), html_escape(m["back"]), html_escape(m["end"]))
+                    json.dumps(other_origin(state)), html_escape(frame), html_escape(m["start"]),
+                    html_escape(m["back"]), html_escape(m["end"]))
     if path == "/quarrow/recycle/frames":
         # A frame of another origin navigates itself to each marker; the
         # title says when every frame has had its turn.
@@ -615,6 +620,7 @@ def other_site_page(path, query):
                 " setTimeout(function () { run(i + 1); }, 400);"
                 "}"
                 "document.getElementById('go').addEventListener('click', function () { run(0); });"
+                "parent.postMessage('ready', '*');"
                 "</script></body></html>") % json.dumps(steps)
     if path == "/elsewhere/top":
         # Sends the top window away as soon as the frame's script runs, while
@@ -680,13 +686,24 @@ REPLACE_WAYS = {
 }
 
 
+# How the new document moves its own address by the history API as its first
+# script runs: to a new query, or to a fragment only.
+REPLACE_HISTORY = {
+    "query": "<script>history.replaceState(null, \"\", location.pathname + \"?s=2\");</script>",
+    "fragment": "<script>history.replaceState(null, \"\", location.pathname + location.search + \"#s=2\");</script>",
+}
+
+
 def replace_error(method, query, decoded):
     """Why a request to /quarrow/recycle/replace is not one it answers, or None."""
     fields = set(query)
     if any(len(v) != 1 for v in query.values()):
         return "each query field is given once"
-    if not ({"how"} <= fields <= {"how", "frame", "to", "image"}) or len(fields & {"frame", "to"}) != 1:
-        return "the query fields are \"how\", one of \"frame\" and \"to\", and an optional \"image\""
+    if not ({"how"} <= fields <= {"how", "frame", "to", "image", "hist"}) or len(fields & {"frame", "to"}) != 1:
+        return ("the query fields are \"how\", one of \"frame\" and \"to\", and an optional \"image\""
+                " and \"hist\"")
+    if "hist" in query and query["hist"][0] not in REPLACE_HISTORY:
+        return "\"hist\" is one of %s" % ", ".join(sorted(REPLACE_HISTORY))
     how = query["how"][0]
     if how not in REPLACE_WAYS:
         return "\"how\" is one of %s" % ", ".join(sorted(REPLACE_WAYS))
@@ -716,12 +733,13 @@ def replace_page(state, method, query_string, query):
     replaced = method == "POST" if how == "form" else not state.first_replace(query_string)
     if not replaced:
         return _html("Replacing", "<p>Partner</p>" + REPLACE_WAYS[how])
+    hist = REPLACE_HISTORY[query["hist"][0]] if "hist" in query else ""
     image = ("<img alt=\"\" src=\"%s\">" % html_escape(query["image"][0])) if "image" in query else ""
     if "frame" in query:
         inner = "<iframe src=\"%s\"></iframe>" % html_escape(query["frame"][0])
     else:
         inner = "<script>location.href = %s;</script>" % json.dumps(query["to"][0]).replace("</", "<\\/")
-    return _html("Replaced", "<p>Partner</p>" + image + inner)
+    return _html("Replaced", hist + "<p>Partner</p>" + image + inner)
 
 
 def html_escape(text):
