@@ -465,6 +465,11 @@ TEST_F(UiTest, AnIncompleteExamAtSendLeavesTheWindowOnTheFirstRow)
                && bottom->statusOf(bottom->RecycleButton()) == QStringLiteral("Sell")
                && split->left()->table()->canEnable();
     };
+    // The operator reads each alert a moment, its own event loop running, before OK.
+    Alerts::setResponder([](const AlertSpec &) {
+        QTest::qWait(50);
+        return std::optional<int>(Alerts::FirstButton);
+    });
     const QString notComplete = Localized::text("ALERT_Quarrow_Exam_Not_Complete");
     const auto notCompleteAlerts = [&] {
         int n = 0;
