@@ -3,9 +3,11 @@
 #include "autotests/support/StandIn.h"
 #include "autotests/support/UiExam.h"
 #include "autotests/support/UiWindowTest.h"
+#include "core/app/AppLaunch.h"
 #include "core/app/MainWindow.h"
 #include "core/app/SplitViewController.h"
 #include "core/app/TopViewController.h"
+#include "core/base/LoadProcesses.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/ResultOutbox.h"
 #include "core/base/Localized.h"
@@ -15,9 +17,11 @@
 #include "hardware/getDiskInfo.h"
 #include "platform/Platform.h"
 #include "platform/Sysctl.h"
+#include "platform/sim/SimPlatform.h"
 #include "tests/input/TouchPadViewController.h"
 #include "tests/ports/UsbViewController.h"
 #include <QPushButton>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -232,6 +236,84 @@ TEST_F(AutoRunTest, ResultsReportedWhileTheServiceDropsRequestsAllArriveOnceInOr
 TEST_F(AutoRunTest, ResultsReportedWhileTheServiceRefusesConnectionsAllArriveOnceInOrder)
 {
     runThroughAnOutage(*this, "refuse");
+}
+
+// The quit begins (as SIGTERM begins it) during an auto-run while the exam
+// service is away, and the service is back within the quit's last chance:
+// what was judged before the quit arrives; after it no item starts or is
+// judged, and no load process starts.
+TEST_F(AutoRunTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
+{
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    standIn.applySettings();
+    UiExam::setUpExam(UiExam::macBookProItems());
+    AppDelegate &d = AppDelegate::shared();
+    struct Restore {
+        ~Restore()
+        {
+            Sim::desktop().quitHandler = nullptr;
+            AppLaunch::shared().resetForTesting();
+            ResultOutbox::shared().resetForTesting();
+        }
+    } restore;
+    QList<int> quits;
+    Sim::desktop().quitHandler = [&quits](int status) { quits << status; };
+
+    bool quitting = false;
+    int startedInTheQuit = 0;
+    ItemPageHost host = passEveryItem();
+    host.itemStarted = [passEvery = host.itemStarted, &quitting, &startedInTheQuit](ItemPage &page) {
+        startedInTheQuit += quitting;
+        passEvery(page);
+    };
+    const auto judged = [&d] {
+        QSet<int> codes;
+        for (auto it = d.ExamResult.cbegin(); it != d.ExamResult.cend(); ++it)
+            if (it.value() != -1) codes << it.key().toInt();
+        return codes;
+    };
+    SplitViewController *split = openSplitView(host);
+    ASSERT_FALSE(
+        standIn.control("POST", "/_standin/outage", R"({"seconds": 3, "how": "refuse", "prefixes": ["/api/app/"]})")
+            .isEmpty());
+    split->left()->top()->AutoRunButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ResultOutbox::shared().isAway() && judged().size() >= 2; }, 30000));
+
+    // As the signal's notifier does: the quit runs inside an event of the main loop.
+    QSet<int> judgedBefore;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        judgedBefore = judged();
+        quitting = true;
+        AppLaunch::shared().terminate(0);
+        loop.quit();
+    });
+    loop.exec();
+    ASSERT_EQ(quits, QList<int>{0});
+    // What the events still queued at the quit's end would do.
+    QTest::qWait(100);
+
+    QSet<int> delivered;
+    for (const QJsonValue &r : standIn.requests("/api/app/exam/update"))
+        if (const auto update = UiExam::examUpdateOf(r.toObject()); update && !r["dropped"].toBool())
+            delivered << update->itemId;
+    const auto listed = [](QSet<int> codes) {
+        QList<int> sorted(codes.begin(), codes.end());
+        std::sort(sorted.begin(), sorted.end());
+        QStringList out;
+        for (int c : sorted) out << QString::number(c);
+        return out.join(' ').toStdString();
+    };
+    std::cout << "[quit in a run] judged before the quit: " << judgedBefore.size() << " items (" << listed(judgedBefore)
+              << "); judged in all: " << judged().size() << "; results at the service: " << delivered.size() << " ("
+              << listed(delivered) << "); items started during the quit: " << startedInTheQuit << std::endl;
+    EXPECT_EQ(listed(delivered - judgedBefore), "") << "results of items judged during the quit reached the service";
+    EXPECT_EQ(listed(judgedBefore - delivered), "") << "results judged before the quit did not arrive";
+    EXPECT_EQ(listed(judged() - judgedBefore), "") << "items judged during the quit";
+    EXPECT_EQ(startedInTheQuit, 0);
+    EXPECT_FALSE(AutoRunControl::AutoRun().Running());
+    EXPECT_TRUE(LoadProcesses::shared().pids().isEmpty());
 }
 
 // The service lists items twice: each is kept once, and auto-run walks to the end.

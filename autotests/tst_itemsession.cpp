@@ -1,6 +1,7 @@
 // The item life cycle on its own: a fake exam port and a hand-driven clock,
 // no window. Every page runs on this one object.
 #include "tests/common/ItemSession.h"
+#include "core/base/Quitting.h"
 #include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -94,6 +95,39 @@ TEST_F(ItemSessionTest, CountdownShowsFifteenToZeroAndFailsOnTheSixteenthTick)
     EXPECT_FALSE(s.testing());
     EXPECT_EQ(s.status(), "Failed");
     EXPECT_EQ(stops, 1);
+}
+
+// The quit begins while the item tests in a run: it stops at once without a
+// result, and nothing that comes after (a verdict, the countdown, the run,
+// the status button, an answered sheet) reports, starts or hands over.
+TEST_F(ItemSessionTest, TheQuitStopsTheItemAndNothingAfterItReportsStartsOrHandsOver)
+{
+    struct Restore {
+        ~Restore() { Quitting::resetForTesting(); }
+    } restore;
+    port.running = true;
+    ItemSession &s = shown();
+    ASSERT_TRUE(s.testing());
+    ASSERT_EQ(starts, 1);
+    Quitting::begin();
+    EXPECT_FALSE(s.testing());
+    EXPECT_FALSE(s.countdownActive());
+    EXPECT_EQ(stops, 1);
+    s.pass();
+    s.fail();
+    s.notAvailable();
+    s.conclude({ItemVerdict::Pass, {}, {}});
+    s.concludeRows({{QStringLiteral("USB"), ItemVerdict::Pass, QStringLiteral("USB")}});
+    s.moveOn();
+    s.leaveWithoutResult();
+    s.runningChanged(true);
+    s.toggle();
+    tick(20);
+    s.sheetAnswered();
+    EXPECT_EQ(port.calls, QStringList{});
+    EXPECT_TRUE(port.lines.filter(QStringLiteral("Done")).isEmpty());
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(port.status, ItemStatus::NotDone);
 }
 
 TEST_F(ItemSessionTest, StartSecondZeroTimesOutAtOnceAndANegativeOneNever)

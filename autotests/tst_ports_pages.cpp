@@ -60,9 +60,8 @@ TEST_F(PortPages, UsbPassesWhenADeviceArrivesOnEachPortHubIncluded)
     page.StartButtonPressed();
     settle();
     EXPECT_EQ(Alerts::history().last().message, Localized::text("ALERT_Remove_USB_Devices"));
-    SimClock::advance(20);   // the flash disk comes and goes before the operator plugs anything
-    settle();
-    seconds(18);
+    // The operator plugs a device into each port in turn, within the countdown of the start.
+    seconds(14);
     EXPECT_EQ(row("USB"), 1);
     EXPECT_EQ(page.check().ports(), (QStringList{"0x14100000", "0x14200000", "0x20400000", "0x20500000"}));
     bool insertAnother = false;
@@ -70,6 +69,28 @@ TEST_F(PortPages, UsbPassesWhenADeviceArrivesOnEachPortHubIncluded)
         insertAnother = insertAnother || a.message == Localized::text("ALERT_Insert_To_Another_USB_Port");
     EXPECT_TRUE(insertAnother);
     EXPECT_TRUE(waitForResult(1008, 1));
+}
+
+// An operator walking the exam by hand reaches the port items minutes after
+// the launch, and plugs in what each asks for once it starts: on the default
+// Mac each passes within its countdown.
+TEST_F(PortPages, PortItemsReachedLongAfterTheLaunchPassWithinTheirCountdown)
+{
+    machine(QStringLiteral("macbookpro-intel-touchbar"), {1008, 1028}, {{"USB_TYPEA", 0}, {"USB_TYPEC", 4}});
+    GetSerialPortInfo probe;   // as the launch does
+    probe.detectUSBwithMatchingDict(RegistryMatch::byClass(QStringLiteral("IOUSBDevice")));
+    const std::function<ItemPage *()> pages[] = {[this] { return make<UsbViewController>(); },
+                                                 [this] { return make<ChargePortViewController>(); }};
+    for (const auto &makePage : pages) {
+        SimClock::advance(120);
+        settle();
+        ItemPage *page = makePage();
+        SCOPED_TRACE(page->itemKey().toStdString());
+        page->StartButtonPressed();
+        settle();
+        run(14, 250);
+        EXPECT_EQ(row(page->itemKey().toLatin1().constData()), 1);
+    }
 }
 
 TEST_F(PortPages, UsbFromAUsbVolumeLooksForOnePortLess)
@@ -114,7 +135,7 @@ TEST_F(PortPages, ChargePortPassesOnTheAdapterAndSendsItsDescription)
     clock.advance(300);
     EXPECT_EQ(page.ChargePortStatusLabel()->text(),
               Localized::text("on_battery_time_remaining") + " 90 " + Localized::text("Minute"));
-    SimClock::advance(30);
+    SimClock::advance(2);   // the operator plugs the adapter in, counted from the answered sheet
     clock.advance(300);
     EXPECT_EQ(page.ChargePortStatusLabel()->text(), Localized::text("time_remaining_unknown_recently_unplugged"));
     EXPECT_EQ(row("ChargePort"), -1);
@@ -141,7 +162,7 @@ TEST_F(PortPages, ChargePortPassesOnTheAdapterAndSendsItsDescription)
 TEST_F(PortPages, ChargePortLeftWithItsSheetOpenStartsNoPoll)
 {
     machine(QStringLiteral("macbookpro-intel-touchbar"), {1028}, {});
-    SimClock::advance(40);   // on external power already
+    SimClock::advance(40);   // long after the launch
     Alerts::setResponder([](const AlertSpec &) { return std::nullopt; });   // the operator does not answer
     auto &page = *make<ChargePortViewController>();
     page.StartButtonPressed();
@@ -169,7 +190,7 @@ TEST_F(PortPages, ChargePortTwoAnsweredSheetsRunOnePoll)
     Alerts::answerOpenSheet(Alerts::FirstButton);
     settle();
     EXPECT_TRUE(page.polling());
-    SimClock::advance(31);
+    SimClock::advance(3);
     clock.advance(300);   // one beat is one poll: the page's only timer passes the item once
     EXPECT_EQ(row("ChargePort"), 1);
     EXPECT_FALSE(page.polling());

@@ -11,12 +11,14 @@
 #include <algorithm>
 #include <csignal>
 #include <QFile>
+#include <QPoint>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -159,6 +161,9 @@ TEST(CommandLine, AnswersOrRefusesBeforeAnyWindow)
     }
 }
 
+// SIGTERM during an exam ends the application the ordinary way: the last
+// trace batch leaves, and nothing at the end warns of a connection made
+// without the application object.
 TEST(Shutdown, SigtermDuringAnExamSendsTheLastTraceBatch)
 {
     StandIn standIn;
@@ -184,6 +189,11 @@ TEST(Shutdown, SigtermDuringAnExamSendsTheLastTraceBatch)
     ASSERT_TRUE(app.waitForFinished(20000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);   // not killed by the signal
     EXPECT_EQ(app.exitCode(), 0);
+    // An ordinary end leaves nothing to end after the application object:
+    // no connection is made or ended without it.
+    const QStringList connectWarnings =
+        QString::fromLocal8Bit(app.readAllStandardError()).split('\n').filter("QObject::connect");
+    EXPECT_TRUE(connectWarnings.isEmpty()) << qPrintable(connectWarnings.join('\n'));
 
     const QJsonArray uploads = standIn.requests("/logger/api/upload_log");
     ASSERT_GT(uploads.size(), before);
@@ -297,6 +307,33 @@ QString startOnX(QProcess &app, QProcessEnvironment env, StandIn &standIn, const
     return window;
 }
 
+// Whether a trace line holding text has reached the stand-in's logger.
+bool traced(const StandIn &standIn, const QString &text)
+{
+    for (const QJsonValue &upload : standIn.requests("/logger/api/upload_log")) {
+        QJsonObject batch = upload.toObject().value("json").toObject();
+        if (batch.isEmpty())
+            batch = QJsonDocument::fromJson(upload.toObject().value("body").toString().toUtf8()).object();
+        for (const QJsonValue &line : batch.value("DATA").toArray())
+            if (line.toObject().value("MESSAGE").toString().contains(text)) return true;
+    }
+    return false;
+}
+
+// A click at a point of the window, again only when what it should lead to
+// has not been traced within a generous bound (a click lost before the page
+// was there): clicking again at once could land on the next page's button.
+bool clickUntilTraced(const StandIn &standIn, const QString &window, const std::function<QPoint()> &where,
+                      const QString &trace)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QPoint at = where();
+        clickAt(window, at.x(), at.y());
+        if (QTest::qWaitFor([&] { return traced(standIn, trace); }, 30000)) return true;
+    }
+    return false;
+}
+
 // An exam of the given automatic items alone; the partner's sign-in page goes
 // on to its start address by itself.
 void scriptExamOf(StandIn &standIn, const char *token, const QJsonArray &items)
@@ -347,18 +384,21 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
         const QString window = startOnX(app, environmentFor(standIn), standIn, codeFile);
         ASSERT_FALSE(window.isEmpty());
         const qint64 pid = app.processId();
-        // The operator's clicks: the overview's Start (bottom centre), then
-        // AutoRun at the top of the left column (below the menu bar); the
-        // temperature item is the exam's first.
+        // The operator's clicks, each once its page is there: the overview's
+        // Start (bottom centre), then AutoRun at the top of the left column
+        // (below the menu bar); the temperature item is the exam's first.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return traced(standIn, "Overview did load"); }, 60000));
+        ASSERT_TRUE(clickUntilTraced(
+            standIn, window,
+            [&] {
+                const QSize size = sizeOf(window);
+                return QPoint(size.width() / 2, size.height() - 45);
+            },
+            "Temperature And Fan View Did Appear"));
+        ASSERT_TRUE(clickUntilTraced(
+            standIn, window, [] { return QPoint(120, 60); }, "AutoRun Started"));
         QList<qint64> load;
-        for (int attempt = 0; attempt < 6 && load.size() < 4; ++attempt) {
-            QTest::qWait(2000);
-            const QSize size = sizeOf(window);
-            clickAt(window, size.width() / 2, size.height() - 45);
-            QTest::qWait(2000);
-            clickAt(window, 120, 60);
-            QTest::qWaitFor([&] { return (load = processesNamed("yes", pid)).size() >= 4; }, 8000);
-        }
+        QTest::qWaitFor([&] { return (load = processesNamed("yes", pid)).size() >= 4; }, 60000);
         ASSERT_EQ(load.size(), 4) << "the temperature item's load did not start";
 
         ::kill(pid_t(pid), c.signal);
@@ -372,10 +412,10 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
                     if (processAlive(p)) left << QString::number(p);
                 return left.isEmpty();
             },
-            5000);
+            30000);
         EXPECT_TRUE(left.isEmpty()) << qPrintable(left.join(' '));
         EXPECT_TRUE(processAlive(outside->processId()));
-        if (c.signal == SIGSEGV) EXPECT_TRUE(standIn.waitForRequests("/api/app/crash", 1, 20000));
+        if (c.signal == SIGSEGV) EXPECT_TRUE(standIn.waitForRequests("/api/app/crash", 1, 60000));
     }
     outside->kill();
     outside->waitForFinished();

@@ -15,6 +15,7 @@
 #include "core/base/NotificationCenter.h"
 #include "core/base/TabViewController.h"
 #include "core/base/TableViewController.h"
+#include "flows/QuarrowRecycleCosmeticsViewController.h"
 #include "flows/WarrantyPageViewController.h"
 #include "tests/common/ItemPage.h"
 #include "tests/power_display/ExamUploads.h"
@@ -447,6 +448,59 @@ TEST_F(UiTest, ProgressAndTheSellButton)
     EXPECT_TRUE(bottom->WarrantyButton()->isEnabled());
     TableViewController::NotTestedBox("USB");
     ASSERT_TRUE(QTest::qWaitFor([&] { return bool(!bottom->RecycleButton()->isEnabled()); }));
+}
+
+// Send with items undone: "The exam is not complete." closes inside the
+// switch to the trade-in tab, and the window is then on the first row's page,
+// out of sell mode, not on the trade-in tab; Sell later asks again.
+TEST_F(UiTest, AnIncompleteExamAtSendLeavesTheWindowOnTheFirstRow)
+{
+    UiExam::setUpExam({1008, 1012});   // USB and Bluetooth, neither done
+    SplitViewController *split = openSplitView();
+    TabViewController *tabs = split->tabView();
+    LeftBottomViewController *bottom = split->left()->leftBottom();
+    const auto onShow = [tabs] { return tabs->identifierAt(tabs->selectedIndex()); };
+    const auto backOnTheFirstRow = [&] {
+        return onShow() == QStringLiteral("USB") && !LeftBottomViewController::sellMode()
+               && bottom->statusOf(bottom->RecycleButton()) == QStringLiteral("Sell")
+               && split->left()->table()->canEnable();
+    };
+    // The operator reads each alert a moment, its own event loop running, before OK.
+    Alerts::setResponder([](const AlertSpec &) {
+        QTest::qWait(50);
+        return std::optional<int>(Alerts::FirstButton);
+    });
+    const QString notComplete = Localized::text("ALERT_Quarrow_Exam_Not_Complete");
+    const auto notCompleteAlerts = [&] {
+        int n = 0;
+        for (const AlertSpec &a : Alerts::history()) n += a.message == notComplete;
+        return n;
+    };
+
+    // The questionnaire, answered in full, as the operator does.
+    AppDelegate::shared().setSelectedRowAndPost(AppDelegate::shared().rowOfKey("QuarrowCosmetics"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onShow() == QStringLiteral("QuarrowCosmetics"); }));
+    auto *questionnaire =
+        qobject_cast<QuarrowRecycleCosmeticsViewController *>(tabs->pageWithIdentifier("QuarrowCosmetics"));
+    ASSERT_TRUE(questionnaire);
+    for (int code : {1000, 1015, 1017, 1019, 20, 17, 8, 512}) {
+        QPushButton *answer = questionnaire->buttonWithCode(code);
+        ASSERT_TRUE(answer) << code;
+        answer->click();
+    }
+    ASSERT_EQ(questionnaire->countedAnswers(), 8);
+    Alerts::clearHistory();
+    questionnaire->SendButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notCompleteAlerts() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor(backOnTheFirstRow))
+        << "on show: " << onShow().toStdString() << ", sell mode " << LeftBottomViewController::sellMode();
+    EXPECT_EQ(AppDelegate::shared().SelectedRow.value_or(-1), 0);
+
+    // Sell enters the trade-in tab again and asks again, and the alert leads back the same way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(bottom->RecycleButton()->isEnabled()); }));
+    bottom->RecycleButton()->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notCompleteAlerts() == 2; })) << "Sell asked nothing";
+    EXPECT_TRUE(QTest::qWaitFor(backOnTheFirstRow)) << "on show: " << onShow().toStdString();
 }
 
 TEST_F(UiTest, WarrantyAndContactButtonsRespectTheLock)

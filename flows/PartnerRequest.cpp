@@ -15,7 +15,8 @@ int g_timeoutForTesting = 0;
 
 QNetworkAccessManager &manager()
 {
-    static QNetworkAccessManager *m = new QNetworkAccessManager(QCoreApplication::instance());
+    static QPointer<QNetworkAccessManager> m;
+    if (!m) m = NetworkAccess::newManager();
     return *m;
 }
 

@@ -6,6 +6,7 @@
 #include "core/base/AppDelegate.h"
 #include "core/base/AutoRunControl.h"
 #include "core/base/ExamOrder.h"
+#include "core/base/Quitting.h"
 #include "core/base/Settings.h"
 #include "hardware/getInfo.h"
 #include "platform/sim/MachineProfile.h"
@@ -54,6 +55,7 @@ inline QList<int> macBookProItems()
 // is applied afterwards.
 inline void reset()
 {
+    Quitting::resetForTesting();   // a test that closed its window began a quit
     AutoRunControl &run = AutoRunControl::AutoRun();
     run.setRunning(false);
     run.setComplete(false);

@@ -12,6 +12,7 @@
 #include "core/base/ModelFamily.h"
 #include "core/base/NetworkAccess.h"
 #include "core/base/NotificationCenter.h"
+#include "core/base/Quitting.h"
 #include "core/base/Redaction.h"
 #include "core/base/ResultOutbox.h"
 #include "core/base/Settings.h"
@@ -71,6 +72,7 @@ void AppLaunch::resetForTesting()
     m_fromWindow = false;
     m_window = nullptr;
     Alerts::setApplicationEnding(false);
+    Quitting::resetForTesting();
 }
 
 void AppLaunch::applicationDidFinishLaunching(QWidget *mainWindow)
@@ -313,6 +315,9 @@ void AppLaunch::applicationWillTerminate()
     if (m_terminated) return;
     m_terminated = true;
     m_terminating = true;
+    // The exam stands still from here: the waits below handle events, and an
+    // item judged in them would be a result nobody's exam produced.
+    Quitting::begin();
     // The waits below handle events: a reply landing in them must not open an
     // alert that nobody answers (the window may be gone) and so never end.
     Alerts::setApplicationEnding(true);
@@ -342,6 +347,7 @@ void AppLaunch::quitFromWindow()
 {
     if (m_terminating) return;   // that termination quits
     m_fromWindow = true;
+    Quitting::begin();
     Platform::desktop().quit(0);
 }
 

@@ -1,4 +1,5 @@
 #include "core/base/LoadProcesses.h"
+#include "core/base/Quitting.h"
 #include "core/base/ZevLogSender.h"
 #include "platform/Platform.h"
 #include "platform/Commands.h"
@@ -34,6 +35,7 @@ qint64 LoadProcesses::startFor(quint64 g, const QString &program, const QStringL
         QMutexLocker lock(&m_mutex);
         if (g != m_generation) return -1;   // a stop came before this start began
     }
+    if (Quitting::begun()) return -1;   // the quit ends them all; none starts after it
     const qint64 pid = Platform::commands().start(program, args);
     if (pid <= 0) {
         ZevLogSender::sharedInstance().addLog(QStringLiteral("CPU load process did not start: %1").arg(program),

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstring>
+#include <utility>
 
 namespace {
 const char kDeadline[] = "corvaneDeadlineMs";
@@ -123,16 +124,38 @@ void bound(QNetworkReply *reply, qint64 maxBytes, QIODevice *sink)
     });
 }
 
+QList<QPointer<QNetworkAccessManager>> &managers()
+{
+    static QList<QPointer<QNetworkAccessManager>> made;
+    return made;
+}
+
+// From the application object's destructor, before the object is gone: as
+// one of its children, a manager would end after it, and its thread would
+// close TLS connections when TLS can no longer reach the application.
+void endManagers()
+{
+    const QList<QPointer<QNetworkAccessManager>> made = std::exchange(managers(), {});
+    for (const QPointer<QNetworkAccessManager> &manager : made) delete manager.data();
+}
+
 QNetworkAccessManager &managerIn(QPointer<QNetworkAccessManager> &slot)
 {
-    if (!slot) {
-        // Owned by the application: requests still in flight at exit end with it.
-        slot = new QNetworkAccessManager(QCoreApplication::instance());
-        slot->setCookieJar(new QNetworkCookieJar(slot));
-    }
+    if (!slot) slot = NetworkAccess::newManager();
     return *slot;
 }
 }   // namespace
+
+QNetworkAccessManager *NetworkAccess::newManager()
+{
+    static bool routineAdded = false;
+    if (!std::exchange(routineAdded, true)) qAddPostRoutine(endManagers);
+    // Owned by the application: requests still in flight at exit end with it.
+    auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
+    manager->setCookieJar(new QNetworkCookieJar(manager));
+    managers() << manager;
+    return manager;
+}
 
 QNetworkAccessManager &NetworkAccess::service()
 {

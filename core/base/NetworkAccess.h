@@ -30,6 +30,10 @@ inline constexpr qint64 VendorPage = 256 * 1024;   // the platform vendor's prod
 
 QNetworkAccessManager &service();
 QNetworkAccessManager &direct();
+// A manager of the application's own. Every manager made here (these two
+// included) ends while the application object still lives: its connections
+// close on its own thread, and TLS, asked there, needs the application.
+QNetworkAccessManager *newManager();
 
 // Readies TLS (the backend and the extra authorities, read off the main
 // thread) and then opens a verified connection to the host of each https

@@ -2,6 +2,7 @@
 #include "core/base/Alerts.h"
 #include "core/base/CustomAPI.h"
 #include "core/base/Localized.h"
+#include "core/base/Quitting.h"
 #include "core/base/Redaction.h"
 #include "core/base/ServiceReply.h"
 #include "core/base/ZevLogSender.h"
@@ -23,6 +24,12 @@ ResultOutbox::ResultOutbox()
 void ResultOutbox::enqueue(const QString &itemKey, int apiType, const QVariantMap &body,
                            std::function<void(const QVariantMap &)> refused)
 {
+    if (Quitting::begun()) {
+        // Judged after the quit began: not the exam the operator left.
+        ZevLogSender::sharedInstance().addLog(
+            QStringLiteral("Result request of %1 made during the quit: not sent").arg(itemKey), LogLevelError);
+        return;
+    }
     m_queue.append({itemKey, apiType, body, std::move(refused)});
     // While the service is away the new result waits its turn behind the others.
     if (!m_sending && !m_retry.isActive()) sendFirst();

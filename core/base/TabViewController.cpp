@@ -187,6 +187,10 @@ void TabViewController::selectTab(int index)
     if (index < 0 || index >= m_stack->count()) return;
     ensurePage(index);
     const int previous = m_stack->currentIndex();
+    // Set before the page appears: a page may ask for another tab while it
+    // appears (an alert closed inside its appearance ends the trade-in, say),
+    // and that later request must win, not be overwritten with this one.
+    if (m_main) AppDelegate::shared().TabNumber = index;
     if (index != previous) {
         log(QStringLiteral("did select TabViewItem Index: %1").arg(index), LogLevelError);
         // The old page disappears before the new one appears.
@@ -196,10 +200,7 @@ void TabViewController::selectTab(int index)
         log(QStringLiteral("after [super tabView:%1 didSelectTabViewItem:%2]").arg(objectName(), m_ids.value(index)),
             LogLevelError);
     }
-    if (m_main) {
-        AppDelegate::shared().TabNumber = index;
-        makeNextPageWhenIdle();
-    }
+    if (m_main) makeNextPageWhenIdle();
 }
 
 void TabViewController::makeFirstPageAhead()

@@ -183,6 +183,7 @@ void checkRegistryEntry(Fields &e)
     e.boolean("unreadable");
     e.seconds("appearAt");
     e.seconds("removeAt");
+    e.text("from");
     Fields smart{e.c, e.object("smart"), e.where("smart")};
     smart.number("selfTestStatus", 0, 255, true, "a whole number from 0 to 255");
     smart.number("criticalWarning", 0, 255, true, "a whole number from 0 to 255");
@@ -316,6 +317,7 @@ void checkAdapter(Fields f)
 {
     checkEstimate(f);
     f.object("details");
+    f.text("from");
     f.objects(
         "timeline",
         [](Fields &e) {

@@ -45,6 +45,7 @@ void SimInputEvents::operatorStarts(const QString &itemKey)
     m_running.insert(itemKey, context);
     for (const QJsonValue &v : profileSection(QStringLiteral("input")).value(itemKey).toArray())
         play(v.toObject(), context, origin);
+    emit operatorStarted(itemKey);
 }
 
 void SimInputEvents::operatorStops(const QString &itemKey)

@@ -20,6 +20,10 @@ public:
     // When the item's script last started; nothing before the first start.
     std::optional<double> startedAt(const QString &itemKey) const;
 
+signals:
+    // After the origin of the item's timelines moved to now.
+    void operatorStarted(const QString &itemKey);
+
 private:
     void play(const QJsonObject &step, QObject *context, double origin);
     QHash<QString, QPointer<QObject>> m_running;

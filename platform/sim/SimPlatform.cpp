@@ -544,6 +544,9 @@ SimPlatform::SimPlatform(const SimOptions &options) : m_services(std::make_uniqu
     provide<SmcUserClient>(m_smc);
     provide<CpuTicks>(m_services->ticks);
     provide<InputEvents>(m_input);
+    // Devices the operator plugs in for an item arrive on that item's start.
+    QObject::connect(&m_input, &SimInputEvents::operatorStarted, &m_input,
+                     [this](const QString &itemKey) { m_registry.operatorStarted(itemKey); });
     provide<HidManager>(m_hid);
     provide<KeyboardBacklight>(m_backlight);
     provide<TouchBar>(m_touchBar);

@@ -45,6 +45,9 @@ public:
     // Whether a matching dictionary's value equals a property (numbers by value).
     static bool valuesEqual(const QVariant &a, const QVariant &b);
 
+    // The operator started itemKey's item: the entries timed from it follow.
+    void operatorStarted(const QString &itemKey);
+
 private:
     struct Entry {
         RegistryId id = 0;
@@ -58,6 +61,9 @@ private:
         bool unreadable = false;
         double appearAt = 0;
         double removeAt = -1;
+        // An item key: appearAt and removeAt count from the operator's last
+        // start of that item, and the entry is absent before the first.
+        QString from;
         QJsonObject smart;
         QVariantMap displayInfo;
     };
@@ -75,7 +81,10 @@ private:
     bool present(const Entry &e, double now) const;
     bool matches(const Entry &e, const RegistryMatch &m) const;
     void fire(int token);
-    void schedule(int token);
+    // One clock event per future appearance or removal, of the entries timed from `from` only when given.
+    void schedule(int token, const QString &from = {});
+    // The entry's window on the profile clock; none while its origin is unknown.
+    std::optional<std::pair<double, double>> window(const Entry &e) const;
     QJsonObject toJson(const Entry &e) const;
 
     mutable quint64 m_generation = 0;

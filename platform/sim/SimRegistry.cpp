@@ -93,6 +93,7 @@ void SimRegistry::addEntry(const QJsonObject &o, RegistryId parent) const
     e.unreadable = o.value(QLatin1String("unreadable")).toBool();
     e.appearAt = o.value(QLatin1String("appearAt")).toDouble(0);
     e.removeAt = o.value(QLatin1String("removeAt")).toDouble(-1);
+    e.from = o.value(QLatin1String("from")).toString();
     e.smart = o.value(QLatin1String("smart")).toObject();
     e.displayInfo = OutputParsers::registryValueFromJson(o.value(QLatin1String("displayInfo"))).toMap();
     if (parent) m_entries[parent].children.append(e.id);
@@ -103,10 +104,22 @@ void SimRegistry::addEntry(const QJsonObject &o, RegistryId parent) const
     for (const QJsonValue &c : o.value(QLatin1String("children")).toArray()) addEntry(c.toObject(), id);
 }
 
+std::optional<std::pair<double, double>> SimRegistry::window(const Entry &e) const
+{
+    double origin = 0;
+    if (!e.from.isEmpty()) {
+        const std::optional<double> started = Sim::inputEvents().startedAt(e.from);
+        if (!started) return std::nullopt;   // the operator has not plugged anything in yet
+        origin = *started;
+    }
+    return std::pair(origin + e.appearAt, e.removeAt >= 0 ? origin + e.removeAt : -1.0);
+}
+
 bool SimRegistry::present(const Entry &e, double now) const
 {
-    if (now < e.appearAt) return false;
-    if (e.removeAt >= 0 && now >= e.removeAt) return false;
+    const std::optional<std::pair<double, double>> w = window(e);
+    if (!w || now < w->first) return false;
+    if (w->second >= 0 && now >= w->second) return false;
     if (e.parent) {
         const auto it = m_entries.constFind(e.parent);
         return it != m_entries.constEnd() && present(*it, now);
@@ -248,19 +261,36 @@ int SimRegistry::addFirstMatchNotification(const RegistryMatch &match, QObject *
     return token;
 }
 
-void SimRegistry::schedule(int token)
+void SimRegistry::schedule(int token, const QString &from)
 {
     // One clock event per future appearance or removal time of the profile.
     const double now = SimClock::elapsedSeconds();
     QSet<double> times;
     for (const Entry &e : std::as_const(m_entries)) {
-        if (e.appearAt > now) times.insert(e.appearAt);
-        if (e.removeAt > now) times.insert(e.removeAt);
+        if (!from.isEmpty() && e.from != from) continue;
+        const std::optional<std::pair<double, double>> w = window(e);
+        if (!w) continue;
+        if (w->first > now) times.insert(w->first);
+        if (w->second > now) times.insert(w->second);
     }
     auto it = m_notifications.find(token);
     QObject *ctx = it->context ? it->context.data() : nullptr;
     if (!ctx) ctx = &SimClock::instance();
     for (double t : times) SimClock::callAt(t, ctx, [this, token] { fire(token); });
+}
+
+void SimRegistry::operatorStarted(const QString &itemKey)
+{
+    refresh();
+    const bool timed =
+        std::any_of(m_entries.cbegin(), m_entries.cend(), [&itemKey](const Entry &e) { return e.from == itemKey; });
+    if (!timed) return;
+    // What the last start plugged in is gone again at once; it comes back at its times.
+    for (auto it = m_notifications.begin(); it != m_notifications.end(); ++it) {
+        const QList<RegistryId> now = matching(it->match);
+        it->seen = QSet<RegistryId>(now.begin(), now.end());
+        schedule(it.key(), itemKey);
+    }
 }
 
 void SimRegistry::fire(int token)

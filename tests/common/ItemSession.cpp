@@ -1,4 +1,5 @@
 #include "tests/common/ItemSession.h"
+#include "core/base/Quitting.h"
 #include <QTimer>
 
 ItemSession::ItemSession(ItemSpec spec, ItemPort &port, TickSource &ticks, QObject *parent)
@@ -9,6 +10,16 @@ ItemSession::ItemSession(ItemSpec spec, ItemPort &port, TickSource &ticks, QObje
       m_count(port.startSecond()),
       m_status(QStringLiteral("Start"))
 {
+    // The quit began: the item under test stops without a result, and from
+    // now on nothing starts, is judged or hands over (the guards below).
+    connect(&Quitting::shared(), &Quitting::began, this, [this] {
+        if (m_testing) toggle();
+        m_starting = false;
+        m_handOverAfterSheet = false;
+        m_observing = false;
+        m_ticks.stop();
+        if (m_hooks.stopOwnTimers) m_hooks.stopOwnTimers();
+    });
 }
 
 int ItemSession::countdownStart() const { return m_spec.countdownSeconds.value_or(m_port.startSecond()); }
@@ -34,6 +45,7 @@ void ItemSession::toggle()
         else setStatus(statusFromRow());
         return;
     }
+    if (Quitting::begun()) return;
     m_port.reportNotTested();
     m_handOverAfterSheet = false;
     m_testing = !m_spec.testingBeginsLater;
@@ -68,6 +80,10 @@ void ItemSession::stopCountdown()
 
 void ItemSession::tick()
 {
+    if (Quitting::begun()) {
+        m_ticks.stop();
+        return;
+    }
     if (m_count > 0) {
         setCountShown(m_count - 1);
         return;
@@ -137,6 +153,7 @@ bool ItemSession::applies(HandOver rule) const
 
 void ItemSession::handOver()
 {
+    if (Quitting::begun()) return;
     if (m_hooks.stopOwnTimers) m_hooks.stopOwnTimers();
     // The page is leaving: the list must be free to follow.
     if (m_spec.locksPanel) m_port.setPanelLock(false);
@@ -145,6 +162,7 @@ void ItemSession::handOver()
 
 void ItemSession::pass()
 {
+    if (Quitting::begun()) return;   // no verdict once the quit has begun
     if (m_hooks.beforeResult) m_hooks.beforeResult(ItemVerdict::Pass);
     m_port.log((m_spec.doneLogName.isEmpty() ? m_spec.logName : m_spec.doneLogName) + QLatin1String(" Done"));
     m_port.reportPassed();
@@ -153,6 +171,7 @@ void ItemSession::pass()
 
 void ItemSession::fail()
 {
+    if (Quitting::begun()) return;
     if (m_hooks.beforeResult) m_hooks.beforeResult(ItemVerdict::Fail);
     m_port.reportFailed();
     m_port.log(m_spec.logName + QLatin1String(" Failed"));
@@ -163,6 +182,7 @@ void ItemSession::notAvailable() { notAvailable(m_spec.afterNotAvailable); }
 
 void ItemSession::notAvailable(HandOver rule)
 {
+    if (Quitting::begun()) return;
     if (m_hooks.beforeResult) m_hooks.beforeResult(ItemVerdict::NotAvailable);
     m_port.reportNotAvailable();
     endWithResult(ItemVerdict::NotAvailable, rule);
@@ -196,6 +216,7 @@ void ItemSession::restartCount() { m_count = countdownStart(); }
 
 void ItemSession::moveOn()
 {
+    if (Quitting::begun()) return;
     emit concluded(ItemVerdict::MovedOn);
     if (m_spec.locksPanel) m_port.setPanelLock(false);
     m_port.showNextItem();
@@ -203,6 +224,7 @@ void ItemSession::moveOn()
 
 void ItemSession::moveOnToRow(int row)
 {
+    if (Quitting::begun()) return;
     emit concluded(ItemVerdict::MovedOn);
     if (m_spec.locksPanel) m_port.setPanelLock(false);
     m_port.showItemAtRow(row);
@@ -221,6 +243,7 @@ void ItemSession::conclude(const ItemOutcome &outcome)
 
 void ItemSession::concludeRows(const QList<RowResult> &rows)
 {
+    if (Quitting::begun()) return;
     bool allPassed = true;
     for (const RowResult &r : rows) {
         if (r.verdict == ItemVerdict::Pass) {
@@ -270,6 +293,7 @@ void ItemSession::runningChanged(bool running)
 
 void ItemSession::autoStart()
 {
+    if (Quitting::begun()) return;
     if (m_hooks.autoStart) m_hooks.autoStart();
     else toggle();
 }

@@ -1,4 +1,5 @@
 #include "tests/ports/ChargePortViewController.h"
+#include "platform/InputEvents.h"
 #include "platform/Platform.h"
 #include "platform/PowerSources.h"
 #include "tests/common/ItemPageRegistry.h"
@@ -43,15 +44,22 @@ ChargePortViewController::ChargePortViewController(QWidget *parent)
                 Ports::sheet(this, QStringLiteral("ALERT_Charge_Port"), [this](int answer) {
                     if (answer != Alerts::FirstButton || !isVisible()) return;
                     session().restartCount();
+                    // The operator plugs the adapter in from here.
+                    Platform::inputEvents().operatorStarts(itemKey());
                     startPoll();
                 });
             },
-        .stop = [this] { m_ticks->stop(); },
+        .stop =
+            [this] {
+                m_ticks->stop();
+                Platform::inputEvents().operatorStops(itemKey());
+            },
         .reset = [this] { m_status->clear(); },
         .stopOwnTimers =
             [this] {
                 m_ticks->stop();
                 m_status->clear();
+                Platform::inputEvents().operatorStops(itemKey());
             },
     });
 }

@@ -1,6 +1,8 @@
 #include "tests/ports/UsbViewController.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/NotificationCenter.h"
+#include "platform/InputEvents.h"
+#include "platform/Platform.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/ports/PortsCommon.h"
 #include <QLabel>
@@ -47,7 +49,10 @@ UsbViewController::UsbViewController(QWidget *parent) : ItemPage(itemSpec(), par
                 }
                 m_check.reset(m_check.portCount());
                 Ports::sheet(this, QStringLiteral("ALERT_Remove_USB_Devices"));
+                // From here the operator plugs devices in, one port after another.
+                Platform::inputEvents().operatorStarts(itemKey());
             },
+        .stop = [this] { Platform::inputEvents().operatorStops(itemKey()); },
         .reset =
             [this] {
                 AppDelegate &d = AppDelegate::shared();
@@ -59,6 +64,7 @@ UsbViewController::UsbViewController(QWidget *parent) : ItemPage(itemSpec(), par
                 m_check.reset(UsbCheck::portCount(info, d.isInUSB).value_or(0));
                 Ports::log(QStringLiteral("USB port count = %1").arg(m_check.portCount()));
             },
+        .stopOwnTimers = [this] { Platform::inputEvents().operatorStops(itemKey()); },
     });
 }
 
