@@ -27,6 +27,12 @@ namespace {
 
 class SoundServerStoppedTest : public OwnSoundServerFixture {
 protected:
+    // Each test starts with the server answering: an earlier one may have left it stopped.
+    void SetUp() override
+    {
+        OwnSoundServerFixture::SetUp();
+        ASSERT_TRUE(s_sound.resume());
+    }
     static constexpr const char *kGroup[] = {"Microphone", "LeftSpeaker", "RightSpeaker"};
     // The microphone-and-speakers item from its start to its end; during()
     // runs once its first tone has played out.
@@ -177,6 +183,7 @@ TEST_F(SoundServerStoppedTest, AQuitUnloadsItsOwnSinkAndLeavesNoProcess)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         if (c.what == Case::StoppedBeforeItsFirstUse) { ASSERT_TRUE(s_sound.stop()); }
+        const QList<pid_t> ours = childrenOf(::getpid());   // the server, the stand-in
         QProcess other;
         other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvane_soundchild"),
                     {Settings::instance().resourceDir});
@@ -230,8 +237,12 @@ TEST_F(SoundServerStoppedTest, AQuitUnloadsItsOwnSinkAndLeavesNoProcess)
 
         // Nothing it started outlives it (ended here, by its id, if it does).
         QList<pid_t> left = childrenOf(::getpid());
-        left.removeAll(pid_t(s_sound.processId()));
-        EXPECT_TRUE(left.isEmpty()) << left.size() << " processes outlived the quit";
+        for (pid_t p : ours) left.removeAll(p);
+        for (pid_t orphan : left) {
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(orphan));
+            const QByteArray name = command.open(QIODevice::ReadOnly) ? command.readAll().replace('\0', ' ') : "?";
+            ADD_FAILURE() << "process " << orphan << " outlived the quit: " << name.constData();
+        }
         if (stopped) { ASSERT_TRUE(s_sound.resume()); }
         // One that did is let finish what it was asked, within a bound.
         for (pid_t orphan : left) {
