@@ -1,20 +1,84 @@
 // The audio items when the sound server stops answering mid-item (stopped,
 // not gone): the items are not available, with a trace line, never failed,
-// and the server is asked again at the next use. The program runs a sound
-// server of its own and stops that one, by its id; it is let go on and ended
-// at the end.
+// and the server is asked again at the next use, so that sound comes back
+// with its server (continued, or a new one on the same socket). A process's
+// quit unloads its own sink and leaves no process behind. The program runs a
+// sound server of its own and stops, ends or starts only that one, by its id.
 #include "autotests/support/OwnSoundServerFixture.h"
+#include "core/base/Settings.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAudio.h"
 #include "tests/audio_camera/HeadphoneViewController.h"
 #include "tests/audio_camera/MicrophoneAndSpeakerViewController.h"
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
-class SoundServerStoppedTest : public OwnSoundServerFixture {};
+class SoundServerStoppedTest : public OwnSoundServerFixture {
+protected:
+    // Each test starts with the server answering: an earlier one may have left it stopped.
+    void SetUp() override
+    {
+        OwnSoundServerFixture::SetUp();
+        ASSERT_TRUE(s_sound.resume());
+    }
+    static constexpr const char *kGroup[] = {"Microphone", "LeftSpeaker", "RightSpeaker"};
+    // The microphone-and-speakers item from its start to its end; during()
+    // runs once its first tone has played out.
+    void runGroup(const std::function<void()> &during = {})
+    {
+        auto *p = open<MicrophoneAndSpeakerViewController>();
+        int tonesPlayed = 0;
+        QObject::connect(&p->runner(), &ToneRunner::toneFinished, p, [&tonesPlayed] { ++tonesPlayed; });
+        p->StartButtonPressed();
+        if (during) {
+            ASSERT_TRUE(waitFor([&] { return tonesPlayed > 0; }));
+            during();
+        }
+        ASSERT_TRUE(waitFor([&] { return !p->testing(); }));
+        page.reset();
+    }
+    // The modules of the test's server that hold the named sink.
+    static QStringList modulesOf(const QString &sink)
+    {
+        const std::optional<QString> modules =
+            s_sound.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("modules")});
+        EXPECT_TRUE(modules) << "the test's server does not answer";
+        QStringList out;
+        for (const QString &line : modules.value_or(QString()).split(QLatin1Char('\n')))
+            if (line.split(QRegularExpression(QStringLiteral("\\s+"))).contains(QStringLiteral("sink_name=") + sink))
+                out << line;
+        return out;
+    }
+    // The processes whose parent is the given one.
+    static QList<pid_t> childrenOf(pid_t parent)
+    {
+        QList<pid_t> out;
+        for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const pid_t pid = pid_t(entry.toInt(&number));
+            if (!number) continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly)) continue;
+            // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+            const QByteArray text = stat.readAll();
+            const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toInt() == parent) out << pid;
+        }
+        return out;
+    }
+};
 
 }   // namespace
 
@@ -48,4 +112,147 @@ TEST_F(SoundServerStoppedTest, ItemsAreNotAvailableWhenTheServerStopsAnsweringMi
     std::sort(sent.begin(), sent.end());
     // Microphone 1004, left and right speaker 1005 and 1006, headphones 1007.
     EXPECT_EQ(sent, (Sent{{1004, -2}, {1005, -2}, {1006, -2}, {1007, -2}}));
+}
+
+// Sound comes back with its server. An item that finds the server stopped or
+// gone is not available, and so is any use while it stays away (as the
+// volumes put back at the item's end); once the server is back (continued,
+// or a new one on the same socket) the next item has sound again.
+TEST_F(SoundServerStoppedTest, ALaterItemHasSoundOnceTheServerIsBack)
+{
+    enum class Away { Stopped, Killed };
+    enum class When { BeforeTheItem, WhileItsTonesPlay };
+    const struct {
+        const char *name;
+        Away away;
+        When when;
+    } cases[] = {
+        {"stopped before the item, then continued", Away::Stopped, When::BeforeTheItem},
+        {"stopped while the tones play, then continued", Away::Stopped, When::WhileItsTonesPlay},
+        {"killed before the item, then a new server", Away::Killed, When::BeforeTheItem},
+        {"killed while the tones play, then a new server", Away::Killed, When::WhileItsTonesPlay},
+    };
+    // Sound is usable at the start: the server has offered this program's sink.
+    ASSERT_NO_FATAL_FAILURE(runGroup());
+    for (const char *k : kGroup) ASSERT_EQ(row(k), 1) << "the first use passes: " << k;
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto goAway = [&c] {
+            if (c.away == Away::Stopped) {
+                ASSERT_TRUE(s_sound.stop());
+            } else {
+                s_sound.end();
+            }
+        };
+        if (c.when == When::BeforeTheItem) { ASSERT_NO_FATAL_FAILURE(goAway()); }
+        ASSERT_NO_FATAL_FAILURE(runGroup(c.when == When::WhileItsTonesPlay ? goAway : std::function<void()>()));
+        for (const char *k : kGroup) EXPECT_EQ(row(k), -2) << k;
+        // Asked while the server is still away, there is no sound.
+        EXPECT_FALSE(SimSound::sinkAvailable());
+
+        if (c.away == Away::Stopped) {
+            ASSERT_TRUE(s_sound.resume());
+        } else {
+            ASSERT_TRUE(s_sound.launch()) << "no new server on the same socket";
+        }
+        ASSERT_NO_FATAL_FAILURE(runGroup());
+        for (const char *k : kGroup) EXPECT_EQ(row(k), 1) << "once the server is back: " << k;
+    }
+}
+
+// A process's quit unloads the sink of its own whenever the server answers,
+// also after a use found the server stopped, and leaves no process behind:
+// not even when the server stops as the process sets up its sink and the
+// quit comes within a second. The process is the helper program, another
+// Corvane process's sound; the test takes in its orphans (if any) to see them.
+TEST_F(SoundServerStoppedTest, AQuitUnloadsItsOwnSinkAndLeavesNoProcess)
+{
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const QString tone = Settings::instance().resourceDir + QStringLiteral("/tones/1000.wav 0\n");
+    enum class Case { AfterATone, AfterAFailedReask, StoppedBeforeItsFirstUse, StoppedAsItSetsUpItsSink };
+    const struct {
+        const char *name;
+        Case what;
+    } cases[] = {
+        {"an ordinary quit after a tone", Case::AfterATone},
+        {"a quit after uses that found the server stopped, continued since", Case::AfterAFailedReask},
+        {"a quit within a second, the server stopped before the first use", Case::StoppedBeforeItsFirstUse},
+        {"a quit within a second, the server stopped as the sink is set up", Case::StoppedAsItSetsUpItsSink},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.what == Case::StoppedBeforeItsFirstUse) { ASSERT_TRUE(s_sound.stop()); }
+        const QList<pid_t> ours = childrenOf(::getpid());   // the server, the stand-in
+        QProcess other;
+        other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvane_soundchild"),
+                    {Settings::instance().resourceDir});
+        ASSERT_TRUE(other.waitForStarted(30000));
+        const pid_t pid = pid_t(other.processId());
+        const QString sink = QStringLiteral("corvane_sim_%1").arg(pid);
+        QStringList said;
+        const auto hear = [&](int lines) {
+            return waitFor([&] {
+                while (other.canReadLine()) said << QString::fromUtf8(other.readLine()).trimmed();
+                return said.size() >= lines;
+            });
+        };
+        bool stopped = c.what == Case::StoppedBeforeItsFirstUse;
+        if (c.what == Case::StoppedAsItSetsUpItsSink) {
+            // The server stops the moment the process starts one of its own
+            // (for the sink), or not at all when it says before that whether
+            // it has sound.
+            ASSERT_TRUE(waitFor([&] {
+                if (!childrenOf(pid).isEmpty()) {
+                    EXPECT_TRUE(s_sound.stop());
+                    stopped = true;
+                    return true;
+                }
+                return other.canReadLine();
+            }));
+        } else if (c.what != Case::StoppedBeforeItsFirstUse) {
+            ASSERT_TRUE(hear(1));
+            ASSERT_EQ(said.value(0), QStringLiteral("ready"));
+            other.write(tone.toUtf8());
+            ASSERT_TRUE(hear(2));
+            EXPECT_EQ(said.value(1), QStringLiteral("played"));
+        }
+        if (c.what == Case::AfterAFailedReask) {
+            // The tone stalls; the next is played after asking the server
+            // again, which still does not answer.
+            ASSERT_TRUE(s_sound.stop());
+            other.write(tone.toUtf8());
+            ASSERT_TRUE(hear(3));
+            other.write(tone.toUtf8());
+            ASSERT_TRUE(hear(4));
+            EXPECT_EQ(said.mid(2), QStringList({QStringLiteral("failed"), QStringLiteral("failed")}));
+            ASSERT_TRUE(s_sound.resume());
+            other.write(tone.toUtf8());
+            ASSERT_TRUE(hear(5));
+            EXPECT_EQ(said.value(4), QStringLiteral("played")) << "sound came back with the server";
+        }
+        if (stopped) QTest::qWait(500);   // within a second of the stop
+        other.closeWriteChannel();
+        EXPECT_TRUE(other.waitForFinished(30000)) << "the process ran on after its input ended";
+
+        // Nothing it started outlives it (ended here, by its id, if it does).
+        QList<pid_t> left = childrenOf(::getpid());
+        for (pid_t p : ours) left.removeAll(p);
+        for (pid_t orphan : left) {
+            QFile command(QStringLiteral("/proc/%1/cmdline").arg(orphan));
+            const QByteArray name = command.open(QIODevice::ReadOnly) ? command.readAll().replace('\0', ' ') : "?";
+            ADD_FAILURE() << "process " << orphan << " outlived the quit: " << name.constData();
+        }
+        if (stopped) { ASSERT_TRUE(s_sound.resume()); }
+        // One that did is let finish what it was asked, within a bound.
+        for (pid_t orphan : left) {
+            if (!QTest::qWaitFor([orphan] { return ::waitpid(orphan, nullptr, WNOHANG) == orphan; }, 10000)) {
+                ::kill(orphan, SIGKILL);
+                ::waitpid(orphan, nullptr, 0);
+            }
+        }
+        // The server has taken in all that was asked of it before it answers the test.
+        ASSERT_TRUE(s_sound.pactl({QStringLiteral("info")}));
+        EXPECT_EQ(modulesOf(sink), QStringList()) << "the quit left its sink " << qPrintable(sink);
+    }
 }

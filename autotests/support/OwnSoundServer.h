@@ -14,10 +14,11 @@
 class OwnSoundServer {
 public:
     ~OwnSoundServer() { end(); }
-    // Starts it and waits until it answers; false when it does not.
+    // Starts it and waits until it answers; false when it does not. A server
+    // launched again after end() listens on the same socket.
     bool launch()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
+        if (!m_dir) m_dir = std::make_unique<QTemporaryDir>();
         if (!m_dir->isValid()) return false;
         m_server = std::make_unique<QProcess>();
         m_server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -58,9 +59,12 @@ public:
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     }
     bool running() const { return m_server && m_server->state() != QProcess::NotRunning; }
+    qint64 processId() const { return running() ? m_server->processId() : 0; }
     // Stops it answering (it keeps its connections): true when the signal went.
     bool stop() const { return running() && ::kill(pid_t(m_server->processId()), SIGSTOP) == 0; }
-    // Ends it (a stopped one is let go on first, so that it can end).
+    // Lets a stopped one go on: true when the signal went.
+    bool resume() const { return running() && ::kill(pid_t(m_server->processId()), SIGCONT) == 0; }
+    // Ends it by SIGKILL (a stopped one is let go on first, so that it can end).
     void end()
     {
         if (!running()) return;

@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QMutexLocker>
 #include <QPointer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <QtEndian>
@@ -14,6 +13,7 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
+#include <pulse/volume.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -33,11 +33,12 @@ using Clock = std::chrono::steady_clock;
 // a stream towards a null sink moves every 100 ms or so, and a connection
 // answers in milliseconds, so 3 s is not mere load.
 constexpr auto kStallBound = std::chrono::seconds(3);
-// The application's end waits this long for the sound threads, then for each
-// pactl it runs, and no longer: a server that does not answer keeps nothing waiting.
+// The application's end waits this long for the sound threads and the
+// unloading of its sink, and no longer: a server that does not answer keeps
+// nothing waiting.
 constexpr auto kQuitBound = std::chrono::seconds(2);
-// A pactl still running after this talks to a server that does not answer: it is ended, by its id.
-constexpr int kPactlBoundMs = 3000;
+// The unloading gets at least this long, even after a thread used up the bound.
+constexpr auto kUnloadBound = std::chrono::seconds(1);
 
 // Cleared when the application ends: every wait on the server gives up.
 std::atomic<bool> g_running{true};
@@ -50,11 +51,14 @@ QJsonObject audioSection() { return MachineProfile::current().section(QStringLit
 // main loop of its own. Every wait polls at most 20 ms at a time: it ends
 // when told to stop, and gives up when the server makes no progress for
 // kStallBound. Nothing here ever blocks on the server, so a thread using it
-// always comes back.
+// always comes back. The server's modules and our sink's volumes are set
+// through it too: the sound code starts no process.
 class PulseLink {
 public:
     enum class Step { Pending, Done, Broken };
     explicit PulseLink(const std::atomic<bool> &going) : m_going(going) {}
+    // For the application's end: not stopped by it, but given up at until.
+    PulseLink(const std::atomic<bool> &going, Clock::time_point until) : m_going(going), m_until(until) {}
     ~PulseLink()
     {
         // None of these waits for the server.
@@ -71,7 +75,7 @@ public:
     PulseLink(const PulseLink &) = delete;
     PulseLink &operator=(const PulseLink &) = delete;
 
-    bool going() const { return m_going.load() && g_running.load(); }
+    bool going() const { return m_going.load() && (m_until || g_running.load()); }
 
     // Connected; false when no server can be reached or it does not answer.
     bool connect()
@@ -87,28 +91,72 @@ public:
         });
     }
 
-    // Whether the server has a sink of that name; nullopt when it does not answer.
-    std::optional<bool> hasSink(const QByteArray &name)
+    struct Sink {
+        bool found = false;
+        quint32 ownerModule = PA_INVALID_INDEX;
+    };
+    // The server's sink of that name, if any; nullopt when the server does not answer.
+    std::optional<Sink> sink(const QByteArray &name)
     {
         struct Answer {
-            bool found = false;
+            Sink sink;
             bool done = false;
         } answer;
         pa_operation *op = pa_context_get_sink_info_by_name(
             m_context, name.constData(),
             [](pa_context *, const pa_sink_info *info, int eol, void *data) {
                 auto *a = static_cast<Answer *>(data);
-                if (info) a->found = true;
+                if (info) a->sink = {true, info->owner_module};
                 if (eol != 0) a->done = true;   // the end, or no such sink
             },
             &answer);
-        if (!op) return std::nullopt;
-        const bool answered = waitFor([&answer] { return answer.done ? Step::Done : Step::Pending; });
-        // Not answered: the callback must never run with the answer gone.
-        if (!answered) pa_operation_cancel(op);
-        pa_operation_unref(op);
-        if (!answered) return std::nullopt;
-        return answer.found;
+        if (!finish(op, [&answer] { return answer.done; })) return std::nullopt;
+        return answer.sink;
+    }
+
+    // The new module's index; nullopt when it was refused or the server did not answer.
+    std::optional<quint32> loadModule(const char *module, const QByteArray &arguments)
+    {
+        struct Answer {
+            quint32 index = PA_INVALID_INDEX;
+            bool done = false;
+        } answer;
+        pa_operation *op = pa_context_load_module(
+            m_context, module, arguments.constData(),
+            [](pa_context *, quint32 index, void *data) {
+                auto *a = static_cast<Answer *>(data);
+                a->index = index;
+                a->done = true;
+            },
+            &answer);
+        if (!finish(op, [&answer] { return answer.done; }) || answer.index == PA_INVALID_INDEX) return std::nullopt;
+        return answer.index;
+    }
+
+    bool unloadModule(quint32 index)
+    {
+        int ok = -1;
+        return succeeded(pa_context_unload_module(m_context, index, &PulseLink::success, &ok), ok);
+    }
+
+    bool setSinkMute(const QByteArray &name, bool mute)
+    {
+        int ok = -1;
+        return succeeded(
+            pa_context_set_sink_mute_by_name(m_context, name.constData(), mute ? 1 : 0, &PulseLink::success, &ok), ok);
+    }
+
+    // Linear factors, as the machine's volume scalars are.
+    bool setSinkVolume(const QByteArray &name, float left, float right)
+    {
+        pa_cvolume volume;
+        pa_cvolume_init(&volume);
+        volume.channels = 2;
+        volume.values[0] = pa_sw_volume_from_linear(double(left));
+        volume.values[1] = pa_sw_volume_from_linear(double(right));
+        int ok = -1;
+        return succeeded(
+            pa_context_set_sink_volume_by_name(m_context, name.constData(), &volume, &PulseLink::success, &ok), ok);
     }
 
     // A stream on the named device only: never the default, and never moved
@@ -197,6 +245,23 @@ public:
     }
 
 private:
+    static void success(pa_context *, int ok, void *data) { *static_cast<int *>(data) = ok; }
+    // Runs the loop until the operation's answer is there; false when there
+    // is none. Not answered, it is cancelled: its callback never runs with
+    // the answer gone.
+    bool finish(pa_operation *op, const std::function<bool()> &answered)
+    {
+        if (!op) return false;
+        const bool done = waitFor([&answered] { return answered() ? Step::Done : Step::Pending; });
+        if (!done) pa_operation_cancel(op);
+        pa_operation_unref(op);
+        return done;
+    }
+    bool succeeded(pa_operation *op, const int &ok)
+    {
+        return finish(op, [&ok] { return ok >= 0; }) && ok > 0;
+    }
+
     Step streamStep(pa_stream_state_t wanted) const
     {
         const pa_stream_state_t s = pa_stream_get_state(m_stream);
@@ -213,7 +278,8 @@ private:
     // made no progress for kStallBound, or this was told to stop.
     bool waitFor(const std::function<Step()> &step)
     {
-        const Clock::time_point deadline = Clock::now() + kStallBound;
+        Clock::time_point deadline = Clock::now() + kStallBound;
+        if (m_until) deadline = std::min(deadline, *m_until);
         for (;;) {
             const Step s = step();
             if (s != Step::Pending) return s == Step::Done;
@@ -222,6 +288,7 @@ private:
     }
 
     const std::atomic<bool> &m_going;
+    const std::optional<Clock::time_point> m_until;
     pa_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
@@ -270,15 +337,17 @@ void ensureEndRoutine()
 
 // Whether the server offers our sink is found out on a thread of its own:
 // connecting to the server and loading a module take a while, and the main
-// thread never waits for them unless it asks for the answer itself. The
-// answer is kept until a stream cannot be opened or makes no progress after
-// all (the server went away or stopped answering): then the next use asks again.
+// thread never waits for them unless it asks for the answer itself. An
+// answer that the sink is there is kept until a use finds otherwise (a
+// stream cannot be opened or makes no progress, a volume cannot be set: the
+// server went away or stopped answering); "no sink" is the answer for the
+// use that asked only. Either way the next use asks again, so sound comes
+// back with its server.
 struct SinkModule {
     QMutex mutex;
     SoundThread checker;   // under mutex
     std::shared_future<bool> answer;   // under mutex
     bool stale = false;   // under mutex: the answer no longer holds
-    QList<int> loaded;   // under mutex: modules this process loaded, in order
     std::optional<bool> known;   // under mutex, once the answer is there
     QList<std::function<void(bool)>> waiting;   // under mutex; run on the main thread
 };
@@ -289,100 +358,21 @@ SinkModule &sinkModule()
     return *m;
 }
 
-// Loads a module on the sound server; its index, or -1.
-int loadModule(const QStringList &args)
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral("pactl"), QStringList{QStringLiteral("load-module")} + args);
-    if (!p.waitForFinished(kPactlBoundMs) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished(1000);
-        }
-        return -1;
-    }
-    bool ok = false;
-    const int index = QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt(&ok);
-    return ok ? index : -1;
-}
-
-// The pactl runs for the volumes still under way (main thread).
-QList<QPointer<QProcess>> &pactlsRunning()
-{
-    static QList<QPointer<QProcess>> running;
-    return running;
-}
-
-// Runs pactl on our own sink without waiting for it; done() once it has
-// ended, or was ended after kPactlBoundMs (a server that does not answer).
-void pactlLater(const QStringList &args, std::function<void()> done)
-{
-    auto *p = new QProcess();
-    p->setStandardInputFile(QProcess::nullDevice());
-    p->setStandardOutputFile(QProcess::nullDevice());
-    p->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(p, &QProcess::finished, p, [p, done] {
-        p->deleteLater();
-        done();
-    });
-    QObject::connect(p, &QProcess::errorOccurred, p, [p, done](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart) return;   // a crash or a time-out still finishes
-        p->deleteLater();
-        done();
-    });
-    QTimer::singleShot(kPactlBoundMs, p, [p] { p->kill(); });
-    pactlsRunning().removeAll(nullptr);
-    pactlsRunning() << p;
-    p->start(QStringLiteral("pactl"), args);
-}
-
-// Runs pactl and waits for it at most kQuitBound; ended by its id after that.
-void pactlBounded(const QStringList &args)
-{
-    QProcess p;
-    p.setStandardInputFile(QProcess::nullDevice());
-    p.setStandardOutputFile(QProcess::nullDevice());
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(QStringLiteral("pactl"), args);
-    if (!p.waitForFinished(int(std::chrono::milliseconds(kQuitBound).count())) && p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished(1000);
-    }
-}
-
-enum class SinkState { Present, Absent, Unreachable };
-
-SinkState sinkState()
+// Our sink on the server, loaded there when it is missing. A server that
+// does not answer is not asked to load anything, and one that has just
+// answered is asked at once, on the same connection.
+bool findOrLoadSink()
 {
     static const std::atomic<bool> always{true};   // only the application's end stops this
     PulseLink link(always);
-    if (!link.connect()) return SinkState::Unreachable;
-    const std::optional<bool> has = link.hasSink(SimSound::sinkName().toUtf8());
-    if (!has) return SinkState::Unreachable;
-    return *has ? SinkState::Present : SinkState::Absent;
-}
-
-bool findOrLoadSink()
-{
-    const SinkState state = sinkState();
-    if (state == SinkState::Present) return true;
-    {
-        // Our sink is gone, and with it any module of ours (a server that
-        // ended): those indices may name another's module now.
-        QMutexLocker lock(&sinkModule().mutex);
-        sinkModule().loaded.clear();
-    }
-    // A server that does not answer is not asked to load anything.
-    if (state == SinkState::Unreachable || !g_running.load()) return false;
-    const int index =
-        loadModule({QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + SimSound::sinkName()});
-    if (index < 0) return false;
-    {
-        QMutexLocker lock(&sinkModule().mutex);
-        sinkModule().loaded << index;
-    }
-    return sinkState() == SinkState::Present;
+    if (!link.connect()) return false;
+    const QByteArray name = SimSound::sinkName().toUtf8();
+    const std::optional<PulseLink::Sink> sink = link.sink(name);
+    if (!sink) return false;
+    if (sink->found) return true;
+    if (!g_running.load() || !link.loadModule("module-null-sink", "sink_name=" + name)) return false;
+    const std::optional<PulseLink::Sink> loaded = link.sink(name);
+    return loaded && loaded->found;
 }
 
 std::shared_future<bool> sinkCheck()
@@ -390,8 +380,16 @@ std::shared_future<bool> sinkCheck()
     ensureEndRoutine();
     SinkModule &m = sinkModule();
     QMutexLocker lock(&m.mutex);
-    if (m.answer.valid() && !m.stale) return m.answer;
-    // A stale answer was given, so its checker no longer needs the lock.
+    const bool asking = m.answer.valid() && !m.known;
+    const bool holds = m.known == std::optional<bool>(true) && !m.stale;
+    // Once the application ends, nothing new is asked.
+    if (asking || holds || (m.answer.valid() && !g_running.load())) return m.answer;
+    if (!g_running.load()) {
+        std::promise<bool> none;
+        none.set_value(false);
+        return none.get_future().share();
+    }
+    // The earlier answer was given, so its checker no longer needs the lock.
     if (m.checker.thread.joinable()) m.checker.thread.join();
     m.stale = false;
     m.known.reset();
@@ -415,8 +413,7 @@ std::shared_future<bool> sinkCheck()
     return m.answer;
 }
 
-// A stream could not be opened or stalled although the server had offered
-// our sink: the next use asks the server again.
+// A use failed although the server had offered our sink: the next use asks again.
 void forgetSink()
 {
     SinkModule &m = sinkModule();
@@ -577,10 +574,22 @@ private:
     bool m_finished = false;
 };
 
+// The module that holds this process's sink goes, found by the sink's name:
+// whatever was loaded for it goes with it, also a sink loaded by a server
+// that answered late. Nothing is done when the server does not answer by
+// the deadline.
+void unloadOwnSink(Clock::time_point deadline)
+{
+    static const std::atomic<bool> always{true};
+    PulseLink link(always, deadline);
+    if (!link.connect()) return;
+    const std::optional<PulseLink::Sink> sink = link.sink(SimSound::sinkName().toUtf8());
+    if (sink && sink->found && sink->ownerModule != PA_INVALID_INDEX) link.unloadModule(sink->ownerModule);
+}
+
 // The end of the application, while Qt still runs: every wait on the server
-// gives up, the sound threads get until a deadline, volumes still being set
-// are ended, and the modules this process loaded are unloaded, by their
-// index, last first, each given a bounded time.
+// gives up, the sound threads (volumes still being set among them) get until
+// a deadline, and this process's own sink is unloaded, also in a bounded time.
 void soundEnds()
 {
     g_running.store(false);
@@ -592,18 +601,24 @@ void soundEnds()
         std::swap(checker, sinkModule().checker);
     }
     joinBy(checker, deadline);
-    for (const QPointer<QProcess> &p : std::as_const(pactlsRunning())) {
-        if (!p || p->state() == QProcess::NotRunning) continue;
-        p->kill();
-        p->waitForFinished(1000);
-    }
-    QList<int> modules;
-    {
-        QMutexLocker lock(&sinkModule().mutex);
-        modules.swap(sinkModule().loaded);
-    }
-    for (auto it = modules.crbegin(); it != modules.crend(); ++it)
-        pactlBounded({QStringLiteral("unload-module"), QString::number(*it)});
+    unloadOwnSink(std::max(deadline, Clock::now() + kUnloadBound));
+}
+
+// Sets our sink's mute and volumes on a thread of its own; done() on the
+// main thread once they are set or could not be (not at the application's
+// end). A server that does not take them has gone or stopped answering, or
+// lost our sink: the next use asks again.
+void setSinkVolumes(bool muted, float left, float right, std::function<void()> done)
+{
+    Reaper::instance().hand(startSoundThread([muted, left, right, done = std::move(done)] {
+        static const std::atomic<bool> always{true};   // only the application's end stops this
+        PulseLink link(always);
+        const QByteArray sink = SimSound::sinkName().toUtf8();
+        const bool set = link.connect() && link.setSinkMute(sink, muted) && link.setSinkVolume(sink, left, right);
+        if (!g_running.load()) return;
+        if (!set) forgetSink();
+        if (ThreadMailbox *box = ThreadMailbox::main()) box->post(done);
+    }));
 }
 
 // Records the sink's monitor on a thread of its own: applies the
@@ -970,7 +985,7 @@ void SimAudioOutput::pushToSink()
     m_pushWaiting = true;
     SimSound::whenSinkKnown([this, alive = std::weak_ptr<int>(m_alive)](bool available) {
         // Mute and volumes set together go out together: one push per turn
-        // of the event loop, each a process started from this thread.
+        // of the event loop.
         QTimer::singleShot(0, [this, alive, available] {
             if (alive.expired()) return;
             m_pushWaiting = false;
@@ -993,21 +1008,11 @@ void SimAudioOutput::pushNow()
         QMutexLocker lock(&m_mutex);
         v = m_volumes;
     }
-    // A linear factor, as the machine's volume scalar is.
-    const auto factor = [](float x) { return QString::number(double(x), 'f', 3); };
-    const QString sink = SimSound::sinkName();
-    const QStringList volume{QStringLiteral("set-sink-volume"), sink, factor(v.master * v.left),
-                             factor(v.master * v.right)};
-    const std::weak_ptr<int> alive = m_alive;
-    pactlLater({QStringLiteral("set-sink-mute"), sink, v.muted ? QStringLiteral("1") : QStringLiteral("0")},
-               [this, alive, volume] {
-                   if (alive.expired()) return;
-                   pactlLater(volume, [this, alive] {
-                       if (alive.expired()) return;
-                       m_pushRunning = false;
-                       if (m_pushAgain) pushNow();
-                   });
-               });
+    setSinkVolumes(v.muted, v.master * v.left, v.master * v.right, [this, alive = std::weak_ptr<int>(m_alive)] {
+        if (alive.expired()) return;
+        m_pushRunning = false;
+        if (m_pushAgain) pushNow();
+    });
 }
 
 // The profile's mute and volume reach the sink before the first sound of a

@@ -22,10 +22,11 @@
 namespace SimSound {
 // The sink this process plays into: "corvane_sim_" and the process id.
 QString sinkName();
-// Whether the sound server offers that sink; the first call loads a null sink
-// of that name when the server runs without one (unloaded again at exit).
-// The server is asked once, on a thread of its own; this waits for the answer
-// (a server that does not answer within a few seconds offers none).
+// Whether the sound server offers that sink; a call loads a null sink of
+// that name when the server runs without one (unloaded again at exit). The
+// server is asked on a thread of its own, again after it offered none or a
+// use found it gone; this waits for the answer (a server that does not
+// answer within a few seconds offers none).
 bool sinkAvailable();
 // The answer if it is there yet; the first call starts asking without waiting.
 std::optional<bool> sinkKnown();
