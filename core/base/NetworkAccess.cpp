@@ -9,12 +9,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstring>
+#include <functional>
 
 namespace {
 const char kDeadline[] = "corvaneDeadlineMs";
 const char kDeadlinePassed[] = "corvaneDeadlinePassed";
 const char kStopped[] = "corvaneStopped";   // why the transfer was ended here
 const char kWritten[] = "corvaneWritten";   // body bytes written into the sink
+std::function<void(QNetworkReply *)> g_sentObserver;
 
 // A request body that can be read through once. Qt's HTTP channel resends a
 // request whose connection closed before the reply by rewinding its body
@@ -84,7 +86,17 @@ void bound(QNetworkReply *reply, qint64 maxBytes, QIODevice *sink)
     // Qt keeps at most this much unread and reads no more from the connection
     // until it is read, so a body is never held much past its bound.
     constexpr qint64 SinkPiece = 256 * 1024;
-    reply->setReadBufferSize(sink ? qMin(maxBytes + 1, SinkPiece) : maxBytes + 1);
+    const qint64 readBuffer = sink ? qMin(maxBytes + 1, SinkPiece) : maxBytes + 1;
+    // Qt's network thread hears of the size only once the request has been
+    // handed to it, and drops a size set earlier; until it hears, it reads on
+    // without limit. A GET is handed over within get(), so the size set now
+    // follows it at once. A request with a body is handed over by a call Qt
+    // has queued on this thread, so the size is set again right after that
+    // call: before Qt asks this thread for the body, so Qt's thread has it
+    // before the request is whole and before any reply can be read.
+    reply->setReadBufferSize(readBuffer);
+    QMetaObject::invokeMethod(
+        reply, [reply, readBuffer] { reply->setReadBufferSize(readBuffer); }, Qt::QueuedConnection);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
         bool known = false;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
@@ -176,6 +188,7 @@ QNetworkReply *NetworkAccess::send(QNetworkAccessManager &manager, QNetworkReque
         device->setParent(reply);
     }
     bound(reply, maxReplyBytes, sink);
+    if (g_sentObserver) g_sentObserver(reply);
     if (timeoutMs > 0) {
         reply->setProperty(kDeadline, timeoutMs);
         auto *deadline = new QTimer(reply);
@@ -206,3 +219,8 @@ QString NetworkAccess::transferError(const QNetworkReply *reply)
 }
 
 qint64 NetworkAccess::bytesWritten(const QNetworkReply *reply) { return reply->property(kWritten).toLongLong(); }
+
+void NetworkAccess::setSentObserverForTesting(std::function<void(QNetworkReply *)> observer)
+{
+    g_sentObserver = std::move(observer);
+}

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 class QIODevice;
 class QNetworkAccessManager;
@@ -59,4 +60,8 @@ QString transferError(const QNetworkReply *reply);
 
 // The bytes of the body written into send()'s sink.
 qint64 bytesWritten(const QNetworkReply *reply);
+
+// Tests: observer sees each reply send() makes, on the thread that sent it,
+// before send() returns; empty ends it. Set while nothing is being sent.
+void setSentObserverForTesting(std::function<void(QNetworkReply *)> observer);
 }   // namespace NetworkAccess
