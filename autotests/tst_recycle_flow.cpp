@@ -34,6 +34,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -41,6 +42,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -881,6 +883,123 @@ TEST_F(RecycleFlow, AgreementsEndedEarlyWithoutAnErrorAreNotKept)
         goTo(6);
     }
     Settings::instance().pelmoraDocsBase = docsBase;
+}
+
+namespace {
+// A gzip stream of pieces, flushed after each so that a cut between two
+// pieces decodes to exactly the pieces before it; the last piece ends the stream.
+QList<QByteArray> gzipPieces(const QList<QByteArray> &pieces)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    QList<QByteArray> out;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        QByteArray in = pieces[i];
+        QByteArray piece;
+        z.next_in = reinterpret_cast<Bytef *>(in.data());
+        z.avail_in = uInt(in.size());
+        const int flush = i + 1 == pieces.size() ? Z_FINISH : Z_SYNC_FLUSH;
+        int r = Z_OK;
+        do {
+            char buffer[4096];
+            z.next_out = reinterpret_cast<Bytef *>(buffer);
+            z.avail_out = sizeof buffer;
+            r = deflate(&z, flush);
+            piece.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END));
+        out.append(piece);
+    }
+    deflateEnd(&z);
+    return out;
+}
+
+QByteArray chunk(const QByteArray &data, const QByteArray &extension = {})
+{
+    return QByteArray::number(data.size(), 16) + extension + "\r\n" + data + "\r\n";
+}
+}   // namespace
+
+// A signed agreement is an incremental update of the unsigned one: its first
+// revision already ends with the end-of-file marker. A transfer cut right
+// after that marker without an error from Qt (a chunk size that is not hex,
+// a gzip stream that stops before its end) or answered in part (206) looks
+// whole to the marker rule; it is refused all the same, while every framing
+// that reached its end keeps the document byte for byte.
+TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
+{
+    AppDelegate &d = AppDelegate::shared();
+    d.orderID = PartnerId(5);
+    d.userID = PartnerId("u-5");
+    const QString stored = m_docs.filePath("Documents/PDF/agreement.pdf");
+    const QByteArray earlierContent = "%PDF-1.4\n% earlier copy\n%%EOF\n";
+    const QByteArray first = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const QByteArray update = "2 0 obj\n<< /Signed true >>\nendobj\ntrailer\n<< /Root 1 0 R /Prev 9 >>\n%%EOF\n";
+    const QByteArray whole = first + update;
+    const QList<QByteArray> gz = gzipPieces({first, update});
+    ASSERT_EQ(gz.size(), 2);
+    const QByteArray head = "Content-Type: application/pdf\r\n"
+                            "Content-Disposition: attachment; filename=\"agreement.pdf\"\r\n";
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n" + head;
+    const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
+    const QByteArray gzip = ok + "Content-Encoding: gzip\r\n";
+    const auto length = [](qsizetype n) { return "Content-Length: " + QByteArray::number(n) + "\r\n\r\n"; };
+    struct Case {
+        const char *what;
+        QByteArray raw;   // the whole reply
+        bool kept;
+    } cases[] = {
+        {"chunked, then a chunk size that is not hex", chunked + chunk(first) + "XYZ\r\n" + update + "\r\n0\r\n\r\n",
+         false},
+        {"gzip stopping after the first revision, no length", gzip + "\r\n" + gz[0], false},
+        {"gzip stopping after the first revision, its length announced", gzip + length(gz[0].size()) + gz[0], false},
+        {"206, the first revision",
+         "HTTP/1.1 206 Partial Content\r\n" + head + "Content-Range: bytes 0-" + QByteArray::number(first.size() - 1)
+             + "/" + QByteArray::number(whole.size()) + "\r\n" + length(first.size()) + first,
+         false},
+        {"chunked, whole", chunked + chunk(first) + chunk(update) + "0\r\n\r\n", true},
+        {"chunked with extensions and a trailer",
+         chunked + chunk(first, ";rev=1") + chunk(update, ";rev=2;signed") + "0;end\r\nX-Checksum: 1\r\n\r\n", true},
+        {"gzip whole, no length", gzip + "\r\n" + gz[0] + gz[1], true},
+        {"gzip whole, its length announced", gzip + length(gz[0].size() + gz[1].size()) + gz[0] + gz[1], true},
+        {"a length, whole", ok + length(whole.size()) + whole, true},
+    };
+    RecycleTabviewController &c = container();
+    RecycleResultViewController *finish = c.FinishTab();
+    const QString docsBase = Settings::instance().pelmoraDocsBase;
+    const auto restoreBase = qScopeGuard([&] { Settings::instance().pelmoraDocsBase = docsBase; });
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).path()));
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        {
+            QFile f(stored);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                        && f.write(earlierContent) == earlierContent.size());
+        }
+        desktop().openedUrls.clear();
+        RawHost host(k.raw);
+        ASSERT_TRUE(host.listen());
+        Settings::instance().pelmoraDocsBase = host.base();
+        goTo(7);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return finish->RetryButton()->isVisible() || !desktop().openedUrls.isEmpty(); }, 15000));
+        // The hidden download goes with its reply.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return filesUnder(m_docs.path()) == QStringList{"Documents/PDF/agreement.pdf"}; }, 4000))
+            << filesUnder(m_docs.path()).join(", ").toStdString();
+        QFile f(stored);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        if (k.kept) {
+            EXPECT_EQ(desktop().openedUrls, QList<QUrl>{QUrl::fromLocalFile(stored)});
+            EXPECT_EQ(finish->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentOpened"));
+            EXPECT_EQ(f.readAll().toStdString(), whole.toStdString());
+        } else {
+            EXPECT_TRUE(desktop().openedUrls.isEmpty());
+            EXPECT_EQ(finish->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentFailed"));
+            EXPECT_TRUE(finish->RetryButton()->isVisible());
+            EXPECT_EQ(f.readAll().toStdString(), earlierContent.toStdString());
+        }
+        goTo(6);
+    }
 }
 
 TEST_F(RecycleFlow, SmsWaitStopsWhenThePageIsLeftAndResendNeedsAnAcceptedProfile)

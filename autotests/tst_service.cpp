@@ -13,8 +13,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QtTest/QTest>
+#include <atomic>
 #include <optional>
 
 // ---- tables -------------------------------------------------------------
@@ -431,8 +434,9 @@ TEST_F(ServiceClient, TimeOutGivesMinus100)
 }
 
 // A reply over the bound of its kind fails as it arrives, as a malformed one
-// does, and is not read on to its end; the largest a service sends is well
-// within its bound.
+// does, and the client takes no more of it than the bound and one byte (the
+// byte that shows it is over), however fast the peer sends; the largest a
+// service sends is well within its bound.
 TEST_F(ServiceClient, RepliesOverTheirBoundFailAsTheyArrive)
 {
     enum How { Async, Blocking, Logger };
@@ -448,6 +452,20 @@ TEST_F(ServiceClient, RepliesOverTheirBoundFailAsTheyArrive)
         {"blocking post", Blocking, "/api/app/crash", false, 4 * 1024 * 1024},
         {"logger", Logger, "/logger/api/upload_log", false, 64 * 1024},
     };
+    // The most body bytes any one reply took in, as Qt counts them when the
+    // reply ends (also when it was ended early); the blocking post's reply
+    // lives on a thread of its own.
+    std::atomic<qint64> taken{-1};
+    NetworkAccess::setSentObserverForTesting([&taken](QNetworkReply *reply) {
+        QObject::connect(
+            reply, &QNetworkReply::downloadProgress, reply,
+            [&taken](qint64 received, qint64) {
+                qint64 was = taken.load();
+                while (received > was && !taken.compare_exchange_weak(was, received)) {}
+            },
+            Qt::DirectConnection);
+    });
+    const auto noObserver = qScopeGuard([] { NetworkAccess::setSentObserverForTesting({}); });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         s_standIn->reset();
@@ -455,6 +473,7 @@ TEST_F(ServiceClient, RepliesOverTheirBoundFailAsTheyArrive)
         QJsonObject rule{{"path", c.path}, {"json", QJsonObject{{"RESULT", 0}}}, {"pad", 64 * 1024 * 1024}};
         if (!c.announced) rule.insert("length", -1);
         s_standIn->script(rule);
+        taken = -1;
         std::optional<QVariantMap> reply;
         QObject target;
         switch (c.how) {
@@ -477,15 +496,8 @@ TEST_F(ServiceClient, RepliesOverTheirBoundFailAsTheyArrive)
                 QStringLiteral("failureBlock error: the reply is larger than %1 bytes").arg(c.bound)))
                 << lines.last().left(300).toStdString();
         }
-        // The stand-in saw the client hang up before the reply's end.
-        QJsonObject sent;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                sent = lastRequest(c.path).value("reply_sent").toObject();
-                return !sent.isEmpty();
-            },
-            30000));
-        EXPECT_LT(sent.value("bytes").toDouble(), sent.value("of").toDouble());
+        EXPECT_GE(taken.load(), 0) << "the reply's end was not seen";
+        EXPECT_LE(taken.load(), c.bound + 1);
     }
 
     // A login reply whose exam rules fill 3 MiB still arrives whole.

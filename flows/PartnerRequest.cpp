@@ -1,4 +1,5 @@
 #include "flows/PartnerRequest.h"
+#include "core/base/FormDownload.h"
 #include "core/base/NetworkAccess.h"
 #include "core/base/Tls.h"
 #include <QCoreApplication>
@@ -102,17 +103,20 @@ void postForm(const QUrl &url, const QByteArray &formBody, QObject *context, std
            context, done);
 }
 
-void postFormToFile(const QUrl &url, const QByteArray &formBody, QIODevice *sink, qint64 maxBytes, QObject *context,
+void postFormToFile(const QUrl &url, const QByteArray &formBody, const QString &file, qint64 maxBytes, QObject *context,
                     std::function<void(const Result &)> done, int timeoutMs)
 {
-    QNetworkReply *reply =
-        NetworkAccess::send(manager(), formRequest(url), "POST", formBody, timeout(timeoutMs), maxBytes, sink);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, context = QPointer<QObject>(context), done] {
-        reply->deleteLater();
-        Result r = read(reply, false);
-        r.bodySize = NetworkAccess::bytesWritten(reply);
-        if (context && done) done(r);
-    });
+    FormDownload::post({url, formBody, file, maxBytes, timeout(timeoutMs)}, context,
+                       [done = std::move(done)](const FormDownload::Outcome &o) {
+                           Result r;
+                           r.httpStatus = o.httpStatus;
+                           r.error = o.error;
+                           r.transportOk = r.httpStatus > 0 && r.error.isEmpty();
+                           r.bodySize = o.bytes;
+                           r.contentDisposition = o.contentDisposition;
+                           r.url = o.url;
+                           if (done) done(r);
+                       });
 }
 
 void setTimeoutForTesting(int ms) { g_timeoutForTesting = ms; }

@@ -4,7 +4,6 @@
 // place that sends them, verifies TLS like every connection, and reads the
 // reply into what the pages decide on.
 #include <QByteArray>
-class QIODevice;
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
@@ -49,10 +48,12 @@ void postForm(const QUrl &url, const QByteArray &formBody, QObject *context, std
 // GET of url.
 void get(const QUrl &url, QObject *context, std::function<void(const Result &)> done, int timeoutMs = 10000);
 
-// postForm for a download: the reply's body goes into sink as it arrives
-// rather than into memory. A body over maxBytes (announced or sent) ends the
-// transfer as a failure; so does a sink that cannot be written.
-void postFormToFile(const QUrl &url, const QByteArray &formBody, QIODevice *sink, qint64 maxBytes, QObject *context,
+// postForm for a download: the reply's body goes into file (an existing
+// file, written from its start) as it arrives rather than into memory, and
+// the transfer counts only when it provably reached its end (FormDownload).
+// A body over maxBytes (announced or sent) ends the transfer as a failure;
+// so does a file that cannot be written.
+void postFormToFile(const QUrl &url, const QByteArray &formBody, const QString &file, qint64 maxBytes, QObject *context,
                     std::function<void(const Result &)> done, int timeoutMs = 60000);
 
 // Each time-out above is a deadline for the whole request. Tests shorten

@@ -102,15 +102,14 @@ void RecycleResultViewController::downloadPDF(const QString &printCode)
         setStatus(QStringLiteral("RecycleDocumentFailed"), true);
         return;
     }
-    QIODevice *sink = file.get();
     PartnerRequest::postFormToFile(
-        url, RecycleRules::exportForm(printCode), sink, RecycleDocument::MaxBytes, this,
+        url, RecycleRules::exportForm(printCode), file->fileName(), RecycleDocument::MaxBytes, this,
         [this, download, file](const PartnerRequest::Result &reply) {
             if (download != m_download) return;
             QString problem;
             if (!reply.transportOk) problem = reply.problem();
-            else if (reply.httpStatus < 200 || reply.httpStatus > 299)
-                problem = QStringLiteral("HTTP status %1").arg(reply.httpStatus);
+            // Only a 200 carries the whole document; a 206 is a part of it.
+            else if (reply.httpStatus != 200) problem = QStringLiteral("HTTP status %1").arg(reply.httpStatus);
             else if (reply.bodySize == 0) problem = QStringLiteral("empty reply");
             else if (!file->flush())
                 problem = QStringLiteral("the download cannot be written: %1").arg(file->errorString());

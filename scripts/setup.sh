@@ -12,6 +12,8 @@ packages=(
   # private PulseAudio server with a null sink when none runs
   # (scripts/private-pulse.sh).
   libpulse-dev pulseaudio pulseaudio-utils
+  # The agreement download reports broken framing through libcurl (core/base/FormDownload.h).
+  libcurl4-openssl-dev zlib1g-dev
   # The pitch benchmark compares the detector with aubio (bench/pitch_main.cpp).
   libaubio-dev
 )

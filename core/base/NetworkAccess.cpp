@@ -9,13 +9,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace {
 const char kDeadline[] = "corvaneDeadlineMs";
 const char kDeadlinePassed[] = "corvaneDeadlinePassed";
 const char kStopped[] = "corvaneStopped";   // why the transfer was ended here
-const char kWritten[] = "corvaneWritten";   // body bytes written into the sink
+std::function<void(QNetworkReply *)> g_sentObserver;
 
 // A request body that can be read through once. Qt's HTTP channel resends a
 // request whose connection closed before the reply by rewinding its body
@@ -80,45 +81,38 @@ void stop(QNetworkReply *reply, const QString &why)
 QString tooLarge(qint64 maxBytes) { return QStringLiteral("the reply is larger than %1 bytes").arg(maxBytes); }
 
 // Holds the reply's body to maxBytes, as it arrives; see send().
-void bound(QNetworkReply *reply, qint64 maxBytes, QIODevice *sink)
+void bound(QNetworkReply *reply, qint64 maxBytes)
 {
     // Qt keeps at most this much unread and reads no more from the connection
-    // until it is read, so a body is never held much past its bound.
-    constexpr qint64 SinkPiece = 256 * 1024;
-    reply->setReadBufferSize(sink ? qMin(maxBytes + 1, SinkPiece) : maxBytes + 1);
+    // until it is read; nothing reads the body before its end, so a body is
+    // never held past its bound and one byte.
+    const qint64 readBuffer = maxBytes + 1;
+    // Qt's network thread hears of the size only once the request has been
+    // handed to it, and drops a size set earlier; until it hears, it reads on
+    // without limit. A GET is handed over within get(), so the size set now
+    // follows it at once. A request with a body is handed over by a call Qt
+    // has queued on this thread, so the size is set again right after that
+    // call: before Qt asks this thread for the body, so Qt's thread has it
+    // before the request is whole and before any reply can be read.
+    reply->setReadBufferSize(readBuffer);
+    QMetaObject::invokeMethod(
+        reply, [reply, readBuffer] { reply->setReadBufferSize(readBuffer); }, Qt::QueuedConnection);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes] {
         bool known = false;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
         if (known && announced > maxBytes) stop(reply, tooLarge(maxBytes));
     });
-    if (sink) {
-        const auto drain = [reply, out = QPointer<QIODevice>(sink), maxBytes] {
-            while (!reply->property(kStopped).isValid() && reply->isOpen() && reply->bytesAvailable() > 0) {
-                const QByteArray piece = reply->read(64 * 1024);
-                const qint64 written = reply->property(kWritten).toLongLong();
-                if (written + piece.size() > maxBytes) return stop(reply, tooLarge(maxBytes));
-                if (!out || out->write(piece) != piece.size())
-                    return stop(reply, QStringLiteral("the download cannot be written: %1")
-                                           .arg(out ? out->errorString() : QStringLiteral("no file")));
-                reply->setProperty(kWritten, written + piece.size());
-            }
-        };
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, drain);
-        // Before the caller's own handler: what arrived with the end is written too.
-        QObject::connect(reply, &QNetworkReply::finished, reply, drain);
-    } else {
-        // Nothing reads the body before the end, so what is unread is all that came.
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {
-            if (reply->bytesAvailable() > maxBytes) stop(reply, tooLarge(maxBytes));
-        });
-    }
+    // What is unread is all that came.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, maxBytes] {
+        if (reply->bytesAvailable() > maxBytes) stop(reply, tooLarge(maxBytes));
+    });
     // A body that ended cleanly is as long as announced. Qt ends a body at the
     // announced length and fails one cut short; this holds the caller to it.
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, sink] {
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply] {
         if (reply->error() != QNetworkReply::NoError || reply->property(kStopped).isValid()) return;
         bool known = false;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        const qint64 got = sink ? reply->property(kWritten).toLongLong() : reply->bytesAvailable();
+        const qint64 got = reply->bytesAvailable();
         if (known && got != announced)
             stop(reply, QStringLiteral("the body ended after %1 of the %2 bytes announced").arg(got).arg(announced));
     });
@@ -187,7 +181,7 @@ void NetworkAccess::warmUp(const QList<QUrl> &serviceAddresses, const QList<QUrl
 }
 
 QNetworkReply *NetworkAccess::send(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb,
-                                   const QByteArray &body, int timeoutMs, qint64 maxReplyBytes, QIODevice *sink)
+                                   const QByteArray &body, int timeoutMs, qint64 maxReplyBytes)
 {
     QNetworkReply *reply = nullptr;
     if (verb == "GET" && body.isEmpty()) {
@@ -198,7 +192,8 @@ QNetworkReply *NetworkAccess::send(QNetworkAccessManager &manager, QNetworkReque
         reply = verb == "POST" ? manager.post(request, device) : manager.sendCustomRequest(request, verb, device);
         device->setParent(reply);
     }
-    bound(reply, maxReplyBytes, sink);
+    bound(reply, maxReplyBytes);
+    if (g_sentObserver) g_sentObserver(reply);
     if (timeoutMs > 0) {
         reply->setProperty(kDeadline, timeoutMs);
         auto *deadline = new QTimer(reply);
@@ -228,4 +223,7 @@ QString NetworkAccess::transferError(const QNetworkReply *reply)
     return text.isEmpty() ? QStringLiteral("transfer error %1").arg(int(e)) : text;
 }
 
-qint64 NetworkAccess::bytesWritten(const QNetworkReply *reply) { return reply->property(kWritten).toLongLong(); }
+void NetworkAccess::setSentObserverForTesting(std::function<void(QNetworkReply *)> observer)
+{
+    g_sentObserver = std::move(observer);
+}

@@ -10,8 +10,8 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
-class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
@@ -47,20 +47,18 @@ void warmUp(const QList<QUrl> &serviceAddresses, const QList<QUrl> &directAddres
 // rewind and is left to Qt, which may repeat it. timeoutMs bounds the whole
 // exchange, from sending to the last byte of the reply, not just silence.
 // The reply's body may hold at most maxReplyBytes: a larger announced length,
-// or more bytes as they arrive, end the transfer at once, so that no more than
-// the bound is ever held. Without a sink the body waits in the reply to be
-// read once it has finished (nothing reads it earlier); with one, it is
-// written into sink as it arrives (a sink that cannot be written ends the
-// transfer too).
+// or more bytes as they arrive, end the transfer at once, and Qt takes no
+// more than the bound and one byte into memory. The body waits in the reply
+// to be read once it has finished (nothing reads it earlier).
 QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &verb,
-                    const QByteArray &body, int timeoutMs, qint64 maxReplyBytes, QIODevice *sink = nullptr);
+                    const QByteArray &body, int timeoutMs, qint64 maxReplyBytes);
 
 // Why the reply did not arrive whole ("" when it did, whatever its HTTP
 // status): a refused connection, a dropped one (also before any reply), a body
-// shorter or longer than announced, a body over the bound, a sink that could
-// not be written, the time-out, TLS.
+// shorter or longer than announced, a body over the bound, the time-out, TLS.
 QString transferError(const QNetworkReply *reply);
 
-// The bytes of the body written into send()'s sink.
-qint64 bytesWritten(const QNetworkReply *reply);
+// Tests: observer sees each reply send() makes, on the thread that sent it,
+// before send() returns; empty ends it. Set while nothing is being sent.
+void setSentObserverForTesting(std::function<void(QNetworkReply *)> observer);
 }   // namespace NetworkAccess
