@@ -66,9 +66,11 @@ const char kQuoted[] =
 const QRegularExpression &keyValuePattern()
 {
     // key, optional closing quote, ":" or "=" (spaces around it, never a line
-    // break or tab: an empty value does not take the next line's), then the value.
+    // break or tab: an empty value does not take the next line's), then the
+    // value. An address's key=value is the query pattern's: its value ends
+    // elsewhere.
     static const QRegularExpression re(
-        QStringLiteral("%1(%2)((?:\\\\?[\"'])? *[:=] *)(?<value>%3|%4)")
+        QStringLiteral("(?!(?<=[?&#])%2=)%1(%2)((?:\\\\?[\"'])? *[:=] *)(?<value>%3|%4)")
             .arg(QLatin1String(kKeyStart), QLatin1String(kKeys), QLatin1String(kQuoted), bareValue(kDumpEnds)),
         QRegularExpression::CaseInsensitiveOption);
     return re;
