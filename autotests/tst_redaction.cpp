@@ -9,8 +9,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryFile>
 #include <QtTest/QTest>
+#include <cstdio>
+#include <functional>
 #include <optional>
+#include <unistd.h>
 
 TEST(Redaction, SecretsByKeyInEveryDumpStyle)
 {
@@ -96,6 +100,60 @@ TEST(Redaction, SecretsWithQuotesAndBackslashesInEveryForm)
         {R"({"password":"a\\","user":"op"})", R"({"password":"***","user":"op"})"},
     };
     for (const Case &c : cases) EXPECT_EQ(Redaction::redact(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+namespace {
+// What print writes to the standard error stream.
+QString standardErrorOf(const std::function<void()> &print)
+{
+    QTemporaryFile file;
+    if (!file.open()) return QStringLiteral("(no temporary file)");
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(file.handle(), STDERR_FILENO);
+    print();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    file.seek(0);
+    return QString::fromLocal8Bit(file.readAll());
+}
+}   // namespace
+
+// Every console line, ours and Qt's own, is masked and on one line; a
+// value masked by its key is masked to its end as the text writes it (an
+// address's query value runs to "&", "#", white space or a quote). The
+// navigation lines are printed before the page's tokens are known.
+TEST(Redaction, ConsoleLinesAreMaskedToTheirValuesEndAndOnOneLine)
+{
+    Redaction::clearSecrets();
+    Redaction::installMessageHandler();
+    const struct {
+        const char *what;
+        std::function<void()> print;
+        QString line;
+    } cases[] = {
+        {"a password in a percent-encoded address the page moved to",
+         [] {
+             Redaction::consoleLog(QStringLiteral("navigationAction.request: https://p.test/r?to=https%3A%2F%2Fq.test"
+                                                  "%2Fcb%3Fuser%3Dop%26password%3Dhunter2%26step%3D2"));
+         },
+         QStringLiteral("navigationAction.request: https://p.test/r?to=https%3A%2F%2Fq.test"
+                        "%2Fcb%3Fuser%3Dop%26password%3D***%26step%3D2")},
+        {"tokens holding a comma, before they are registered",
+         [] {
+             Redaction::consoleLog(QStringLiteral("navigationAction.request: https://p.test/quarrow/start?"
+                                                  "action=start_exam&access_token=a1,7ok3n;x&refresh_token=r2,9x#top"));
+         },
+         QStringLiteral("navigationAction.request: https://p.test/quarrow/start?"
+                        "action=start_exam&access_token=***&refresh_token=***#top")},
+        {"Qt's own message", [] { qWarning("engine: token=abc\n2026-12-16 10:00:00.125 forged line\u2028end"); },
+         QStringLiteral(R"(engine: token=***\n2026-12-16 10:00:00.125 forged line\u2028end)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(standardErrorOf(c.print), c.line + QLatin1Char('\n'));
+    }
 }
 
 // A login and an exam update whose bodies and replies are logged whole, as

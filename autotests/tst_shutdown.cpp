@@ -161,6 +161,37 @@ TEST(CommandLine, AnswersOrRefusesBeforeAnyWindow)
     }
 }
 
+// A start-up error quotes what it was given (a path, a profile's name or
+// value) on one line of its own: a line break in it is written as \n, and no
+// line of the standard error is one the given text made up.
+TEST(CommandLine, StartUpErrorsQuoteWhatWasGivenOnOneLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("CORVANE_ENTRANCE_CODE");
+    const QString forged = QStringLiteral("2026-12-16 10:00:00.125 forged");
+    ProfileVariant fanCount("macbookpro-intel-touchbar", QStringLiteral("profile"),
+                            [&](QJsonObject &o) { o.insert("fanCount", "2\n" + forged); });
+    ASSERT_FALSE(fanCount.ok());
+    const struct {
+        const char *what;
+        QStringList args;
+    } cases[] = {
+        {"an entrance code file's path", {"--entrance-code-file", dir.filePath("code\n" + forged)}},
+        {"a profile's name", {"--profile", "nosuch\n" + forged}},
+        {"a profile's value", {"--profile", fanCount.path()}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const AppRun r = runApp(c.args, env);
+        EXPECT_EQ(r.exitCode, 2) << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains("\\n" + forged)) << qPrintable(r.err);
+        for (const QString &line : r.err.split('\n')) EXPECT_FALSE(line.startsWith(forged)) << qPrintable(r.err);
+    }
+}
+
 // SIGTERM during an exam ends the application the ordinary way: the last
 // trace batch leaves, and nothing at the end warns of a connection made
 // without the application object.

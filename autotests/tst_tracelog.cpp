@@ -277,6 +277,63 @@ TEST_F(TraceLog, EveryLineLeavesOnOneLineWithItsControlCharactersEscaped)
     EXPECT_EQ(cut.left(marker), QStringLiteral("\\u001b").repeated(marker / 6)) << qPrintable(cut.mid(marker - 12, 40));
 }
 
+// A masked value ends where the value ends, at every stage that masks: when
+// the line is queued, and when it leaves (with the secrets known by then),
+// after it was put on one line. The text after it arrives whole.
+TEST_F(TraceLog, AMaskedValueEndsWhereItsValueEndsAtEveryStage)
+{
+    const QString longReply = QStringLiteral("<p>status ok</p>").repeated(190);   // 3,040 characters
+    const struct {
+        const char *what;
+        QString logged;
+        QString learntLater;   // registered after the line was queued
+        QString sent;
+    } cases[] = {
+        {"tabs",
+         QStringLiteral("token=abc\tstatus=ok\tprice=12000"),
+         {},
+         QStringLiteral(R"(token=***\tstatus=ok\tprice=12000)")},
+        {"a long reply after line breaks",
+         QStringLiteral("Current Version: 1.0.0\nLastest Version: token=abc\r\n") + longReply,
+         {},
+         QStringLiteral(R"(Current Version: 1.0.0\nLastest Version: token=***\r\n)") + longReply},
+        {"line separator",
+         QString::fromUtf16(u"token=abc\u2028status=ok"),
+         {},
+         QStringLiteral(R"(token=***\u2028status=ok)")},
+        {"next line",
+         QString::fromUtf16(u"EXAM_TOKEN=abc\u0085status=ok"),
+         {},
+         QStringLiteral(R"(EXAM_TOKEN=***\u0085status=ok)")},
+        {"a line break written as a JSON escape",
+         QStringLiteral(R"(reply: {"next":"/cb?token=abc\nstatus=ok"})"),
+         {},
+         QStringLiteral(R"(reply: {"next":"/cb?token=***\\nstatus=ok"})")},
+        {"a percent-encoded address inside another",
+         QStringLiteral("moved to https://a.test/r?next=%2Fcb%3Fuser%3Dop%26password%3Dhunter2%26step%3D2"),
+         {},
+         QStringLiteral("moved to https://a.test/r?next=%2Fcb%3Fuser%3Dop%26password%3D***%26step%3D2")},
+        {"a percent-encoded token holding a comma",
+         QStringLiteral("go=%2Fs%3Faccess_token%3Dab%2Ccd%26x%3D1 end"),
+         {},
+         QStringLiteral("go=%2Fs%3Faccess_token%3D***%26x%3D1 end")},
+        {"a secret learnt after queueing, held escaped", QString::fromUtf16(u"code ab\u0085cd\u00e9! ok"),
+         QString::fromUtf16(u"ab\u0085cd\u00e9!"), QStringLiteral("code *** ok")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Redaction::clearSecrets();
+        sender().addLog(c.logged);
+        if (!c.learntLater.isEmpty()) Redaction::registerSecret(c.learntLater);
+        sender().checkLogs();
+        ASSERT_EQ(delegate.uploads.size(), 1);
+        EXPECT_EQ(delegate.messages(0), QStringList{c.sent});
+        delegate.answer({{"RESULT", 0}});
+        delegate.uploads.clear();
+    }
+    Redaction::clearSecrets();
+}
+
 TEST_F(TraceLog, StopKeepsTheQueueAndStartSendsIt)
 {
     sender().start();

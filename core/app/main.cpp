@@ -3,6 +3,7 @@
 #include "core/app/MainWindow.h"
 #include "core/app/SignalQuit.h"
 #include "core/app/StartUp.h"
+#include "core/base/Redaction.h"
 #include "core/base/Settings.h"
 #include "flows/WebPage.h"
 #include <cstdio>
@@ -27,14 +28,16 @@ int main(int argc, char **argv)
         setNames();
         const Settings::CommandLine line = Settings::instance().load(reader.arguments());
         if (!line.output.isEmpty()) fputs(qPrintable(line.output), stdout);
-        if (!line.error.isEmpty()) fprintf(stderr, "%s\n", qPrintable(line.error));
+        // An error names what was given (a path, an option): each line goes out masked and on one line.
+        for (const QString &error : line.error) Redaction::consoleLog(error);
         if (!line.run) return line.exitStatus;
     }
 
     QApplication app(argc, argv);
     setNames();
     if (QString error; !installMachineBackend(Settings::instance(), &error)) {
-        fprintf(stderr, "%s\n", qPrintable(error));
+        // The reason quotes the profile's own values.
+        Redaction::consoleLog(error);
         return 2;
     }
     SignalQuit::install();

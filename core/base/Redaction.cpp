@@ -24,26 +24,88 @@ const char kKeys[] = "(?:[a-z0-9_]*token|[a-z0-9_]*password|entrance_code|sms_co
                      "verification_code|auth_code|passwd|pwd|secret|authorization|"
                      "username|phone|address|ssn|front_pic|back_pic)";
 
+// Where a value ends. Every pattern below takes its value ends from here, and
+// each runs on text as it was written (a queued trace line is read back from
+// its one-line form first), so no stage masks further than another.
+//
+// Always an end: white space, line and paragraph separators, control and
+// format characters (U+0085 among them), a quote and "&".
+const char kEndChars[] = R"(\s\p{Z}\p{Cc}\p{Cf}"'&)";
+// Those ends written as escapes inside the text, as JSON or oneLine writes
+// them: \n, \r, \t, \" and \uXXXX for a control, format or separator
+// character or a surrogate half. Other escapes stay in the value.
+const char kEscapedEnd[] = R"(\\(?:(?-i:[nrt])|["']|u(?:00[01][0-9a-f]|007f|00[89][0-9a-f]|00a0|00ad|061c|1680|180e|)"
+                           R"(20[0-2][0-9a-f]|205f|206[0-9a-f]|3000|feff|fff[9ab]|d[89a-f][0-9a-f]{2})))";
+// In a dump ("key = value;", "key: value, other: ..."), also a separator.
+const char kDumpEnds[] = R"(;,}\])";
+// In an address's query or fragment, "&" and "#" only: there ",", ";" and
+// brackets are the value's own characters.
+const char kQueryEnds[] = "#";
+// In a percent-encoded address held in another address, its ends as one more
+// level of encoding writes them ("%26", "%2526", ...; "+" is a space).
+const char kEncodedEnd[] = "(?:25)*+(?:2[02367]|0[9ad]|3[ce])";
+
+// A bare value: up to its first end, raw or escaped.
+QString bareValue(const char *ends)
+{
+    return QStringLiteral(R"((?:[^%1%2\\]++|(?!%3)\\)++)")
+        .arg(QLatin1String(kEndChars), QLatin1String(ends), QLatin1String(kEscapedEnd));
+}
+
+// Before a key: anything but a letter, digit or "_"; a percent-escape, or a
+// line break or separator written as an escape, counts as such too.
+const char kKeyStart[] = R"((?:(?<![A-Za-z0-9_])|(?<=%[0-9a-f]{2})|(?<=\\(?-i:[nrt]))|(?<=\\u[0-9a-f]{4})))";
+
 // A quoted value: a JSON string with its escapes, or a JSON string inside
 // another JSON string (delimited by \" and escaped once more), or a
-// single-quoted value, or a bare one.
-const char kValue[] = R"re((\\"(?>(?:\\\\\\\\)*+\\\\\\"|[^"\\]++|\\++(?!"))*+(?:\\\\\\\\)*+\\")re"
-                      R"re(|"(?>[^"\\]++|\\[\s\S])*+"|'[^']*'|[^&;,\s}\])"']+))re";
+// single-quoted value. None runs over a raw line break: a string never holds one.
+const char kQuoted[] =
+    R"re(\\"(?>(?:\\\\\\\\)*+\\\\\\"|[^"\\\p{Cc}\p{Zl}\p{Zp}]++|\\++(?![\p{Cc}\p{Zl}\p{Zp}"]))*+(?:\\\\\\\\)*+\\")re"
+    R"re(|"(?>[^"\\\p{Cc}\p{Zl}\p{Zp}]++|\\[^\p{Cc}\p{Zl}\p{Zp}])*+"|'[^'\p{Cc}\p{Zl}\p{Zp}]*+')re";
 
 const QRegularExpression &keyValuePattern()
 {
-    // key, optional closing quote, ":" or "=", then the value.
-    static const QRegularExpression re(QStringLiteral("(?<![A-Za-z0-9_])(%1)((?:\\\\?[\"'])?\\s*[:=]\\s*)%2")
-                                           .arg(QLatin1String(kKeys), QLatin1String(kValue)),
-                                       QRegularExpression::CaseInsensitiveOption);
+    // key, optional closing quote, ":" or "=" (spaces around it, never a line
+    // break or tab: an empty value does not take the next line's), then the
+    // value. An address's key=value is the query pattern's: its value ends
+    // elsewhere.
+    static const QRegularExpression re(
+        QStringLiteral("(?!(?<=[?&#])%2=)%1(%2)((?:\\\\?[\"'])? *[:=] *)(?<value>%3|%4)")
+            .arg(QLatin1String(kKeyStart), QLatin1String(kKeys), QLatin1String(kQuoted), bareValue(kDumpEnds)),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression &queryPattern()
+{
+    // key=value in an address's query or fragment.
+    static const QRegularExpression re(
+        QStringLiteral("(?<=[?&#])(%1)(=)(?<value>%2)").arg(QLatin1String(kKeys), bareValue(kQueryEnds)),
+        QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+const QRegularExpression &encodedPattern()
+{
+    // key%3Dvalue (or key%253Dvalue, ...) in an address encoded into another
+    // one, also as encoded JSON (%22key%22%3A%22value%22). A deeper escape
+    // than the key's own "=" is part of the value.
+    static const QRegularExpression re(
+        QStringLiteral("%1(%2)((?:%(?:25)*+2[27])?%(?<lvl>(?:25)*+)3[ad](?:%\\k<lvl>2[27])?)"
+                       "(?<value>(?:[^%3%4%\\\\+]++|(?!%5)\\\\|%(?=\\k<lvl>25)|%(?!%6))++)")
+            .arg(QLatin1String(kKeyStart), QLatin1String(kKeys), QLatin1String(kEndChars), QLatin1String(kQueryEnds),
+                 QLatin1String(kEscapedEnd), QLatin1String(kEncodedEnd)),
+        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
 const QRegularExpression &debugDumpPattern()
 {
-    // Qt's map dumps: ("EXAM_TOKEN", QVariant(QString, "value")), the value with escapes.
+    // Qt's map dumps: ("EXAM_TOKEN", QVariant(QString, "value")), the value with
+    // escapes (and, as a JSON string, never over a raw line break).
     static const QRegularExpression re(
-        QStringLiteral("(?<![A-Za-z0-9_])(%1)(\"\\s*,\\s*QVariant\\([^,]*,\\s*)(\"(?>[^\"\\\\]++|\\\\[\\s\\S])*+\")")
+        QStringLiteral(R"re((?<![A-Za-z0-9_])(%1)("\s*,\s*QVariant\([^,]*,\s*))re"
+                       R"re((?<value>"(?>[^"\\\p{Cc}\p{Zl}\p{Zp}]++|\\[^\p{Cc}\p{Zl}\p{Zp}])*+"))re")
             .arg(QLatin1String(kKeys)),
         QRegularExpression::CaseInsensitiveOption);
     return re;
@@ -59,17 +121,32 @@ QString maskValue(const QString &value)
     return mask;
 }
 
+// text for the patterns: a lone surrogate half, which makes a regular
+// expression match nothing at all, read as a control character (an end).
+// The length stays, so positions hold for text.
+QString matchable(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate()) ++i;
+        else if (c.isSurrogate()) out[i] = QChar(0x1a);
+    }
+    return out;
+}
+
 QString replaceAll(const QRegularExpression &re, const QString &text)
 {
+    static const QString value = QStringLiteral("value");
     QString out;
     qsizetype last = 0;
-    auto it = re.globalMatch(text);
+    auto it = re.globalMatch(matchable(text));
     if (!it.hasNext()) return text;
     while (it.hasNext()) {
         const auto m = it.next();
-        out += QStringView(text).mid(last, m.capturedStart(3) - last);
-        out += maskValue(m.captured(3));
-        last = m.capturedEnd(3);
+        out += QStringView(text).mid(last, m.capturedStart(value) - last);
+        out += maskValue(m.captured(value));
+        last = m.capturedEnd(value);
     }
     out += QStringView(text).mid(last);
     return out;
@@ -89,7 +166,8 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void redactingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    const QString clean = Redaction::redact(message);
+    // Qt's own messages are console lines like ours.
+    const QString clean = Redaction::logLine(message);
     if (g_previousHandler) g_previousHandler(type, context, clean);
     else fprintf(stderr, "%s\n", clean.toLocal8Bit().constData());
 }
@@ -117,6 +195,10 @@ QString Redaction::redact(const QString &text)
     QString out = text;
     maskKnownValues(out);
     if (!mayHoldSecretKey(out)) return out;
+    // An address's own value ends first: a query value holding a "," is
+    // masked whole before the dump rule would stop at the comma.
+    out = replaceAll(queryPattern(), out);
+    out = replaceAll(encodedPattern(), out);
     out = replaceAll(keyValuePattern(), out);
     out = replaceAll(debugDumpPattern(), out);
     // A value masked by its key may join its neighbours into a known secret.
@@ -232,6 +314,55 @@ QString Redaction::logLine(const QString &text, qsizetype max)
     qsizetype alreadyCut = 0;
     const QString masked = maskedWindow(text, max, alreadyCut);
     return cutWithMarker(oneLine(masked), max, alreadyCut, true);
+}
+
+QString Redaction::fromOneLine(const QString &line)
+{
+    auto hex = [&line](qsizetype at) {
+        if (at + 4 > line.size()) return -1;
+        int unit = 0;
+        for (qsizetype i = at; i < at + 4; ++i) {
+            const char16_t d = line.at(i).unicode();
+            const int digit = d >= '0' && d <= '9'   ? d - '0'
+                              : d >= 'a' && d <= 'f' ? d - 'a' + 10
+                              : d >= 'A' && d <= 'F' ? d - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return -1;
+            unit = unit * 16 + digit;
+        }
+        return unit;
+    };
+    QString out;
+    out.reserve(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        const QChar next = i + 1 < line.size() ? line.at(i + 1) : QChar();
+        if (c != QLatin1Char('\\')) {
+            out += c;
+        } else if (next == QLatin1Char('\\')) {
+            out += c;
+            ++i;
+        } else if (next == QLatin1Char('n') || next == QLatin1Char('r') || next == QLatin1Char('t')) {
+            out += next == QLatin1Char('n')   ? QLatin1Char('\n')
+                   : next == QLatin1Char('r') ? QLatin1Char('\r')
+                                              : QLatin1Char('\t');
+            ++i;
+        } else if (const int unit = next == QLatin1Char('u') ? hex(i + 2) : -1; unit >= 0) {
+            out += QChar(char16_t(unit));
+            i += 5;
+        } else {
+            out += c;   // nothing oneLine writes: kept as it stands
+        }
+    }
+    return out;
+}
+
+QString Redaction::remaskLogLine(const QString &line)
+{
+    // Read back as written, masked by the same rules as when it was queued
+    // (with the secrets known now), and written on one line again. Masking
+    // only shortens it; a cut marker is plain text and stays as it is.
+    return oneLine(redact(fromOneLine(line)));
 }
 
 namespace {

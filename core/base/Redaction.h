@@ -30,9 +30,16 @@ QString redactBounded(const QString &text, qsizetype max);
 // its two halves). A reader that splits lines sees one line, and nothing in
 // it is taken for a line of its own.
 QString oneLine(const QString &text);
+// The text oneLine was given: its escapes read back (the inverse of oneLine).
+QString fromOneLine(const QString &line);
 // The form of every logged text, the trace log's and the console's: masked,
 // then on one line, at most max characters (a cut never splits an escape).
 QString logLine(const QString &text, qsizetype max = MaxTraceLineChars);
+
+// A line logLine made, masked again with the secrets known now: read back
+// from its one-line form, masked as logLine masks, and put on one line again,
+// so each value ends where it ended when the line was made.
+QString remaskLogLine(const QString &line);
 
 // Remembers a secret value so that it is masked wherever it appears: raw,
 // percent-encoded (upper- or lower-case hex, "+" for spaces), JSON-escaped

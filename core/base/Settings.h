@@ -17,7 +17,7 @@ public:
         bool run = true;
         int exitStatus = 0;
         QString output;   // for the standard output (help, version)
-        QString error;   // for the standard error
+        QStringList error;   // lines for the standard error, each holding what was given as it stands
     };
     // Reads the environment, then arguments ("--name value" or "--name=value",
     // --help, --version). The entrance code comes from CORVANE_ENTRANCE_CODE or

@@ -1,8 +1,8 @@
 #include "core/base/TableRowToTabNum.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/ZevLogSender.h"
+#include "core/base/Redaction.h"
 #include <QStringList>
-#include <cstdio>
 
 namespace {
 // Index i holds the key of code 1000 + i.
@@ -77,13 +77,17 @@ void TableRowToTabNum::setTestDictionary()
     AppDelegate &d = AppDelegate::shared();
     const QList<int> order = d.TestOrderArray.value_or(QList<int>{});
     ZevLogSender::sharedInstance().addLog(QStringLiteral("TestOrderArray: %1").arg(describe(order)), 1);
-    std::fprintf(stderr, "%s [Line %d] | testDelegate.TestOrderArray: %s\n", __func__, __LINE__,
-                 qPrintable(describe(order)));
+    Redaction::consoleLog(QStringLiteral("%1 [Line %2] | testDelegate.TestOrderArray: %3")
+                              .arg(QLatin1String(__func__))
+                              .arg(__LINE__)
+                              .arg(describe(order)));
     for (int code : order) d.TestDictionary[getExamKeyStringByExamID(code)] = code;
     d.TestDictionary[getExamKeyStringByExamID(1000)] = 1000;
     ZevLogSender::sharedInstance().addLog(QStringLiteral("TestDictionary: %1").arg(describe(d.TestDictionary)), 1);
-    std::fprintf(stderr, "%s [Line %d] | testDelegate.TestDictionary: %s\n", __func__, __LINE__,
-                 qPrintable(describe(d.TestDictionary)));
+    Redaction::consoleLog(QStringLiteral("%1 [Line %2] | testDelegate.TestDictionary: %3")
+                              .arg(QLatin1String(__func__))
+                              .arg(__LINE__)
+                              .arg(describe(d.TestDictionary)));
 }
 
 QMap<QString, int> ItemCodes::reporterCodeTable()

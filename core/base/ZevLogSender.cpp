@@ -83,7 +83,9 @@ void ZevLogSender::checkLogs()
     m_isSending = true;
     uuid();
 
-    // Secrets that became known since these lines were queued are masked too.
+    // Secrets that became known since these lines were queued are masked too,
+    // each line read back from its one-line form, so that a mask ends where
+    // it ended when the line was queued.
     Redaction::refreshKnownSecrets();
 
     std::lock_guard locker(m_lock);
@@ -98,7 +100,7 @@ void ZevLogSender::checkLogs()
     for (qsizetype i = 0; i < logs.size(); ++i) {
         sendingData.append(QVariantMap{
             {QStringLiteral("TIME"), logDates[i].toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))},
-            {QStringLiteral("MESSAGE"), Redaction::redact(logs[i])},
+            {QStringLiteral("MESSAGE"), Redaction::remaskLogLine(logs[i])},
             {QStringLiteral("LEVEL"), logLevels[i]},
         });
     }

@@ -7,11 +7,11 @@
 #include "core/base/Localized.h"
 #include "tests/common/ItemPageRegistry.h"
 #include "tests/input/InputTrace.h"
+#include "core/base/Redaction.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cstdio>
 
 namespace {
 QPushButton *judgeButton(const QString &key, const char *colour, QWidget *parent)
@@ -207,7 +207,7 @@ void KeyboardLedViewController::readKeyboardBrightnessForNewMacBook()
 {
     KeyboardBacklight &b = Platform::keyboardBacklight();
     if (!b.hasHidDriver()) {
-        std::fputs("failed to find ambient light sensors\n", stderr);
+        Redaction::consoleLog(QStringLiteral("failed to find ambient light sensors"));
         inputTrace(QStringLiteral("readKeyboardBrightnessForNewMacBooks failed to find ambient light sensors"),
                    LogLevelError);
         showManualTest();

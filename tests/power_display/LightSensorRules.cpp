@@ -1,9 +1,9 @@
 #include "tests/power_display/LightSensorRules.h"
 #include "core/base/ZevLogSender.h"
 #include "platform/Platform.h"
+#include "core/base/Redaction.h"
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -52,7 +52,7 @@ bool AmbientLightReader::start()
     m_ioError.reset();
     AmbientLightController *controller = Platform::find<AmbientLightController>();
     if (!controller || !controller->present()) {
-        std::fputs("failed to find ambient light sensors\n", stderr);
+        Redaction::consoleLog(QStringLiteral("failed to find ambient light sensors"));
         trace(QStringLiteral("failed to find ambient light sensors"), LogLevelError);
         m_value = LightSensorRules::NoSensor;
         return false;
@@ -60,7 +60,7 @@ bool AmbientLightReader::start()
     qint32 kr = IOReturnError;
     m_connection = controller->open(&kr);
     if (!m_connection) {
-        std::fprintf(stderr, "IOServiceOpen: 0x%08x\n", unsigned(kr));
+        Redaction::consoleLog(QString::asprintf("IOServiceOpen: 0x%08x", unsigned(kr)));
         trace(QStringLiteral("getALSvalue IOServiceOpen error: %1").arg(kr), LogLevelError);
         return false;
     }
@@ -90,7 +90,7 @@ void AmbientLightReader::readOnce()
     trace(QStringLiteral("light sensor updateTimerCallBack kr error: %1").arg(reply.kr), LogLevelError);
     if (reply.kr == IOReturnBusy) return;   // the next tick reads again
     // Any other error ends the polling; the item decides, the application goes on.
-    std::fprintf(stderr, "I/O Kit error: 0x%08x\n", unsigned(reply.kr));
+    Redaction::consoleLog(QString::asprintf("I/O Kit error: 0x%08x", unsigned(reply.kr)));
     m_ioError = reply.kr;
     stop();
 }

@@ -1,6 +1,7 @@
 #include "tests/power_display/LightSensorViewController.h"
 #include "core/base/Alerts.h"
 #include "core/base/Localized.h"
+#include "core/base/Redaction.h"
 #include "core/base/ZevLogSender.h"
 #include "platform/DisplayBrightness.h"
 #include "platform/Platform.h"
@@ -9,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <cstdio>
 
 ITEM_PAGE(LightSensorViewController, 180)
 
@@ -137,8 +137,8 @@ void LightSensorViewController::updateInfo()
         const BrightnessReading b =
             display ? display->brightness() : BrightnessReading{std::nullopt, qint32(0xE00002F0)};
         if (!b.value) {
-            std::fprintf(stderr, "failed to get brightness of display 0x%x (error %d)\n",
-                         display ? display->mainDisplayId() : 0, b.error);
+            Redaction::consoleLog(QString::asprintf("failed to get brightness of display 0x%x (error %d)",
+                                                    display ? display->mainDisplayId() : 0, b.error));
             return;
         }
         trace(QStringLiteral("screen brightness: %1").arg(double(*b.value), 0, 'f', 6), LogLevelInfo);

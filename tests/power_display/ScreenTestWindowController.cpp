@@ -3,6 +3,7 @@
 #include "core/base/ZevLogSender.h"
 #include "platform/DisplayBrightness.h"
 #include "platform/Platform.h"
+#include "core/base/Redaction.h"
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <cstdio>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -50,7 +50,8 @@ bool ScreenTestViewController::set_brightness(float value)
     DisplayBrightness *display = Platform::find<DisplayBrightness>();
     const quint32 id = display ? display->mainDisplayId() : 0;
     const qint32 error = display ? display->setBrightness(value) : qint32(0xE00002F0);
-    if (error != 0) std::fprintf(stderr, "Failed to set brightness of display 0x%x (error %d)\n", id, error);
+    if (error != 0)
+        Redaction::consoleLog(QString::asprintf("Failed to set brightness of display 0x%x (error %d)", id, error));
     return error == 0;
 }
 
@@ -64,8 +65,8 @@ void ScreenTestViewController::viewDidAppear()
     m_oldBrightness = now.value;
     if (!now.value) {
         // Without the brightness it had, it could not be put back: leave it alone.
-        std::fprintf(stderr, "failed to get brightness of display 0x%x (error %d)\n",
-                     display ? display->mainDisplayId() : 0, now.error);
+        Redaction::consoleLog(QString::asprintf("failed to get brightness of display 0x%x (error %d)",
+                                                display ? display->mainDisplayId() : 0, now.error));
         return;
     }
     set_brightness(1.0f);
