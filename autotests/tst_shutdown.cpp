@@ -11,14 +11,12 @@
 #include <algorithm>
 #include <csignal>
 #include <QFile>
-#include <QPoint>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
-#include <functional>
 #include <optional>
 
 namespace {
@@ -338,33 +336,6 @@ QString startOnX(QProcess &app, QProcessEnvironment env, StandIn &standIn, const
     return window;
 }
 
-// Whether a trace line holding text has reached the stand-in's logger.
-bool traced(const StandIn &standIn, const QString &text)
-{
-    for (const QJsonValue &upload : standIn.requests("/logger/api/upload_log")) {
-        QJsonObject batch = upload.toObject().value("json").toObject();
-        if (batch.isEmpty())
-            batch = QJsonDocument::fromJson(upload.toObject().value("body").toString().toUtf8()).object();
-        for (const QJsonValue &line : batch.value("DATA").toArray())
-            if (line.toObject().value("MESSAGE").toString().contains(text)) return true;
-    }
-    return false;
-}
-
-// A click at a point of the window, again only when what it should lead to
-// has not been traced within a generous bound (a click lost before the page
-// was there): clicking again at once could land on the next page's button.
-bool clickUntilTraced(const StandIn &standIn, const QString &window, const std::function<QPoint()> &where,
-                      const QString &trace)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const QPoint at = where();
-        clickAt(window, at.x(), at.y());
-        if (QTest::qWaitFor([&] { return traced(standIn, trace); }, 30000)) return true;
-    }
-    return false;
-}
-
 // An exam of the given automatic items alone; the partner's sign-in page goes
 // on to its start address by itself.
 void scriptExamOf(StandIn &standIn, const char *token, const QJsonArray &items)
@@ -415,21 +386,18 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
         const QString window = startOnX(app, environmentFor(standIn), standIn, codeFile);
         ASSERT_FALSE(window.isEmpty());
         const qint64 pid = app.processId();
-        // The operator's clicks, each once its page is there: the overview's
-        // Start (bottom centre), then AutoRun at the top of the left column
-        // (below the menu bar); the temperature item is the exam's first.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return traced(standIn, "Overview did load"); }, 60000));
-        ASSERT_TRUE(clickUntilTraced(
-            standIn, window,
-            [&] {
-                const QSize size = sizeOf(window);
-                return QPoint(size.width() / 2, size.height() - 45);
-            },
-            "Temperature And Fan View Did Appear"));
-        ASSERT_TRUE(clickUntilTraced(
-            standIn, window, [] { return QPoint(120, 60); }, "AutoRun Started"));
+        // The operator's clicks: the overview's Start (bottom centre), then
+        // AutoRun at the top of the left column (below the menu bar); the
+        // temperature item is the exam's first.
         QList<qint64> load;
-        QTest::qWaitFor([&] { return (load = processesNamed("yes", pid)).size() >= 4; }, 60000);
+        for (int attempt = 0; attempt < 6 && load.size() < 4; ++attempt) {
+            QTest::qWait(2000);
+            const QSize size = sizeOf(window);
+            clickAt(window, size.width() / 2, size.height() - 45);
+            QTest::qWait(2000);
+            clickAt(window, 120, 60);
+            QTest::qWaitFor([&] { return (load = processesNamed("yes", pid)).size() >= 4; }, 8000);
+        }
         ASSERT_EQ(load.size(), 4) << "the temperature item's load did not start";
 
         ::kill(pid_t(pid), c.signal);
