@@ -280,7 +280,9 @@ void post(const Request &request, QObject *context, std::function<void(const Out
         running().erase(it);
         thread->deleteLater();
     });
-    QObject::connect(thread, &QThread::finished, context, [state, done = std::move(done)] { done(state->outcome); });
+    if (context)
+        QObject::connect(thread, &QThread::finished, context,
+                         [state, done = std::move(done)] { done(state->outcome); });
     thread->start();
 }
 
