@@ -200,8 +200,8 @@ TEST_F(SoundServerStoppedTest, AQuitUnloadsItsOwnSinkAndLeavesNoProcess)
         bool stopped = c.what == Case::StoppedBeforeItsFirstUse;
         if (c.what == Case::StoppedAsItSetsUpItsSink) {
             // The server stops the moment the process starts one of its own
-            // (for the sink), or not at all when it says before that whether
-            // it has sound.
+            // (a loader of the sink), or not at all when it says before that
+            // whether it has sound.
             ASSERT_TRUE(waitFor([&] {
                 if (!childrenOf(pid).isEmpty()) {
                     EXPECT_TRUE(s_sound.stop());
@@ -210,6 +210,8 @@ TEST_F(SoundServerStoppedTest, AQuitUnloadsItsOwnSinkAndLeavesNoProcess)
                 }
                 return other.canReadLine();
             }));
+            // With no process of its own, its sink was set up by the time it says so.
+            if (!stopped) EXPECT_EQ(QString::fromUtf8(other.readLine()).trimmed(), QStringLiteral("ready"));
         } else if (c.what != Case::StoppedBeforeItsFirstUse) {
             ASSERT_TRUE(hear(1));
             ASSERT_EQ(said.value(0), QStringLiteral("ready"));
