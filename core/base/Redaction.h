@@ -15,7 +15,11 @@ inline constexpr qsizetype MaxTraceLineChars = 16 * 1024;
 inline constexpr qsizetype MaxLoggedReplyChars = 4 * 1024;
 inline constexpr qsizetype MaxAlertChars = 1024;
 
-// Masks secret values in text. Safe from any thread.
+// Masks secret values in text. Safe from any thread. A value found by its key
+// ("key=", "key:", "key%3D" in an encoded address) is masked to its end and
+// no further: white space, a control, format or separator character, a quote
+// or "&", also written as an escape (\n, \t, \u2028, ...); in a dump also
+// ";", ",", "}", "]" or ")"; in an address's query "#", never a comma.
 QString redact(const QString &text);
 
 // text when it fits in max characters; otherwise its start and a marker
