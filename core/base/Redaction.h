@@ -42,8 +42,9 @@ QString logLine(const QString &text, qsizetype max = MaxTraceLineChars);
 
 // A line logLine made, masked again with the secrets known now: read back
 // from its one-line form, masked as logLine masks, and put on one line again,
-// so each value ends where it ended when the line was made.
-QString remaskLogLine(const QString &line);
+// so each value ends where it ended when the line was made; at most max
+// characters.
+QString remaskLogLine(const QString &line, qsizetype max = MaxTraceLineChars);
 
 // Remembers a secret value so that it is masked wherever it appears: raw,
 // percent-encoded (upper- or lower-case hex, "+" for spaces), JSON-escaped
