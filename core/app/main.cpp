@@ -21,6 +21,8 @@ int main(int argc, char **argv)
     // The web engine learns the application's scheme before the application object exists.
     WebSchemes::registerSchemes();
     WebRendering::chooseSoftware();
+    // Qt's own messages are console lines from the start: masked and on one line.
+    Redaction::installMessageHandler();
     {
         // The command line is read before any display is needed, so --help,
         // --version and mistakes answer on a machine without one.

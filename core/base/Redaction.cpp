@@ -357,12 +357,14 @@ QString Redaction::fromOneLine(const QString &line)
     return out;
 }
 
-QString Redaction::remaskLogLine(const QString &line)
+QString Redaction::remaskLogLine(const QString &line, qsizetype max)
 {
-    // Read back as written, masked by the same rules as when it was queued
-    // (with the secrets known now), and written on one line again. Masking
-    // only shortens it; a cut marker is plain text and stays as it is.
-    return oneLine(redact(fromOneLine(line)));
+    // Read back as written, masked by the same rules as when it was made
+    // (with the secrets known now), and written on one line again. A cut
+    // marker is plain text and stays as it is. Masking shortens a line, but
+    // for a value cut short in it ("token=**" grows to "token=***"): the
+    // bound holds all the same.
+    return cutWithMarker(oneLine(redact(fromOneLine(line))), max, 0, true);
 }
 
 namespace {

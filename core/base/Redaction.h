@@ -15,7 +15,11 @@ inline constexpr qsizetype MaxTraceLineChars = 16 * 1024;
 inline constexpr qsizetype MaxLoggedReplyChars = 4 * 1024;
 inline constexpr qsizetype MaxAlertChars = 1024;
 
-// Masks secret values in text. Safe from any thread.
+// Masks secret values in text. Safe from any thread. A value found by its key
+// ("key=", "key:", "key%3D" in an encoded address) is masked to its end and
+// no further: white space, a control, format or separator character, a quote
+// or "&", also written as an escape (\n, \t, \u2028, ...); in a dump also
+// ";", ",", "}", "]" or ")"; in an address's query "#", never a comma.
 QString redact(const QString &text);
 
 // text when it fits in max characters; otherwise its start and a marker
@@ -38,8 +42,9 @@ QString logLine(const QString &text, qsizetype max = MaxTraceLineChars);
 
 // A line logLine made, masked again with the secrets known now: read back
 // from its one-line form, masked as logLine masks, and put on one line again,
-// so each value ends where it ended when the line was made.
-QString remaskLogLine(const QString &line);
+// so each value ends where it ended when the line was made; at most max
+// characters.
+QString remaskLogLine(const QString &line, qsizetype max = MaxTraceLineChars);
 
 // Remembers a secret value so that it is masked wherever it appears: raw,
 // percent-encoded (upper- or lower-case hex, "+" for spaces), JSON-escaped
