@@ -706,8 +706,9 @@ TEST_F(Launch, SecretWithQuoteAndBackslashNeverReachesTheLogger)
 
 // ------------------------------------------------------------ secrets and shutdown
 
-TEST_F(Launch, TraceLogHoldsNeitherEntranceCodeNorExamToken)
+TEST_F(Launch, TraceLogHoldsNeitherEntranceCodeNorExamTokenNorTheNetworksName)
 {
+    const QString ssid = QStringLiteral("ShopFloor");   // the profile's Wi-Fi network
     useProfile("macbookpro-intel-touchbar");
     ZevLogSender::sharedInstance().removeAllLogs();
     LoginView page;
@@ -719,6 +720,9 @@ TEST_F(Launch, TraceLogHoldsNeitherEntranceCodeNorExamToken)
     EXPECT_TRUE(all.contains("loginAPIReplied"));
     EXPECT_FALSE(all.contains(s_standIn->entranceCode()));
     EXPECT_FALSE(all.contains(AppDelegate::shared().ExamToken));
+    EXPECT_TRUE(all.contains("Wi-Fi SSID: ***"));
+    EXPECT_FALSE(all.contains(ssid)) << "the login sends the network's name, and never logs it";
+    EXPECT_TRUE(QJsonDocument(loginForm()).toJson().contains(ssid.toUtf8())) << "the login still sends it";
 }
 
 TEST_F(Launch, TerminationEndsOwnLoadProcessesOnly)

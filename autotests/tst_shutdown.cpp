@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -311,6 +312,55 @@ QSize sizeOf(const QString &window)
     return size;
 }
 
+// Every trace line the logger has received, in order.
+QStringList loggedLines(const StandIn &standIn)
+{
+    QStringList out;
+    for (const QJsonValue &upload : standIn.requests("/logger/api/upload_log")) {
+        QJsonObject batch = upload.toObject().value("json").toObject();
+        if (batch.isEmpty())
+            batch = QJsonDocument::fromJson(upload.toObject().value("body").toString().toUtf8()).object();
+        for (const QJsonValue &line : batch.value("DATA").toArray()) out << line.toObject().value("MESSAGE").toString();
+    }
+    return out;
+}
+
+// The operator's clicks on the window: the overview's Start (bottom centre),
+// then AutoRun at the top of the left column (below the menu bar). A click
+// goes again only while neither the trace log nor running (what the first
+// item does under auto-run) shows what it leads to, after a wait that doubles
+// each time (the overview is made before it is on the screen), so a click
+// lands on the page that follows only when the logger lags by more than that
+// wait; false (with the lines the logger got) when a click never took.
+bool startAutoRunByClicks(const QString &window, const StandIn &standIn, const std::function<bool()> &running)
+{
+    const auto logged = [&](const char *line, int ms) {
+        return QTest::qWaitFor([&] { return running() || loggedLines(standIn).contains(QLatin1String(line)); }, ms);
+    };
+    if (!logged("Overview did load", 60000)) {
+        ADD_FAILURE() << "no overview: " << qPrintable(loggedLines(standIn).join('\n'));
+        return false;
+    }
+    const struct {
+        const char *leadsTo;
+        std::function<QPoint(QSize)> at;
+    } clicks[] = {{"Home View Did Appear", [](QSize s) { return QPoint(s.width() / 2, s.height() - 45); }},
+                  {"AutoRun Started", [](QSize) { return QPoint(120, 60); }}};
+    for (const auto &c : clicks) {
+        bool took = logged(c.leadsTo, 0);
+        for (int wait = 4000; wait <= 64000 && !took; wait *= 2) {
+            const QPoint at = c.at(sizeOf(window));
+            clickAt(window, at.x(), at.y());
+            took = logged(c.leadsTo, wait);
+        }
+        if (!took) {
+            ADD_FAILURE() << "no \"" << c.leadsTo << "\": " << qPrintable(loggedLines(standIn).join('\n'));
+            return false;
+        }
+    }
+    return true;
+}
+
 // Starts the application under X on the scripted exam and waits for its main
 // window past the partner's sign-in; its window id, empty (with the failure
 // recorded) when it did not get there.
@@ -386,18 +436,11 @@ TEST(Shutdown, NoLoadProcessOutlivesACrashOrAKill)
         const QString window = startOnX(app, environmentFor(standIn), standIn, codeFile);
         ASSERT_FALSE(window.isEmpty());
         const qint64 pid = app.processId();
-        // The operator's clicks: the overview's Start (bottom centre), then
-        // AutoRun at the top of the left column (below the menu bar); the
-        // temperature item is the exam's first.
+        // The temperature item is the exam's first: auto-run starts its load.
         QList<qint64> load;
-        for (int attempt = 0; attempt < 6 && load.size() < 4; ++attempt) {
-            QTest::qWait(2000);
-            const QSize size = sizeOf(window);
-            clickAt(window, size.width() / 2, size.height() - 45);
-            QTest::qWait(2000);
-            clickAt(window, 120, 60);
-            QTest::qWaitFor([&] { return (load = processesNamed("yes", pid)).size() >= 4; }, 8000);
-        }
+        const auto loaded = [&] { return (load = processesNamed("yes", pid)).size() >= 4; };
+        ASSERT_TRUE(startAutoRunByClicks(window, standIn, loaded));
+        QTest::qWaitFor(loaded, 60000);
         ASSERT_EQ(load.size(), 4) << "the temperature item's load did not start";
 
         ::kill(pid_t(pid), c.signal);
@@ -448,16 +491,8 @@ TEST(Shutdown, SigtermEndsWhileTheSoundServerDoesNotAnswer)
             sound.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
         return inputs && !inputs->isEmpty();
     };
-    bool tones = false;
-    for (int attempt = 0; attempt < 6 && !tones; ++attempt) {
-        QTest::qWait(2000);
-        const QSize size = sizeOf(window);
-        clickAt(window, size.width() / 2, size.height() - 45);
-        QTest::qWait(2000);
-        clickAt(window, 120, 60);
-        tones = QTest::qWaitFor(playing, 8000);
-    }
-    ASSERT_TRUE(tones) << "the item's tones did not start";
+    ASSERT_TRUE(startAutoRunByClicks(window, standIn, playing));
+    ASSERT_TRUE(QTest::qWaitFor(playing, 60000)) << "the item's tones did not start";
 
     ASSERT_TRUE(sound.stop());
     const bool ended = endsOnSigterm(app);

@@ -278,7 +278,11 @@ void LoginView::LoginButtonPressed()
     m_loginButton->setEnabled(false);
     log(QStringLiteral("Start Login"), LogLevelInfo);
     const LoginFacts facts = gatherFacts();
-    log(QStringLiteral("Wi-Fi SSID: %1").arg(facts.wifiSSID), LogLevelInfo);
+    // The network's name is personal data: masked in this line and wherever it shows later.
+    Redaction::registerSecret(facts.wifiSSID);
+    log(QStringLiteral("Wi-Fi SSID: %1")
+            .arg(facts.wifiSSID.isEmpty() ? QString() : QString::fromLatin1(Redaction::Mask)),
+        LogLevelInfo);
     log(QStringLiteral("Computer Name: %1").arg(facts.computerName), LogLevelInfo);
     // The entrance code is a secret: registered with the redactor, never written out.
     Redaction::registerSecret(facts.entranceCode);
