@@ -3,6 +3,13 @@
 #include <gtest/gtest.h>
 #include "flows/MarkerRules.h"
 
+// A verdict by its name in a failure message.
+void PrintTo(MarkerRules::Verdict v, std::ostream *os)
+{
+    static const char *const names[] = {"Load", "Act", "RefusedHop", "RefusedInitiator", "Stopped", "AtItsRequest"};
+    *os << names[int(v)];
+}
+
 namespace {
 using V = MarkerRules::Verdict;
 const QUrl kPartner("https://partner.test/quarrow");

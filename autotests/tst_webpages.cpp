@@ -339,7 +339,9 @@ TEST_F(WebPages, AMarkerReachedThroughAnotherOriginsRedirectNeverActs)
     EXPECT_EQ(segue.size(), 0);
     EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
     EXPECT_EQ(href(login.webPane()), signIn);
-    // The partner's own redirect acts.
+    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "refused before it went out";
+    // The partner's own redirect acts, on the engine's report of the marker's
+    // request, which comes after that request went out to the partner's server.
     navigate(login.webPane(), base() + "quarrow/recycle/redirect?to=" + enc(start));
     ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, 10000));
     EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, "R1");
@@ -369,6 +371,7 @@ TEST_F(WebPages, AMarkerReachedThroughAnotherOriginsRedirectNeverActs)
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
     EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
     EXPECT_TRUE(quits.isEmpty());
+    EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "refused before it went out";
     // From the partner's own origin both act.
     navigate(page.webPane(), base() + "quarrow/recycle/redirect?to=" + enc(back));
     ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 10000));
@@ -379,8 +382,10 @@ TEST_F(WebPages, AMarkerReachedThroughAnotherOriginsRedirectNeverActs)
     ASSERT_TRUE(QTest::qWaitFor([&] { return quits.size() == 1; }, 10000));
     ASSERT_EQ(Sim::desktop().openedUrls.size(), 1);
     EXPECT_EQ(Sim::desktop().openedUrls.at(0), QUrl(base() + "site/thanks"));
-    EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty());
-    EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty());
+    // Only the partner's own server's redirect may have put its marker on the
+    // wire, to that server, once.
+    EXPECT_LE(s_standIn->requests("/quarrow/recycle/back").size(), 1);
+    EXPECT_LE(s_standIn->requests("/quarrow/api/recycle/start").size(), 1);
 }
 
 // Before it acted and after, as the main frame, a frame or an image: a marker

@@ -47,11 +47,11 @@ public:
 };
 
 // The requests of one page, with the document that started them. The engine
-// asks here for every main-frame address before it goes out, its own
-// scheme's and each redirect's included. A marker never goes on the wire: as
-// a frame, image or script it is blocked; as the main frame it is decided
-// here and its navigation sent where it ends cancelled (blocking it would put
-// the engine's error page in the page's place).
+// asks here for every main-frame address, its own scheme's and each
+// redirect's included: before it goes out, or for a server's redirect just
+// after. As a frame, image or script a marker is blocked; as the main frame
+// it is decided here and its navigation sent where it ends cancelled
+// (blocking it would put the engine's error page in the page's place).
 class MarkerInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
     explicit MarkerInterceptor(CorvaneWebPage *page) : QWebEngineUrlRequestInterceptor(page), m_page(page) {}
