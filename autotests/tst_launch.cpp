@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include "autotests/support/StandardError.h"
 #include "autotests/support/GoldenFile.h"
 #include "autotests/support/StandInSuite.h"
 #include "core/app/AppLaunch.h"
@@ -904,24 +905,6 @@ TEST_F(Launch, QuitGivesWaitingResultsAShortChanceAndNamesThoseNotDelivered)
         Sim::desktop().quitHandler = [this](int status) { quits << status; };
     }
 }
-
-namespace {
-// What is written to the standard error stream while run runs.
-QString standardErrorOf(const std::function<void()> &run)
-{
-    QTemporaryFile file;
-    if (!file.open()) return QStringLiteral("(no file to catch the standard error stream)");
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(file.handle(), STDERR_FILENO);
-    run();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    file.seek(0);
-    return QString::fromLocal8Bit(file.readAll());
-}
-}   // namespace
 
 // With the exam service and the logger both away, a quit by signal shows no
 // alert and the trace line cannot leave: the results not delivered are named

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "autotests/support/StandardError.h"
 #include "autotests/support/StandIn.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/AppLogDelegate.h"
@@ -101,24 +102,6 @@ TEST(Redaction, SecretsWithQuotesAndBackslashesInEveryForm)
     };
     for (const Case &c : cases) EXPECT_EQ(Redaction::redact(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
-
-namespace {
-// What print writes to the standard error stream.
-QString standardErrorOf(const std::function<void()> &print)
-{
-    QTemporaryFile file;
-    if (!file.open()) return QStringLiteral("(no temporary file)");
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(file.handle(), STDERR_FILENO);
-    print();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    file.seek(0);
-    return QString::fromLocal8Bit(file.readAll());
-}
-}   // namespace
 
 // Every console line, ours and Qt's own, is masked and on one line; a
 // value masked by its key is masked to its end as the text writes it (an
