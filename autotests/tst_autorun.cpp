@@ -239,11 +239,16 @@ TEST_F(AutoRunTest, ResultsReportedWhileTheServiceRefusesConnectionsAllArriveOnc
 }
 
 // The quit begins (as SIGTERM begins it) during an auto-run while the exam
-// service is away, and the service is back within the quit's last chance:
-// what was judged before the quit arrives; after it no item starts or is
-// judged, and no load process starts.
-TEST_F(AutoRunTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
+// service is away, and the test brings the service back at a known moment of
+// the quit's 5 s last chance: what was judged before the quit arrives, each
+// request once; after the quit no item starts or is judged, and no load
+// process starts.
+class AutoRunQuitTest : public AutoRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AutoRunQuitTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
 {
+    const int backAfterMs = GetParam();
+    ASSERT_LT(backAfterMs + 400, AppLaunch::FinalResultsMs) << "the row must leave the outbox time to deliver";
     StandIn standIn;
     ASSERT_TRUE(standIn.start());
     standIn.applySettings();
@@ -273,12 +278,26 @@ TEST_F(AutoRunTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
             if (it.value() != -1) codes << it.key().toInt();
         return codes;
     };
-    SplitViewController *split = openSplitView(host);
+    SplitViewController *split = openSplitViewForTest(host);
+    // Away until the test itself brings it back.
     ASSERT_FALSE(
-        standIn.control("POST", "/_standin/outage", R"({"seconds": 3, "how": "refuse", "prefixes": ["/api/app/"]})")
+        standIn.control("POST", "/_standin/outage", R"({"seconds": 120, "how": "refuse", "prefixes": ["/api/app/"]})")
             .isEmpty());
     split->left()->top()->AutoRunButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ResultOutbox::shared().isAway() && judged().size() >= 2; }, 30000));
+
+    // The service comes back backAfterMs after the last chance began.
+    bool serviceBack = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!ResultOutbox::shared().inLastChance()) return;
+        watch.stop();
+        QTimer::singleShot(backAfterMs, &watch, [&] {
+            serviceBack = !standIn.control("POST", "/_standin/outage", R"({"seconds": 0})").isEmpty();
+        });
+    });
+    watch.start();
 
     // As the signal's notifier does: the quit runs inside an event of the main loop.
     QSet<int> judgedBefore;
@@ -291,13 +310,17 @@ TEST_F(AutoRunTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
     });
     loop.exec();
     ASSERT_EQ(quits, QList<int>{0});
+    ASSERT_TRUE(serviceBack) << "the service was not brought back within the last chance";
     // What the events still queued at the quit's end would do.
     QTest::qWait(100);
 
     QSet<int> delivered;
+    QList<int> deliveredInOrder;
     for (const QJsonValue &r : standIn.requests("/api/app/exam/update"))
-        if (const auto update = UiExam::examUpdateOf(r.toObject()); update && !r["dropped"].toBool())
+        if (const auto update = UiExam::examUpdateOf(r.toObject()); update && !r["dropped"].toBool()) {
             delivered << update->itemId;
+            deliveredInOrder << update->itemId;
+        }
     const auto listed = [](QSet<int> codes) {
         QList<int> sorted(codes.begin(), codes.end());
         std::sort(sorted.begin(), sorted.end());
@@ -305,16 +328,25 @@ TEST_F(AutoRunTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
         for (int c : sorted) out << QString::number(c);
         return out.join(' ').toStdString();
     };
-    std::cout << "[quit in a run] judged before the quit: " << judgedBefore.size() << " items (" << listed(judgedBefore)
-              << "); judged in all: " << judged().size() << "; results at the service: " << delivered.size() << " ("
-              << listed(delivered) << "); items started during the quit: " << startedInTheQuit << std::endl;
-    EXPECT_EQ(listed(delivered - judgedBefore), "") << "results of items judged during the quit reached the service";
+    std::cout << "[quit in a run, service back " << backAfterMs
+              << " ms into the last chance] judged before the quit: " << judgedBefore.size() << " items ("
+              << listed(judgedBefore) << "); judged in all: " << judged().size()
+              << "; results at the service: " << delivered.size() << " (" << listed(delivered)
+              << "); items started during the quit: " << startedInTheQuit << std::endl;
     EXPECT_EQ(listed(judgedBefore - delivered), "") << "results judged before the quit did not arrive";
+    EXPECT_TRUE(ResultOutbox::shared().isEmpty()) << ResultOutbox::shared().waitingRequests() << " requests left";
+    EXPECT_EQ(deliveredInOrder.size(), delivered.size()) << "a result reached the service twice";
+    EXPECT_EQ(listed(delivered - judgedBefore), "") << "results of items judged during the quit reached the service";
     EXPECT_EQ(listed(judged() - judgedBefore), "") << "items judged during the quit";
     EXPECT_EQ(startedInTheQuit, 0);
     EXPECT_FALSE(AutoRunControl::AutoRun().Running());
     EXPECT_TRUE(LoadProcesses::shared().pids().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ServiceBack, AutoRunQuitTest, ::testing::Values(500, 2500, 4500),
+                         [](const ::testing::TestParamInfo<int> &row) {
+                             return "After" + std::to_string(row.param) + "ms";
+                         });
 
 // The service lists items twice: each is kept once, and auto-run walks to the end.
 TEST_F(AutoRunTest, DuplicateItemCodesAreWalkedToTheEnd)

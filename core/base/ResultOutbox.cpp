@@ -93,8 +93,6 @@ bool ResultOutbox::deliverBeforeQuit(int timeoutMs)
         deadline.setSingleShot(true);
         connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         connect(this, &ResultOutbox::drained, &loop, &QEventLoop::quit);
-        // However long the outage has been, tries follow each other closely now.
-        m_delayMs = FirstRetryMs;
         retryNow();
         if (!m_queue.isEmpty()) {
             deadline.start(timeoutMs);
@@ -150,8 +148,14 @@ void ResultOutbox::replied(quint64 generation, const QVariantMap &reply, bool an
             // After this handler, so the alert's own event loop finds the outbox settled.
             QTimer::singleShot(0, this, [this] { tellOperator(); });
         }
-        m_retry.start(m_delayMs);
-        m_delayMs = qMin(m_delayMs * 2, MaxRetryMs);
+        if (m_quitting) {
+            // However long the outage has been, tries follow each other closely
+            // to the end of the last chance.
+            m_retry.start(LastChanceRetryMs);
+        } else {
+            m_retry.start(m_delayMs);
+            m_delayMs = qMin(m_delayMs * 2, MaxRetryMs);
+        }
         emit stalled();
         return;
     }

@@ -40,8 +40,9 @@ public:
     void alertUndelivered() const;
 
     // At quit: a last chance for what waits, bounded by timeoutMs (tried at
-    // once and again while time is left, handling events but no user input
-    // meanwhile; the operator is not alerted). Nothing is sent after it, and
+    // once and then every LastChanceRetryMs after a failed try until the time
+    // is up, handling events but no user input meanwhile; the operator is not
+    // alerted). Nothing is sent after it, and
     // the items still waiting are named in the trace log and on the standard
     // error stream. True when nothing waits.
     bool deliverBeforeQuit(int timeoutMs);
@@ -52,6 +53,11 @@ public:
     // Retries wait FirstRetryMs, doubling up to MaxRetryMs while the service stays away.
     static constexpr int FirstRetryMs = 1000;
     static constexpr int MaxRetryMs = 15000;
+    // In the last chance a service back at any moment of it must still be
+    // reached: no backing off there.
+    static constexpr int LastChanceRetryMs = 200;
+    // The last chance has begun (tests).
+    bool inLastChance() const { return m_quitting && !m_closed; }
     // Back to an empty outbox (tests only).
     void resetForTesting();
 
