@@ -955,6 +955,8 @@ TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
     ASSERT_EQ(gz.size(), 2);
     const QList<QByteArray> raw = compressedPieces({first, update}, -15);
     ASSERT_EQ(raw.size(), 2);
+    const QList<QByteArray> zlib = compressedPieces({first, update}, 15);
+    ASSERT_EQ(zlib.size(), 2);
     const QByteArray head = "Content-Type: application/pdf\r\n"
                             "Content-Disposition: attachment; filename=\"agreement.pdf\"\r\n";
     const QByteArray ok = "HTTP/1.1 200 OK\r\n" + head;
@@ -990,6 +992,9 @@ TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
         {"raw deflate whole, no length", deflate + "\r\n" + raw[0] + raw[1], true},
         {"raw deflate stopping after the first revision", deflate + "\r\n" + raw[0], false},
         {"raw deflate whole, then bytes after its end", deflate + "\r\n" + raw[0] + raw[1] + "%%EOF\n", false},
+        // Under the same name: a zlib stream, and a gzip one as some servers send.
+        {"zlib as deflate, whole, no length", deflate + "\r\n" + zlib[0] + zlib[1], true},
+        {"gzip as deflate, whole, no length", deflate + "\r\n" + gz[0] + gz[1], true},
     };
     RecycleTabviewController &c = container();
     RecycleResultViewController *finish = c.FinishTab();

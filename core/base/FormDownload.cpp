@@ -48,7 +48,7 @@ public:
         if (line.startsWith("HTTP/")) {
             m_encoding.clear();
             m_disposition.clear();
-            m_chunked = false;
+            m_transferCoding.clear();
             return;
         }
         const qsizetype colon = line.indexOf(':');
@@ -57,8 +57,8 @@ public:
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "content-encoding") m_encoding = value.toLower();
         if (name == "content-disposition") m_disposition = value;
-        // Chunked is the last coding when it is there at all.
-        if (name == "transfer-encoding") m_chunked = value.split(',').last().trimmed().toLower() == "chunked";
+        // Only chunked is asked for, and it is the last coding when it is there.
+        if (name == "transfer-encoding") m_transferCoding = value.toLower().replace(' ', "").replace('\t', "");
     }
 
     // False ends the transfer, with the reason in problem().
@@ -67,6 +67,9 @@ public:
         if (size == 0) return true;
         m_raw += size;
         if (m_raw > m_max) return fail(tooLarge());
+        if (!m_transferCoding.isEmpty() && m_transferCoding != "chunked")
+            return fail(QStringLiteral("the body has a transfer coding that was not asked for: %1")
+                            .arg(QString::fromLatin1(m_transferCoding.left(64))));
         if (m_coding == Coding::Unknown) {
             // A deflate body is told apart by its first two bytes: a zlib
             // header, or else raw deflate.
@@ -91,7 +94,7 @@ public:
             return m_ended ? QString() : QStringLiteral("the compressed body stopped before its end");
         if (m_coding == Coding::Unknown && !m_head.isEmpty())
             return QStringLiteral("the compressed body stopped before its end");
-        if (lengthKnown || m_chunked || framedStream) return {};
+        if (lengthKnown || m_transferCoding == "chunked" || framedStream) return {};
         return QStringLiteral("the reply has neither a length nor chunked framing: its end is not proven");
     }
     bool flush() { return m_out.flush(); }
@@ -139,7 +142,8 @@ private:
         // send it), whose last block ends it all the same.
         const auto cmf = quint8(m_head.at(0)), flg = quint8(m_head.size() > 1 ? m_head.at(1) : 0);
         const bool zlibHeader = (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
-        const int window = m_encoding == "deflate" && !zlibHeader ? -15 : 32 + 15;
+        const bool gzipHeader = cmf == 0x1f && flg == 0x8b;
+        const int window = m_encoding == "deflate" && !zlibHeader && !gzipHeader ? -15 : 32 + 15;
         if (inflateInit2(&m_z, window) != Z_OK) return fail(QStringLiteral("the body cannot be decompressed"));
         m_zlib = true;
         m_coding = Coding::Zlib;
@@ -165,7 +169,7 @@ private:
     const std::atomic<bool> &m_cancel;
     QByteArray m_encoding;
     QByteArray m_disposition;
-    bool m_chunked = false;
+    QByteArray m_transferCoding;
     QByteArray m_head;   // the first bytes, until the coding is known
     Coding m_coding = Coding::Unknown;
     z_stream m_z{};
