@@ -232,13 +232,14 @@ bool isKey(const QString &text, qsizetype end)
 }
 
 // Every place a registered value stands in text: a secret anywhere, a name
-// only as a whole value.
-void addKnownSpans(const QString &text, QList<Span> &spans)
+// (when asked for) only as a whole value.
+void addKnownSpans(const QString &text, QList<Span> &spans, bool names = true)
 {
     QMutexLocker locker(&g_lock);
     for (const QString &secret : std::as_const(g_secrets))
         for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1))
             spans.append({at, at + secret.size()});
+    if (!names) return;
     for (const QString &name : std::as_const(g_names))
         for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1))
             if (startsValue(text, at) && endsValue(text, at + name.size()) && !isKey(text, at + name.size()))
@@ -260,14 +261,13 @@ QString Redaction::redact(const QString &text)
         addKeyedSpans(debugDumpPattern(), text, spans);
     }
     QString out = applySpans(text, spans);
-    // Masking can join text into a registered value again ("*" + "***"):
-    // repeat while that happens.
-    for (int round = 0; round < 8 && !spans.isEmpty(); ++round) {
+    // Masking can join text into a secret again ("*" + "***"): repeat until
+    // none is left; each pass shortens the text.
+    for (bool joined = !spans.isEmpty(); joined;) {
         spans.clear();
-        addKnownSpans(out, spans);
-        const QString again = applySpans(out, spans);
-        if (again == out) break;
-        out = again;
+        addKnownSpans(out, spans, false);
+        joined = !spans.isEmpty();
+        out = applySpans(out, spans);
     }
     return out;
 }
