@@ -9,6 +9,8 @@
 #include "hardware/getDiskInfo.h"
 #include "platform/sim/MachineProfile.h"
 #include "autotests/support/ProfileVariant.h"
+#include "autotests/support/StandardError.h"
+#include <QJsonDocument>
 #include "tests/power_display/SmartRules.h"
 #include "tests/power_display/SystemInfoRules.h"
 #include "tests/power_display/SystemInfoViewController.h"
@@ -169,6 +171,23 @@ TEST(Disk, HostileBsdNameNeverReachesTheDiskUtility)
     EXPECT_EQ(d.hardDriveBsdName, QStringList{"disk0; touch /tmp/pwned"});
     EXPECT_TRUE(d.DiskUtilityCapacity.isEmpty());
     EXPECT_EQ(d.ModelCapacity, QVariantList{512});
+    ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
+}
+
+// The registry's disk name reaches the console as one line, whatever it holds
+// (a disk whose S.M.A.R.T. status is read over ATA).
+TEST(Disk, SmartLineOfAForgedDiskNameIsOneConsoleLine)
+{
+    ProfileVariant forged(QStringLiteral("imac-intel"), QStringLiteral("registry"), [](QJsonObject &o) {
+        QByteArray json = QJsonDocument(o).toJson();
+        json.replace(R"("BSD Name": "disk0")", R"("BSD Name": "disk0\n2026-12-16 10:00:00.125 forged")");
+        o = QJsonDocument::fromJson(json).object();
+    });
+    ASSERT_TRUE(forged.ok()) << qPrintable(forged.error());
+    AppDelegate::shared().DiskSMART.clear();
+    const QString console = consoleOutputOf([] { GetSMART().GetSMARTstatus(); });
+    EXPECT_EQ(console, QStringLiteral(R"(disk0\n2026-12-16 10:00:00.125 forged: No Error)") + QLatin1Char('\n'));
+    AppDelegate::shared().DiskSMART.clear();
     ASSERT_TRUE(MachineProfile::load(QStringLiteral("macbookpro-intel-touchbar"), nullptr));
 }
 

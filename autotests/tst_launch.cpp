@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include "autotests/support/StandardError.h"
+#include "autotests/support/ProfileVariant.h"
 #include "autotests/support/GoldenFile.h"
 #include "autotests/support/StandInSuite.h"
 #include "core/app/AppLaunch.h"
@@ -724,6 +725,26 @@ TEST_F(Launch, TraceLogHoldsNeitherEntranceCodeNorExamTokenNorTheNetworksName)
     EXPECT_TRUE(all.contains("Wi-Fi SSID: ***"));
     EXPECT_FALSE(all.contains(ssid)) << "the login sends the network's name, and never logs it";
     EXPECT_TRUE(QJsonDocument(loginForm()).toJson().contains(ssid.toUtf8())) << "the login still sends it";
+}
+
+// A network name of any length stays out of the trace log, the login's
+// parameter dump included, and still goes out with the login.
+TEST_F(Launch, AShortNetworkNameStaysOutOfTheTraceLog)
+{
+    const QString ssid = QStringLiteral("Qz7");
+    ProfileVariant profile(QStringLiteral("macbookpro-intel-touchbar"), QStringLiteral("wifi"),
+                           [&](QJsonObject &w) { w["ssid"] = ssid; });
+    ASSERT_TRUE(profile.ok()) << qPrintable(profile.error());
+    ZevLogSender::sharedInstance().removeAllLogs();
+    LoginView page;
+    page.show();
+    ASSERT_TRUE(launchUntilDone(page));
+    const QString all = traceText();
+    EXPECT_TRUE(all.contains("Login_MacOsParameter"));
+    EXPECT_TRUE(all.contains("Wi-Fi SSID: ***"));
+    EXPECT_FALSE(all.contains(ssid)) << all.toStdString();
+    EXPECT_TRUE(QJsonDocument(loginForm()).toJson().contains("\"" + ssid.toUtf8() + "\""))
+        << "the login still sends it";
 }
 
 TEST_F(Launch, TerminationEndsOwnLoadProcessesOnly)

@@ -8,6 +8,7 @@
 #include "core/base/AppLogDelegate.h"
 #include "core/base/Localized.h"
 #include "core/base/NotificationCenter.h"
+#include "core/base/Quitting.h"
 #include "core/base/Redaction.h"
 #include "core/base/Settings.h"
 #include "core/base/ZevLogSender.h"
@@ -747,6 +748,8 @@ TEST_F(RecycleFlow, AgreementsCutShortTooLargeOrTooSlowStoreNothing)
         {"23 bytes of 100000", {{"raw", "%PDF-1.4\n1 0 obj << >>\n"}, {"length", 100000}}},
         {"over the bound, announced", {{"raw", "%PDF-1.4\n"}, {"pad", overBound}}},
         {"over the bound, not announced", {{"raw", "%PDF-1.4\n"}, {"pad", overBound}, {"length", -1}}},
+        {"whole but without a length, over TLS: ended by the close alone",
+         {{"raw", "%PDF-1.4\n1 0 obj << >>\n%%EOF\n"}, {"length", -1}}},
         {"trickling past the time-out", {{"raw", "%PDF-1.4\n1 0 obj << >>\n"}, {"trickle", 0.5}}},
     };
     RecycleTabviewController &c = container();
@@ -780,10 +783,11 @@ TEST_F(RecycleFlow, AgreementsCutShortTooLargeOrTooSlowStoreNothing)
 
 namespace {
 // A document host that answers each request with the bytes given and then
-// closes: for framing the stand-in does not speak.
+// closes: for framing the stand-in does not speak. A host that holds sends
+// the rest and closes only when told.
 class RawHost {
 public:
-    explicit RawHost(QByteArray reply) : m_reply(std::move(reply))
+    explicit RawHost(QByteArray reply, bool hold = false) : m_reply(std::move(reply)), m_hold(hold)
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -798,17 +802,28 @@ public:
                     if (in->size() < end + 4 + (length.hasMatch() ? length.captured(1).toLongLong() : 0)) return;
                     in->clear();
                     socket->write(m_reply);
-                    socket->disconnectFromHost();
+                    if (m_hold) m_held = socket;
+                    else socket->disconnectFromHost();
                 });
             }
         });
     }
     bool listen() { return m_server.listen(QHostAddress::LocalHost); }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/pelmora-docs").arg(m_server.serverPort()); }
+    // A holding host: whether it has answered, and its answer's rest.
+    bool holding() const { return !m_held.isNull(); }
+    void finish(const QByteArray &rest)
+    {
+        if (!m_held) return;
+        m_held->write(rest);
+        m_held->disconnectFromHost();
+    }
 
 private:
     QTcpServer m_server;
     const QByteArray m_reply;
+    const bool m_hold;
+    QPointer<QTcpSocket> m_held;
 };
 }   // namespace
 
@@ -886,12 +901,13 @@ TEST_F(RecycleFlow, AgreementsEndedEarlyWithoutAnErrorAreNotKept)
 }
 
 namespace {
-// A gzip stream of pieces, flushed after each so that a cut between two
+// A compressed stream of pieces (windowBits as zlib takes them: 16 + 15
+// gzip, -15 raw deflate), flushed after each so that a cut between two
 // pieces decodes to exactly the pieces before it; the last piece ends the stream.
-QList<QByteArray> gzipPieces(const QList<QByteArray> &pieces)
+QList<QByteArray> compressedPieces(const QList<QByteArray> &pieces, int windowBits)
 {
     z_stream z{};
-    if (deflateInit2(&z, 6, Z_DEFLATED, 16 + 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    if (deflateInit2(&z, 6, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
     QList<QByteArray> out;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         QByteArray in = pieces[i];
@@ -935,13 +951,18 @@ TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
     const QByteArray first = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
     const QByteArray update = "2 0 obj\n<< /Signed true >>\nendobj\ntrailer\n<< /Root 1 0 R /Prev 9 >>\n%%EOF\n";
     const QByteArray whole = first + update;
-    const QList<QByteArray> gz = gzipPieces({first, update});
+    const QList<QByteArray> gz = compressedPieces({first, update}, 16 + 15);
     ASSERT_EQ(gz.size(), 2);
+    const QList<QByteArray> raw = compressedPieces({first, update}, -15);
+    ASSERT_EQ(raw.size(), 2);
+    const QList<QByteArray> zlib = compressedPieces({first, update}, 15);
+    ASSERT_EQ(zlib.size(), 2);
     const QByteArray head = "Content-Type: application/pdf\r\n"
                             "Content-Disposition: attachment; filename=\"agreement.pdf\"\r\n";
     const QByteArray ok = "HTTP/1.1 200 OK\r\n" + head;
     const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
     const QByteArray gzip = ok + "Content-Encoding: gzip\r\n";
+    const QByteArray deflate = ok + "Content-Encoding: deflate\r\n";
     const auto length = [](qsizetype n) { return "Content-Length: " + QByteArray::number(n) + "\r\n\r\n"; };
     struct Case {
         const char *what;
@@ -962,6 +983,18 @@ TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
         {"gzip whole, no length", gzip + "\r\n" + gz[0] + gz[1], true},
         {"gzip whole, its length announced", gzip + length(gz[0].size() + gz[1].size()) + gz[0] + gz[1], true},
         {"a length, whole", ok + length(whole.size()) + whole, true},
+        // Ended by the connection's close alone: cut anywhere, it looks the same.
+        {"neither a length nor chunks, the first revision", ok + "\r\n" + first, false},
+        {"neither a length nor chunks, Connection: close, the first revision", ok + "Connection: close\r\n\r\n" + first,
+         false},
+        {"HTTP/1.0 without a length, the first revision", "HTTP/1.0 200 OK\r\n" + head + "\r\n" + first, false},
+        // Raw deflate (no zlib header) ends with its last block.
+        {"raw deflate whole, no length", deflate + "\r\n" + raw[0] + raw[1], true},
+        {"raw deflate stopping after the first revision", deflate + "\r\n" + raw[0], false},
+        {"raw deflate whole, then bytes after its end", deflate + "\r\n" + raw[0] + raw[1] + "%%EOF\n", false},
+        // Under the same name: a zlib stream, and a gzip one as some servers send.
+        {"zlib as deflate, whole, no length", deflate + "\r\n" + zlib[0] + zlib[1], true},
+        {"gzip as deflate, whole, no length", deflate + "\r\n" + gz[0] + gz[1], true},
     };
     RecycleTabviewController &c = container();
     RecycleResultViewController *finish = c.FinishTab();
@@ -1000,6 +1033,52 @@ TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
         }
         goTo(6);
     }
+}
+
+// The quit ends the agreement's download at once: an agreement whose rest
+// arrives after the quit began is neither stored nor opened.
+TEST_F(RecycleFlow, QuitEndsTheAgreementDownloadAtOnce)
+{
+    AppDelegate &d = AppDelegate::shared();
+    d.orderID = PartnerId(5);
+    d.userID = PartnerId("u-5");
+    const QString stored = m_docs.filePath("Documents/PDF/agreement.pdf");
+    const QByteArray earlierContent = "%PDF-1.4\n% earlier copy\n%%EOF\n";
+    const QByteArray first = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    const QByteArray rest = "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).path()));
+    {
+        QFile f(stored);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                    && f.write(earlierContent) == earlierContent.size());
+    }
+    RawHost host("HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n"
+                 "Content-Disposition: attachment; filename=\"agreement.pdf\"\r\nContent-Length: "
+                     + QByteArray::number(first.size() + rest.size()) + "\r\n\r\n" + first,
+                 true);
+    ASSERT_TRUE(host.listen());
+    const QString docsBase = Settings::instance().pelmoraDocsBase;
+    const auto restore = qScopeGuard([&] {
+        Settings::instance().pelmoraDocsBase = docsBase;
+        Quitting::resetForTesting();
+    });
+    Settings::instance().pelmoraDocsBase = host.base();
+    desktop().openedUrls.clear();
+    RecycleResultViewController *finish = container().FinishTab();
+    goTo(7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.holding(); }, 15000));
+    Quitting::begin();
+    // Ended while the host still holds the rest back.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return finish->DocumentStatusLabel()->text() == Localized::text("RecycleDocumentFailed"); }, 10000));
+    host.finish(rest);
+    EXPECT_TRUE(desktop().openedUrls.isEmpty());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return filesUnder(m_docs.path()) == QStringList{"Documents/PDF/agreement.pdf"}; }, 4000))
+        << filesUnder(m_docs.path()).join(", ").toStdString();
+    QFile f(stored);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), earlierContent.toStdString());
 }
 
 TEST_F(RecycleFlow, SmsWaitStopsWhenThePageIsLeftAndResendNeedsAnAcceptedProfile)

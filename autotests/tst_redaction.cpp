@@ -69,6 +69,37 @@ TEST(Redaction, SecretsByKnownValueAnywhere)
     Redaction::clearSecrets();
 }
 
+// The Wi-Fi network's name, whatever its length, is masked where it stands as
+// a whole value, never as a word of other text; no registered value keeps a
+// key from masking its own value.
+TEST(Redaction, NamesAsWholeValuesAndKeysBeforeKnownValues)
+{
+    struct Case {
+        bool isName;   // registered as a name, or else as a secret
+        const char *value;
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {true, "Qz7", R"(Login_MacOsParameter: {"EXTRA_INFO":[{"EXTRA_ID":47,"RESULT":"Qz7"}]})",
+         R"(Login_MacOsParameter: {"EXTRA_INFO":[{"EXTRA_ID":47,"RESULT":"***"}]})"},
+        {true, "A&B", "EXAM_ID=3&RESULT=A%26B&IMEI=C02X", "EXAM_ID=3&RESULT=***&IMEI=C02X"},
+        {true, "user", "username=alice&step=2", "username=***&step=2"},
+        {true, "pass", "password=hunter2", "password=***"},
+        {true, "token", R"({"token":"t0k3n-9","ok":1})", R"({"token":"***","ok":1})"},
+        {true, "Test", R"({"ITEM":"Battery Test","RESULT":"Test"})", R"({"ITEM":"Battery Test","RESULT":"***"})"},
+        {true, "Test", "Test Battery: done", "Test Battery: done"},
+        {false, "user", "username=alice&step=2", "***name=***&step=2"},
+    };
+    for (const Case &c : cases) {
+        Redaction::clearSecrets();
+        if (c.isName) Redaction::registerName(QString::fromUtf8(c.value));
+        else Redaction::registerSecret(QString::fromUtf8(c.value));
+        EXPECT_EQ(Redaction::redact(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.value << ": " << c.in;
+    }
+    Redaction::clearSecrets();
+}
+
 // A secret holding a quote and a backslash, in each form a line can carry it.
 TEST(Redaction, SecretsWithQuotesAndBackslashesInEveryForm)
 {

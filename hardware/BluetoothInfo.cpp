@@ -3,8 +3,8 @@
 #include "platform/Bluetooth.h"
 #include "platform/Network.h"
 #include "core/base/AppDelegate.h"
+#include "core/base/Redaction.h"
 #include "core/base/NotificationCenter.h"
-#include <cstdio>
 
 BluetoothInfo::BluetoothInfo(QObject *parent) : QObject(parent)
 {
@@ -56,14 +56,14 @@ void BluetoothInfo::doMacTest()
     const QByteArray a = Platform::network().en0HardwareAddress();
     if (a.isEmpty()) return;
     if (a.size() != 6) {
-        std::fprintf(stderr, "ERROR - len is not 6");
+        Redaction::consoleLog(QStringLiteral("ERROR - len is not 6"));
         return;
     }
     const auto b = [&a](int i) { return unsigned(quint8(a[i])); };
-    std::fprintf(stderr, ">>>             WIFI MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x\n", b(0), b(1), b(2), b(3),
-                 b(4), b(5));
-    std::fprintf(stderr, ">>> IPHONE BLUETOOTH MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x\n", b(0), b(1), b(2), b(3),
-                 b(4), int(b(5)) - 1);
-    std::fprintf(stderr, ">>>   IPAD BLUETOOTH MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x\n", b(0), b(1), b(2), b(3),
-                 b(4), b(5) + 1);
+    Redaction::consoleLog(QString::asprintf(">>>             WIFI MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x", b(0),
+                                            b(1), b(2), b(3), b(4), b(5)));
+    Redaction::consoleLog(QString::asprintf(">>> IPHONE BLUETOOTH MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x", b(0),
+                                            b(1), b(2), b(3), b(4), int(b(5)) - 1));
+    Redaction::consoleLog(QString::asprintf(">>>   IPAD BLUETOOTH MAC ADDRESS: %02x:%02x:%02x:%02x:%02x:%02x", b(0),
+                                            b(1), b(2), b(3), b(4), b(5) + 1));
 }

@@ -1,10 +1,10 @@
 #include "hardware/GetSerialPortInfo.h"
 #include "core/base/AppDelegate.h"
+#include "core/base/Redaction.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/ZevLogSender.h"
 #include "platform/Registry.h"
 #include <QDebug>
-#include <cstdio>
 
 namespace {
 void trace(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text, level); }
@@ -102,7 +102,7 @@ void GetSerialPortInfo::ThunderboltDetectionCtoObjectC()
     for (RegistryId i : (ok ? interfaces : QList<RegistryId>())) {
         const RegistryId controller = reg.parent(i);
         if (!controller) {
-            std::printf("IORegistryEntryGetParentEntry returned 0x%08x\n", 0xe00002c0u);
+            Redaction::consoleLog(QString::asprintf("IORegistryEntryGetParentEntry returned 0x%08x", 0xe00002c0u));
             continue;
         }
         bool readable = false;

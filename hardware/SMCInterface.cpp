@@ -3,6 +3,7 @@
 #include "platform/Platform.h"
 #include "platform/SmcUserClient.h"
 #include "core/base/AppDelegate.h"
+#include "core/base/Redaction.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/ZevLogSender.h"
 
@@ -191,16 +192,16 @@ int SMCOpenSharedConnection()
     SmcReturn rc = 0;
     const QList<quint32> services = Platform::smc().getMatchingServices(&rc);
     if (rc != SmcReturnSuccess) {
-        std::printf("Error: IOServiceGetMatchingServices() = %08x\n", rc);
+        Redaction::consoleLog(QString::asprintf("Error: IOServiceGetMatchingServices() = %08x", rc));
         return 1;
     }
     if (services.isEmpty()) {
-        std::printf("Error: no SMC found\n");
+        Redaction::consoleLog(QStringLiteral("Error: no SMC found"));
         return 1;
     }
     rc = Platform::smc().serviceOpen(services.first(), 0, &g_conn);
     if (rc != SmcReturnSuccess) {
-        std::printf("Error: IOServiceOpen() = %08x\n", rc);
+        Redaction::consoleLog(QString::asprintf("Error: IOServiceOpen() = %08x", rc));
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 #include "hardware/getDiskInfo.h"
 #include "core/base/AppDelegate.h"
+#include "core/base/Redaction.h"
 #include "core/base/ZevLogSender.h"
 #include "platform/Commands.h"
 #include "platform/Registry.h"
@@ -9,7 +10,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace {
@@ -230,7 +230,8 @@ void GetSMART::GetSMARTstatus()
         if (!block || block->size() < 364) continue;
         const QString name = GetBSDNameOfSMARTDevice(dev);
         const QString text = ataStatusText(quint8(block->at(363)));
-        std::printf("%s: %s\n", name.toUtf8().constData(), text.toUtf8().constData());
+        // The name comes from the registry: one console line, whatever it holds.
+        Redaction::consoleLog(QStringLiteral("%1: %2").arg(name, text));
         AppDelegate::shared().DiskSMART.append(QVariantMap{{name, text}});
     }
 }

@@ -279,7 +279,7 @@ void LoginView::LoginButtonPressed()
     log(QStringLiteral("Start Login"), LogLevelInfo);
     const LoginFacts facts = gatherFacts();
     // The network's name is personal data: masked in this line and wherever it shows later.
-    Redaction::registerSecret(facts.wifiSSID);
+    Redaction::registerName(facts.wifiSSID);
     log(QStringLiteral("Wi-Fi SSID: %1")
             .arg(facts.wifiSSID.isEmpty() ? QString() : QString::fromLatin1(Redaction::Mask)),
         LogLevelInfo);

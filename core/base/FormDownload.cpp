@@ -1,17 +1,22 @@
 #include "core/base/FormDownload.h"
+#include "core/base/Quitting.h"
 #include "core/base/Settings.h"
 #include <QCoreApplication>
 #include <QFile>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <curl/curl.h>
 #include <list>
 #include <memory>
+#include <utility>
 #include <zlib.h>
 
 namespace FormDownload {
 namespace {
+
+const QString kEndedAtTheQuit = QStringLiteral("the download was ended at the quit");
 
 // What a transfer's thread shares with the main thread: the outcome is
 // written there and read here only after the thread has finished.
@@ -43,6 +48,7 @@ public:
         if (line.startsWith("HTTP/")) {
             m_encoding.clear();
             m_disposition.clear();
+            m_transferCoding.clear();
             return;
         }
         const qsizetype colon = line.indexOf(':');
@@ -51,14 +57,59 @@ public:
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "content-encoding") m_encoding = value.toLower();
         if (name == "content-disposition") m_disposition = value;
+        // Only chunked is asked for, and it is the last coding when it is there.
+        if (name == "transfer-encoding") m_transferCoding = value.toLower().replace(' ', "").replace('\t', "");
     }
 
     // False ends the transfer, with the reason in problem().
     bool take(const char *data, qint64 size)
     {
-        if (m_coding == Coding::Unknown && !startDecoding()) return false;
+        if (size == 0) return true;
         m_raw += size;
         if (m_raw > m_max) return fail(tooLarge());
+        if (!m_transferCoding.isEmpty() && m_transferCoding != "chunked")
+            return fail(QStringLiteral("the body has a transfer coding that was not asked for: %1")
+                            .arg(QString::fromLatin1(m_transferCoding.left(64))));
+        if (m_coding == Coding::Unknown) {
+            // A deflate body is told apart by its first two bytes: a zlib
+            // header, or else raw deflate.
+            m_head.append(data, size);
+            if (m_encoding == "deflate" && m_head.size() < 2) return true;
+            if (!startDecoding()) return false;
+            const QByteArray head = std::exchange(m_head, {});
+            return decode(head.constData(), head.size());
+        }
+        return decode(data, size);
+    }
+
+    // After a transfer without a transport error: whether the body provably
+    // reached its end ("" when it did). A compressed body ends with its own
+    // stream; a plain one with its framing: the announced length reached
+    // (libcurl fails a shorter body), the last chunk read, or an HTTP/2 or
+    // HTTP/3 stream's end. A plain body that ends where the connection
+    // closed may have been cut anywhere.
+    QString unfinished(bool lengthKnown, bool framedStream) const
+    {
+        if (m_coding == Coding::Zlib)
+            return m_ended ? QString() : QStringLiteral("the compressed body stopped before its end");
+        if (m_coding == Coding::Unknown && !m_head.isEmpty())
+            return QStringLiteral("the compressed body stopped before its end");
+        if (lengthKnown || m_transferCoding == "chunked" || framedStream) return {};
+        return QStringLiteral("the reply has neither a length nor chunked framing: its end is not proven");
+    }
+    bool flush() { return m_out.flush(); }
+
+    QString problem() const { return m_problem; }
+    QByteArray disposition() const { return m_disposition; }
+    qint64 written() const { return m_written; }
+    QString tooLarge() const { return QStringLiteral("the reply is larger than %1 bytes").arg(m_max); }
+    bool cancelled() const { return m_cancel.load(); }
+
+private:
+    enum class Coding { Unknown, Identity, Zlib };
+
+    bool decode(const char *data, qint64 size)
+    {
         if (m_coding == Coding::Identity) return write(data, size);
         if (m_ended) return fail(QStringLiteral("bytes follow the end of the compressed body"));
         m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
@@ -77,24 +128,6 @@ public:
         return true;
     }
 
-    // After a transfer without a transport error: whether the body's own
-    // encoding reached its end too ("" when it did).
-    QString unfinished() const
-    {
-        if (m_coding == Coding::Zlib && !m_ended) return QStringLiteral("the compressed body stopped before its end");
-        return {};
-    }
-    bool flush() { return m_out.flush(); }
-
-    QString problem() const { return m_problem; }
-    QByteArray disposition() const { return m_disposition; }
-    qint64 written() const { return m_written; }
-    QString tooLarge() const { return QStringLiteral("the reply is larger than %1 bytes").arg(m_max); }
-    bool cancelled() const { return m_cancel.load(); }
-
-private:
-    enum class Coding { Unknown, Identity, Zlib };
-
     bool startDecoding()
     {
         if (m_encoding.isEmpty() || m_encoding == "identity") {
@@ -104,8 +137,14 @@ private:
         if (m_encoding != "gzip" && m_encoding != "x-gzip" && m_encoding != "deflate")
             return fail(QStringLiteral("the body has an encoding that was not asked for: %1")
                             .arg(QString::fromLatin1(m_encoding.left(64))));
-        // 32 + 15: a gzip or a zlib stream, told apart by its header.
-        if (inflateInit2(&m_z, 32 + 15) != Z_OK) return fail(QStringLiteral("the body cannot be decompressed"));
+        // 32 + 15: a gzip or a zlib stream, told apart by its header; -15: raw
+        // deflate (a deflate body without the zlib header, as some servers
+        // send it), whose last block ends it all the same.
+        const auto cmf = quint8(m_head.at(0)), flg = quint8(m_head.size() > 1 ? m_head.at(1) : 0);
+        const bool zlibHeader = (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
+        const bool gzipHeader = cmf == 0x1f && flg == 0x8b;
+        const int window = m_encoding == "deflate" && !zlibHeader && !gzipHeader ? -15 : 32 + 15;
+        if (inflateInit2(&m_z, window) != Z_OK) return fail(QStringLiteral("the body cannot be decompressed"));
         m_zlib = true;
         m_coding = Coding::Zlib;
         return true;
@@ -130,6 +169,8 @@ private:
     const std::atomic<bool> &m_cancel;
     QByteArray m_encoding;
     QByteArray m_disposition;
+    QByteArray m_transferCoding;
+    QByteArray m_head;   // the first bytes, until the coding is known
     Coding m_coding = Coding::Unknown;
     z_stream m_z{};
     bool m_zlib = false;
@@ -228,12 +269,17 @@ void transfer(const Request &request, const QString &extraCa, State &state)
         o.url = QUrl::fromEncoded(QByteArray(effective));
     o.contentDisposition = body.disposition();
     o.bytes = body.written();
-    if (result == CURLE_OK) o.error = body.unfinished();
+    curl_off_t length = -1;
+    curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    long version = 0;
+    curl_easy_getinfo(c, CURLINFO_HTTP_VERSION, &version);
+    const bool framedStream = version == CURL_HTTP_VERSION_2_0 || version == CURL_HTTP_VERSION_3;
+    if (result == CURLE_OK) o.error = body.unfinished(length >= 0, framedStream);
     else if (!body.problem().isEmpty()) o.error = body.problem();
     else if (result == CURLE_OPERATION_TIMEDOUT)
         o.error = QStringLiteral("no whole reply within %1 ms").arg(request.timeoutMs);
     else if (result == CURLE_FILESIZE_EXCEEDED) o.error = body.tooLarge();
-    else if (result == CURLE_ABORTED_BY_CALLBACK) o.error = QStringLiteral("the download was ended at the quit");
+    else if (result == CURLE_ABORTED_BY_CALLBACK) o.error = kEndedAtTheQuit;
     else
         o.error = QStringLiteral("%1 (%2)").arg(QString::fromUtf8(curl_easy_strerror(result)),
                                                 QString::fromUtf8(errors).trimmed());
@@ -252,13 +298,20 @@ std::list<Running> &running()
     return list;
 }
 
-// Ends every running transfer and waits for its thread, which comes back
-// within one of libcurl's progress calls (at least one a second).
-void endAll()
+// Ends every running transfer: each thread comes back within one of
+// libcurl's progress calls (at least one a second).
+void cancelAll()
 {
     for (Running &r : running()) r.state->cancel = true;
+}
+
+// Ends every running transfer and waits for its thread.
+void endAll()
+{
+    cancelAll();
     for (Running &r : running()) r.thread->wait();
 }
+
 }   // namespace
 
 void post(const Request &request, QObject *context, std::function<void(const Outcome &)> done)
@@ -268,9 +321,22 @@ void post(const Request &request, QObject *context, std::function<void(const Out
         if (QCoreApplication *app = QCoreApplication::instance())
             QObject::connect(app, &QCoreApplication::aboutToQuit, app, endAll);
         qAddPostRoutine(endAll);
+        // The quit ends a download at once: its document is neither stored
+        // nor opened while the application goes.
+        QObject::connect(&Quitting::shared(), &Quitting::began, &Quitting::shared(), cancelAll);
         return true;
     }();
     Q_UNUSED(ready);
+    if (Quitting::begun()) {
+        if (context)
+            QTimer::singleShot(0, context, [request, done = std::move(done)] {
+                Outcome o;
+                o.url = request.url;
+                o.error = kEndedAtTheQuit;
+                done(o);
+            });
+        return;
+    }
     auto state = std::make_shared<State>();
     const QString extraCa = Settings::instance().extraCaFile;
     QThread *thread = QThread::create([request, extraCa, state] { transfer(request, extraCa, *state); });
@@ -281,8 +347,11 @@ void post(const Request &request, QObject *context, std::function<void(const Out
         thread->deleteLater();
     });
     if (context)
-        QObject::connect(thread, &QThread::finished, context,
-                         [state, done = std::move(done)] { done(state->outcome); });
+        QObject::connect(thread, &QThread::finished, context, [state, done = std::move(done)] {
+            // Whatever arrived after the quit began is not taken.
+            if (Quitting::begun()) state->outcome.error = kEndedAtTheQuit;
+            done(state->outcome);
+        });
     thread->start();
 }
 

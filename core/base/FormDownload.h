@@ -4,7 +4,10 @@
 // transfer without an error on a chunk-size line it cannot read (it takes it
 // for the last chunk) and on a gzip stream that stops before its end; libcurl
 // fails a broken chunked framing, and the content encoding is undone here
-// with zlib, which tells a stream that ended from one that stopped.
+// with zlib, which tells a stream that ended from one that stopped (gzip,
+// zlib or raw deflate). A plain body counts only when its framing ended: the
+// announced length reached, the last chunk read, an HTTP/2 stream's end; one
+// that ends where the connection closes is refused, as a cut looks the same.
 //
 // The transfer runs on a thread of its own, never the main thread. TLS is
 // verified like every connection (Tls): peer and host name, against the
@@ -38,8 +41,9 @@ struct Outcome {
 };
 
 // Posts request and calls done with the outcome on the main thread, unless
-// context is gone by then (main thread only). A transfer still running when
-// the application quits is ended there.
+// context is gone by then (main thread only). The quit's beginning ends every
+// transfer at once: from then on each outcome is an error, and a post made
+// after it starts none.
 void post(const Request &request, QObject *context, std::function<void(const Outcome &)> done);
 
 }   // namespace FormDownload

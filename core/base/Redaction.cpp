@@ -13,6 +13,7 @@
 namespace {
 QMutex g_lock;
 QStringList g_secrets;
+QStringList g_names;   // masked only as whole values
 
 // Secret key names, matched as whole keys. Any key ending in "token" or
 // "password" counts ("EXAM_TOKEN", "ExamToken", "QuarrowAccessToken");
@@ -111,16 +112,6 @@ const QRegularExpression &debugDumpPattern()
     return re;
 }
 
-QString maskValue(const QString &value)
-{
-    // Keep the quoting so that JSON and dumps stay readable.
-    const QString mask = QLatin1String(Redaction::Mask);
-    if (value.startsWith(QLatin1String("\\\""))) return QLatin1String("\\\"") + mask + QLatin1String("\\\"");
-    if (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\'')))
-        return value.at(0) + mask + value.at(0);
-    return mask;
-}
-
 // text for the patterns: a lone surrogate half, which makes a regular
 // expression match nothing at all, read as a control character (an end).
 // The length stays, so positions hold for text.
@@ -135,18 +126,45 @@ QString matchable(const QString &text)
     return out;
 }
 
-QString replaceAll(const QRegularExpression &re, const QString &text)
+// A stretch of the text that is masked: [start, end).
+struct Span {
+    qsizetype start;
+    qsizetype end;
+};
+
+// The value of every match of re in text, as a span; a quoted value keeps
+// its quotes (JSON and dumps stay readable).
+void addKeyedSpans(const QRegularExpression &re, const QString &text, QList<Span> &spans)
 {
     static const QString value = QStringLiteral("value");
-    QString out;
-    qsizetype last = 0;
     auto it = re.globalMatch(matchable(text));
-    if (!it.hasNext()) return text;
     while (it.hasNext()) {
         const auto m = it.next();
-        out += QStringView(text).mid(last, m.capturedStart(value) - last);
-        out += maskValue(m.captured(value));
-        last = m.capturedEnd(value);
+        const QString v = m.captured(value);
+        const qsizetype quote = v.startsWith(QLatin1String("\\\""))                                 ? 2
+                                : v.startsWith(QLatin1Char('"')) || v.startsWith(QLatin1Char('\'')) ? 1
+                                                                                                    : 0;
+        const qsizetype start = m.capturedStart(value) + quote;
+        spans.append({start, qMax(start, m.capturedEnd(value) - quote)});
+    }
+}
+
+// The text with every span replaced by the mask; spans that overlap are masked as one.
+QString applySpans(const QString &text, QList<Span> spans)
+{
+    if (spans.isEmpty()) return text;
+    // By start, the longest first: an empty quoted value inside a longer span is part of it.
+    std::sort(spans.begin(), spans.end(),
+              [](const Span &a, const Span &b) { return a.start != b.start ? a.start < b.start : a.end > b.end; });
+    QString out;
+    qsizetype last = 0;
+    for (qsizetype i = 0; i < spans.size();) {
+        Span merged = spans.at(i);
+        for (++i; i < spans.size() && spans.at(i).start < merged.end; ++i)
+            merged.end = qMax(merged.end, spans.at(i).end);
+        out += QStringView(text).mid(last, merged.start - last);
+        out += QLatin1String(Redaction::Mask);
+        last = merged.end;
     }
     out += QStringView(text).mid(last);
     return out;
@@ -174,35 +192,83 @@ void redactingHandler(QtMsgType type, const QMessageLogContext &context, const Q
 }   // namespace
 
 namespace {
-// Masks every registered value. Masking can join text into a secret again
-// ("*" + "***"): repeat until none is left; each pass shortens the text.
-void maskKnownValues(QString &out)
+// What may stand right before and right after a whole value: a quote, the
+// "=" or ":" before it, a separator, an escape or a line end after it (as
+// raw characters or percent-escaped). White space alone never does, so a
+// name that is a common word is never masked inside a sentence.
+bool opensValue(QChar c) { return QStringView(u"\"'=:([{,;&?#|").contains(c); }
+bool closesValue(QChar c)
+{
+    return QStringView(u"\"'&;,)]}#|\\").contains(c) || c.category() == QChar::Other_Control
+           || c.category() == QChar::Separator_Line || c.category() == QChar::Separator_Paragraph;
+}
+bool isEncoded(QStringView text, qsizetype at, QStringView escapes)
+{
+    if (at < 0 || at + 3 > text.size() || text.at(at) != QLatin1Char('%')) return false;
+    const QString hex = text.mid(at + 1, 2).toString().toUpper();
+    for (qsizetype i = 0; i + 2 <= escapes.size(); i += 2)
+        if (escapes.mid(i, 2) == hex) return true;
+    return false;
+}
+bool startsValue(QStringView text, qsizetype start)
+{
+    qsizetype i = start;
+    while (i > 0 && text.at(i - 1) == QLatin1Char(' ')) --i;
+    return i == 0 || opensValue(text.at(i - 1)) || isEncoded(text, i - 3, u"22273D3A285B7B2C3B263F23");
+}
+bool endsValue(QStringView text, qsizetype end)
+{
+    qsizetype i = end;
+    while (i < text.size() && text.at(i) == QLatin1Char(' ')) ++i;
+    return i == text.size() || closesValue(text.at(i)) || isEncoded(text, i, u"2227263B2C295D7D230A0D095C");
+}
+// A quoted text that is a key, not a value: its closing quote (also
+// escaped) followed by ":", or by ", QVariant(" in Qt's map dumps.
+bool isKey(const QString &text, qsizetype end)
+{
+    static const QRegularExpression after(QStringLiteral(R"((?:\\*["'])\s*(?::|,\s*QVariant\())"));
+    return after.match(text, end, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption)
+        .hasMatch();
+}
+
+// Every place a registered value stands in text: a secret anywhere, a name
+// (when asked for) only as a whole value.
+void addKnownSpans(const QString &text, QList<Span> &spans, bool names = true)
 {
     QMutexLocker locker(&g_lock);
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const QString &secret : std::as_const(g_secrets)) {
-            if (!out.contains(secret)) continue;
-            out.replace(secret, QLatin1String(Redaction::Mask));
-            changed = true;
-        }
-    }
+    for (const QString &secret : std::as_const(g_secrets))
+        for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1))
+            spans.append({at, at + secret.size()});
+    if (!names) return;
+    for (const QString &name : std::as_const(g_names))
+        for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1))
+            if (startsValue(text, at) && endsValue(text, at + name.size()) && !isKey(text, at + name.size()))
+                spans.append({at, at + name.size()});
 }
 }   // namespace
 
 QString Redaction::redact(const QString &text)
 {
-    QString out = text;
-    maskKnownValues(out);
-    if (!mayHoldSecretKey(out)) return out;
-    // An address's own value ends first: a query value holding a "," is
-    // masked whole before the dump rule would stop at the comma.
-    out = replaceAll(queryPattern(), out);
-    out = replaceAll(encodedPattern(), out);
-    out = replaceAll(keyValuePattern(), out);
-    out = replaceAll(debugDumpPattern(), out);
-    // A value masked by its key may join its neighbours into a known secret.
-    maskKnownValues(out);
+    // Every rule reads the text as it was written and masking happens once,
+    // so a registered value never hides a key from its rule, and a value
+    // holding a separator is masked whole though its key's rule stops there.
+    QList<Span> spans;
+    addKnownSpans(text, spans);
+    if (mayHoldSecretKey(text)) {
+        addKeyedSpans(queryPattern(), text, spans);
+        addKeyedSpans(encodedPattern(), text, spans);
+        addKeyedSpans(keyValuePattern(), text, spans);
+        addKeyedSpans(debugDumpPattern(), text, spans);
+    }
+    QString out = applySpans(text, spans);
+    // Masking can join text into a secret again ("*" + "***"): repeat until
+    // none is left; each pass shortens the text.
+    for (bool joined = !spans.isEmpty(); joined;) {
+        spans.clear();
+        addKnownSpans(out, spans, false);
+        joined = !spans.isEmpty();
+        out = applySpans(out, spans);
+    }
     return out;
 }
 
@@ -419,10 +485,10 @@ void addPercentForms(QStringList &forms, const QString &value)
 }
 }   // namespace
 
-QStringList Redaction::formsOf(const QString &value)
+namespace {
+QStringList allForms(const QString &raw)
 {
-    const QString raw = value.trimmed();
-    if (raw.size() < 4) return {};
+    if (raw.isEmpty()) return {};
     QStringList forms{raw};
     const QString json = jsonEscaped(raw);
     const QString ascii = asciiJsonEscaped(raw);
@@ -434,19 +500,27 @@ QStringList Redaction::formsOf(const QString &value)
     return forms;
 }
 
-void Redaction::registerSecret(const QString &value)
+void addForms(QStringList &list, const QStringList &forms)
 {
-    const QStringList forms = formsOf(value);
-    if (forms.isEmpty()) return;
     QMutexLocker locker(&g_lock);
     for (const QString &form : forms) {
-        if (g_secrets.contains(form)) continue;
-        g_secrets << form;
+        if (list.contains(form)) continue;
+        list << form;
     }
-    // Longest first, so a secret that contains another is masked whole.
-    std::sort(g_secrets.begin(), g_secrets.end(),
-              [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    // Longest first, so a value that contains another is masked whole.
+    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
 }
+}   // namespace
+
+QStringList Redaction::formsOf(const QString &value)
+{
+    const QString raw = value.trimmed();
+    return raw.size() < 4 ? QStringList() : allForms(raw);
+}
+
+void Redaction::registerSecret(const QString &value) { addForms(g_secrets, formsOf(value)); }
+
+void Redaction::registerName(const QString &value) { addForms(g_names, allForms(value.trimmed())); }
 
 void Redaction::refreshKnownSecrets()
 {
@@ -462,6 +536,7 @@ void Redaction::clearSecrets()
 {
     QMutexLocker locker(&g_lock);
     g_secrets.clear();
+    g_names.clear();
 }
 
 void Redaction::consoleLog(const QString &text)

@@ -1,7 +1,9 @@
 #pragma once
 // One masking step for everything that leaves the process as text: trace
 // lines, console output, crash reports. Secrets are found by their key (in
-// form bodies, JSON, "key = value;" dumps, URLs) and by their known value.
+// form bodies, JSON, "key = value;" dumps, URLs) and by their known value;
+// every rule reads the text as it was written, so a known value never hides a
+// key from its rule.
 #include <QString>
 #include <QStringList>
 
@@ -52,12 +54,17 @@ QString remaskLogLine(const QString &line, qsizetype max = MaxTraceLineChars);
 // the percent-encoded JSON-escaped form. Values shorter than 4 characters
 // are ignored.
 void registerSecret(const QString &value);
+// Remembers a name (the Wi-Fi network's) that is masked, whatever its length,
+// where it stands as a whole value, in the same forms: between quotes, or
+// after "=", ":" or a separator up to a value's end; never as a word inside
+// other text, and never inside a key.
+void registerName(const QString &value);
 // Every form registerSecret masks for value (tests and fuzzing).
 QStringList formsOf(const QString &value);
 // Registers the exam token, the partner tokens and the entrance code as they
 // stand now. Main thread only (reads the shared exam state).
 void refreshKnownSecrets();
-// Forgets every registered value (tests).
+// Forgets every registered value and name (tests).
 void clearSecrets();
 
 // Writes text to the standard error stream as logLine makes it.

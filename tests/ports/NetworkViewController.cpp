@@ -147,7 +147,7 @@ void NetworkViewController::applyRead(const WifiCheck::Read &r)
         emit readApplied();
         return;
     }
-    Redaction::registerSecret(r.ssid);   // masked wherever else it might be written
+    Redaction::registerName(r.ssid);   // masked wherever else it is written as a value
     m_ssid->setText(r.ssid);
     m_ssid->show();
 
