@@ -270,8 +270,14 @@ private:
     }
     bool iterate()
     {
-        // In microseconds; the poll returns early on anything from the server.
-        return pa_mainloop_prepare(m_loop, 20000) >= 0 && pa_mainloop_poll(m_loop) >= 0
+        // In microseconds; the poll returns early on anything from the server,
+        // and never waits past the end's deadline.
+        int timeout = 20000;
+        if (m_until) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*m_until - Clock::now()).count();
+            timeout = int(std::clamp<long long>(left, 0, timeout));
+        }
+        return pa_mainloop_prepare(m_loop, timeout) >= 0 && pa_mainloop_poll(m_loop) >= 0
                && pa_mainloop_dispatch(m_loop) >= 0;
     }
     // Runs the loop until step() is done; false when it broke, the server
@@ -283,7 +289,7 @@ private:
         for (;;) {
             const Step s = step();
             if (s != Step::Pending) return s == Step::Done;
-            if (!going() || Clock::now() > deadline || !iterate()) return false;
+            if (!going() || Clock::now() >= deadline || !iterate()) return false;
         }
     }
 
@@ -338,16 +344,14 @@ void ensureEndRoutine()
 // Whether the server offers our sink is found out on a thread of its own:
 // connecting to the server and loading a module take a while, and the main
 // thread never waits for them unless it asks for the answer itself. An
-// answer that the sink is there is kept until a use finds otherwise (a
-// stream cannot be opened or makes no progress, a volume cannot be set: the
-// server went away or stopped answering); "no sink" is the answer for the
-// use that asked only. Either way the next use asks again, so sound comes
-// back with its server.
+// answer is for the uses that asked while it was being found out only: the
+// server may have ended, stopped or been replaced since, and a new one has
+// no sink of ours. Every stream asks again on its own connection before it
+// opens (ensureSink), so sound comes back with its server.
 struct SinkModule {
     QMutex mutex;
     SoundThread checker;   // under mutex
     std::shared_future<bool> answer;   // under mutex
-    bool stale = false;   // under mutex: the answer no longer holds
     std::optional<bool> known;   // under mutex, once the answer is there
     QList<std::function<void(bool)>> waiting;   // under mutex; run on the main thread
 };
@@ -358,21 +362,25 @@ SinkModule &sinkModule()
     return *m;
 }
 
-// Our sink on the server, loaded there when it is missing. A server that
-// does not answer is not asked to load anything, and one that has just
-// answered is asked at once, on the same connection.
-bool findOrLoadSink()
+// Our sink on the server of a connected link, loaded there when it is
+// missing. A server that does not answer is not asked to load anything, and
+// one that has just answered is asked at once, on the same connection.
+bool ensureSink(PulseLink &link)
 {
-    static const std::atomic<bool> always{true};   // only the application's end stops this
-    PulseLink link(always);
-    if (!link.connect()) return false;
     const QByteArray name = SimSound::sinkName().toUtf8();
     const std::optional<PulseLink::Sink> sink = link.sink(name);
     if (!sink) return false;
     if (sink->found) return true;
-    if (!g_running.load() || !link.loadModule("module-null-sink", "sink_name=" + name)) return false;
+    if (!g_running.load() || !link.going() || !link.loadModule("module-null-sink", "sink_name=" + name)) return false;
     const std::optional<PulseLink::Sink> loaded = link.sink(name);
     return loaded && loaded->found;
+}
+
+bool findOrLoadSink()
+{
+    static const std::atomic<bool> always{true};   // only the application's end stops this
+    PulseLink link(always);
+    return link.connect() && ensureSink(link);
 }
 
 std::shared_future<bool> sinkCheck()
@@ -380,10 +388,10 @@ std::shared_future<bool> sinkCheck()
     ensureEndRoutine();
     SinkModule &m = sinkModule();
     QMutexLocker lock(&m.mutex);
+    // An ask under way answers every use that comes meanwhile; once it has
+    // answered, the next use asks again. Once the application ends, nothing new is asked.
     const bool asking = m.answer.valid() && !m.known;
-    const bool holds = m.known == std::optional<bool>(true) && !m.stale;
-    // Once the application ends, nothing new is asked.
-    if (asking || holds || (m.answer.valid() && !g_running.load())) return m.answer;
+    if (asking || (m.answer.valid() && !g_running.load())) return m.answer;
     if (!g_running.load()) {
         std::promise<bool> none;
         none.set_value(false);
@@ -391,7 +399,6 @@ std::shared_future<bool> sinkCheck()
     }
     // The earlier answer was given, so its checker no longer needs the lock.
     if (m.checker.thread.joinable()) m.checker.thread.join();
-    m.stale = false;
     m.known.reset();
     auto promise = std::make_shared<std::promise<bool>>();
     m.answer = promise->get_future().share();
@@ -411,23 +418,6 @@ std::shared_future<bool> sinkCheck()
             });
     });
     return m.answer;
-}
-
-// A use failed although the server had offered our sink: the next use asks again.
-void forgetSink()
-{
-    SinkModule &m = sinkModule();
-    QMutexLocker lock(&m.mutex);
-    if (m.known) m.stale = true;
-}
-
-// Waits for the answer while *go holds; false when told to stop first.
-bool waitForSink(const std::atomic<bool> &go)
-{
-    const std::shared_future<bool> answer = sinkCheck();
-    while (go.load() && g_running.load())
-        if (answer.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) return answer.get();
-    return false;
 }
 
 float clamp01(double v) { return float(std::clamp(v, 0.0, 1.0)); }
@@ -523,7 +513,7 @@ public:
         if (m_finished) {
             // The application is ending: a thread just told to stop ends at once, or is left to end.
             lock.unlock();
-            joinBy(t, Clock::now() + kQuitBound);
+            joinBy(t, m_until);
             return;
         }
         if (!m_joiner.joinable()) {
@@ -538,6 +528,7 @@ public:
         std::unique_lock lock(m_lock);
         if (m_finished) return;
         m_finished = true;
+        m_until = deadline;
         m_wake.notify_all();
         if (!m_joiner.joinable()) return;
         if (m_wake.wait_until(lock, deadline, [this] { return m_idle && m_queue.empty(); })) {
@@ -572,6 +563,7 @@ private:
     std::thread m_joiner;
     bool m_idle = true;
     bool m_finished = false;
+    Clock::time_point m_until;   // under m_lock, once finished
 };
 
 // The module that holds this process's sink goes, found by the sink's name:
@@ -588,43 +580,47 @@ void unloadOwnSink(Clock::time_point deadline)
 }
 
 // The end of the application, while Qt still runs: every wait on the server
-// gives up, the sound threads (volumes still being set among them) get until
-// a deadline, and this process's own sink is unloaded, also in a bounded time.
+// gives up, the sound threads (volumes still being set among them) get what
+// the bound leaves the unloading, and this process's own sink is unloaded by
+// the bound's end: the two together never take longer than kQuitBound.
 void soundEnds()
 {
     g_running.store(false);
-    const Clock::time_point deadline = Clock::now() + kQuitBound;
-    Reaper::instance().finish(deadline);
+    const Clock::time_point end = Clock::now() + kQuitBound;
+    const Clock::time_point threads = end - kUnloadBound;
+    Reaper::instance().finish(threads);
     SoundThread checker;
     {
         QMutexLocker lock(&sinkModule().mutex);
         std::swap(checker, sinkModule().checker);
     }
-    joinBy(checker, deadline);
-    unloadOwnSink(std::max(deadline, Clock::now() + kUnloadBound));
+    joinBy(checker, threads);
+    unloadOwnSink(end);
 }
 
 // Sets our sink's mute and volumes on a thread of its own; done() on the
 // main thread once they are set or could not be (not at the application's
 // end). A server that does not take them has gone or stopped answering, or
-// lost our sink: the next use asks again.
+// lost our sink: the next use asks again, as every use does.
 void setSinkVolumes(bool muted, float left, float right, std::function<void()> done)
 {
     Reaper::instance().hand(startSoundThread([muted, left, right, done = std::move(done)] {
         static const std::atomic<bool> always{true};   // only the application's end stops this
         PulseLink link(always);
         const QByteArray sink = SimSound::sinkName().toUtf8();
-        const bool set = link.connect() && link.setSinkMute(sink, muted) && link.setSinkVolume(sink, left, right);
+        if (link.connect() && link.setSinkMute(sink, muted)) link.setSinkVolume(sink, left, right);
         if (!g_running.load()) return;
-        if (!set) forgetSink();
         if (ThreadMailbox *box = ThreadMailbox::main()) box->post(done);
     }));
 }
 
 // Records the sink's monitor on a thread of its own: applies the
 // microphone's faults, meters, and cuts the stream into buffers. Each start
-// has a capture of its own; a stopped one ends on its thread by itself, and
-// one that stalls ends there too (the server is lost; the next use asks again).
+// has a capture of its own; a stopped one ends on its thread by itself. A
+// stream that breaks off or stalls after it delivered sound is opened again,
+// the sink asked for again on the new connection (the server may have
+// restarted without it); one that cannot be opened, or delivered nothing,
+// ends the capture as lost, which its owner reads.
 class SimCaptureQueue : public AudioCaptureQueue {
 public:
     SimCaptureQueue(double sampleRate, int bufferBytes, AudioInput::BufferFilled filled)
@@ -638,20 +634,25 @@ public:
     {
         if (isRunning()) return true;
         stop();
-        if (const std::optional<bool> sink = SimSound::sinkKnown(); sink && !*sink) return false;
-        // The stream is opened on the capture thread, after the server has
-        // answered; a stream that cannot be opened ends the capture there.
+        // The stream is opened on the capture thread, with the sink asked for
+        // on the same connection.
         auto run = std::make_shared<Run>();
         m_run = run;
         m_thread =
             startSoundThread([run, rate = m_rate, bytes = m_bufferBytes, filled = m_filled, faults = micFaults()] {
-                if (waitForSink(run->going)) {
+                quint64 sample = 0;
+                for (;;) {
                     PulseLink link(run->going);
-                    const bool open = link.connect() && link.open(PA_STREAM_RECORD, monitor(), rate, 1, 4096);
-                    const PulseLink::Outcome end =
-                        open ? capture(*run, link, faults, rate, bytes, filled)
-                             : (link.going() ? PulseLink::Outcome::Lost : PulseLink::Outcome::Stopped);
-                    if (end == PulseLink::Outcome::Lost) forgetSink();
+                    const bool open =
+                        link.connect() && ensureSink(link) && link.open(PA_STREAM_RECORD, monitor(), rate, 1, 4096);
+                    if (!link.going()) break;
+                    const quint64 before = sample;
+                    if (!open || capture(*run, link, faults, rate, bytes, filled, sample) != PulseLink::Outcome::Lost
+                        || sample == before) {
+                        // Only the application's end or a stop leave without a loss.
+                        if (link.going()) run->lost.store(true);
+                        break;
+                    }
                 }
                 run->running.store(false);
             });
@@ -673,6 +674,7 @@ public:
         m_thread = {};
     }
     bool isRunning() const override { return m_run && m_run->running.load(); }
+    bool lost() const override { return m_run && m_run->lost.load(); }
     AudioLevel level() const override
     {
         if (!isRunning()) return {};
@@ -683,19 +685,20 @@ private:
     struct Run {
         std::atomic<bool> going{true};   // told to go on
         std::atomic<bool> running{true};   // capturing, or about to
+        std::atomic<bool> lost{false};   // ended by itself: no sound to be had
         std::atomic<float> peak{0.0f};
         std::atomic<float> average{0.0f};
         std::mutex deliver;   // held while a buffer is handed over
         bool open = true;   // under deliver: buffers may still be handed over
     };
     static QByteArray monitor() { return SimSound::sinkName().toUtf8() + ".monitor"; }
+    // Until the stream ends; sample counts what it delivered, on from earlier streams.
     static PulseLink::Outcome capture(Run &run, PulseLink &link, MicFaults faults, int rate, int bufferBytes,
-                                      const AudioInput::BufferFilled &filled)
+                                      const AudioInput::BufferFilled &filled, quint64 &sample)
     {
         constexpr qsizetype chunkBytes = 4096;
         QByteArray raw;
         QByteArray pending;
-        quint64 sample = 0;
         for (;;) {
             const PulseLink::Outcome got = link.read(raw);
             if (got != PulseLink::Outcome::Done) return got;
@@ -753,11 +756,11 @@ public:
         m_thread = startSoundThread(
             [state = m_state, pcm = std::move(pcm), ctx, finished = std::move(finished), failed = std::move(failed)] {
                 const int chunk = pcm.sampleRate * 4 / 20;   // 50 ms
-                const bool sink = waitForSink(state->going);
                 PulseLink::Outcome end = PulseLink::Outcome::Lost;
-                if (sink) {
+                {
+                    // The sink is asked for on the connection that plays into it.
                     PulseLink link(state->going);
-                    if (link.connect()
+                    if (link.connect() && ensureSink(link)
                         && link.open(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), pcm.sampleRate, 2, chunk * 2)) {
                         end = link.write(pcm.samples.constData(), std::size_t(pcm.samples.size()));
                         if (end == PulseLink::Outcome::Done) end = link.drain();
@@ -767,8 +770,6 @@ public:
                 // Stopped, or the application is ending: nothing to report.
                 if (!state->going.load() || !g_running.load()) return;
                 const bool ok = end == PulseLink::Outcome::Done;
-                // Asked again after a stream failed, the server may be gone for good.
-                if (!ok && sink) forgetSink();
                 const std::function<void()> &report = ok ? finished : failed;
                 if (!report) return;
                 if (ThreadMailbox *box = ThreadMailbox::main())
@@ -808,13 +809,6 @@ QString SimSound::sinkName()
 
 bool SimSound::sinkAvailable() { return sinkCheck().get(); }
 
-std::optional<bool> SimSound::sinkKnown()
-{
-    sinkCheck();
-    QMutexLocker lock(&sinkModule().mutex);
-    return sinkModule().known;
-}
-
 void SimSound::whenSinkKnown(std::function<void(bool)> fn)
 {
     sinkCheck();
@@ -833,8 +827,6 @@ void SimSound::whenSinkKnown(std::function<void(bool)> fn)
 std::unique_ptr<AudioCaptureQueue> SimAudioInput::newInputQueue(double sampleRate, int bufferBytes, BufferFilled filled)
 {
     if (!audioSection().value(QLatin1String("input")).toBool() || bufferBytes <= 0 || !filled) return nullptr;
-    // While the server is still being asked, the queue's start waits for the answer off this thread.
-    if (const std::optional<bool> sink = SimSound::sinkKnown(); sink && !*sink) return nullptr;
     return std::make_unique<SimCaptureQueue>(sampleRate, bufferBytes, std::move(filled));
 }
 
@@ -1052,7 +1044,5 @@ std::unique_ptr<AudioPlayback> SimAudioOutput::play(const QByteArray &fileBytes,
         decodeWav(fileBytes, std::clamp(pan, -1.0f, 1.0f), faults.value(QLatin1String("leftDead")).toBool(),
                   faults.value(QLatin1String("rightDead")).toBool());
     if (!pcm) return nullptr;
-    // While the server is still being asked, the player's thread waits for the answer.
-    if (const std::optional<bool> sink = SimSound::sinkKnown(); sink && !*sink) return nullptr;
     return std::make_unique<SimPlayback>(std::move(*pcm), context, std::move(finished), std::move(failed));
 }
