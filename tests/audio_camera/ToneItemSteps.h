@@ -23,9 +23,14 @@ public:
     void startTones(bool volumeSet, std::function<void()> startTones);
     // A tone could not be played: the item is not available.
     void soundLost();
+    // The countdown ended with tones still on their way through the sound
+    // server: what was not heard to pass is not available, never failed.
+    void notHeardInTime();
+    void traceNotHeardInTime(const QString &rows);
 
 private:
     void notAvailable(const QString &why);
+    static QString notHeardWhy();
 
     ItemPage *m_page;
     quint64 m_starts = 0;

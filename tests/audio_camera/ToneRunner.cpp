@@ -35,10 +35,23 @@ void ToneRunner::stop()
     m_run.abandon();
 }
 
+ToneRun::Evaluation ToneRunner::judgeSoFar()
+{
+    m_poller->stop();
+    m_player.reset();
+    SCListener::sharedListener().stop();
+    return m_run.evaluate();
+}
+
 void ToneRunner::getFrequency()
 {
     if (!m_run.running()) return;
     SCListener &l = SCListener::sharedListener();
+    // Without a capture the tones prove nothing: the run ends as sound that failed.
+    if (l.captureLost()) {
+        toneFailed();
+        return;
+    }
     const float f = l.frequency();
     const float p = l.peakPower();
     m_run.setDropReadings(m_guard && !m_guard());

@@ -30,6 +30,14 @@ public:
     // One poller step.
     void getFrequency();
 
+    // A tone of the run is on its way through the sound system: a server that
+    // stalls plays the run slower than the machine's clock runs.
+    bool toneUnderWay() const { return m_run.running() && m_player && m_player->isPlaying(); }
+    // Ends the run where it is (capture, poller and tone stop) and judges what
+    // was heard so far: a channel that passed has its proof; one that did not
+    // may yet have had its tones to come.
+    ToneRun::Evaluation judgeSoFar();
+
 signals:
     void toneStarted(int label);
     // A tone played out: its label and index, its channel and its peak input level.
