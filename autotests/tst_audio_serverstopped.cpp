@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -158,6 +159,62 @@ TEST_F(SoundServerStoppedTest, ALaterItemHasSoundOnceTheServerIsBack)
         }
         ASSERT_NO_FATAL_FAILURE(runGroup());
         for (const char *k : kGroup) EXPECT_EQ(row(k), 1) << "once the server is back: " << k;
+    }
+}
+
+// A healthy machine passes while its tones can be heard through the server,
+// whatever the server did between the items or during the tones: a row fails
+// only on captured sound that lacks its tone.
+TEST_F(SoundServerStoppedTest, AHealthyMachinePassesWhileItsTonesCanBeHeard)
+{
+    enum class What { NewServerBetweenItems, CaptureStreamEnded, RepeatedStalls };
+    const struct {
+        const char *name;
+        What what;
+    } cases[] = {
+        {"killed between two items, a new server on the same socket at once", What::NewServerBetweenItems},
+        {"the server ends the capture's stream during the tones", What::CaptureStreamEnded},
+        {"the server stops 0.4 s of every second during the tones", What::RepeatedStalls},
+    };
+    ASSERT_NO_FATAL_FAILURE(runGroup());
+    for (const char *k : kGroup) ASSERT_EQ(row(k), 1) << "the first use passes: " << k;
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTimer stalls;
+        bool stopped = false;
+        // Stopped for 0.4 s, then answering for 0.6 s, again and again.
+        QObject::connect(&stalls, &QTimer::timeout, [&] {
+            stopped = !stopped;
+            EXPECT_TRUE(stopped ? s_sound.stop() : s_sound.resume());
+            stalls.start(stopped ? 400 : 600);
+        });
+        std::function<void()> during;
+        if (c.what == What::NewServerBetweenItems) {
+            s_sound.end();
+            ASSERT_TRUE(s_sound.launch()) << "no new server on the same socket";
+        } else if (c.what == What::CaptureStreamEnded) {
+            during = [] {
+                // Every capture on the test's server is this program's.
+                EXPECT_EQ(s_sound.endCaptures(), std::optional<int>(1));
+            };
+        } else {
+            during = [&stalls] { stalls.start(0); };
+        }
+        ASSERT_NO_FATAL_FAILURE(runGroup(during));
+        stalls.stop();
+        ASSERT_TRUE(s_sound.resume());
+        if (c.what != What::RepeatedStalls) {
+            for (const char *k : kGroup) EXPECT_EQ(row(k), 1) << k;
+            continue;
+        }
+        // The stalls stretch the run past the countdown: the left channel,
+        // played out long before, passes with the microphone; the right one
+        // passes when enough of its tones were heard by then, else it is not
+        // available, never failed.
+        EXPECT_EQ(row("LeftSpeaker"), 1);
+        EXPECT_EQ(row("Microphone"), 1);
+        EXPECT_TRUE(row("RightSpeaker") == 1 || row("RightSpeaker") == -2) << row("RightSpeaker");
     }
 }
 
