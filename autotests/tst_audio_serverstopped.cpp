@@ -37,9 +37,19 @@ protected:
     static constexpr const char *kGroup[] = {"Microphone", "LeftSpeaker", "RightSpeaker"};
     // The microphone-and-speakers item from its start to its end; during()
     // runs once its first tone has played out.
-    void runGroup(const std::function<void()> &during = {})
+    void runGroup(const std::function<void()> &during = {}) { runItem<MicrophoneAndSpeakerViewController>(during); }
+    // The headphone item the same way, with headphones plugged in (unplugged after).
+    void runHeadphone(const std::function<void()> &during = {})
     {
-        auto *p = open<MicrophoneAndSpeakerViewController>();
+        auto *out = dynamic_cast<SimAudioOutput *>(Platform::find<AudioOutput>());
+        ASSERT_TRUE(out);
+        out->setHeadphonesPlugged(true);
+        runItem<HeadphoneViewController>(during);
+        out->setHeadphonesPlugged(false);
+    }
+    template <class Page> void runItem(const std::function<void()> &during)
+    {
+        auto *p = open<Page>();
         int tonesPlayed = 0;
         QObject::connect(&p->runner(), &ToneRunner::toneFinished, p, [&tonesPlayed] { ++tonesPlayed; });
         p->StartButtonPressed();
@@ -171,10 +181,13 @@ TEST_F(SoundServerStoppedTest, AHealthyMachinePassesWhileItsTonesCanBeHeard)
     const struct {
         const char *name;
         What what;
+        bool headphone;
     } cases[] = {
-        {"killed between two items, a new server on the same socket at once", What::NewServerBetweenItems},
-        {"the server ends the capture's stream during the tones", What::CaptureStreamEnded},
-        {"the server stops 0.4 s of every second during the tones", What::RepeatedStalls},
+        {"killed between two items, a new server on the same socket at once", What::NewServerBetweenItems, false},
+        {"the same before the headphone item", What::NewServerBetweenItems, true},
+        {"the server ends the capture's stream during the tones", What::CaptureStreamEnded, false},
+        {"the server stops 0.4 s of every second during the tones", What::RepeatedStalls, false},
+        {"the same during the headphone item's tones", What::RepeatedStalls, true},
     };
     ASSERT_NO_FATAL_FAILURE(runGroup());
     for (const char *k : kGroup) ASSERT_EQ(row(k), 1) << "the first use passes: " << k;
@@ -201,17 +214,26 @@ TEST_F(SoundServerStoppedTest, AHealthyMachinePassesWhileItsTonesCanBeHeard)
         } else {
             during = [&stalls] { stalls.start(0); };
         }
-        ASSERT_NO_FATAL_FAILURE(runGroup(during));
+        if (c.headphone) {
+            ASSERT_NO_FATAL_FAILURE(runHeadphone(during));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(runGroup(during));
+        }
         stalls.stop();
         ASSERT_TRUE(s_sound.resume());
         if (c.what != What::RepeatedStalls) {
-            for (const char *k : kGroup) EXPECT_EQ(row(k), 1) << k;
+            for (const char *k : c.headphone ? QList<const char *>{"Headphone"}
+                                             : QList<const char *>(std::begin(kGroup), std::end(kGroup)))
+                EXPECT_EQ(row(k), 1) << k;
             continue;
         }
-        // The stalls stretch the run past the countdown: the left channel,
-        // played out long before, passes with the microphone; the right one
-        // passes when enough of its tones were heard by then, else it is not
-        // available, never failed.
+        // The stalls stretch the run past the countdown: a channel heard to
+        // pass by then passes (the left one, played out long before, with the
+        // microphone); what was not is not available, never failed.
+        if (c.headphone) {
+            EXPECT_TRUE(row("Headphone") == 1 || row("Headphone") == -2) << row("Headphone");
+            continue;
+        }
         EXPECT_EQ(row("LeftSpeaker"), 1);
         EXPECT_EQ(row("Microphone"), 1);
         EXPECT_TRUE(row("RightSpeaker") == 1 || row("RightSpeaker") == -2) << row("RightSpeaker");

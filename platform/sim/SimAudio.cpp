@@ -33,6 +33,12 @@ using Clock = std::chrono::steady_clock;
 // a stream towards a null sink moves every 100 ms or so, and a connection
 // answers in milliseconds, so 3 s is not mere load.
 constexpr auto kStallBound = std::chrono::seconds(3);
+// A tone's stream holds 100 ms and the server asks for more every few tens
+// of milliseconds while it plays: one that asks for nothing for this long, or
+// drains that long past the stream's 100 ms, holds the sound up (it stopped
+// for a while) and the tone plays late.
+constexpr auto kHeldUp = std::chrono::milliseconds(250);
+constexpr auto kDrainHeldUp = std::chrono::milliseconds(100) + kHeldUp;
 // The application's end waits this long for the sound threads and the
 // unloading of its sink, and no longer: a server that does not answer keeps
 // nothing waiting.
@@ -50,8 +56,9 @@ QJsonObject audioSection() { return MachineProfile::current().section(QStringLit
 // A connection to the sound server driven by the thread that made it, on a
 // main loop of its own. Every wait polls at most 20 ms at a time: it ends
 // when told to stop, and gives up when the server makes no progress for
-// kStallBound. Nothing here ever blocks on the server, so a thread using it
-// always comes back. The server's modules and our sink's volumes are set
+// kStallBound; a server that held a playing sound up is noted
+// (reportHeldUp). Nothing here ever blocks on the server, so a thread using
+// it always comes back. The server's modules and our sink's volumes are set
 // through it too: the sound code starts no process.
 class PulseLink {
 public:
@@ -183,11 +190,14 @@ public:
     }
 
     enum class Outcome { Done, Stopped, Lost };
+    // Set by write() and drain() when the server holds the sound up.
+    void reportHeldUp(std::atomic<bool> *flag) { m_heldUp = flag; }
 
     // Writes all of data as the server asks for it.
     Outcome write(const char *data, std::size_t size)
     {
         std::size_t at = 0;
+        int writes = 0;
         Clock::time_point progress = Clock::now();
         while (at < size) {
             if (!going()) return Outcome::Stopped;
@@ -198,9 +208,13 @@ public:
                 const std::size_t n = std::min(room, size - at);
                 if (pa_stream_write(m_stream, data + at, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return Outcome::Lost;
                 at += n;
+                ++writes;
                 progress = Clock::now();
                 continue;
             }
+            // Before the server first took some of it, the sound waits for our
+            // idle sink to wake (its next block, at most 2 s): a late start, not a stall.
+            if (writes > 1 && Clock::now() - progress > kHeldUp) noteHeldUp();
             if (Clock::now() - progress > kStallBound || !iterate()) return Outcome::Lost;
         }
         return Outcome::Done;
@@ -213,7 +227,9 @@ public:
         pa_operation *op = pa_stream_drain(
             m_stream, [](pa_stream *, int success, void *data) { *static_cast<int *>(data) = success; }, &ok);
         if (!op) return Outcome::Lost;
-        const bool drained = waitFor([this, &ok] {
+        const Clock::time_point start = Clock::now();
+        const bool drained = waitFor([this, &ok, start] {
+            if (Clock::now() - start > kDrainHeldUp) noteHeldUp();
             if (ok >= 0) return Step::Done;
             return streamStep(PA_STREAM_READY) == Step::Broken ? Step::Broken : Step::Pending;
         });
@@ -246,6 +262,10 @@ public:
 
 private:
     static void success(pa_context *, int ok, void *data) { *static_cast<int *>(data) = ok; }
+    void noteHeldUp()
+    {
+        if (m_heldUp) m_heldUp->store(true);
+    }
     // Runs the loop until the operation's answer is there; false when there
     // is none. Not answered, it is cancelled: its callback never runs with
     // the answer gone.
@@ -298,6 +318,7 @@ private:
     pa_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
+    std::atomic<bool> *m_heldUp = nullptr;
 };
 
 // A thread of the sound code, and word of its end once everything it held is gone.
@@ -344,14 +365,18 @@ void ensureEndRoutine()
 // Whether the server offers our sink is found out on a thread of its own:
 // connecting to the server and loading a module take a while, and the main
 // thread never waits for them unless it asks for the answer itself. An
-// answer is for the uses that asked while it was being found out only: the
-// server may have ended, stopped or been replaced since, and a new one has
-// no sink of ours. Every stream asks again on its own connection before it
-// opens (ensureSink), so sound comes back with its server.
+// answer that the sink is there is kept for the items' starts until a use
+// finds otherwise (a stream cannot be opened or makes no progress, a volume
+// cannot be set: the server went away or stopped answering); "no sink" is
+// the answer for the use that asked only. Either way the next use asks
+// again, so sound comes back with its server. The answer is no proof for a
+// stream: the server may have been replaced since by one without our sink,
+// so every stream asks for the sink again on its own connection (ensureSink).
 struct SinkModule {
     QMutex mutex;
     SoundThread checker;   // under mutex
     std::shared_future<bool> answer;   // under mutex
+    bool stale = false;   // under mutex: the answer no longer holds
     std::optional<bool> known;   // under mutex, once the answer is there
     QList<std::function<void(bool)>> waiting;   // under mutex; run on the main thread
 };
@@ -388,10 +413,10 @@ std::shared_future<bool> sinkCheck()
     ensureEndRoutine();
     SinkModule &m = sinkModule();
     QMutexLocker lock(&m.mutex);
-    // An ask under way answers every use that comes meanwhile; once it has
-    // answered, the next use asks again. Once the application ends, nothing new is asked.
     const bool asking = m.answer.valid() && !m.known;
-    if (asking || (m.answer.valid() && !g_running.load())) return m.answer;
+    const bool holds = m.known == std::optional<bool>(true) && !m.stale;
+    // Once the application ends, nothing new is asked.
+    if (asking || holds || (m.answer.valid() && !g_running.load())) return m.answer;
     if (!g_running.load()) {
         std::promise<bool> none;
         none.set_value(false);
@@ -399,6 +424,7 @@ std::shared_future<bool> sinkCheck()
     }
     // The earlier answer was given, so its checker no longer needs the lock.
     if (m.checker.thread.joinable()) m.checker.thread.join();
+    m.stale = false;
     m.known.reset();
     auto promise = std::make_shared<std::promise<bool>>();
     m.answer = promise->get_future().share();
@@ -418,6 +444,23 @@ std::shared_future<bool> sinkCheck()
             });
     });
     return m.answer;
+}
+
+// A use failed although the server had offered our sink: the next use asks again.
+void forgetSink()
+{
+    SinkModule &m = sinkModule();
+    QMutexLocker lock(&m.mutex);
+    if (m.known) m.stale = true;
+}
+
+// Waits for the answer while *go holds; false when told to stop first.
+bool waitForSink(const std::atomic<bool> &go)
+{
+    const std::shared_future<bool> answer = sinkCheck();
+    while (go.load() && g_running.load())
+        if (answer.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) return answer.get();
+    return false;
 }
 
 float clamp01(double v) { return float(std::clamp(v, 0.0, 1.0)); }
@@ -601,15 +644,16 @@ void soundEnds()
 // Sets our sink's mute and volumes on a thread of its own; done() on the
 // main thread once they are set or could not be (not at the application's
 // end). A server that does not take them has gone or stopped answering, or
-// lost our sink: the next use asks again, as every use does.
+// lost our sink: the next use asks again.
 void setSinkVolumes(bool muted, float left, float right, std::function<void()> done)
 {
     Reaper::instance().hand(startSoundThread([muted, left, right, done = std::move(done)] {
         static const std::atomic<bool> always{true};   // only the application's end stops this
         PulseLink link(always);
         const QByteArray sink = SimSound::sinkName().toUtf8();
-        if (link.connect() && link.setSinkMute(sink, muted)) link.setSinkVolume(sink, left, right);
+        const bool set = link.connect() && link.setSinkMute(sink, muted) && link.setSinkVolume(sink, left, right);
         if (!g_running.load()) return;
+        if (!set) forgetSink();
         if (ThreadMailbox *box = ThreadMailbox::main()) box->post(done);
     }));
 }
@@ -620,7 +664,7 @@ void setSinkVolumes(bool muted, float left, float right, std::function<void()> d
 // stream that breaks off or stalls after it delivered sound is opened again,
 // the sink asked for again on the new connection (the server may have
 // restarted without it); one that cannot be opened, or delivered nothing,
-// ends the capture as lost, which its owner reads.
+// ends the capture as lost, which its owner reads (the next use asks again).
 class SimCaptureQueue : public AudioCaptureQueue {
 public:
     SimCaptureQueue(double sampleRate, int bufferBytes, AudioInput::BufferFilled filled)
@@ -634,25 +678,29 @@ public:
     {
         if (isRunning()) return true;
         stop();
-        // The stream is opened on the capture thread, with the sink asked for
-        // on the same connection.
+        if (const std::optional<bool> sink = SimSound::sinkKnown(); sink && !*sink) return false;
+        // The stream is opened on the capture thread, after the server has
+        // answered; a stream that cannot be opened ends the capture there.
         auto run = std::make_shared<Run>();
         m_run = run;
         m_thread =
             startSoundThread([run, rate = m_rate, bytes = m_bufferBytes, filled = m_filled, faults = micFaults()] {
                 quint64 sample = 0;
-                for (;;) {
+                bool sink = waitForSink(run->going);
+                while (sink) {
                     PulseLink link(run->going);
                     const bool open =
                         link.connect() && ensureSink(link) && link.open(PA_STREAM_RECORD, monitor(), rate, 1, 4096);
                     if (!link.going()) break;
                     const quint64 before = sample;
                     if (!open || capture(*run, link, faults, rate, bytes, filled, sample) != PulseLink::Outcome::Lost
-                        || sample == before) {
-                        // Only the application's end or a stop leave without a loss.
-                        if (link.going()) run->lost.store(true);
-                        break;
-                    }
+                        || sample == before)
+                        sink = false;
+                }
+                // Only a stop or the application's end leave with sound still to be had.
+                if (!sink && run->going.load() && g_running.load()) {
+                    forgetSink();
+                    run->lost.store(true);
                 }
                 run->running.store(false);
             });
@@ -756,12 +804,14 @@ public:
         m_thread = startSoundThread(
             [state = m_state, pcm = std::move(pcm), ctx, finished = std::move(finished), failed = std::move(failed)] {
                 const int chunk = pcm.sampleRate * 4 / 20;   // 50 ms
+                const bool sink = waitForSink(state->going);
                 PulseLink::Outcome end = PulseLink::Outcome::Lost;
-                {
-                    // The sink is asked for on the connection that plays into it.
+                if (sink) {
                     PulseLink link(state->going);
+                    // The sink is asked for again on the connection that plays into it.
                     if (link.connect() && ensureSink(link)
                         && link.open(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), pcm.sampleRate, 2, chunk * 2)) {
+                        link.reportHeldUp(&state->heldUp);
                         end = link.write(pcm.samples.constData(), std::size_t(pcm.samples.size()));
                         if (end == PulseLink::Outcome::Done) end = link.drain();
                     }
@@ -770,6 +820,8 @@ public:
                 // Stopped, or the application is ending: nothing to report.
                 if (!state->going.load() || !g_running.load()) return;
                 const bool ok = end == PulseLink::Outcome::Done;
+                // Asked again after a stream failed, the server may be gone for good.
+                if (!ok && sink) forgetSink();
                 const std::function<void()> &report = ok ? finished : failed;
                 if (!report) return;
                 if (ThreadMailbox *box = ThreadMailbox::main())
@@ -786,11 +838,13 @@ public:
     // The end is not reported once this returns: it is read on the main thread.
     void stop() override { m_state->going.store(false); }
     bool isPlaying() const override { return m_state->playing.load(); }
+    bool heldUp() const override { return m_state->heldUp.load(); }
 
 private:
     struct State {
         std::atomic<bool> going{true};   // not stopped
         std::atomic<bool> playing{true};
+        std::atomic<bool> heldUp{false};
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
     SoundThread m_thread;
@@ -808,6 +862,13 @@ QString SimSound::sinkName()
 }
 
 bool SimSound::sinkAvailable() { return sinkCheck().get(); }
+
+std::optional<bool> SimSound::sinkKnown()
+{
+    sinkCheck();
+    QMutexLocker lock(&sinkModule().mutex);
+    return sinkModule().known;
+}
 
 void SimSound::whenSinkKnown(std::function<void(bool)> fn)
 {
@@ -827,6 +888,8 @@ void SimSound::whenSinkKnown(std::function<void(bool)> fn)
 std::unique_ptr<AudioCaptureQueue> SimAudioInput::newInputQueue(double sampleRate, int bufferBytes, BufferFilled filled)
 {
     if (!audioSection().value(QLatin1String("input")).toBool() || bufferBytes <= 0 || !filled) return nullptr;
+    // While the server is still being asked, the queue's start waits for the answer off this thread.
+    if (const std::optional<bool> sink = SimSound::sinkKnown(); sink && !*sink) return nullptr;
     return std::make_unique<SimCaptureQueue>(sampleRate, bufferBytes, std::move(filled));
 }
 
@@ -1044,5 +1107,7 @@ std::unique_ptr<AudioPlayback> SimAudioOutput::play(const QByteArray &fileBytes,
         decodeWav(fileBytes, std::clamp(pan, -1.0f, 1.0f), faults.value(QLatin1String("leftDead")).toBool(),
                   faults.value(QLatin1String("rightDead")).toBool());
     if (!pcm) return nullptr;
+    // While the server is still being asked, the player's thread waits for the answer.
+    if (const std::optional<bool> sink = SimSound::sinkKnown(); sink && !*sink) return nullptr;
     return std::make_unique<SimPlayback>(std::move(*pcm), context, std::move(finished), std::move(failed));
 }

@@ -24,11 +24,14 @@ namespace SimSound {
 QString sinkName();
 // Whether the sound server offers that sink; a call loads a null sink of
 // that name when the server runs without one (unloaded again at exit). The
-// server is asked on a thread of its own, anew by every call that does not
-// come while an ask is under way; this waits for the answer (a server that
-// does not answer within a few seconds offers none).
+// server is asked on a thread of its own, again after it offered none or a
+// use found it gone; this waits for the answer (a server that does not
+// answer within a few seconds offers none).
 bool sinkAvailable();
-// fn(available) on the main thread once the server has answered.
+// The answer if it is there yet; the first call starts asking without waiting.
+std::optional<bool> sinkKnown();
+// fn(available) at once when the answer is there, else on the main thread
+// once it is.
 void whenSinkKnown(std::function<void(bool)> fn);
 }   // namespace SimSound
 

@@ -60,11 +60,11 @@ HeadphoneViewController::HeadphoneViewController(QWidget *parent)
                                 Alerts::endSheets(this);
                                 m_route.restore();
                             },
-                        // Tones still on their way through the sound server:
-                        // only what was heard counts, never a failure.
+                        // Tones held up by the sound server: only what was
+                        // heard counts, never a failure.
                         .verdictAtTimeOut =
                             [this] {
-                                if (!m_runner.toneUnderWay()) return ItemVerdict::Fail;
+                                if (!m_runner.heldUp()) return ItemVerdict::Fail;
                                 const ToneRun::Evaluation e = m_runner.judgeSoFar();
                                 for (const QString &line : e.traceLines) audioTrace(line, LogLevelWarning);
                                 if (e.leftPassed && e.rightPassed) return ItemVerdict::Pass;

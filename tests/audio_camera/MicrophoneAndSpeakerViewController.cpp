@@ -164,11 +164,11 @@ void MicrophoneAndSpeakerViewController::runFinished(const ToneRun::Evaluation &
 }
 
 // The time-out ends a run under way and fails the three items once each;
-// but while a tone is still on its way through the sound server, only what
-// was heard counts: a channel heard to pass passes, the rest is not available.
+// but when the sound server held the run's tones up, only what was heard
+// counts: a channel heard to pass passes, the rest is not available.
 void MicrophoneAndSpeakerViewController::timeOut()
 {
-    if (m_runner.toneUnderWay()) {
+    if (m_runner.heldUp()) {
         const ToneRun::Evaluation e = m_runner.judgeSoFar();
         stopMeasurement();
         for (const QString &line : e.traceLines) audioTrace(line, LogLevelWarning);

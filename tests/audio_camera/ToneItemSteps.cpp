@@ -49,10 +49,7 @@ void ToneItemSteps::traceNotHeardInTime(const QString &rows)
     audioTrace(QStringLiteral("%1 not available: %2").arg(rows, notHeardWhy()), LogLevelError);
 }
 
-QString ToneItemSteps::notHeardWhy()
-{
-    return QStringLiteral("the sound server had not played the tones by the time-out");
-}
+QString ToneItemSteps::notHeardWhy() { return QStringLiteral("the sound server held the tones up past the time-out"); }
 
 void ToneItemSteps::notAvailable(const QString &why)
 {

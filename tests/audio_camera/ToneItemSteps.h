@@ -23,8 +23,8 @@ public:
     void startTones(bool volumeSet, std::function<void()> startTones);
     // A tone could not be played: the item is not available.
     void soundLost();
-    // The countdown ended with tones still on their way through the sound
-    // server: what was not heard to pass is not available, never failed.
+    // The countdown ended on a run whose tones the sound server held up: what
+    // was not heard to pass is not available, never failed.
     void notHeardInTime();
     void traceNotHeardInTime(const QString &rows);
 

@@ -21,6 +21,7 @@ void ToneRunner::start()
     // The pages have six labels per channel: six tones at most.
     m_run = ToneRun(d.TestTonesKey.mid(0, 6), m_rules);
     m_folder = d.testTonesParentDirectory;
+    m_heldUp = false;
     SCListener::sharedListener().listen();
     m_run.begin();
     m_poller->start([this] { getFrequency(); });
@@ -73,6 +74,7 @@ void ToneRunner::playCurrent()
 void ToneRunner::toneEnded()
 {
     if (!m_run.running()) return;
+    if (m_player && m_player->heldUp()) m_heldUp = true;
     const int label = m_run.labelIndex();
     const int tone = m_run.fileNumber();
     const float channel = m_run.channel();
