@@ -204,6 +204,8 @@ TEST_F(SoundServerStoppedTest, AHealthyMachinePassesWhileItsTonesCanBeHeard)
         });
         std::function<void()> during;
         if (c.what == What::NewServerBetweenItems) {
+            // Sound was usable a moment ago: the server answered that it has our sink.
+            ASSERT_TRUE(SimSound::sinkAvailable());
             s_sound.end();
             ASSERT_TRUE(s_sound.launch()) << "no new server on the same socket";
         } else if (c.what == What::CaptureStreamEnded) {
