@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -36,9 +37,19 @@ protected:
     static constexpr const char *kGroup[] = {"Microphone", "LeftSpeaker", "RightSpeaker"};
     // The microphone-and-speakers item from its start to its end; during()
     // runs once its first tone has played out.
-    void runGroup(const std::function<void()> &during = {})
+    void runGroup(const std::function<void()> &during = {}) { runItem<MicrophoneAndSpeakerViewController>(during); }
+    // The headphone item the same way, with headphones plugged in (unplugged after).
+    void runHeadphone(const std::function<void()> &during = {})
     {
-        auto *p = open<MicrophoneAndSpeakerViewController>();
+        auto *out = dynamic_cast<SimAudioOutput *>(Platform::find<AudioOutput>());
+        ASSERT_TRUE(out);
+        out->setHeadphonesPlugged(true);
+        runItem<HeadphoneViewController>(during);
+        out->setHeadphonesPlugged(false);
+    }
+    template <class Page> void runItem(const std::function<void()> &during)
+    {
+        auto *p = open<Page>();
         int tonesPlayed = 0;
         QObject::connect(&p->runner(), &ToneRunner::toneFinished, p, [&tonesPlayed] { ++tonesPlayed; });
         p->StartButtonPressed();
@@ -158,6 +169,76 @@ TEST_F(SoundServerStoppedTest, ALaterItemHasSoundOnceTheServerIsBack)
         }
         ASSERT_NO_FATAL_FAILURE(runGroup());
         for (const char *k : kGroup) EXPECT_EQ(row(k), 1) << "once the server is back: " << k;
+    }
+}
+
+// A healthy machine passes while its tones can be heard through the server,
+// whatever the server did between the items or during the tones: a row fails
+// only on captured sound that lacks its tone.
+TEST_F(SoundServerStoppedTest, AHealthyMachinePassesWhileItsTonesCanBeHeard)
+{
+    enum class What { NewServerBetweenItems, CaptureStreamEnded, RepeatedStalls };
+    const struct {
+        const char *name;
+        What what;
+        bool headphone;
+    } cases[] = {
+        {"killed between two items, a new server on the same socket at once", What::NewServerBetweenItems, false},
+        {"the same before the headphone item", What::NewServerBetweenItems, true},
+        {"the server ends the capture's stream during the tones", What::CaptureStreamEnded, false},
+        {"the server stops 0.4 s of every second during the tones", What::RepeatedStalls, false},
+        {"the same during the headphone item's tones", What::RepeatedStalls, true},
+    };
+    ASSERT_NO_FATAL_FAILURE(runGroup());
+    for (const char *k : kGroup) ASSERT_EQ(row(k), 1) << "the first use passes: " << k;
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTimer stalls;
+        bool stopped = false;
+        // Stopped for 0.4 s, then answering for 0.6 s, again and again.
+        QObject::connect(&stalls, &QTimer::timeout, [&] {
+            stopped = !stopped;
+            EXPECT_TRUE(stopped ? s_sound.stop() : s_sound.resume());
+            stalls.start(stopped ? 400 : 600);
+        });
+        std::function<void()> during;
+        if (c.what == What::NewServerBetweenItems) {
+            // Sound was usable a moment ago: the server answered that it has our sink.
+            ASSERT_TRUE(SimSound::sinkAvailable());
+            s_sound.end();
+            ASSERT_TRUE(s_sound.launch()) << "no new server on the same socket";
+        } else if (c.what == What::CaptureStreamEnded) {
+            during = [] {
+                // Every capture on the test's server is this program's.
+                EXPECT_EQ(s_sound.endCaptures(), std::optional<int>(1));
+            };
+        } else {
+            during = [&stalls] { stalls.start(0); };
+        }
+        if (c.headphone) {
+            ASSERT_NO_FATAL_FAILURE(runHeadphone(during));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(runGroup(during));
+        }
+        stalls.stop();
+        ASSERT_TRUE(s_sound.resume());
+        if (c.what != What::RepeatedStalls) {
+            for (const char *k : c.headphone ? QList<const char *>{"Headphone"}
+                                             : QList<const char *>(std::begin(kGroup), std::end(kGroup)))
+                EXPECT_EQ(row(k), 1) << k;
+            continue;
+        }
+        // The stalls stretch the run past the countdown: a channel heard to
+        // pass by then passes (the left one, played out long before, with the
+        // microphone); what was not is not available, never failed.
+        if (c.headphone) {
+            EXPECT_TRUE(row("Headphone") == 1 || row("Headphone") == -2) << row("Headphone");
+            continue;
+        }
+        EXPECT_EQ(row("LeftSpeaker"), 1);
+        EXPECT_EQ(row("Microphone"), 1);
+        EXPECT_TRUE(row("RightSpeaker") == 1 || row("RightSpeaker") == -2) << row("RightSpeaker");
     }
 }
 

@@ -24,6 +24,9 @@ public:
     // returns, no callback is running and none follows until start().
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // The capture ended by itself: it lost its stream or its device and could
+    // not have them again, or delivered no sound. Holds until the next start().
+    virtual bool lost() const { return false; }
     // The meter of the latest captured audio; zeros while stopped. Any thread.
     virtual AudioLevel level() const = 0;
 };

@@ -23,6 +23,9 @@ public:
     virtual ~AudioPlayback() = default;
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;
+    // The sound system held the sound up on its way: it took the sound
+    // slower than it plays (a stalled server). Any thread.
+    virtual bool heldUp() const { return false; }
 };
 
 class AudioOutput {

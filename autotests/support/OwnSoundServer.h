@@ -10,6 +10,10 @@
 #include <memory>
 #include <optional>
 #include <QProcessEnvironment>
+#include <chrono>
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
 
 class OwnSoundServer {
 public:
@@ -57,6 +61,65 @@ public:
             return std::nullopt;
         }
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    }
+    // Has the server end every capture stream it holds, as a server that drops
+    // a client's stream: how many it ended; nullopt when it did not answer.
+    std::optional<int> endCaptures() const
+    {
+        struct Link {
+            pa_mainloop *loop = pa_mainloop_new();
+            pa_context *context = nullptr;
+            ~Link()
+            {
+                if (context) {
+                    pa_context_disconnect(context);
+                    pa_context_unref(context);
+                }
+                pa_mainloop_free(loop);
+            }
+            // Runs the loop until done() or 10 s.
+            bool until(const std::function<bool()> &done) const
+            {
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!done()) {
+                    if (std::chrono::steady_clock::now() > end || pa_mainloop_prepare(loop, 20000) < 0
+                        || pa_mainloop_poll(loop) < 0 || pa_mainloop_dispatch(loop) < 0)
+                        return false;
+                }
+                return true;
+            }
+        } link;
+        link.context = pa_context_new(pa_mainloop_get_api(link.loop), "test");
+        const QByteArray server = address().toUtf8();
+        if (pa_context_connect(link.context, server.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+            || !link.until([&] { return pa_context_get_state(link.context) == PA_CONTEXT_READY; }))
+            return std::nullopt;
+        struct Outputs {
+            QList<quint32> indexes;
+            bool done = false;
+        } outputs;
+        pa_operation_unref(pa_context_get_source_output_info_list(
+            link.context,
+            [](pa_context *, const pa_source_output_info *info, int eol, void *data) {
+                auto *o = static_cast<Outputs *>(data);
+                if (info) o->indexes << info->index;
+                if (eol) o->done = true;
+            },
+            &outputs));
+        if (!link.until([&] { return outputs.done; })) return std::nullopt;
+        int ended = 0, answered = 0;
+        for (const quint32 index : outputs.indexes)
+            pa_operation_unref(pa_context_kill_source_output(
+                link.context, index,
+                [](pa_context *, int ok, void *data) {
+                    auto *counts = static_cast<std::pair<int *, int *> *>(data);
+                    ++*counts->second;
+                    if (ok) ++*counts->first;
+                    delete counts;
+                },
+                new std::pair<int *, int *>(&ended, &answered)));
+        if (!link.until([&] { return answered == int(outputs.indexes.size()); })) return std::nullopt;
+        return ended;
     }
     bool running() const { return m_server && m_server->state() != QProcess::NotRunning; }
     qint64 processId() const { return running() ? m_server->processId() : 0; }

@@ -33,6 +33,12 @@ using Clock = std::chrono::steady_clock;
 // a stream towards a null sink moves every 100 ms or so, and a connection
 // answers in milliseconds, so 3 s is not mere load.
 constexpr auto kStallBound = std::chrono::seconds(3);
+// A tone's stream holds 100 ms and the server asks for more every few tens
+// of milliseconds while it plays: one that asks for nothing for this long, or
+// drains that long past the stream's 100 ms, holds the sound up (it stopped
+// for a while) and the tone plays late.
+constexpr auto kHeldUp = std::chrono::milliseconds(250);
+constexpr auto kDrainHeldUp = std::chrono::milliseconds(100) + kHeldUp;
 // The application's end waits this long for the sound threads and the
 // unloading of its sink, and no longer: a server that does not answer keeps
 // nothing waiting.
@@ -50,8 +56,9 @@ QJsonObject audioSection() { return MachineProfile::current().section(QStringLit
 // A connection to the sound server driven by the thread that made it, on a
 // main loop of its own. Every wait polls at most 20 ms at a time: it ends
 // when told to stop, and gives up when the server makes no progress for
-// kStallBound. Nothing here ever blocks on the server, so a thread using it
-// always comes back. The server's modules and our sink's volumes are set
+// kStallBound; a server that held a playing sound up is noted
+// (reportHeldUp). Nothing here ever blocks on the server, so a thread using
+// it always comes back. The server's modules and our sink's volumes are set
 // through it too: the sound code starts no process.
 class PulseLink {
 public:
@@ -183,11 +190,14 @@ public:
     }
 
     enum class Outcome { Done, Stopped, Lost };
+    // Set by write() and drain() when the server holds the sound up.
+    void reportHeldUp(std::atomic<bool> *flag) { m_heldUp = flag; }
 
     // Writes all of data as the server asks for it.
     Outcome write(const char *data, std::size_t size)
     {
         std::size_t at = 0;
+        int writes = 0;
         Clock::time_point progress = Clock::now();
         while (at < size) {
             if (!going()) return Outcome::Stopped;
@@ -198,9 +208,13 @@ public:
                 const std::size_t n = std::min(room, size - at);
                 if (pa_stream_write(m_stream, data + at, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return Outcome::Lost;
                 at += n;
+                ++writes;
                 progress = Clock::now();
                 continue;
             }
+            // Before the server first took some of it, the sound waits for our
+            // idle sink to wake (its next block, at most 2 s): a late start, not a stall.
+            if (writes > 1 && Clock::now() - progress > kHeldUp) noteHeldUp();
             if (Clock::now() - progress > kStallBound || !iterate()) return Outcome::Lost;
         }
         return Outcome::Done;
@@ -213,7 +227,9 @@ public:
         pa_operation *op = pa_stream_drain(
             m_stream, [](pa_stream *, int success, void *data) { *static_cast<int *>(data) = success; }, &ok);
         if (!op) return Outcome::Lost;
-        const bool drained = waitFor([this, &ok] {
+        const Clock::time_point start = Clock::now();
+        const bool drained = waitFor([this, &ok, start] {
+            if (Clock::now() - start > kDrainHeldUp) noteHeldUp();
             if (ok >= 0) return Step::Done;
             return streamStep(PA_STREAM_READY) == Step::Broken ? Step::Broken : Step::Pending;
         });
@@ -246,6 +262,10 @@ public:
 
 private:
     static void success(pa_context *, int ok, void *data) { *static_cast<int *>(data) = ok; }
+    void noteHeldUp()
+    {
+        if (m_heldUp) m_heldUp->store(true);
+    }
     // Runs the loop until the operation's answer is there; false when there
     // is none. Not answered, it is cancelled: its callback never runs with
     // the answer gone.
@@ -270,8 +290,14 @@ private:
     }
     bool iterate()
     {
-        // In microseconds; the poll returns early on anything from the server.
-        return pa_mainloop_prepare(m_loop, 20000) >= 0 && pa_mainloop_poll(m_loop) >= 0
+        // In microseconds; the poll returns early on anything from the server,
+        // and never waits past the end's deadline.
+        int timeout = 20000;
+        if (m_until) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(*m_until - Clock::now()).count();
+            timeout = int(std::clamp<long long>(left, 0, timeout));
+        }
+        return pa_mainloop_prepare(m_loop, timeout) >= 0 && pa_mainloop_poll(m_loop) >= 0
                && pa_mainloop_dispatch(m_loop) >= 0;
     }
     // Runs the loop until step() is done; false when it broke, the server
@@ -283,7 +309,7 @@ private:
         for (;;) {
             const Step s = step();
             if (s != Step::Pending) return s == Step::Done;
-            if (!going() || Clock::now() > deadline || !iterate()) return false;
+            if (!going() || Clock::now() >= deadline || !iterate()) return false;
         }
     }
 
@@ -292,6 +318,7 @@ private:
     pa_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
+    std::atomic<bool> *m_heldUp = nullptr;
 };
 
 // A thread of the sound code, and word of its end once everything it held is gone.
@@ -338,11 +365,13 @@ void ensureEndRoutine()
 // Whether the server offers our sink is found out on a thread of its own:
 // connecting to the server and loading a module take a while, and the main
 // thread never waits for them unless it asks for the answer itself. An
-// answer that the sink is there is kept until a use finds otherwise (a
-// stream cannot be opened or makes no progress, a volume cannot be set: the
-// server went away or stopped answering); "no sink" is the answer for the
-// use that asked only. Either way the next use asks again, so sound comes
-// back with its server.
+// answer that the sink is there is kept for the items' starts until a use
+// finds otherwise (a stream cannot be opened or makes no progress, a volume
+// cannot be set: the server went away or stopped answering); "no sink" is
+// the answer for the use that asked only. Either way the next use asks
+// again, so sound comes back with its server. The answer is no proof for a
+// stream: the server may have been replaced since by one without our sink,
+// so every stream asks for the sink again on its own connection (ensureSink).
 struct SinkModule {
     QMutex mutex;
     SoundThread checker;   // under mutex
@@ -358,21 +387,25 @@ SinkModule &sinkModule()
     return *m;
 }
 
-// Our sink on the server, loaded there when it is missing. A server that
-// does not answer is not asked to load anything, and one that has just
-// answered is asked at once, on the same connection.
-bool findOrLoadSink()
+// Our sink on the server of a connected link, loaded there when it is
+// missing. A server that does not answer is not asked to load anything, and
+// one that has just answered is asked at once, on the same connection.
+bool ensureSink(PulseLink &link)
 {
-    static const std::atomic<bool> always{true};   // only the application's end stops this
-    PulseLink link(always);
-    if (!link.connect()) return false;
     const QByteArray name = SimSound::sinkName().toUtf8();
     const std::optional<PulseLink::Sink> sink = link.sink(name);
     if (!sink) return false;
     if (sink->found) return true;
-    if (!g_running.load() || !link.loadModule("module-null-sink", "sink_name=" + name)) return false;
+    if (!g_running.load() || !link.going() || !link.loadModule("module-null-sink", "sink_name=" + name)) return false;
     const std::optional<PulseLink::Sink> loaded = link.sink(name);
     return loaded && loaded->found;
+}
+
+bool findOrLoadSink()
+{
+    static const std::atomic<bool> always{true};   // only the application's end stops this
+    PulseLink link(always);
+    return link.connect() && ensureSink(link);
 }
 
 std::shared_future<bool> sinkCheck()
@@ -523,7 +556,7 @@ public:
         if (m_finished) {
             // The application is ending: a thread just told to stop ends at once, or is left to end.
             lock.unlock();
-            joinBy(t, Clock::now() + kQuitBound);
+            joinBy(t, m_until);
             return;
         }
         if (!m_joiner.joinable()) {
@@ -538,6 +571,7 @@ public:
         std::unique_lock lock(m_lock);
         if (m_finished) return;
         m_finished = true;
+        m_until = deadline;
         m_wake.notify_all();
         if (!m_joiner.joinable()) return;
         if (m_wake.wait_until(lock, deadline, [this] { return m_idle && m_queue.empty(); })) {
@@ -572,6 +606,7 @@ private:
     std::thread m_joiner;
     bool m_idle = true;
     bool m_finished = false;
+    Clock::time_point m_until;   // under m_lock, once finished
 };
 
 // The module that holds this process's sink goes, found by the sink's name:
@@ -588,20 +623,22 @@ void unloadOwnSink(Clock::time_point deadline)
 }
 
 // The end of the application, while Qt still runs: every wait on the server
-// gives up, the sound threads (volumes still being set among them) get until
-// a deadline, and this process's own sink is unloaded, also in a bounded time.
+// gives up, the sound threads (volumes still being set among them) get what
+// the bound leaves the unloading, and this process's own sink is unloaded by
+// the bound's end: the two together never take longer than kQuitBound.
 void soundEnds()
 {
     g_running.store(false);
-    const Clock::time_point deadline = Clock::now() + kQuitBound;
-    Reaper::instance().finish(deadline);
+    const Clock::time_point end = Clock::now() + kQuitBound;
+    const Clock::time_point threads = end - kUnloadBound;
+    Reaper::instance().finish(threads);
     SoundThread checker;
     {
         QMutexLocker lock(&sinkModule().mutex);
         std::swap(checker, sinkModule().checker);
     }
-    joinBy(checker, deadline);
-    unloadOwnSink(std::max(deadline, Clock::now() + kUnloadBound));
+    joinBy(checker, threads);
+    unloadOwnSink(end);
 }
 
 // Sets our sink's mute and volumes on a thread of its own; done() on the
@@ -623,8 +660,11 @@ void setSinkVolumes(bool muted, float left, float right, std::function<void()> d
 
 // Records the sink's monitor on a thread of its own: applies the
 // microphone's faults, meters, and cuts the stream into buffers. Each start
-// has a capture of its own; a stopped one ends on its thread by itself, and
-// one that stalls ends there too (the server is lost; the next use asks again).
+// has a capture of its own; a stopped one ends on its thread by itself. A
+// stream that breaks off or stalls after it delivered sound is opened again,
+// the sink asked for again on the new connection (the server may have
+// restarted without it); one that cannot be opened, or delivered nothing,
+// ends the capture as lost, which its owner reads (the next use asks again).
 class SimCaptureQueue : public AudioCaptureQueue {
 public:
     SimCaptureQueue(double sampleRate, int bufferBytes, AudioInput::BufferFilled filled)
@@ -645,13 +685,22 @@ public:
         m_run = run;
         m_thread =
             startSoundThread([run, rate = m_rate, bytes = m_bufferBytes, filled = m_filled, faults = micFaults()] {
-                if (waitForSink(run->going)) {
+                quint64 sample = 0;
+                bool sink = waitForSink(run->going);
+                while (sink) {
                     PulseLink link(run->going);
-                    const bool open = link.connect() && link.open(PA_STREAM_RECORD, monitor(), rate, 1, 4096);
-                    const PulseLink::Outcome end =
-                        open ? capture(*run, link, faults, rate, bytes, filled)
-                             : (link.going() ? PulseLink::Outcome::Lost : PulseLink::Outcome::Stopped);
-                    if (end == PulseLink::Outcome::Lost) forgetSink();
+                    const bool open =
+                        link.connect() && ensureSink(link) && link.open(PA_STREAM_RECORD, monitor(), rate, 1, 4096);
+                    if (!link.going()) break;
+                    const quint64 before = sample;
+                    if (!open || capture(*run, link, faults, rate, bytes, filled, sample) != PulseLink::Outcome::Lost
+                        || sample == before)
+                        sink = false;
+                }
+                // Only a stop or the application's end leave with sound still to be had.
+                if (!sink && run->going.load() && g_running.load()) {
+                    forgetSink();
+                    run->lost.store(true);
                 }
                 run->running.store(false);
             });
@@ -673,6 +722,7 @@ public:
         m_thread = {};
     }
     bool isRunning() const override { return m_run && m_run->running.load(); }
+    bool lost() const override { return m_run && m_run->lost.load(); }
     AudioLevel level() const override
     {
         if (!isRunning()) return {};
@@ -683,19 +733,20 @@ private:
     struct Run {
         std::atomic<bool> going{true};   // told to go on
         std::atomic<bool> running{true};   // capturing, or about to
+        std::atomic<bool> lost{false};   // ended by itself: no sound to be had
         std::atomic<float> peak{0.0f};
         std::atomic<float> average{0.0f};
         std::mutex deliver;   // held while a buffer is handed over
         bool open = true;   // under deliver: buffers may still be handed over
     };
     static QByteArray monitor() { return SimSound::sinkName().toUtf8() + ".monitor"; }
+    // Until the stream ends; sample counts what it delivered, on from earlier streams.
     static PulseLink::Outcome capture(Run &run, PulseLink &link, MicFaults faults, int rate, int bufferBytes,
-                                      const AudioInput::BufferFilled &filled)
+                                      const AudioInput::BufferFilled &filled, quint64 &sample)
     {
         constexpr qsizetype chunkBytes = 4096;
         QByteArray raw;
         QByteArray pending;
-        quint64 sample = 0;
         for (;;) {
             const PulseLink::Outcome got = link.read(raw);
             if (got != PulseLink::Outcome::Done) return got;
@@ -757,8 +808,10 @@ public:
                 PulseLink::Outcome end = PulseLink::Outcome::Lost;
                 if (sink) {
                     PulseLink link(state->going);
-                    if (link.connect()
+                    // The sink is asked for again on the connection that plays into it.
+                    if (link.connect() && ensureSink(link)
                         && link.open(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), pcm.sampleRate, 2, chunk * 2)) {
+                        link.reportHeldUp(&state->heldUp);
                         end = link.write(pcm.samples.constData(), std::size_t(pcm.samples.size()));
                         if (end == PulseLink::Outcome::Done) end = link.drain();
                     }
@@ -785,11 +838,13 @@ public:
     // The end is not reported once this returns: it is read on the main thread.
     void stop() override { m_state->going.store(false); }
     bool isPlaying() const override { return m_state->playing.load(); }
+    bool heldUp() const override { return m_state->heldUp.load(); }
 
 private:
     struct State {
         std::atomic<bool> going{true};   // not stopped
         std::atomic<bool> playing{true};
+        std::atomic<bool> heldUp{false};
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
     SoundThread m_thread;

@@ -60,6 +60,17 @@ HeadphoneViewController::HeadphoneViewController(QWidget *parent)
                                 Alerts::endSheets(this);
                                 m_route.restore();
                             },
+                        // Tones held up by the sound server: only what was
+                        // heard counts, never a failure.
+                        .verdictAtTimeOut =
+                            [this] {
+                                if (!m_runner.heldUp()) return ItemVerdict::Fail;
+                                const ToneRun::Evaluation e = m_runner.judgeSoFar();
+                                for (const QString &line : e.traceLines) audioTrace(line, LogLevelWarning);
+                                if (e.leftPassed && e.rightPassed) return ItemVerdict::Pass;
+                                m_steps.traceNotHeardInTime(logName());
+                                return ItemVerdict::NotAvailable;
+                            },
                         // Auto-run turned off: tones and capture stop; the
                         // countdown runs on, so a test under way ends by its time-out.
                         .runEnded =

@@ -145,22 +145,46 @@ void MicrophoneAndSpeakerViewController::setVoiceImage()
     m_panel->setLevel(l.peakPower() * 50.0f * 0.5f);
 }
 
-void MicrophoneAndSpeakerViewController::runFinished(const ToneRun::Evaluation &e)
+QMap<QString, int> MicrophoneAndSpeakerViewController::rowStatuses()
 {
-    m_panel->setLevel(0.0f);
-    for (const QString &line : e.traceLines) audioTrace(line, LogLevelWarning);
     const AppDelegate &d = AppDelegate::shared();
     QMap<QString, int> rows;
     for (const QString &key : itemSpec().keys) {
         const int row = d.rowOfKey(key);
         if (row >= 0) rows.insert(key, d.rowStatus(row));
     }
-    session().concludeRows(MicrophoneSpeakerCheck::rowResults(e.leftPassed, e.rightPassed, rows));
+    return rows;
 }
 
-// The time-out ends a run under way and fails the three items once each.
+void MicrophoneAndSpeakerViewController::runFinished(const ToneRun::Evaluation &e)
+{
+    m_panel->setLevel(0.0f);
+    for (const QString &line : e.traceLines) audioTrace(line, LogLevelWarning);
+    session().concludeRows(MicrophoneSpeakerCheck::rowResults(e.leftPassed, e.rightPassed, rowStatuses()));
+}
+
+// The time-out ends a run under way and fails the three items once each;
+// but when the sound server held the run's tones up, only what was heard
+// counts: a channel heard to pass passes, the rest is not available.
 void MicrophoneAndSpeakerViewController::timeOut()
 {
+    if (m_runner.heldUp()) {
+        const ToneRun::Evaluation e = m_runner.judgeSoFar();
+        stopMeasurement();
+        for (const QString &line : e.traceLines) audioTrace(line, LogLevelWarning);
+        const QList<ItemSession::RowResult> rows =
+            MicrophoneSpeakerCheck::rowsHeardSoFar(e.leftPassed, e.rightPassed, rowStatuses());
+        QStringList unheard;
+        for (const ItemSession::RowResult &r : rows)
+            if (r.verdict == ItemVerdict::NotAvailable) unheard << r.logName;
+        if (unheard.size() == rows.size()) {
+            m_steps.notHeardInTime();
+            return;
+        }
+        if (!unheard.isEmpty()) m_steps.traceNotHeardInTime(unheard.join(QStringLiteral(", ")));
+        session().concludeRows(rows);
+        return;
+    }
     stopMeasurement();
     session().concludeRows(MicrophoneSpeakerCheck::timeOutRows());
 }

@@ -36,6 +36,7 @@ private:
     void startTones();
     void stopMeasurement();
     void runFinished(const ToneRun::Evaluation &e);
+    static QMap<QString, int> rowStatuses();
     void timeOut();
 
     ToneRunner m_runner;

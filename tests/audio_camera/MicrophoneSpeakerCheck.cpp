@@ -27,6 +27,14 @@ QList<ItemSession::RowResult> rowResults(bool leftPassed, bool rightPassed, cons
     return out;
 }
 
+QList<ItemSession::RowResult> rowsHeardSoFar(bool leftPassed, bool rightPassed, const QMap<QString, int> &rows)
+{
+    QList<ItemSession::RowResult> out = rowResults(leftPassed, rightPassed, rows);
+    for (ItemSession::RowResult &r : out)
+        if (r.verdict == ItemVerdict::Fail) r.verdict = ItemVerdict::NotAvailable;
+    return out;
+}
+
 namespace {
 const QStringList &groupKeys()
 {

@@ -15,6 +15,9 @@ inline const QString RightSpeaker = QStringLiteral("RightSpeaker");
 // channel; passing rows first (LeftSpeaker, RightSpeaker, Microphone, a row
 // already passed left alone), then the failing ones in the same order.
 QList<ItemSession::RowResult> rowResults(bool leftPassed, bool rightPassed, const QMap<QString, int> &rows);
+// At a time-out with tones still to be heard: a row that passes on what was
+// heard passes (as rowResults), a row that does not is not available.
+QList<ItemSession::RowResult> rowsHeardSoFar(bool leftPassed, bool rightPassed, const QMap<QString, int> &rows);
 // The untested-row scan: from row `from` on, while below the list's length
 // minus 2, the first row that reads -1 and whose key is none of `passOver`;
 // -1 when there is none.

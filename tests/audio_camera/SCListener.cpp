@@ -40,6 +40,7 @@ void SCListener::stop()
 }
 
 bool SCListener::isListening() const { return m_queue && m_queue->isRunning(); }
+bool SCListener::captureLost() const { return m_queue && m_queue->lost(); }
 
 float SCListener::averagePower() const { return isListening() ? m_queue->level().average : 0.0f; }
 float SCListener::peakPower() const { return isListening() ? m_queue->level().peak : 0.0f; }

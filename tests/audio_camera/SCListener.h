@@ -27,6 +27,8 @@ public:
     // maybe another page's, starts from nothing.
     void stop();
     bool isListening() const;
+    // The capture ended by itself without sound to be had (AudioCaptureQueue::lost).
+    bool captureLost() const;
 
     float averagePower() const;
     float peakPower() const;

@@ -39,6 +39,18 @@ void ToneItemSteps::soundLost()
     if (m_page->testing()) notAvailable(QStringLiteral("the sound server cannot be reached any more"));
 }
 
+void ToneItemSteps::notHeardInTime()
+{
+    if (m_page->testing()) notAvailable(notHeardWhy());
+}
+
+void ToneItemSteps::traceNotHeardInTime(const QString &rows)
+{
+    audioTrace(QStringLiteral("%1 not available: %2").arg(rows, notHeardWhy()), LogLevelError);
+}
+
+QString ToneItemSteps::notHeardWhy() { return QStringLiteral("the sound server held the tones up past the time-out"); }
+
 void ToneItemSteps::notAvailable(const QString &why)
 {
     audioTrace(QStringLiteral("%1 not available: %2").arg(m_page->logName(), why), LogLevelError);

@@ -23,9 +23,14 @@ public:
     void startTones(bool volumeSet, std::function<void()> startTones);
     // A tone could not be played: the item is not available.
     void soundLost();
+    // The countdown ended on a run whose tones the sound server held up: what
+    // was not heard to pass is not available, never failed.
+    void notHeardInTime();
+    void traceNotHeardInTime(const QString &rows);
 
 private:
     void notAvailable(const QString &why);
+    static QString notHeardWhy();
 
     ItemPage *m_page;
     quint64 m_starts = 0;

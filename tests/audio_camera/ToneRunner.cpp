@@ -21,6 +21,7 @@ void ToneRunner::start()
     // The pages have six labels per channel: six tones at most.
     m_run = ToneRun(d.TestTonesKey.mid(0, 6), m_rules);
     m_folder = d.testTonesParentDirectory;
+    m_heldUp = false;
     SCListener::sharedListener().listen();
     m_run.begin();
     m_poller->start([this] { getFrequency(); });
@@ -35,10 +36,23 @@ void ToneRunner::stop()
     m_run.abandon();
 }
 
+ToneRun::Evaluation ToneRunner::judgeSoFar()
+{
+    m_poller->stop();
+    m_player.reset();
+    SCListener::sharedListener().stop();
+    return m_run.evaluate();
+}
+
 void ToneRunner::getFrequency()
 {
     if (!m_run.running()) return;
     SCListener &l = SCListener::sharedListener();
+    // Without a capture the tones prove nothing: the run ends as sound that failed.
+    if (l.captureLost()) {
+        toneFailed();
+        return;
+    }
     const float f = l.frequency();
     const float p = l.peakPower();
     m_run.setDropReadings(m_guard && !m_guard());
@@ -60,6 +74,7 @@ void ToneRunner::playCurrent()
 void ToneRunner::toneEnded()
 {
     if (!m_run.running()) return;
+    if (m_player && m_player->heldUp()) m_heldUp = true;
     const int label = m_run.labelIndex();
     const int tone = m_run.fileNumber();
     const float channel = m_run.channel();

@@ -30,6 +30,14 @@ public:
     // One poller step.
     void getFrequency();
 
+    // The run is under way and the sound system has held one of its tones up
+    // (a server that stalls plays the run slower than the countdown runs).
+    bool heldUp() const { return m_run.running() && (m_heldUp || (m_player && m_player->heldUp())); }
+    // Ends the run where it is (capture, poller and tone stop) and judges what
+    // was heard so far: a channel that passed has its proof; one that did not
+    // may yet have had its tones to come.
+    ToneRun::Evaluation judgeSoFar();
+
 signals:
     void toneStarted(int label);
     // A tone played out: its label and index, its channel and its peak input level.
@@ -50,4 +58,5 @@ private:
     std::unique_ptr<TickSource> m_poller;
     std::unique_ptr<AudioPlayback> m_player;
     std::function<bool()> m_guard;
+    bool m_heldUp = false;   // a tone of this run was held up
 };
