@@ -147,6 +147,13 @@ protected:
     // back (recycle page) marker.
     void replacedThenMovedByHistory(bool login, const QString &hist);
 
+    // The partner's page makes an entry in its session history (its server
+    // now redirects it to one marker, 0 start, 1 back, 2 end, or a pushState
+    // entry at that marker or at the partner's redirect route to it) and goes
+    // on; a document that is not the one showing that entry then moves back
+    // onto it: every one refused.
+    void historyMovesNeverAct(int markerIndex);
+
     // A marker and the page it belongs to (the login page's, else the recycle page's).
     struct Marker {
         const char *name;
@@ -448,6 +455,43 @@ TEST_F(WebPages, ALoginPageThatMovesOnAtOnceLoads)
             [&] { return page.webPane()->page() && page.webPane()->page()->url().path() == "/quarrow/login2"; }, 60000))
             << round;
         EXPECT_EQ(s_standIn->requests("/quarrow/login2").size(), 1) << round;
+    }
+}
+
+// The application's own load of the partner's login address, which the
+// partner's server redirects straight to the start marker: it acts, every
+// round (the first of them in the warm-up's page, as at launch).
+TEST_F(WebPages, TheApplicationsOwnLoadRedirectedToTheStartMarkerAlwaysActs)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        s_standIn->reset();
+        AppDelegate::shared().QuarrowAccessToken.clear();
+        const QString access = QStringLiteral("OWN%1").arg(round);
+        s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                           {"status", 302},
+                           {"headers", QJsonObject{{"Location", base()
+                                                                    + "quarrow/api/recycle/start?action=start_exam"
+                                                                      "&access_token="
+                                                                    + access + "&refresh_token=R"}}},
+                           {"raw", ""}});
+        if (round % 2 == 0) CorvaneWebPage::warmUp();
+        const int before = refusals() + linesWith("never reported");
+        QuarrowLoginViewController login;
+        QSignalSpy segue(&login, &QuarrowLoginViewController::segueToOverviewPage);
+        login.resize(800, 600);
+        login.show();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !segue.isEmpty() || refusals() + linesWith("never reported") > before
+                       || login.webPane()->isShowingFailure();
+            },
+            60000));
+        EXPECT_EQ(segue.size(), 1);
+        EXPECT_EQ(refusals() + linesWith("never reported"), before);
+        EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, access);
+        EXPECT_EQ(s_standIn->requests("/quarrow/api/recycle/login").size(), 1);
+        EXPECT_LE(s_standIn->requests("/quarrow/api/recycle/start").size(), 1);
     }
 }
 
@@ -1385,3 +1429,121 @@ TEST_F(WebPages, TheWarmUpsLoadNeverCountsForTheFirstPage)
         }
     }
 }
+
+// The engine reports a history move with the starter kept in the history
+// entry (the document that made it), not with the document that asked for
+// the move: no history move makes a marker act. The rows: who moves back (a
+// frame of another origin by back() or go(-1), a page of another origin the
+// partner linked to) by what entry (one the partner's server now redirects
+// to the marker, the same made by its script moving on during a load, a
+// pushState entry at the marker, one at the partner's redirect route). A pushState entry cannot lie at the end marker, which is
+// of another origin. Nothing acts, and no marker reaches the server.
+void WebPages::historyMovesNeverAct(int markerIndex)
+{
+    acceptOtherOrigin();
+    completeExam();
+    const Marker markers[] = {
+        {"start", startMarker(), true}, {"back", backMarker(), false}, {"end", endMarker(), false}};
+    const Marker &m = markers[markerIndex];
+    const struct Mover {
+        const char *name;
+        QString script;
+        bool frame;
+    } movers[] = {{"a frame by back()", "history.back();", true},
+                  {"a frame by go(-1)", "history.go(-1);", true},
+                  {"a page of another origin by back()", "history.back();", false}};
+    const struct Entry {
+        const char *name;
+        QString made;   // the partner's own script, once its page shows
+    } entries[] = {
+        {"an entry its server now redirects", "location.href = '/quarrow/h/step';"},
+        // Made by a script moving on during a load: the engine reports the
+        // move back onto it as a redirect, with the entry's starter.
+        {"an entry its script moved on to, which its server now redirects", "location.href = '/quarrow/h/moving';"},
+        {"a pushState entry at the marker", "history.pushState(null, '', '" + m.address + "');"},
+        {"a pushState entry at its redirect route",
+         "history.pushState(null, '', '" + throughPartnersRedirect(m.address) + "');"},
+    };
+    for (const Mover &mover : movers) {
+        for (const Entry &entry : entries) {
+            if (m.address.startsWith("quarrow:") && QString(entry.name) == "a pushState entry at the marker") continue;
+            SCOPED_TRACE(std::string(m.name) + ", " + mover.name + ", " + entry.name);
+            s_standIn->reset();
+            posted.clear();
+            quits.clear();
+            Sim::desktop().openedUrls.clear();
+            AppDelegate::shared().QuarrowAccessToken.clear();
+            const QString first = base() + "quarrow/h/first";
+            s_standIn->script({{"path", "/quarrow/h/first"},
+                               {"content_type", "text/html"},
+                               {"raw", "<title>First</title><p>Partner</p>"}});
+            s_standIn->script({{"path", "/quarrow/h/moving"},
+                               {"content_type", "text/html"},
+                               {"raw", "<script>location.replace('/quarrow/h/step');</script>"}});
+            s_standIn->script({{"path", "/quarrow/h/step"},
+                               {"times", 1},
+                               {"content_type", "text/html"},
+                               {"raw", "<title>Step</title><p>Partner</p>"}});
+            s_standIn->script({{"path", "/quarrow/h/step"},
+                               {"status", 302},
+                               {"headers", QJsonObject{{"Location", m.address}}},
+                               {"raw", ""}});
+            const QString goesBack = "<title>Back</title><p>Elsewhere</p><script>addEventListener('load', function () {"
+                                     " setTimeout(function () { "
+                                     + mover.script + " }, 0); });</script>";
+            s_standIn->script({{"path", "/elsewhere/h/back"}, {"content_type", "text/html"}, {"raw", goesBack}});
+            s_standIn->script({{"path", "/quarrow/h/second"},
+                               {"content_type", "text/html"},
+                               {"raw", "<title>Second</title><p>Partner</p><iframe src='" + otherOrigin()
+                                           + "elsewhere/h/back'></iframe>"}});
+            std::unique_ptr<QuarrowLoginViewController> login;
+            std::unique_ptr<QuarrowRecycleWebViewController> recycle;
+            std::unique_ptr<QSignalSpy> segue;
+            WebPane *pane = nullptr;
+            if (m.login) {
+                s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                                   {"status", 302},
+                                   {"times", 1},
+                                   {"headers", QJsonObject{{"Location", first}}},
+                                   {"raw", ""}});
+                login = std::make_unique<QuarrowLoginViewController>();
+                segue = std::make_unique<QSignalSpy>(login.get(), &QuarrowLoginViewController::segueToOverviewPage);
+                login->resize(800, 600);
+                login->show();
+                pane = login->webPane();
+            } else {
+                s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
+                                   {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", first}}}});
+                recycle = std::make_unique<QuarrowRecycleWebViewController>();
+                recycle->resize(800, 600);
+                recycle->show();
+                pane = recycle->webPane();
+            }
+            // The partner's own moves, each once the page before it shows.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 60000));
+            ASSERT_TRUE(waitTitle(pane, "First", 60000));
+            pane->page()->runJavaScript(entry.made);
+            if (QString(entry.name).startsWith("an entry")) ASSERT_TRUE(waitTitle(pane, "Step", 60000));
+            const int before = linesWith("history move refused");
+            const QString next = mover.frame ? "/quarrow/h/second" : otherOrigin() + "elsewhere/h/back";
+            pane->page()->runJavaScript("location.href = '" + next + "';");
+            const auto acted = [&] {
+                return (segue && !segue->isEmpty()) || postsOf(posted, "RecycleComplete") > 0 || !quits.isEmpty();
+            };
+            // On the wait's end a refusal or an act has come (the bound only guards against a hang).
+            EXPECT_TRUE(QTest::qWaitFor([&] { return linesWith("history move refused") > before || acted(); }, 60000))
+                << "neither refused nor acted";
+            EXPECT_FALSE(acted());
+            EXPECT_EQ(linesWith("history move refused"), before + 1);
+            EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
+            EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
+            EXPECT_EQ(s_standIn->requests("/elsewhere/h/back").size(), 1);
+            EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a marker is never on the wire";
+            EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a marker is never on the wire";
+        }
+    }
+}
+
+TEST_F(WebPages, NoHistoryMoveMakesTheStartMarkerAct) { historyMovesNeverAct(0); }
+TEST_F(WebPages, NoHistoryMoveMakesTheBackMarkerAct) { historyMovesNeverAct(1); }
+TEST_F(WebPages, NoHistoryMoveMakesTheEndMarkerAct) { historyMovesNeverAct(2); }
