@@ -445,15 +445,19 @@ TEST_F(WebPages, ALoginPageThatMovesOnAtOnceLoads)
                            {"content_type", "text/html"},
                            {"raw", "<script>location.replace('/quarrow/login2');</script>"}});
         QuarrowLoginViewController page;
+        QSignalSpy failed(page.webPane(), &WebPane::firstLoadFailed);
         page.resize(800, 600);
         page.show();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return page.webPane()->isWebShown() || page.webPane()->isShowingFailure(); }, 60000))
-            << round;
-        EXPECT_FALSE(page.webPane()->isShowingFailure()) << "round " << round;
+        // The page it moved on to shows; the one it left never failed meanwhile.
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return page.webPane()->page() && page.webPane()->page()->url().path() == "/quarrow/login2"; }, 60000))
+            [&] {
+                return !failed.isEmpty()
+                       || (page.webPane()->isWebShown() && page.webPane()->page()->url().path() == "/quarrow/login2");
+            },
+            60000))
             << round;
+        EXPECT_TRUE(failed.isEmpty()) << "round " << round;
+        EXPECT_FALSE(page.webPane()->isShowingFailure()) << "round " << round;
         EXPECT_EQ(s_standIn->requests("/quarrow/login2").size(), 1) << round;
     }
 }
@@ -586,7 +590,7 @@ TEST_F(WebPages, ScriptOutputIsBoundedAndAFailedPageStops)
 
 TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
 {
-    // A closed connection and an empty page alike.
+    // A closed connection (the engine's word) and an empty page (its time-out) alike.
     for (const QJsonObject &rule :
          {QJsonObject{{"path", "/quarrow/api/recycle/login"}, {"close", true}},
           QJsonObject{{"path", "/quarrow/api/recycle/login"}, {"content_type", "text/html"}, {"empty", true}}}) {
@@ -595,7 +599,7 @@ TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
         QuarrowLoginViewController page;
         page.resize(800, 600);
         page.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 60000))
             << qPrintable(QJsonDocument(rule).toJson(QJsonDocument::Compact));
         EXPECT_FALSE(page.webPane()->isWebShown());
         EXPECT_FALSE(page.webPane()->isSpinning());
@@ -1413,18 +1417,26 @@ TEST_F(WebPages, TheWarmUpsLoadNeverCountsForTheFirstPage)
             CorvaneWebPage::warmUp();
             QTest::qWait(round * 15);
             QuarrowLoginViewController page;
+            QSignalSpy failed(page.webPane(), &WebPane::firstLoadFailed);
             page.resize(800, 600);
             page.show();
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return page.webPane()->isWebShown() || page.webPane()->isShowingFailure(); }, 60000));
             if (movesOn) {
-                EXPECT_FALSE(page.webPane()->isShowingFailure());
+                // The page it moved on to shows; the one it left never failed meanwhile.
                 ASSERT_TRUE(QTest::qWaitFor(
-                    [&] { return page.webPane()->page() && page.webPane()->page()->url().path() == "/quarrow/login2"; },
+                    [&] {
+                        return !failed.isEmpty()
+                               || (page.webPane()->isWebShown()
+                                   && page.webPane()->page()->url().path() == "/quarrow/login2");
+                    },
                     60000));
+                EXPECT_TRUE(failed.isEmpty());
+                EXPECT_FALSE(page.webPane()->isShowingFailure());
             } else {
-                EXPECT_TRUE(page.webPane()->isShowingFailure());
+                // Its body may show before the engine's word on the load; that word fails it.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 60000));
                 EXPECT_TRUE(page.webPane()->retryButton()->isVisible());
+                EXPECT_FALSE(page.webPane()->isWebShown());
+                EXPECT_EQ(failed.size(), 1);
             }
         }
     }

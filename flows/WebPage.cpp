@@ -745,8 +745,10 @@ void WebPane::probeDocument()
             const QString state = answer.toString();
             if (state == QLatin1String("ready")) pane->firstLoadEnded(true);
             else if (state == QLatin1String("error")) pane->firstLoadEnded(false);
-            // An empty document about to be replaced is no failure yet.
-            else if (state == QLatin1String("empty") && !page->navigating()) pane->firstLoadEnded(false);
+            // An empty document is no verdict: a navigation may still replace
+            // it (a page moving on by script, which the engine may tell of
+            // only later, or never as loading once it took over the warm-up's
+            // page). The engine's word or the time-out decides.
         });
 }
 

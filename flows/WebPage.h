@@ -18,7 +18,8 @@
 //
 // WebPane is the page's place in a window: a busy indicator until the first
 // document has arrived, then the view (its images may still be loading); a
-// message with Retry when that document fails, is empty or takes too long.
+// message with Retry when the engine fails that load or it takes too long
+// (an empty document waits: a navigation may still replace it).
 //
 // The view itself lives in a frameless window of its own, laid exactly over
 // the pane's view area while the pane is on screen and following it. A web
@@ -100,9 +101,6 @@ public:
     }
     // Loads url as the application's own load (no document starts it).
     void loadFromApplication(const QUrl &url);
-    // Whether the engine still loads something in the page: the document
-    // shown may be about to go (a page moving on by script at once).
-    bool navigating() const { return isLoading(); }
     // The application's own move in the page's history (Back, Forward, Reload).
     void moveFromApplication(WebAction action);
     // Whether the engine's history record shows the main frame going to an
