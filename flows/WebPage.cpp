@@ -244,9 +244,17 @@ CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile()
     // the request's report), which would end its chain too early.
     connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &) { noteCommits(); });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        // The blank load cannot fail but cut short by the next load. The
+        // engine may tell of the next load's end under the address its
+        // loading began at: an end there with any other failure (an HTTP
+        // error, an error page) is the next load's, never the warm-up's.
+        constexpr int Aborted = -3;
+        const bool failed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+                            && (info.isErrorPage() || info.errorCode() != Aborted
+                                || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain);
         if (m_warmUpLoad && info.url() == QUrl(QStringLiteral("about:blank"))) {
             if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) m_warmUpLoad = false;
-            return;
+            if (!failed) return;
         }
         emit loadChanged(info);
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
