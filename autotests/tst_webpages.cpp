@@ -1446,10 +1446,12 @@ TEST_F(WebPages, TheWarmUpsLoadNeverCountsForTheFirstPage)
 // entry (the document that made it), not with the document that asked for
 // the move: no history move makes a marker act. The rows: who moves back (a
 // frame of another origin by back() or go(-1), a page of another origin the
-// partner linked to) by what entry (one the partner's server now redirects
+// partner linked to, and the partner's own next page, refused as well: the
+// price of the rule) by what entry (one the partner's server now redirects
 // to the marker, the same made by its script moving on during a load, a
-// pushState entry at the marker, one at the partner's redirect route). A pushState entry cannot lie at the end marker, which is
-// of another origin. Nothing acts, and no marker reaches the server.
+// pushState entry at the marker, one at the partner's redirect route). A
+// pushState entry cannot lie at the end marker, which is of another origin.
+// Nothing acts, and no marker reaches the server.
 void WebPages::historyMovesNeverAct(int markerIndex)
 {
     acceptOtherOrigin();
@@ -1457,13 +1459,18 @@ void WebPages::historyMovesNeverAct(int markerIndex)
     const Marker markers[] = {
         {"start", startMarker(), true}, {"back", backMarker(), false}, {"end", endMarker(), false}};
     const Marker &m = markers[markerIndex];
+    // Where the document that moves back lies: a frame of another origin in
+    // the partner's next page, the next top page (of another origin, or the
+    // partner's own: the price of the rule, that move is refused too).
+    enum Where { Frame, OtherTop, OwnTop };
     const struct Mover {
         const char *name;
         QString script;
-        bool frame;
-    } movers[] = {{"a frame by back()", "history.back();", true},
-                  {"a frame by go(-1)", "history.go(-1);", true},
-                  {"a page of another origin by back()", "history.back();", false}};
+        Where where;
+    } movers[] = {{"a frame by back()", "history.back();", Frame},
+                  {"a frame by go(-1)", "history.go(-1);", Frame},
+                  {"a page of another origin by back()", "history.back();", OtherTop},
+                  {"the partner's own next page by back()", "history.back();", OwnTop}};
     const struct Entry {
         const char *name;
         QString made;   // the partner's own script, once its page shows
@@ -1537,7 +1544,10 @@ void WebPages::historyMovesNeverAct(int markerIndex)
             pane->page()->runJavaScript(entry.made);
             if (QString(entry.name).startsWith("an entry")) ASSERT_TRUE(waitTitle(pane, "Step", 60000));
             const int before = linesWith("history move refused");
-            const QString next = mover.frame ? "/quarrow/h/second" : otherOrigin() + "elsewhere/h/back";
+            s_standIn->script({{"path", "/quarrow/h/back"}, {"content_type", "text/html"}, {"raw", goesBack}});
+            const QString next = mover.where == Frame      ? "/quarrow/h/second"
+                                 : mover.where == OtherTop ? otherOrigin() + "elsewhere/h/back"
+                                                           : base() + "quarrow/h/back";
             pane->page()->runJavaScript("location.href = '" + next + "';");
             const auto acted = [&] {
                 return (segue && !segue->isEmpty()) || postsOf(posted, "RecycleComplete") > 0 || !quits.isEmpty();
@@ -1549,7 +1559,7 @@ void WebPages::historyMovesNeverAct(int markerIndex)
             EXPECT_EQ(linesWith("history move refused"), before + 1);
             EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
             EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
-            EXPECT_EQ(s_standIn->requests("/elsewhere/h/back").size(), 1);
+            EXPECT_EQ(s_standIn->requests(mover.where == OwnTop ? "/quarrow/h/back" : "/elsewhere/h/back").size(), 1);
             EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a marker is never on the wire";
             EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a marker is never on the wire";
         }
