@@ -435,30 +435,36 @@ TEST_F(WebPages, AMarkerAddressNeverReachesTheServer)
 }
 
 // The engine's signals for a navigation that another replaced come in either
-// order: a page moving on by script at once still loads, every time.
+// order: a page moving on by script at once still loads, every time. On a
+// slow machine the script's move may come well after its empty document
+// ended loading (here: a script that waits, as such a machine would).
 TEST_F(WebPages, ALoginPageThatMovesOnAtOnceLoads)
 {
-    for (int round = 0; round < 10; ++round) {
-        s_standIn->reset();
-        s_standIn->script({{"path", "/quarrow/api/recycle/login"},
-                           {"times", 1},
-                           {"content_type", "text/html"},
-                           {"raw", "<script>location.replace('/quarrow/login2');</script>"}});
-        QuarrowLoginViewController page;
-        QSignalSpy failed(page.webPane(), &WebPane::firstLoadFailed);
-        page.resize(800, 600);
-        page.show();
-        // The page it moved on to shows; the one it left never failed meanwhile.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !failed.isEmpty()
-                       || (page.webPane()->isWebShown() && page.webPane()->page()->url().path() == "/quarrow/login2");
-            },
-            60000))
-            << round;
-        EXPECT_TRUE(failed.isEmpty()) << "round " << round;
-        EXPECT_FALSE(page.webPane()->isShowingFailure()) << "round " << round;
-        EXPECT_EQ(s_standIn->requests("/quarrow/login2").size(), 1) << round;
+    for (const char *moves : {"location.replace('/quarrow/login2');",
+                              "setTimeout(function () { location.replace('/quarrow/login2'); }, 400);"}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(std::string(moves) + " round " + std::to_string(round));
+            s_standIn->reset();
+            s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                               {"times", 1},
+                               {"content_type", "text/html"},
+                               {"raw", QStringLiteral("<script>%1</script>").arg(moves)}});
+            QuarrowLoginViewController page;
+            QSignalSpy failed(page.webPane(), &WebPane::firstLoadFailed);
+            page.resize(800, 600);
+            page.show();
+            // The page it moved on to shows; the one it left never failed meanwhile.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !failed.isEmpty()
+                           || (page.webPane()->isWebShown()
+                               && page.webPane()->page()->url().path() == "/quarrow/login2");
+                },
+                60000));
+            EXPECT_TRUE(failed.isEmpty());
+            EXPECT_FALSE(page.webPane()->isShowingFailure());
+            EXPECT_EQ(s_standIn->requests("/quarrow/login2").size(), 1);
+        }
     }
 }
 
