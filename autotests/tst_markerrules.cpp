@@ -6,7 +6,8 @@
 // A verdict by its name in a failure message.
 void PrintTo(MarkerRules::Verdict v, std::ostream *os)
 {
-    static const char *const names[] = {"Load", "Act", "RefusedHop", "RefusedInitiator", "Stopped", "AtItsRequest"};
+    static const char *const names[] = {"Load",           "Act",     "RefusedHop",  "RefusedInitiator",
+                                        "RefusedHistory", "Stopped", "AtItsRequest"};
     *os << names[int(v)];
 }
 
@@ -24,15 +25,18 @@ const QUrl kPartnerRedirect("https://partner.test/quarrow/recycle/redirect?to=x"
 const QUrl kOtherRedirect("https://other.test/elsewhere/redirect?to=x");
 
 // The engine's navigation types as its reports name them.
-constexpr int Link = 0, Typed = 1, Moved = 6;   // Moved: a redirect, or a page moving on during a load
+constexpr int Link = MarkerRules::Link, Typed = MarkerRules::Typed, History = MarkerRules::BackForward,
+              Reload = MarkerRules::Reload, Other = MarkerRules::Other,
+              Moved = MarkerRules::Redirect;   // Moved: a redirect, or a page moving on during a load
 
 // One report of the engine, in the order it came.
 struct Step {
-    enum Kind { Load, Shown, Ended, Request, Redirect } kind;
+    enum Kind { Load, Move, Shown, Ended, Request, Redirect } kind;
     QUrl url;
     QUrl initiator = {};
     bool marker = false;
     int type = Link;
+    bool historyMove = false;   // the engine's history record shows a move to an entry it holds
 };
 Step load(const QUrl &u) { return {Step::Load, u}; }
 Step shown(const QUrl &u) { return {Step::Shown, u}; }
@@ -44,6 +48,13 @@ Step request(const QUrl &u, const QUrl &by, bool marker = false, int type = Link
 // The application's load (no document, reported as typed) and each address its redirects lead to.
 Step appRequest(const QUrl &u, bool marker = false) { return {Step::Request, u, {}, marker, Typed}; }
 Step redirect(const QUrl &u) { return {Step::Redirect, u, {}, true}; }
+// A history move onto an entry a script or refresh made: reported as a redirect, the record shows the move.
+Step movedBack(const QUrl &u, const QUrl &by, bool marker = false)
+{
+    return {Step::Request, u, by, marker, Moved, true};
+}
+// The application's own history move to the entry at u.
+Step appMove(const QUrl &u, int type) { return {Step::Move, u, {}, false, type}; }
 
 V run(const std::vector<Step> &steps)
 {
@@ -52,9 +63,12 @@ V run(const std::vector<Step> &steps)
     for (const Step &s : steps) {
         switch (s.kind) {
         case Step::Load: rules.applicationLoad(s.url); break;
+        case Step::Move: rules.applicationHistoryMove(s.url, MarkerRules::Type(s.type)); break;
         case Step::Shown: rules.documentShown(s.url); break;
         case Step::Ended: rules.loadEnded(s.url); break;
-        case Step::Request: last = rules.request({s.url, s.initiator, s.type, s.type == Typed}, s.marker); break;
+        case Step::Request:
+            last = rules.request({s.url, s.initiator, s.type, s.type == Typed, s.historyMove}, s.marker);
+            break;
         case Step::Redirect:
             // The navigation check may refuse, never act: a marker acts on its own report only.
             last = rules.redirect(s.url, s.marker);
@@ -182,6 +196,43 @@ TEST(MarkerRules, WhoStartedANavigationDecidesItsMarker)
         {"another document's marker named a redirect while the partner's chain is under way, at its request",
          partnerPageShown({request(kPartnerRedirect, kPartnerOrigin), request(kBack, kOther, true)}),
          V::RefusedInitiator},
+        // A move in the session history names whoever made the entry, not
+        // who asked for the move: it never acts, whatever its starter.
+        {"a history move onto an entry the partner's server now redirects, at the check",
+         partnerPageShown({request(kPage, kPartnerOrigin, false, History), redirect(kBack)}), V::RefusedHistory},
+        {"a history move onto an entry the partner's server now redirects",
+         partnerPageShown(
+             {request(kPage, kPartnerOrigin, false, History), request(kBack, kPartnerOrigin, true, History)}),
+         V::RefusedHistory},
+        {"a history move onto a pushState entry at a marker",
+         partnerPageShown({request(kBack, kPartnerOrigin, true, History)}), V::RefusedHistory},
+        {"a history move onto an entry a script made during a load, at the check",
+         partnerPageShown({movedBack(kPage, kPartnerOrigin), redirect(kEnd)}), V::RefusedHistory},
+        {"a history move onto an entry a script made during a load",
+         partnerPageShown({movedBack(kPage, kPartnerOrigin), movedBack(kEnd, kPartnerOrigin, true)}),
+         V::RefusedHistory},
+        {"a reload onto an entry the partner's server now redirects",
+         partnerPageShown(
+             {request(kPage, kPartnerOrigin, false, Reload), request(kBack, kPartnerOrigin, true, Reload)}),
+         V::RefusedHistory},
+        {"a type that names no asker", partnerPageShown({request(kBack, kPartnerOrigin, true, Other)}),
+         V::RefusedInitiator},
+        // The partner's next new navigation is its own again.
+        {"the partner's own move after a refused history move",
+         partnerPageShown({request(kBack, kPartnerOrigin, true, History), request(kBack, kPartnerOrigin, true)}),
+         V::Act},
+        // The application's own history move is the application's, whatever starter the entry keeps.
+        {"the application's own move back onto an entry the partner's server now redirects",
+         partnerPageShown({appMove(kPage, History), request(kPage, kOther, false, History), redirect(kBack),
+                           request(kBack, kOther, true, History)}),
+         V::Act},
+        {"the application's own reload onto an entry the partner's server now redirects",
+         partnerPageShown({appMove(kPage, Reload), request(kPage, kOther, false, Reload), redirect(kBack),
+                           request(kBack, kOther, true, Reload)}),
+         V::Act},
+        {"a history move to another address than the application asked for",
+         partnerPageShown({appMove(kLogin, History), request(kPage, kPartnerOrigin, false, History), redirect(kBack)}),
+         V::RefusedHistory},
         {"not a marker", partnerPageShown({request(kPage, kOther)}), V::Load},
     };
     for (const Case &c : cases) EXPECT_EQ(run(c.steps), c.verdict) << c.name;

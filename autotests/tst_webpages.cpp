@@ -147,6 +147,13 @@ protected:
     // back (recycle page) marker.
     void replacedThenMovedByHistory(bool login, const QString &hist);
 
+    // The partner's page makes an entry in its session history (its server
+    // now redirects it to one marker, 0 start, 1 back, 2 end, or a pushState
+    // entry at that marker or at the partner's redirect route to it) and goes
+    // on; a document that is not the one showing that entry then moves back
+    // onto it: every one refused.
+    void historyMovesNeverAct(int markerIndex);
+
     // A marker and the page it belongs to (the login page's, else the recycle page's).
     struct Marker {
         const char *name;
@@ -428,26 +435,73 @@ TEST_F(WebPages, AMarkerAddressNeverReachesTheServer)
 }
 
 // The engine's signals for a navigation that another replaced come in either
-// order: a page moving on by script at once still loads, every time.
+// order: a page moving on by script at once still loads, every time. On a
+// slow machine the script's move may come well after its empty document
+// ended loading (here: a script that waits, as such a machine would).
 TEST_F(WebPages, ALoginPageThatMovesOnAtOnceLoads)
 {
-    for (int round = 0; round < 10; ++round) {
+    for (const char *moves : {"location.replace('/quarrow/login2');",
+                              "setTimeout(function () { location.replace('/quarrow/login2'); }, 400);"}) {
+        for (int round = 0; round < 10; ++round) {
+            SCOPED_TRACE(std::string(moves) + " round " + std::to_string(round));
+            s_standIn->reset();
+            s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                               {"times", 1},
+                               {"content_type", "text/html"},
+                               {"raw", QStringLiteral("<script>%1</script>").arg(moves)}});
+            QuarrowLoginViewController page;
+            QSignalSpy failed(page.webPane(), &WebPane::firstLoadFailed);
+            page.resize(800, 600);
+            page.show();
+            // The page it moved on to shows; the one it left never failed meanwhile.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !failed.isEmpty()
+                           || (page.webPane()->isWebShown()
+                               && page.webPane()->page()->url().path() == "/quarrow/login2");
+                },
+                60000));
+            EXPECT_TRUE(failed.isEmpty());
+            EXPECT_FALSE(page.webPane()->isShowingFailure());
+            EXPECT_EQ(s_standIn->requests("/quarrow/login2").size(), 1);
+        }
+    }
+}
+
+// The application's own load of the partner's login address, which the
+// partner's server redirects straight to the start marker: it acts, every
+// round (the first of them in the warm-up's page, as at launch).
+TEST_F(WebPages, TheApplicationsOwnLoadRedirectedToTheStartMarkerAlwaysActs)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
         s_standIn->reset();
+        AppDelegate::shared().QuarrowAccessToken.clear();
+        const QString access = QStringLiteral("OWN%1").arg(round);
         s_standIn->script({{"path", "/quarrow/api/recycle/login"},
-                           {"times", 1},
-                           {"content_type", "text/html"},
-                           {"raw", "<script>location.replace('/quarrow/login2');</script>"}});
-        QuarrowLoginViewController page;
-        page.resize(800, 600);
-        page.show();
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return page.webPane()->isWebShown() || page.webPane()->isShowingFailure(); }, 60000))
-            << round;
-        EXPECT_FALSE(page.webPane()->isShowingFailure()) << "round " << round;
+                           {"status", 302},
+                           {"headers", QJsonObject{{"Location", base()
+                                                                    + "quarrow/api/recycle/start?action=start_exam"
+                                                                      "&access_token="
+                                                                    + access + "&refresh_token=R"}}},
+                           {"raw", ""}});
+        if (round % 2 == 0) CorvaneWebPage::warmUp();
+        const int before = refusals() + linesWith("never reported");
+        QuarrowLoginViewController login;
+        QSignalSpy segue(&login, &QuarrowLoginViewController::segueToOverviewPage);
+        login.resize(800, 600);
+        login.show();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return page.webPane()->page() && page.webPane()->page()->url().path() == "/quarrow/login2"; }, 60000))
-            << round;
-        EXPECT_EQ(s_standIn->requests("/quarrow/login2").size(), 1) << round;
+            [&] {
+                return !segue.isEmpty() || refusals() + linesWith("never reported") > before
+                       || login.webPane()->isShowingFailure();
+            },
+            60000));
+        EXPECT_EQ(segue.size(), 1);
+        EXPECT_EQ(refusals() + linesWith("never reported"), before);
+        EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, access);
+        EXPECT_EQ(s_standIn->requests("/quarrow/api/recycle/login").size(), 1);
+        EXPECT_LE(s_standIn->requests("/quarrow/api/recycle/start").size(), 1);
     }
 }
 
@@ -542,7 +596,7 @@ TEST_F(WebPages, ScriptOutputIsBoundedAndAFailedPageStops)
 
 TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
 {
-    // A closed connection and an empty page alike.
+    // A closed connection (the engine's word) and an empty page (its time-out) alike.
     for (const QJsonObject &rule :
          {QJsonObject{{"path", "/quarrow/api/recycle/login"}, {"close", true}},
           QJsonObject{{"path", "/quarrow/api/recycle/login"}, {"content_type", "text/html"}, {"empty", true}}}) {
@@ -551,7 +605,7 @@ TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
         QuarrowLoginViewController page;
         page.resize(800, 600);
         page.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 60000))
             << qPrintable(QJsonDocument(rule).toJson(QJsonDocument::Compact));
         EXPECT_FALSE(page.webPane()->isWebShown());
         EXPECT_FALSE(page.webPane()->isSpinning());
@@ -1369,19 +1423,155 @@ TEST_F(WebPages, TheWarmUpsLoadNeverCountsForTheFirstPage)
             CorvaneWebPage::warmUp();
             QTest::qWait(round * 15);
             QuarrowLoginViewController page;
+            QSignalSpy failed(page.webPane(), &WebPane::firstLoadFailed);
             page.resize(800, 600);
             page.show();
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return page.webPane()->isWebShown() || page.webPane()->isShowingFailure(); }, 60000));
             if (movesOn) {
-                EXPECT_FALSE(page.webPane()->isShowingFailure());
+                // The page it moved on to shows; the one it left never failed meanwhile.
                 ASSERT_TRUE(QTest::qWaitFor(
-                    [&] { return page.webPane()->page() && page.webPane()->page()->url().path() == "/quarrow/login2"; },
+                    [&] {
+                        return !failed.isEmpty()
+                               || (page.webPane()->isWebShown()
+                                   && page.webPane()->page()->url().path() == "/quarrow/login2");
+                    },
                     60000));
+                EXPECT_TRUE(failed.isEmpty());
+                EXPECT_FALSE(page.webPane()->isShowingFailure());
             } else {
-                EXPECT_TRUE(page.webPane()->isShowingFailure());
+                // Its body may show before the engine's word on the load; that word fails it.
+                ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 60000));
                 EXPECT_TRUE(page.webPane()->retryButton()->isVisible());
+                EXPECT_FALSE(page.webPane()->isWebShown());
+                EXPECT_EQ(failed.size(), 1);
             }
         }
     }
 }
+
+// The engine reports a history move with the starter kept in the history
+// entry (the document that made it), not with the document that asked for
+// the move: no history move makes a marker act. The rows: who moves back (a
+// frame of another origin by back() or go(-1), a page of another origin the
+// partner linked to, and the partner's own next page, refused as well: the
+// price of the rule) by what entry (one the partner's server now redirects
+// to the marker, the same made by its script moving on during a load, a
+// pushState entry at the marker, one at the partner's redirect route). A
+// pushState entry cannot lie at the end marker, which is of another origin.
+// Nothing acts, and no marker reaches the server.
+void WebPages::historyMovesNeverAct(int markerIndex)
+{
+    acceptOtherOrigin();
+    completeExam();
+    const Marker markers[] = {
+        {"start", startMarker(), true}, {"back", backMarker(), false}, {"end", endMarker(), false}};
+    const Marker &m = markers[markerIndex];
+    // Where the document that moves back lies: a frame of another origin in
+    // the partner's next page, the next top page (of another origin, or the
+    // partner's own: the price of the rule, that move is refused too).
+    enum Where { Frame, OtherTop, OwnTop };
+    const struct Mover {
+        const char *name;
+        QString script;
+        Where where;
+    } movers[] = {{"a frame by back()", "history.back();", Frame},
+                  {"a frame by go(-1)", "history.go(-1);", Frame},
+                  {"a page of another origin by back()", "history.back();", OtherTop},
+                  {"the partner's own next page by back()", "history.back();", OwnTop}};
+    const struct Entry {
+        const char *name;
+        QString made;   // the partner's own script, once its page shows
+    } entries[] = {
+        {"an entry its server now redirects", "location.href = '/quarrow/h/step';"},
+        // Made by a script moving on during a load: the engine reports the
+        // move back onto it as a redirect, with the entry's starter.
+        {"an entry its script moved on to, which its server now redirects", "location.href = '/quarrow/h/moving';"},
+        {"a pushState entry at the marker", "history.pushState(null, '', '" + m.address + "');"},
+        {"a pushState entry at its redirect route",
+         "history.pushState(null, '', '" + throughPartnersRedirect(m.address) + "');"},
+    };
+    for (const Mover &mover : movers) {
+        for (const Entry &entry : entries) {
+            if (m.address.startsWith("quarrow:") && QString(entry.name) == "a pushState entry at the marker") continue;
+            SCOPED_TRACE(std::string(m.name) + ", " + mover.name + ", " + entry.name);
+            s_standIn->reset();
+            posted.clear();
+            quits.clear();
+            Sim::desktop().openedUrls.clear();
+            AppDelegate::shared().QuarrowAccessToken.clear();
+            const QString first = base() + "quarrow/h/first";
+            s_standIn->script({{"path", "/quarrow/h/first"},
+                               {"content_type", "text/html"},
+                               {"raw", "<title>First</title><p>Partner</p>"}});
+            s_standIn->script({{"path", "/quarrow/h/moving"},
+                               {"content_type", "text/html"},
+                               {"raw", "<script>location.replace('/quarrow/h/step');</script>"}});
+            s_standIn->script({{"path", "/quarrow/h/step"},
+                               {"times", 1},
+                               {"content_type", "text/html"},
+                               {"raw", "<title>Step</title><p>Partner</p>"}});
+            s_standIn->script({{"path", "/quarrow/h/step"},
+                               {"status", 302},
+                               {"headers", QJsonObject{{"Location", m.address}}},
+                               {"raw", ""}});
+            const QString goesBack = "<title>Back</title><p>Elsewhere</p><script>addEventListener('load', function () {"
+                                     " setTimeout(function () { "
+                                     + mover.script + " }, 0); });</script>";
+            s_standIn->script({{"path", "/elsewhere/h/back"}, {"content_type", "text/html"}, {"raw", goesBack}});
+            s_standIn->script({{"path", "/quarrow/h/second"},
+                               {"content_type", "text/html"},
+                               {"raw", "<title>Second</title><p>Partner</p><iframe src='" + otherOrigin()
+                                           + "elsewhere/h/back'></iframe>"}});
+            std::unique_ptr<QuarrowLoginViewController> login;
+            std::unique_ptr<QuarrowRecycleWebViewController> recycle;
+            std::unique_ptr<QSignalSpy> segue;
+            WebPane *pane = nullptr;
+            if (m.login) {
+                s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                                   {"status", 302},
+                                   {"times", 1},
+                                   {"headers", QJsonObject{{"Location", first}}},
+                                   {"raw", ""}});
+                login = std::make_unique<QuarrowLoginViewController>();
+                segue = std::make_unique<QSignalSpy>(login.get(), &QuarrowLoginViewController::segueToOverviewPage);
+                login->resize(800, 600);
+                login->show();
+                pane = login->webPane();
+            } else {
+                s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
+                                   {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", first}}}});
+                recycle = std::make_unique<QuarrowRecycleWebViewController>();
+                recycle->resize(800, 600);
+                recycle->show();
+                pane = recycle->webPane();
+            }
+            // The partner's own moves, each once the page before it shows.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 60000));
+            ASSERT_TRUE(waitTitle(pane, "First", 60000));
+            pane->page()->runJavaScript(entry.made);
+            if (QString(entry.name).startsWith("an entry")) ASSERT_TRUE(waitTitle(pane, "Step", 60000));
+            const int before = linesWith("history move refused");
+            s_standIn->script({{"path", "/quarrow/h/back"}, {"content_type", "text/html"}, {"raw", goesBack}});
+            const QString next = mover.where == Frame      ? "/quarrow/h/second"
+                                 : mover.where == OtherTop ? otherOrigin() + "elsewhere/h/back"
+                                                           : base() + "quarrow/h/back";
+            pane->page()->runJavaScript("location.href = '" + next + "';");
+            const auto acted = [&] {
+                return (segue && !segue->isEmpty()) || postsOf(posted, "RecycleComplete") > 0 || !quits.isEmpty();
+            };
+            // On the wait's end a refusal or an act has come (the bound only guards against a hang).
+            EXPECT_TRUE(QTest::qWaitFor([&] { return linesWith("history move refused") > before || acted(); }, 60000))
+                << "neither refused nor acted";
+            EXPECT_FALSE(acted());
+            EXPECT_EQ(linesWith("history move refused"), before + 1);
+            EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
+            EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
+            EXPECT_EQ(s_standIn->requests(mover.where == OwnTop ? "/quarrow/h/back" : "/elsewhere/h/back").size(), 1);
+            EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty()) << "a marker is never on the wire";
+            EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a marker is never on the wire";
+        }
+    }
+}
+
+TEST_F(WebPages, NoHistoryMoveMakesTheStartMarkerAct) { historyMovesNeverAct(0); }
+TEST_F(WebPages, NoHistoryMoveMakesTheBackMarkerAct) { historyMovesNeverAct(1); }
+TEST_F(WebPages, NoHistoryMoveMakesTheEndMarkerAct) { historyMovesNeverAct(2); }

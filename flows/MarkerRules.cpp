@@ -22,16 +22,21 @@ MarkerRules::Verdict MarkerRules::request(const Request &r, bool marker)
 {
     // The engine keeps a request's starter and navigation type across its
     // redirects: another of either is a request of its own.
-    const bool application =
-        r.initiator.isEmpty() && r.typed && !m_applicationLoad.isEmpty() && r.url == m_applicationLoad;
+    // The application's own: its typed load (no document), or the history
+    // move it asked for, of exactly that address.
+    const bool application = !m_applicationLoad.isEmpty() && r.url == m_applicationLoad && r.type == m_applicationType
+                             && (r.type == Typed ? r.initiator.isEmpty() && r.typed : !r.typed);
     if (application || m_over || r.initiator != m_initiator || r.type != m_type) {
         m_hops.clear();
         m_initiator = r.initiator;
         m_type = r.type;
         m_byApplication = application;
+        m_history = false;
         m_over = false;
     }
     if (application) m_applicationLoad.clear();
+    // Its starter names whoever made the history entry, not who asked.
+    if (r.historyMove || r.type == BackForward || r.type == Reload) m_history = true;
     m_hops << r.url;
     return decide(marker);
 }
@@ -53,8 +58,11 @@ MarkerRules::Verdict MarkerRules::chainVerdict() const
 {
     for (const QUrl &hop : std::as_const(m_hops))
         if (!partners(hop)) return Verdict::RefusedHop;
-    if (!m_byApplication && !PartnerNavigation::sameOrigin(m_initiator, m_partnerBase))
-        return Verdict::RefusedInitiator;
+    if (m_byApplication) return Verdict::Act;
+    if (m_history) return Verdict::RefusedHistory;
+    // Only a new navigation's report names the document that asked for it.
+    if (m_type != Link && m_type != FormSubmitted && m_type != Redirect) return Verdict::RefusedInitiator;
+    if (!PartnerNavigation::sameOrigin(m_initiator, m_partnerBase)) return Verdict::RefusedInitiator;
     return Verdict::Act;
 }
 

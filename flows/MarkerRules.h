@@ -6,9 +6,18 @@
 // started it and its navigation type, both kept across redirects. It acts
 // when that document is the partner's own, or the request is the
 // application's own load (no document, reported as typed, begun at exactly
-// the address the application loaded), and every address of its chain is the
-// partner's. What the page works out by itself (which chain seems under way,
-// where it ended) may only refuse.
+// the address the application loaded) or history move, and every address of
+// its chain is the partner's. What the page works out by itself (which chain
+// seems under way, where it ended) may only refuse.
+//
+// The engine names the document that asked only for a new navigation: a
+// link, a form, or a script or refresh moving on (reported as a redirect).
+// A move in the session history (back, forward, reload) carries the starter
+// kept in the history entry, the document that made it, whoever asked for
+// the move: reported as back/forward or reload, or as a redirect where a
+// script or refresh made that entry, and then only the engine's history
+// record shows the move (its current entry is not the document shown). Such
+// a chain never acts, whatever its starter says.
 //
 // A chain is the run of main-frame requests that one start led to. A request
 // with another starter or navigation type begins one of its own; so does any
@@ -38,23 +47,41 @@ public:
         Act,   // the marker acts (once: every later one is Stopped)
         RefusedHop,   // an address of another origin led to it
         RefusedInitiator,   // another document, or none, started it
+        RefusedHistory,   // a move in the session history (whose starter names no asker) led to it
         Stopped,   // the page acted already or was stopped: no marker acts
         AtItsRequest,   // not decided here: by the engine's report of its own request
     };
+
+    // The engine's navigation types, numbered as it reports them.
+    enum Type { Link, Typed, FormSubmitted, BackForward, Reload, Other, Redirect };
 
     // The engine's report of one main-frame request.
     struct Request {
         QUrl url;
         QUrl initiator;   // the document that started it; empty when the engine names none
-        int type = 0;   // the engine's navigation type, kept across the request's redirects
+        int type = Link;   // the engine's navigation type, kept across the request's redirects
         bool typed = false;   // reported as typed: a load the application asked for, never a document's
+        // The engine's history record shows the main frame going to an entry
+        // it holds (its current entry is not the document shown).
+        bool historyMove = false;
     };
 
     explicit MarkerRules(const QUrl &partnerBase = {}) : m_partnerBase(partnerBase) {}
     void setPartnerBase(const QUrl &partnerBase) { m_partnerBase = partnerBase; }
 
     // The application loads url in the main frame.
-    void applicationLoad(const QUrl &url) { m_applicationLoad = url; }
+    void applicationLoad(const QUrl &url)
+    {
+        m_applicationLoad = url;
+        m_applicationType = Typed;
+    }
+    // The application moves the main frame in its session history (type
+    // BackForward or Reload) to the entry at url.
+    void applicationHistoryMove(const QUrl &url, Type type)
+    {
+        m_applicationLoad = url;
+        m_applicationType = type;
+    }
     // The engine recorded a document taking the main frame at url (a new
     // one at the same address too): when url is the chain's last address, the
     // chain is over. A change of the fragment alone is no new document.
@@ -86,11 +113,13 @@ private:
     Verdict decide(bool marker);
 
     QUrl m_partnerBase;
-    QUrl m_applicationLoad;   // a load of the application's whose request has not come yet
+    QUrl m_applicationLoad;   // a load (or history move) of the application's whose request has not come yet
+    int m_applicationType = Typed;
     QList<QUrl> m_hops;   // the chain's addresses so far
     QUrl m_initiator;
-    int m_type = 0;
+    int m_type = Link;
     bool m_byApplication = false;
+    bool m_history = false;   // a request of the chain moved in the session history
     bool m_over = true;   // the chain ended: the next request starts another
     bool m_stopped = false;
 };

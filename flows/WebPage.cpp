@@ -23,6 +23,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -64,12 +65,21 @@ public:
         }
         MarkerRules::Request request{info.requestUrl(), info.initiator(), int(info.navigationType()),
                                      info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeTyped};
+        request.historyMove = m_page->movingInHistory();
         if (m_page->markerRequest(request)) info.redirect(CorvaneWebPage::cancelledUrl());
     }
 
 private:
     QPointer<CorvaneWebPage> m_page;
 };
+
+static_assert(int(MarkerRules::BackForward) == QWebEngineUrlRequestInfo::NavigationTypeBackForward
+              && int(MarkerRules::Reload) == QWebEngineUrlRequestInfo::NavigationTypeReload
+              && int(MarkerRules::Redirect) == QWebEngineUrlRequestInfo::NavigationTypeRedirect
+              && int(MarkerRules::Typed) == QWebEngineUrlRequestInfo::NavigationTypeTyped
+              && int(MarkerRules::FormSubmitted) == QWebEngineUrlRequestInfo::NavigationTypeFormSubmitted
+              && int(MarkerRules::Link) == QWebEngineUrlRequestInfo::NavigationTypeLink
+              && int(MarkerRules::Other) == QWebEngineUrlRequestInfo::NavigationTypeOther);
 
 void log(const QString &text, unsigned level) { ZevLogSender::sharedInstance().addLog(text.left(512), level); }
 
@@ -228,15 +238,23 @@ CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile()
     m_interceptor = new MarkerInterceptor(this);
     setUrlRequestInterceptor(m_interceptor);
     livePages() << QPointer<CorvaneWebPage>(this);
-    // The engine's word that a document took the main frame.
-    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
-        noteCommits();
-        m_rules.documentShown(url);
-    });
+    // The engine's word that a document took the main frame is its history
+    // record, not the address shown: for the application's own load that is
+    // the address asked for, shown before any answer came (and maybe after
+    // the request's report), which would end its chain too early.
+    connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &) { noteCommits(); });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
+        // The blank load cannot fail but cut short by the next load. The
+        // engine may tell of the next load's end under the address its
+        // loading began at: an end there with any other failure (an HTTP
+        // error, an error page) is the next load's, never the warm-up's.
+        constexpr int Aborted = -3;
+        const bool failed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+                            && (info.isErrorPage() || info.errorCode() != Aborted
+                                || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain);
         if (m_warmUpLoad && info.url() == QUrl(QStringLiteral("about:blank"))) {
             if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) m_warmUpLoad = false;
-            return;
+            if (!failed) return;
         }
         emit loadChanged(info);
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
@@ -308,6 +326,29 @@ bool CorvaneWebPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
     return true;
 }
 
+bool CorvaneWebPage::movingInHistory() const
+{
+    // While the engine goes to an entry of its history, that entry is its
+    // current one; the engine stamps an entry at each commit, so the document
+    // shown holds the newest stamp.
+    QWebEngineHistory *h = history();
+    const QDateTime current = h->currentItem().lastVisited();
+    const QList<QWebEngineHistoryItem> items = h->items();
+    return std::any_of(items.begin(), items.end(),
+                       [&](const QWebEngineHistoryItem &item) { return item.lastVisited() > current; });
+}
+
+void CorvaneWebPage::moveFromApplication(WebAction action)
+{
+    QWebEngineHistory *h = history();
+    if (action == Reload) m_rules.applicationHistoryMove(h->currentItem().url(), MarkerRules::Reload);
+    else if (action == Back && h->canGoBack())
+        m_rules.applicationHistoryMove(h->backItem().url(), MarkerRules::BackForward);
+    else if (action == Forward && h->canGoForward())
+        m_rules.applicationHistoryMove(h->forwardItem().url(), MarkerRules::BackForward);
+    triggerAction(action);
+}
+
 void CorvaneWebPage::noteCommits()
 {
     // The engine stamps the entry of every document that takes the main
@@ -338,6 +379,9 @@ bool CorvaneWebPage::decideMarker(const QUrl &url, MarkerRules::Verdict verdict)
                 LogLevelWarning);
         break;
     case MarkerRules::Verdict::RefusedInitiator: refuseInitiator(m_rules.initiator()); break;
+    case MarkerRules::Verdict::RefusedHistory:
+        logLine(QStringLiteral("Partner marker reached by a history move refused"), LogLevelWarning);
+        break;
     case MarkerRules::Verdict::Stopped: break;   // after acting, no marker loads either
     case MarkerRules::Verdict::AtItsRequest: return false;
     }
@@ -648,7 +692,7 @@ void WebPane::makeView()
                 if (page != m_page || !m_reloadOnCrash || status == QWebEnginePage::NormalTerminationStatus) return;
                 if (++m_crashReloads > 3) return;
                 Redaction::consoleLog(QStringLiteral("WebContent process crashed; reloading"));
-                page->triggerAction(QWebEnginePage::Reload);
+                page->moveFromApplication(QWebEnginePage::Reload);
             });
     startSpinning();
     // The view draws the page while it loads, beneath the pane's window:
@@ -709,8 +753,10 @@ void WebPane::probeDocument()
             const QString state = answer.toString();
             if (state == QLatin1String("ready")) pane->firstLoadEnded(true);
             else if (state == QLatin1String("error")) pane->firstLoadEnded(false);
-            // An empty document about to be replaced is no failure yet.
-            else if (state == QLatin1String("empty") && !page->navigating()) pane->firstLoadEnded(false);
+            // An empty document is no verdict: a navigation may still replace
+            // it (a page moving on by script, which the engine may tell of
+            // only later, or never as loading once it took over the warm-up's
+            // page). The engine's word or the time-out decides.
         });
 }
 

@@ -10,14 +10,16 @@
 // engine's report of the marker's own request (flows/MarkerRules): only a
 // main-frame request to the partner's origin (or the application's scheme)
 // started by a document of the partner's own origin (or the application's
-// own load), and redirected (if at all) by the partner's origin alone, acts. A marker address is never loaded, and a
+// own load or history move; never another move in the page's history), and
+// redirected (if at all) by the partner's origin alone, acts. A marker address is never loaded, and a
 // refused one is cancelled, so the page that asked stays as it was. Every
 // line a page makes the application log counts against an allowance per
 // document and a bound for the page's whole life.
 //
 // WebPane is the page's place in a window: a busy indicator until the first
 // document has arrived, then the view (its images may still be loading); a
-// message with Retry when that document fails, is empty or takes too long.
+// message with Retry when the engine fails that load or it takes too long
+// (an empty document waits: a navigation may still replace it).
 //
 // The view itself lives in a frameless window of its own, laid exactly over
 // the pane's view area while the pane is on screen and following it. A web
@@ -99,9 +101,11 @@ public:
     }
     // Loads url as the application's own load (no document starts it).
     void loadFromApplication(const QUrl &url);
-    // Whether the engine still loads something in the page: the document
-    // shown may be about to go (a page moving on by script at once).
-    bool navigating() const { return isLoading(); }
+    // The application's own move in the page's history (Back, Forward, Reload).
+    void moveFromApplication(WebAction action);
+    // Whether the engine's history record shows the main frame going to an
+    // entry it holds (a back, forward or reload under way).
+    bool movingInHistory() const;
 
     // The engine's report of a main-frame request, before it goes out: true
     // when it is a marker (then it is never loaded), acting when the rules let it.
