@@ -4,6 +4,8 @@
 // certificates verify only against the extra authority, and pricing replies
 // that cannot be read end with a way on.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <QTest>
 #include <QWebEngineHistory>
+#include <QWebEngineLoadingInfo>
 #include <QPointer>
 #include <QWebEngineView>
 #include "autotests/support/StandInSuite.h"
@@ -55,6 +58,22 @@ int linesWith(const char *text) { return int(ZevLogSender::sharedInstance().queu
 int refusals() { return linesWith("started by another document"); }
 int redirectRefusals() { return linesWith("through a redirect from another origin refused"); }
 QString enc(const QString &text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+// What a pane shows and what reached the server, for a wait that ran out.
+std::string paneState(const WebPane *pane, const StandIn *standIn)
+{
+    QStringList paths;
+    for (const QJsonValue &r : standIn->requests()) paths << r["path"].toString();
+    const QStringList lines = ZevLogSender::sharedInstance().queuedLines();
+    return QString("shown %1, spinning %2, failure '%3', page %4, requests [%5], last log [%6]")
+        .arg(pane->isWebShown())
+        .arg(pane->isSpinning())
+        .arg(pane->isShowingFailure() ? pane->failureText() : QString())
+        .arg(pane->page() ? pane->page()->url().toString().left(200) : QString("none"))
+        .arg(paths.join(", "))
+        .arg(lines.mid(std::max(0, int(lines.size()) - 4)).join(" | ").left(800))
+        .toStdString();
+}
 
 // What a script in the page's own document answers (its address, say).
 QString evaluate(WebPane *pane, const QString &script)
@@ -770,6 +789,53 @@ TEST_F(WebPages, TheFirstPaneTakesOverTheWarmUpPage)
     EXPECT_NE(later.page(), first.page());
 }
 
+// The engine tells of loads that overlap as one, under whichever address it
+// saw last: a load given to the warm-up page while its blank document may
+// still load (at any moment of it) gets the engine's start and end of its own.
+TEST_F(WebPages, ALoadGivenDuringTheWarmUpGetsTheEnginesWordOnItself)
+{
+    s_standIn->script({{"path", "/quarrow/warm/page"}, {"content_type", "text/html"}, {"raw", "<p>Partner</p>"}});
+    s_standIn->script(
+        {{"path", "/quarrow/warm/failing"}, {"status", 500}, {"content_type", "text/html"}, {"raw", "<p>Error</p>"}});
+    for (int round = 0; round < 8; ++round) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(fails ? "500, round " : "200, round ") + std::to_string(round));
+            CorvaneWebPage::warmUp();
+            QTest::qWait(round * 15);
+            std::unique_ptr<CorvaneWebPage> page(CorvaneWebPage::takeWarmPage());
+            ASSERT_NE(page, nullptr);
+            QList<QWebEngineLoadingInfo> seen;
+            QObject::connect(page.get(), &CorvaneWebPage::loadChanged,
+                             [&](const QWebEngineLoadingInfo &info) { seen << info; });
+            const QUrl url(base() + (fails ? "quarrow/warm/failing" : "quarrow/warm/page"));
+            page->loadFromApplication(url);
+            const auto ended = [&] {
+                return std::any_of(seen.begin(), seen.end(), [](const QWebEngineLoadingInfo &i) {
+                    return i.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+                });
+            };
+            ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
+            const auto told = [&] {
+                QStringList lines;
+                for (const QWebEngineLoadingInfo &i : seen)
+                    lines << QString("%1 %2 %3").arg(int(i.status())).arg(i.url().toString()).arg(i.errorCode());
+                return lines.join("; ").toStdString();
+            };
+            ASSERT_EQ(seen.size(), 2) << told();
+            EXPECT_EQ(seen.at(0).status(), QWebEngineLoadingInfo::LoadStartedStatus);
+            EXPECT_EQ(seen.at(0).url(), url);
+            EXPECT_EQ(seen.at(1).url(), url);
+            if (fails) {
+                EXPECT_EQ(seen.at(1).status(), QWebEngineLoadingInfo::LoadFailedStatus);
+                EXPECT_EQ(seen.at(1).errorDomain(), QWebEngineLoadingInfo::HttpStatusCodeDomain);
+                EXPECT_EQ(seen.at(1).errorCode(), 500);
+            } else {
+                EXPECT_EQ(seen.at(1).status(), QWebEngineLoadingInfo::LoadSucceededStatus);
+            }
+        }
+    }
+}
+
 // A page taken off the screen runs nothing more (no request of it reaches the
 // wire) and is gone a moment later.
 TEST_F(WebPages, AClearedPageFallsSilentAndGoes)
@@ -1318,7 +1384,8 @@ bool WebPages::visit(const Marker &m, const QString &address, bool expectAct, bo
     };
     // On the wait's end a refusal or an act has come (the bound only guards against a hang).
     const bool decided = QTest::qWaitFor([&] { return refusals() > before || acted(); }, 60000);
-    EXPECT_TRUE(decided) << "neither refused nor acted";
+    EXPECT_TRUE(decided) << "neither refused nor acted: "
+                         << paneState(login ? login->webPane() : recycle->webPane(), s_standIn);
     const bool didAct = acted();
     EXPECT_EQ(didAct, expectAct);
     if (expectAct) {
@@ -1545,7 +1612,7 @@ void WebPages::historyMovesNeverAct(int markerIndex)
                 pane = recycle->webPane();
             }
             // The partner's own moves, each once the page before it shows.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 60000)) << paneState(pane, s_standIn);
             ASSERT_TRUE(waitTitle(pane, "First", 60000));
             pane->page()->runJavaScript(entry.made);
             if (QString(entry.name).startsWith("an entry")) ASSERT_TRUE(waitTitle(pane, "Step", 60000));

@@ -216,8 +216,21 @@ void CorvaneWebPage::warmUp()
 
 void CorvaneWebPage::loadFromApplication(const QUrl &url)
 {
-    m_rules.applicationLoad(url);
-    load(url);
+    afterWarmUp([this, url] {
+        m_rules.applicationLoad(url);
+        load(url);
+    });
+}
+
+void CorvaneWebPage::loadHtmlFromApplication(const QString &html, const QUrl &baseUrl)
+{
+    afterWarmUp([this, html, baseUrl] { setHtml(html, baseUrl); });
+}
+
+void CorvaneWebPage::afterWarmUp(std::function<void()> load)
+{
+    if (m_warmUpLoad) m_afterWarmUp = std::move(load);   // the latest load only
+    else load();
 }
 
 CorvaneWebPage *CorvaneWebPage::takeWarmPage() { return std::exchange(s_warmPage, nullptr).data(); }
@@ -244,17 +257,14 @@ CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile()
     // the request's report), which would end its chain too early.
     connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &) { noteCommits(); });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        // The blank load cannot fail but cut short by the next load. The
-        // engine may tell of the next load's end under the address its
-        // loading began at: an end there with any other failure (an HTTP
-        // error, an error page) is the next load's, never the warm-up's.
-        constexpr int Aborted = -3;
-        const bool failed = info.status() == QWebEngineLoadingInfo::LoadFailedStatus
-                            && (info.isErrorPage() || info.errorCode() != Aborted
-                                || info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain);
-        if (m_warmUpLoad && info.url() == QUrl(QStringLiteral("about:blank"))) {
-            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) m_warmUpLoad = false;
-            if (!failed) return;
+        // Nothing else loads until the blank load has ended: every report
+        // meanwhile is its own. The engine has closed its record of that load
+        // by the time its end is told here, so the next one gets its own.
+        if (m_warmUpLoad) {
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+            m_warmUpLoad = false;
+            if (const std::function<void()> next = std::exchange(m_afterWarmUp, nullptr)) next();
+            return;
         }
         emit loadChanged(info);
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
@@ -773,7 +783,7 @@ void WebPane::loadHtml(const QString &html, const QUrl &baseUrl)
     m_retryAction = nullptr;
     m_lastLoad = [this, html, baseUrl] { loadHtml(html, baseUrl); };
     makeView();
-    m_view->setHtml(html, baseUrl);
+    m_page->loadHtmlFromApplication(html, baseUrl);
 }
 
 void WebPane::firstLoadEnded(bool ok, const QString &failureKey)

@@ -99,8 +99,13 @@ public:
         m_markers = std::move(markers);
         m_rules.setPartnerBase(m_markers.partnerBase);
     }
-    // Loads url as the application's own load (no document starts it).
+    // Loads url as the application's own load (no document starts it). On
+    // the warm-up's page whose blank load has not ended, it loads once that
+    // ended: the engine tells of loads that overlap as one, under whichever
+    // address it saw last, and the later one may get no word of its own.
     void loadFromApplication(const QUrl &url);
+    // The same for an HTML text whose links resolve against baseUrl.
+    void loadHtmlFromApplication(const QString &html, const QUrl &baseUrl);
     // The application's own move in the page's history (Back, Forward, Reload).
     void moveFromApplication(WebAction action);
     // Whether the engine's history record shows the main frame going to an
@@ -129,8 +134,7 @@ public:
     bool consoleLine(const QString &text);
 
 signals:
-    // loadingChanged of the loads the page was given: the end of the warm-up's
-    // blank load, which may come after the next load started, is no part of it.
+    // loadingChanged of the loads the page was given (the warm-up's blank load is none).
     void loadChanged(const QWebEngineLoadingInfo &info);
 
 protected:
@@ -160,6 +164,8 @@ private:
     // Tells the rules of a document that took the main frame since the last look.
     void noteCommits();
     void act(const QUrl &url);
+    // Runs load now, or once the warm-up's blank load has ended.
+    void afterWarmUp(std::function<void()> load);
 
     Decider m_decider;
     Markers m_markers;
@@ -177,8 +183,9 @@ private:
         bool operator==(const CommitStamp &) const = default;
     };
     CommitStamp m_commit;
-    // The blank load of warmUp() has not ended: its end belongs to no later load.
+    // The blank load of warmUp() has not ended; the application's load waits for its end.
     bool m_warmUpLoad = false;
+    std::function<void()> m_afterWarmUp;
     int m_scriptLines = 0;
     int m_pageLines = 0;
     int m_droppedLines = 0;
