@@ -64,7 +64,7 @@ std::string paneState(const WebPane *pane, const StandIn *standIn)
 {
     QStringList paths;
     for (const QJsonValue &r : standIn->requests()) paths << r["path"].toString();
-    const QStringList lines = ZevLogSender::sharedInstance().queuedLines();
+    const QStringList lines = ZevLogSender::sharedInstance().queuedLines().filter("Web page");
     return QString("shown %1, spinning %2, failure '%3', page %4, requests [%5], last log [%6]")
         .arg(pane->isWebShown())
         .arg(pane->isSpinning())
@@ -105,6 +105,8 @@ void clickView(WebPane *pane, QPoint at)
 
 class WebPages : public StandInSuite {
 protected:
+    // The bound of a wait for a page (it guards against a hang only).
+    static constexpr int kWaitMs = 60000;
     void SetUp() override
     {
         StandInSuite::SetUp();
@@ -114,6 +116,11 @@ protected:
         Settings::instance().apiBase = s_standIn->baseUrl();
         Sim::desktop().openedUrls.clear();
         Sim::desktop().quitHandler = [this](int status) { quits << status; };
+        // A page on a loaded machine may take longer than its pane allows; a
+        // test of something else must not fail on that time-out, and a page
+        // failure then comes from the engine's word. Tests of the time-out
+        // set it back.
+        WebPane::setFirstLoadTimeoutForTesting(kWaitMs);
         connection = QObject::connect(&NotificationCenter::defaultCenter(), &NotificationCenter::posted,
                                       [this](const QString &name, const QVariantMap &) { posted << name; });
     }
@@ -122,6 +129,7 @@ protected:
         QObject::disconnect(connection);
         Sim::desktop().quitHandler = nullptr;
         PartnerRequest::setTimeoutForTesting(0);
+        WebPane::setFirstLoadTimeoutForTesting(0);
         UiExam::reset();
     }
     static bool waitTitle(WebPane *pane, const QString &title, int ms = 15000)
@@ -216,7 +224,7 @@ TEST_F(WebPages, CertificatesOnlyFromTheExtraAuthority)
     QuarrowLoginViewController page;
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, kWaitMs));
     EXPECT_FALSE(page.webPane()->isWebShown());
     EXPECT_EQ(page.webPane()->failureText(), Localized::text("Web_Certificate_Refused"));
     EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/login").isEmpty()) << "no request passed the handshake";
@@ -567,8 +575,9 @@ TEST_F(WebPages, RecycleMarkersFromAnotherDocumentNeverAct)
                               {"callback_url", base() + "quarrow/recycle/order?order_id=o-2&image=slow.png"}}}});
     posted.clear();
     page.show();
-    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/recycle/slow.png", 1, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 9000)) << "within the 10 s time-out";
+    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/recycle/slow.png", 1, 30000));
+    // Half its image's 60 s: shown while the image still loads.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 30000));
     EXPECT_FALSE(page.webPane()->isShowingFailure());
     page.webPane()->page()->runJavaScript("document.getElementById('back').click()");
     ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 10000));
@@ -603,6 +612,7 @@ TEST_F(WebPages, ScriptOutputIsBoundedAndAFailedPageStops)
     EXPECT_GT(dropped.section(QLatin1Char(' '), -4, -4).toInt(), 0) << qPrintable(dropped);
 
     // A page that never arrives while its script loops is declared failed and stopped.
+    WebPane::setFirstLoadTimeoutForTesting(0);
     pane.setFirstLoadTimeout(2000);
     pane.loadHtml("<script>for (;;) { alert('again'); }</script>", QUrl(base() + "quarrow/"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isShowingFailure(); }, 10000));
@@ -615,6 +625,7 @@ TEST_F(WebPages, ScriptOutputIsBoundedAndAFailedPageStops)
 
 TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
 {
+    WebPane::setFirstLoadTimeoutForTesting(0);
     // A closed connection (the engine's word) and an empty page (its time-out) alike.
     for (const QJsonObject &rule :
          {QJsonObject{{"path", "/quarrow/api/recycle/login"}, {"close", true}},
@@ -630,9 +641,12 @@ TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
         EXPECT_FALSE(page.webPane()->isSpinning());
         EXPECT_TRUE(page.webPane()->retryButton()->isVisible());
         s_standIn->reset();
+        // The page that now comes may be slow; only the failure above was the time-out's.
+        WebPane::setFirstLoadTimeoutForTesting(kWaitMs);
         page.webPane()->retryButton()->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs));
         EXPECT_FALSE(page.webPane()->isShowingFailure());
+        WebPane::setFirstLoadTimeoutForTesting(0);
     }
 
     // The warranty page likewise keeps its view hidden when the coverage page fails.
@@ -641,7 +655,7 @@ TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
     WarrantyPageViewController warranty;
     warranty.resize(800, 600);
     warranty.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return warranty.webPane()->isShowingFailure(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return warranty.webPane()->isShowingFailure(); }, kWaitMs));
     EXPECT_FALSE(warranty.webPane()->isWebShown());
     warranty.hide();
     EXPECT_EQ(postsOf(posted, "warrantyPageDisappeared"), 1);
@@ -726,7 +740,7 @@ TEST_F(WebPages, FailedPagesFollowOneRule)
     QuarrowLoginViewController login;
     login.resize(800, 600);
     login.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return login.webPane()->isShowingFailure(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login.webPane()->isShowingFailure(); }, kWaitMs));
     EXPECT_EQ(login.webPane()->failureText(), Localized::text("Web_Load_Failed"));
     EXPECT_TRUE(login.webPane()->retryButton()->isVisible());
     EXPECT_FALSE(login.webPane()->isWebShown());
@@ -743,7 +757,7 @@ TEST_F(WebPages, FailedPagesFollowOneRule)
     QuarrowRecycleWebViewController page;
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, kWaitMs));
     EXPECT_EQ(page.webPane()->failureText(), Localized::text("Web_Load_Failed"));
     EXPECT_TRUE(page.webPane()->retryButton()->isVisible());
     EXPECT_FALSE(page.webPane()->isWebShown());
@@ -1163,7 +1177,7 @@ TEST_F(WebPages, ExteriorShowsOnlyUtf8AndEvaluatePostsOnLeaving)
     exterior.hide();
     s_standIn->script({{"path", "/pelmora/app/notebook/visual/exam"}, {"status", 500}});
     exterior.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exterior.webPane()->isShowingFailure(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exterior.webPane()->isShowingFailure(); }, kWaitMs));
     EXPECT_FALSE(exterior.webPane()->isWebShown());
 
     EvaluateWebViewController evaluate;

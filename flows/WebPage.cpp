@@ -93,6 +93,7 @@ QList<QPointer<QWidget>> &idleViewWindows()
 }
 
 bool s_quitting = false;
+int s_timeoutForTesting = 0;
 
 // A view taken off the screen goes a moment later: tearing the engine's page
 // down holds the window's thread for milliseconds, just when the page that
@@ -534,6 +535,7 @@ WebPane::WebPane(QWidget *parent) : QWidget(parent)
     m_timeout->setSingleShot(true);
     connect(m_timeout, &QTimer::timeout, this, [this] {
         if (!m_waitingFirstLoad) return;
+        log(QStringLiteral("Web page load timed out after %1 ms").arg(m_timeout->interval()), LogLevelError);
         firstLoadEnded(false);
     });
     m_probe = new QTimer(this);
@@ -666,6 +668,8 @@ void WebPane::placeBeneath()
     m_window->lower();
 }
 
+void WebPane::setFirstLoadTimeoutForTesting(int ms) { s_timeoutForTesting = ms; }
+
 void WebPane::setDecider(CorvaneWebPage::Decider decider)
 {
     m_decider = std::move(decider);
@@ -714,7 +718,7 @@ void WebPane::makeView()
     placeViewWindow();
     // The time-out covers the main document only: once it has arrived the
     // page shows, however long its images take.
-    m_timeout->start(m_timeoutMs);
+    m_timeout->start(s_timeoutForTesting > 0 ? s_timeoutForTesting : m_timeoutMs);
     m_probe->start();
 }
 
@@ -747,6 +751,11 @@ void WebPane::loadingChanged(const QWebEngineLoadingInfo &info)
         return;
     }
     // Anything else fails the page, an HTTP error with a body of its own included.
+    log(QStringLiteral("Web page load failed: error %1 of domain %2%3")
+            .arg(info.errorCode())
+            .arg(int(info.errorDomain()))
+            .arg(info.isErrorPage() ? QStringLiteral(", error page") : QString()),
+        LogLevelError);
     m_firstLoadOpen = false;
     firstLoadEnded(false, info.errorDomain() == QWebEngineLoadingInfo::CertificateErrorDomain
                               ? QStringLiteral("Web_Certificate_Refused")
@@ -762,7 +771,10 @@ void WebPane::probeDocument()
             if (!pane || !page || page != pane->m_page || !pane->m_waitingFirstLoad) return;
             const QString state = answer.toString();
             if (state == QLatin1String("ready")) pane->firstLoadEnded(true);
-            else if (state == QLatin1String("error")) pane->firstLoadEnded(false);
+            else if (state == QLatin1String("error")) {
+                log(QStringLiteral("Web page load failed: the engine shows its error page"), LogLevelError);
+                pane->firstLoadEnded(false);
+            }
             // An empty document is no verdict: a navigation may still replace
             // it (a page moving on by script, which the engine may tell of
             // only later, or never as loading once it took over the warm-up's

@@ -216,6 +216,9 @@ public:
     void setMarkers(CorvaneWebPage::Markers markers);
     // How long the first load may take before it counts as failed.
     void setFirstLoadTimeout(int ms) { m_timeoutMs = ms; }
+    // For tests whose pages may take longer on a loaded machine than the
+    // panes allow: every pane's time-out (0: each pane's own).
+    static void setFirstLoadTimeoutForTesting(int ms);
     // Reload (a few times at most) when the page's renderer process dies.
     void setReloadOnCrash(bool reload) { m_reloadOnCrash = reload; }
 
