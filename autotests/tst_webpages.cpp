@@ -871,6 +871,15 @@ TEST_F(WebPages, AClearedPageFallsSilentAndGoes)
     QTest::qWait(1200);   // longer than a hidden page's slowed timers
     EXPECT_EQ(s_standIn->requests("/quarrow/ping").size(), after);
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+
+    // Cleared while its load still waits for the warm-up's blank load: that load never goes out.
+    CorvaneWebPage::warmUp();
+    WebPane waiting;
+    waiting.load(QUrl(base() + "quarrow/cleared"));
+    QPointer<CorvaneWebPage> warm = waiting.page();
+    waiting.clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return warm.isNull(); }, 5000));
+    EXPECT_TRUE(s_standIn->requests("/quarrow/cleared").isEmpty());
 }
 
 TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)

@@ -78,11 +78,13 @@ public:
     ~CorvaneWebPage() override;
 
     void setDecider(Decider decider) { m_decider = std::move(decider); }
-    // Stops every further decision (after a page has acted on a marker);
-    // marker addresses stay refused.
+    // Stops every further decision (after a page has acted on a marker, or
+    // its pane let it go); marker addresses stay refused, and a load still
+    // waiting for the warm-up's end never starts.
     void clearDecider()
     {
         m_decider = nullptr;
+        m_afterWarmUp = nullptr;
         m_rules.stop();
     }
 
