@@ -7,6 +7,7 @@
 #include "core/app/MainWindow.h"
 #include "core/app/SplitViewController.h"
 #include "core/app/TopViewController.h"
+#include "core/base/CustomAPI.h"
 #include "core/base/LoadProcesses.h"
 #include "core/base/NotificationCenter.h"
 #include "core/base/ResultOutbox.h"
@@ -240,15 +241,27 @@ TEST_F(AutoRunTest, ResultsReportedWhileTheServiceRefusesConnectionsAllArriveOnc
 
 // The quit begins (as SIGTERM begins it) during an auto-run while the exam
 // service is away, and the test brings the service back at a known moment of
-// the quit's 5 s last chance: what was judged before the quit arrives, each
-// request once; after the quit no item starts or is judged, and no load
-// process starts.
-class AutoRunQuitTest : public AutoRunTest, public ::testing::WithParamInterface<int> {};
+// the quit's last chance (made long here, so that each row leaves the outbox
+// seconds to deliver whatever the machine's speed): what was judged before the
+// quit arrives, each request once; after the quit no item starts or is judged,
+// and no load process starts. The service either refuses connections until
+// it is back, or first holds the try under way at the quit unanswered (its
+// connection stays open past the end) and refuses the rest.
+struct QuitRow {
+    int backAfterMs;
+    bool held;
+};
+
+class AutoRunQuitTest : public AutoRunTest, public ::testing::WithParamInterface<QuitRow> {};
+
+constexpr int kTestLastChanceMs = 8000;
 
 TEST_P(AutoRunQuitTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
 {
-    const int backAfterMs = GetParam();
-    ASSERT_LT(backAfterMs + 400, AppLaunch::FinalResultsMs) << "the row must leave the outbox time to deliver";
+    const auto [backAfterMs, held] = GetParam();
+    // Shorter than a try's own time-out, so a held try that nobody gives up outlasts it.
+    ASSERT_LT(kTestLastChanceMs, CustomAPI::FormTimeoutMs);
+    ASSERT_LE(backAfterMs + 3000, kTestLastChanceMs) << "the row must leave the outbox seconds to deliver";
     StandIn standIn;
     ASSERT_TRUE(standIn.start());
     standIn.applySettings();
@@ -258,10 +271,12 @@ TEST_P(AutoRunQuitTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
         ~Restore()
         {
             Sim::desktop().quitHandler = nullptr;
+            AppLaunch::setFinalResultsMsForTesting(0);
             AppLaunch::shared().resetForTesting();
             ResultOutbox::shared().resetForTesting();
         }
     } restore;
+    AppLaunch::setFinalResultsMsForTesting(kTestLastChanceMs);
     QList<int> quits;
     Sim::desktop().quitHandler = [&quits](int status) { quits << status; };
 
@@ -278,13 +293,27 @@ TEST_P(AutoRunQuitTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
             if (it.value() != -1) codes << it.key().toInt();
         return codes;
     };
+    const auto heldRequests = [&standIn] {
+        QJsonArray out;
+        for (const QJsonValue &r : standIn.requests())
+            if (r["held"].toBool()) out.append(r);
+        return out;
+    };
     SplitViewController *split = openSplitViewForTest(host);
     // Away until the test itself brings it back.
-    ASSERT_FALSE(
-        standIn.control("POST", "/_standin/outage", R"({"seconds": 120, "how": "refuse", "prefixes": ["/api/app/"]})")
-            .isEmpty());
+    const QByteArray refuse = R"({"seconds": 120, "how": "refuse", "prefixes": ["/api/app/"]})";
+    ASSERT_FALSE(standIn.control("POST", "/_standin/outage", refuse).isEmpty());
     split->left()->top()->AutoRunButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ResultOutbox::shared().isAway() && judged().size() >= 2; }, 30000));
+    if (held) {
+        // The next try is read and held unanswered; the tries after it are refused.
+        ASSERT_FALSE(
+            standIn.control("POST", "/_standin/outage", R"({"seconds": 120, "how": "hold", "prefixes": ["/api/app/"]})")
+                .isEmpty());
+        ResultOutbox::shared().retryNow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !heldRequests().isEmpty(); }, 10000)) << "no try was held";
+        ASSERT_FALSE(standIn.control("POST", "/_standin/outage", refuse).isEmpty());
+    }
 
     // The service comes back backAfterMs after the last chance began.
     bool serviceBack = false;
@@ -293,7 +322,7 @@ TEST_P(AutoRunQuitTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
     QObject::connect(&watch, &QTimer::timeout, [&] {
         if (!ResultOutbox::shared().inLastChance()) return;
         watch.stop();
-        QTimer::singleShot(backAfterMs, &watch, [&] {
+        QTimer::singleShot(backAfterMs, Qt::PreciseTimer, &watch, [&] {
             serviceBack = !standIn.control("POST", "/_standin/outage", R"({"seconds": 0})").isEmpty();
         });
     });
@@ -316,8 +345,12 @@ TEST_P(AutoRunQuitTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
 
     QSet<int> delivered;
     QList<int> deliveredInOrder;
+    QSet<QString> answeredBodies;
+    for (const QJsonValue &r : standIn.requests())
+        if (!r["dropped"].toBool() && !r["held"].toBool()) answeredBodies << r["body"].toString();
     for (const QJsonValue &r : standIn.requests("/api/app/exam/update"))
-        if (const auto update = UiExam::examUpdateOf(r.toObject()); update && !r["dropped"].toBool()) {
+        if (const auto update = UiExam::examUpdateOf(r.toObject());
+            update && !r["dropped"].toBool() && !r["held"].toBool() && !UiExam::isExtraResults(r.toObject())) {
             delivered << update->itemId;
             deliveredInOrder << update->itemId;
         }
@@ -328,11 +361,11 @@ TEST_P(AutoRunQuitTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
         for (int c : sorted) out << QString::number(c);
         return out.join(' ').toStdString();
     };
-    std::cout << "[quit in a run, service back " << backAfterMs
-              << " ms into the last chance] judged before the quit: " << judgedBefore.size() << " items ("
-              << listed(judgedBefore) << "); judged in all: " << judged().size()
-              << "; results at the service: " << delivered.size() << " (" << listed(delivered)
-              << "); items started during the quit: " << startedInTheQuit << std::endl;
+    std::cout << "[quit in a run, " << (held ? "try under way held, " : "") << "service back " << backAfterMs
+              << " ms into the last chance of " << kTestLastChanceMs
+              << " ms] judged before the quit: " << judgedBefore.size() << " items (" << listed(judgedBefore)
+              << "); judged in all: " << judged().size() << "; results at the service: " << delivered.size() << " ("
+              << listed(delivered) << "); items started during the quit: " << startedInTheQuit << std::endl;
     EXPECT_EQ(listed(judgedBefore - delivered), "") << "results judged before the quit did not arrive";
     EXPECT_TRUE(ResultOutbox::shared().isEmpty()) << ResultOutbox::shared().waitingRequests() << " requests left";
     EXPECT_EQ(deliveredInOrder.size(), delivered.size()) << "a result reached the service twice";
@@ -341,11 +374,20 @@ TEST_P(AutoRunQuitTest, TheQuitStopsTheRunAndDeliversOnlyWhatWasJudgedBefore)
     EXPECT_EQ(startedInTheQuit, 0);
     EXPECT_FALSE(AutoRunControl::AutoRun().Running());
     EXPECT_TRUE(LoadProcesses::shared().pids().isEmpty());
+    if (held) {
+        // The held try went again unchanged, and was then answered.
+        const QJsonArray heldOnes = heldRequests();
+        ASSERT_EQ(heldOnes.size(), 1);
+        EXPECT_TRUE(answeredBodies.contains(heldOnes.at(0)["body"].toString())) << "the held try was not sent again";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(ServiceBack, AutoRunQuitTest, ::testing::Values(500, 2500, 4500),
-                         [](const ::testing::TestParamInfo<int> &row) {
-                             return "After" + std::to_string(row.param) + "ms";
+INSTANTIATE_TEST_SUITE_P(ServiceBack, AutoRunQuitTest,
+                         ::testing::Values(QuitRow{500, false}, QuitRow{2500, false}, QuitRow{4500, false},
+                                           QuitRow{500, true}, QuitRow{2500, true}, QuitRow{4500, true}),
+                         [](const ::testing::TestParamInfo<QuitRow> &row) {
+                             return std::string(row.param.held ? "HeldTry" : "") + "After"
+                                    + std::to_string(row.param.backAfterMs) + "ms";
                          });
 
 // The service lists items twice: each is kept once, and auto-run walks to the end.

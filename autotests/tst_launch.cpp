@@ -2,11 +2,13 @@
 // sequence, the partner pre-check, the login and their failure paths.
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <cstdio>
+#include <iostream>
 #include <functional>
 #include <unistd.h>
 #include <QUrl>
@@ -952,4 +954,32 @@ TEST_F(Launch, QuitBySignalWithTheLoggerAwayNamesTheUndeliveredOnStandardError)
     ASSERT_EQ(named.size(), 1) << qPrintable(err.right(3000));
     EXPECT_EQ(named.at(0), "Results not delivered at quit (4 requests): USB, TouchPad");
     EXPECT_TRUE(s_standIn->requests(QStringLiteral("/logger/api/upload_log")).isEmpty()) << "the logger was away";
+}
+
+// The results' last chance lasts its whole length from its start while the
+// service stays away: a coarse timer would end it up to a twentieth early now
+// and then, taking time from a service that comes back late in it.
+TEST_F(Launch, TheLastChanceLastsItsWholeLength)
+{
+    useProfile("macbookpro-intel-touchbar");
+    ASSERT_FALSE(
+        s_standIn
+            ->control("POST", "/_standin/outage", R"({"seconds": 120, "how": "refuse", "prefixes": ["/api/app/"]})")
+            .isEmpty());
+    constexpr int lengthMs = 2000;
+    QStringList measured;
+    for (int run = 0; run < 6; ++run) {
+        ResultOutbox::shared().resetForTesting();
+        AppDelegate::shared().resetForTesting();
+        TableViewController::checkbox("USB");
+        ASSERT_TRUE(QTest::qWaitFor([] { return ResultOutbox::shared().isAway(); }, 15000));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(ResultOutbox::shared().deliverBeforeQuit(lengthMs));
+        const qint64 ns = clock.nsecsElapsed();
+        measured << QString::number(ns / 1e6, 'f', 1);
+        EXPECT_GE(ns, qint64(lengthMs) * 1000000) << "run " << run << " ended early";
+    }
+    ResultOutbox::shared().resetForTesting();
+    std::cout << "[last chance of " << lengthMs << " ms] lasted (ms): " << qPrintable(measured.join(' ')) << std::endl;
 }

@@ -14,6 +14,8 @@ packages=(
   libpulse-dev pulseaudio pulseaudio-utils
   # The agreement download reports broken framing through libcurl (core/base/FormDownload.h).
   libcurl4-openssl-dev zlib1g-dev
+  # The main window hears the window manager's close request itself (core/app/WindowCloseRequests.h).
+  libxcb1-dev
   # The pitch benchmark compares the detector with aubio (bench/pitch_main.cpp).
   libaubio-dev
 )

@@ -247,13 +247,13 @@ class State:
             self.replaced.clear()
 
     def outage_for(self, path):
-        """How a request to path is turned away now ("refuse", "drop"), or None."""
+        """How a request to path is turned away now ("refuse", "drop", "hold") and until when, or None."""
         with self.lock:
             o = self.outage
             if o is None or time.time() >= o["until"]:
                 self.outage = None
                 return None
-            return o["how"] if any(path.startswith(p) for p in o["prefixes"]) else None
+            return (o["how"], o["until"]) if any(path.startswith(p) for p in o["prefixes"]) else None
 
     def first_replace(self, query_string):
         """Whether this is the first request of /quarrow/recycle/replace with this query since the reset."""
@@ -851,6 +851,7 @@ class Handler(BaseHTTPRequestHandler):
         path = urllib.parse.unquote(url.path) or "/"
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
         away = None if path.startswith("/_standin/") else self.state.outage_for(path)
+        away, away_until = away if away else (None, 0)
         if away == "refuse":
             # Away: the connection closes before the request is read.
             self._hang_up()
@@ -872,6 +873,16 @@ class Handler(BaseHTTPRequestHandler):
             self.state.record({"time": time.time(), "method": self.command, "path": path,
                                "query_string": url.query, "body": text,
                                "connection": self.connection_id, "dropped": True})
+            self._hang_up()
+            return
+        if away == "hold":
+            # Away: the request was read, and the connection stays open without
+            # a reply until the outage's planned end, even when it ends sooner.
+            self.state.record({"time": time.time(), "method": self.command, "path": path,
+                               "query_string": url.query, "body": text,
+                               "connection": self.connection_id, "held": True})
+            while time.time() < away_until:
+                time.sleep(min(0.1, max(0.0, away_until - time.time())))
             self._hang_up()
             return
 
@@ -1065,10 +1076,10 @@ class Handler(BaseHTTPRequestHandler):
             seconds, how = rule.get("seconds"), rule.get("how", "refuse")
             prefixes = rule.get("prefixes", ["/api/app/", "/logger/"])
             if not isinstance(seconds, (int, float)) or isinstance(seconds, bool) or not 0 <= seconds <= 120 \
-                    or how not in ("refuse", "drop") or not isinstance(prefixes, list) \
+                    or how not in ("refuse", "drop", "hold") or not isinstance(prefixes, list) \
                     or not all(isinstance(p, str) and p.startswith("/") for p in prefixes):
                 self._send(400, "application/json", json.dumps(
-                    {"ok": False, "error": "\"seconds\" 0 to 120, \"how\" refuse or drop, \"prefixes\" paths"}))
+                    {"ok": False, "error": "\"seconds\" 0 to 120, \"how\" refuse, drop or hold, \"prefixes\" paths"}))
                 return
             with self.state.lock:
                 self.state.outage = {"until": time.time() + seconds, "how": how, "prefixes": prefixes} \

@@ -310,6 +310,14 @@ bool AppLaunch::checkMac(const QString &modelID, const QString &serialNumber)
     return false;
 }
 
+namespace {
+int g_finalResultsMsForTesting = 0;
+}
+
+int AppLaunch::finalResultsMs() { return g_finalResultsMsForTesting > 0 ? g_finalResultsMsForTesting : FinalResultsMs; }
+
+void AppLaunch::setFinalResultsMsForTesting(int ms) { g_finalResultsMsForTesting = qMax(0, ms); }
+
 void AppLaunch::applicationWillTerminate()
 {
     if (m_terminated) return;
@@ -324,7 +332,7 @@ void AppLaunch::applicationWillTerminate()
     log(QStringLiteral("applicationWillTerminate"), LogLevelInfo);
     LoadProcesses::shared().stopAllAndWait();
     ResultOutbox &outbox = ResultOutbox::shared();
-    const bool delivered = outbox.deliverBeforeQuit(FinalResultsMs);
+    const bool delivered = outbox.deliverBeforeQuit(finalResultsMs());
     // The last lines (these included) leave before the process does.
     ZevLogSender::sharedInstance().flush(FinalLogFlushMs);
     if (!delivered && m_fromWindow) outbox.alertNotArrivedAtQuit(QuitAlertMs);

@@ -24,6 +24,10 @@ public:
     // How long the alert naming results that did not arrive stays up at a
     // quit from the window, unless the operator closes it first.
     static constexpr int QuitAlertMs = 30000;
+    // The last chance's length in this run: FinalResultsMs, or what a test set
+    // (0 restores it).
+    static int finalResultsMs();
+    static void setFinalResultsMsForTesting(int ms);
 
     static AppLaunch &shared();
 

@@ -3,6 +3,7 @@
 #include "core/app/DeviceFactsProvider.h"
 #include "core/app/HomePageViewController.h"
 #include "core/app/SplitViewController.h"
+#include "core/app/WindowCloseRequests.h"
 #include "core/base/AppDelegate.h"
 #include "core/base/Localized.h"
 #include "core/base/Settings.h"
@@ -25,6 +26,8 @@ MainWindow::MainWindow(ItemPageHost host, QWidget *parent) : QMainWindow(parent)
     help->addAction(Localized::text(QStringLiteral("News_Page_Title")), this, [this] { showHomePage(); });
     help->addAction(Localized::text(QStringLiteral("Corvane_Help")), this, [this] { showHelp(); });
     resize(1280, 800);
+    // Closing the window quits also while an alert or a sheet is up.
+    WindowCloseRequests::watch(this);
 }
 
 void MainWindow::setLoginPage(QWidget *page) { replaceContent(page); }

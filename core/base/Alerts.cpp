@@ -120,7 +120,8 @@ int Alerts::runModal(const AlertSpec &specIn)
     QMessageBox box;
     box.setText(spec.accessoryText.isEmpty() ? spec.message : spec.message.toHtmlEscaped());
     setInformative(box, spec);
-    if (spec.closeAfterMs > 0) QTimer::singleShot(spec.closeAfterMs, &box, [&box] { box.done(0); });
+    // A promised bound: a coarse timer may close it a twentieth early or late.
+    if (spec.closeAfterMs > 0) QTimer::singleShot(spec.closeAfterMs, Qt::PreciseTimer, &box, [&box] { box.done(0); });
     g_modal.append(&box);
     const int answer = execBox(box, buttonsOf(spec));
     g_modal.removeAll(&box);

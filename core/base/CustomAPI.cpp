@@ -102,14 +102,15 @@ bool answeredByService(QNetworkReply *reply)
     return NetworkAccess::transferError(reply).isEmpty() && status >= 200 && status < 500;
 }
 
-void sendAsync(const QString &address, const QByteArray &body, const QByteArray &contentType, int timeoutMs,
-               qint64 maxReplyBytes, const QString &logName, QObject *target, const CustomAPI::Reply &onReply,
-               const QVariant &identifier, const CustomAPI::DeliveryReply &onDelivery = {})
+// The reply when sent at once (on the main thread), else null.
+QNetworkReply *sendAsync(const QString &address, const QByteArray &body, const QByteArray &contentType, int timeoutMs,
+                         qint64 maxReplyBytes, const QString &logName, QObject *target, const CustomAPI::Reply &onReply,
+                         const QVariant &identifier, const CustomAPI::DeliveryReply &onDelivery = {})
 {
     ++g_inFlight;
     QPointer<QObject> guard(target);
     const bool hadTarget = target != nullptr;
-    auto send = [=] {
+    auto send = [=]() -> QNetworkReply * {
         // One manager for every request, so connections and TLS sessions are reused.
         QNetworkReply *reply = NetworkAccess::send(NetworkAccess::service(), buildRequest(address, contentType), "POST",
                                                    body, timeoutMs, maxReplyBytes);
@@ -131,9 +132,12 @@ void sendAsync(const QString &address, const QByteArray &body, const QByteArray 
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [] { --g_inFlight; }, Qt::QueuedConnection);
         });
+        return reply;
     };
-    if (onMainThread()) send();
-    else QMetaObject::invokeMethod(QCoreApplication::instance(), send, Qt::QueuedConnection);
+    if (onMainThread()) return send();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [send] { send(); }, Qt::QueuedConnection);
+    return nullptr;
 }
 
 QByteArray jsonBody(const QVariantMap &params)
@@ -259,12 +263,13 @@ void CustomAPI::postToServerWithType(int apiType, const QVariantMap &params, QOb
               identifier);
 }
 
-void CustomAPI::postForDelivery(int apiType, const QVariantMap &params, QObject *target, DeliveryReply onReply)
+QPointer<QNetworkReply> CustomAPI::postForDelivery(int apiType, const QVariantMap &params, QObject *target,
+                                                   DeliveryReply onReply)
 {
     const QString path = ZevServerUtil::serverAPIURL(unsigned(apiType));
-    sendAsync(ZevServerUtil::apiBase() + path, formEncode(params), "application/x-www-form-urlencoded", formTimeoutMs(),
-              NetworkAccess::ReplyBound::ServiceJson, path.isEmpty() ? QStringLiteral("(base)") : path, target, {},
-              params, std::move(onReply));
+    return sendAsync(ZevServerUtil::apiBase() + path, formEncode(params), "application/x-www-form-urlencoded",
+                     formTimeoutMs(), NetworkAccess::ReplyBound::ServiceJson,
+                     path.isEmpty() ? QStringLiteral("(base)") : path, target, {}, params, std::move(onReply));
 }
 
 void CustomAPI::postToServerWithGeneralType(unsigned generalType, const QVariantMap &params, QObject *target,

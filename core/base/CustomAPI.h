@@ -15,6 +15,8 @@
 #include <QVariantMap>
 #include <functional>
 
+class QNetworkReply;
+
 class CustomAPI {
 public:
     using Reply = std::function<void(const QVariantMap &reply, const QVariant &identifier)>;
@@ -36,8 +38,12 @@ public:
     // 500, read or not), as against a connection that failed, dropped or
     // timed out, a transfer cut short, or a gateway's 5xx; only a request
     // that was not answered is worth sending again.
+    // Returns the transfer when it left at once (called on the main thread), so
+    // that the caller may give it up (NetworkAccess::giveUp): a try given up
+    // is one the service did not answer.
     using DeliveryReply = std::function<void(const QVariantMap &reply, bool answered)>;
-    static void postForDelivery(int apiType, const QVariantMap &params, QObject *target, DeliveryReply onReply);
+    static QPointer<QNetworkReply> postForDelivery(int apiType, const QVariantMap &params, QObject *target,
+                                                   DeliveryReply onReply);
     // Posts params as JSON to the address of a general type (1: the logger).
     static void postToServerWithGeneralType(unsigned generalType, const QVariantMap &params, QObject *target,
                                             Reply onReply, const QVariant &identifier = QVariantMap());

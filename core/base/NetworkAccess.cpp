@@ -198,6 +198,8 @@ QNetworkReply *NetworkAccess::send(QNetworkAccessManager &manager, QNetworkReque
         reply->setProperty(kDeadline, timeoutMs);
         auto *deadline = new QTimer(reply);
         deadline->setSingleShot(true);
+        // A bound, not a hint: a coarse timer may end the exchange early.
+        deadline->setTimerType(Qt::PreciseTimer);
         QObject::connect(deadline, &QTimer::timeout, reply, [reply] {
             if (reply->isFinished()) return;
             reply->setProperty(kDeadlinePassed, true);
@@ -221,6 +223,11 @@ QString NetworkAccess::transferError(const QNetworkReply *reply)
     if (status >= 400 && isHttpStatusError(e)) return {};
     const QString text = reply->errorString();
     return text.isEmpty() ? QStringLiteral("transfer error %1").arg(int(e)) : text;
+}
+
+void NetworkAccess::giveUp(QNetworkReply *reply, const QString &why)
+{
+    if (reply && !reply->isFinished()) stop(reply, why);
 }
 
 void NetworkAccess::setSentObserverForTesting(std::function<void(QNetworkReply *)> observer)

@@ -58,6 +58,11 @@ QNetworkReply *send(QNetworkAccessManager &manager, QNetworkRequest request, con
 // shorter or longer than announced, a body over the bound, the time-out, TLS.
 QString transferError(const QNetworkReply *reply);
 
+// Ends a transfer still under way as failed, with why as its transfer error
+// (the caller's finished handlers run as for any failure). A reply that has
+// already finished keeps its outcome: what came is not undone.
+void giveUp(QNetworkReply *reply, const QString &why);
+
 // Tests: observer sees each reply send() makes, on the thread that sent it,
 // before send() returns; empty ends it. Set while nothing is being sent.
 void setSentObserverForTesting(std::function<void(QNetworkReply *)> observer);

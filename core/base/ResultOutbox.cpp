@@ -2,11 +2,13 @@
 #include "core/base/Alerts.h"
 #include "core/base/CustomAPI.h"
 #include "core/base/Localized.h"
+#include "core/base/NetworkAccess.h"
 #include "core/base/Quitting.h"
 #include "core/base/Redaction.h"
 #include "core/base/ServiceReply.h"
 #include "core/base/ZevLogSender.h"
 #include <QEventLoop>
+#include <QNetworkReply>
 #include <memory>
 
 ResultOutbox &ResultOutbox::shared()
@@ -19,6 +21,13 @@ ResultOutbox::ResultOutbox()
 {
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] { sendFirst(); });
+    m_tryBound.setSingleShot(true);
+    m_tryBound.setTimerType(Qt::PreciseTimer);
+    connect(&m_tryBound, &QTimer::timeout, this, [this] {
+        // Handled as any try the service did not answer: its reply comes as failed.
+        NetworkAccess::giveUp(m_try, QStringLiteral("given up after %1 ms in the quit's last chance")
+                                         .arg(m_tryClock.isValid() ? m_tryClock.elapsed() : 0));
+    });
 }
 
 void ResultOutbox::enqueue(const QString &itemKey, int apiType, const QVariantMap &body,
@@ -86,21 +95,37 @@ void ResultOutbox::alertUndelivered() const
 
 bool ResultOutbox::deliverBeforeQuit(int timeoutMs)
 {
+    // Its length counts from here, whatever comes before the loop runs.
+    m_lastChanceEnd = QDeadlineTimer(std::chrono::milliseconds(qMax(0, timeoutMs)), Qt::PreciseTimer);
     m_quitting = true;   // nobody may be left to answer the waiting alert
     if (!m_queue.isEmpty() && !m_closed) {
         QEventLoop loop;
+        // A coarse timer may fire a twentieth of its interval early (or late):
+        // this one is precise, and the end is checked against the clock.
         QTimer deadline;
         deadline.setSingleShot(true);
-        connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.setTimerType(Qt::PreciseTimer);
+        const auto startDeadline = [&] {
+            const qint64 leftNs = m_lastChanceEnd.remainingTimeNSecs();
+            deadline.start(int((leftNs + 999999) / 1000000));
+        };
+        connect(&deadline, &QTimer::timeout, &loop, [&] {
+            if (m_lastChanceEnd.hasExpired()) loop.quit();
+            else startDeadline();
+        });
         connect(this, &ResultOutbox::drained, &loop, &QEventLoop::quit);
+        boundTry();   // a try under way since before the quit
         retryNow();
-        if (!m_queue.isEmpty()) {
-            deadline.start(timeoutMs);
+        if (!m_queue.isEmpty() && !m_lastChanceEnd.hasExpired()) {
+            startDeadline();
             loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
     }
     m_closed = true;
     m_retry.stop();
+    m_tryBound.stop();
+    // The application ends now: a try still under way is not waited for.
+    NetworkAccess::giveUp(m_try, QStringLiteral("the quit's last chance is over"));
     if (m_queue.isEmpty()) return true;
     const QString line = QStringLiteral("Results not delivered at quit (%1 requests): %2")
                              .arg(m_queue.size())
@@ -129,15 +154,27 @@ void ResultOutbox::sendFirst()
     m_sending = true;
     const Entry &first = m_queue.first();
     const quint64 generation = m_generation;
-    CustomAPI::postForDelivery(
+    m_tryClock.start();
+    m_try = CustomAPI::postForDelivery(
         first.apiType, first.body, this,
         [this, generation](const QVariantMap &reply, bool answered) { replied(generation, reply, answered); });
+    boundTry();
+}
+
+void ResultOutbox::boundTry()
+{
+    if (!m_quitting || m_closed || !m_sending || !m_try) return;
+    const qint64 leftOfTry = LastChanceTryMs - m_tryClock.elapsed();
+    const qint64 leftOfChance = (m_lastChanceEnd.remainingTimeNSecs() + 999999) / 1000000;
+    m_tryBound.start(int(qMax<qint64>(0, qMin(leftOfTry, leftOfChance))));
 }
 
 void ResultOutbox::replied(quint64 generation, const QVariantMap &reply, bool answered)
 {
     if (generation != m_generation) return;   // reset meanwhile
     m_sending = false;
+    m_try = nullptr;
+    m_tryBound.stop();
     if (m_queue.isEmpty()) return;
     if (!answered) {
         // Not delivered: first in line it stays, and goes again later.
@@ -190,6 +227,8 @@ void ResultOutbox::resetForTesting()
     m_away = false;
     m_delayMs = FirstRetryMs;
     m_retry.stop();
+    m_tryBound.stop();
+    m_try = nullptr;
     m_closed = false;
     m_quitting = false;
 }

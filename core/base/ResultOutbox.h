@@ -7,11 +7,16 @@
 // once and in order. A refusal is the service's answer: reported, not sent
 // again. The operator is told once per outage that results are waiting. At
 // quit, what waits has a last, bounded chance.
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
 #include <functional>
+
+class QNetworkReply;
 
 class ResultOutbox : public QObject {
     Q_OBJECT
@@ -39,12 +44,15 @@ public:
     // The alert that names the items whose results have not arrived.
     void alertUndelivered() const;
 
-    // At quit: a last chance for what waits, bounded by timeoutMs (tried at
-    // once and then every LastChanceRetryMs after a failed try until the time
-    // is up, handling events but no user input meanwhile; the operator is not
-    // alerted). Nothing is sent after it, and
-    // the items still waiting are named in the trace log and on the standard
-    // error stream. True when nothing waits.
+    // At quit: a last chance for what waits, lasting timeoutMs from the call
+    // (never less, and past it by no more than the event that ends it); tried
+    // at once and then every LastChanceRetryMs after a failed try until the
+    // time is up, handling events but no user input meanwhile; the operator is
+    // not alerted. No try outlasts it: a try (also one under way at the call)
+    // is given up after LastChanceTryMs, or at the end, whichever comes first,
+    // and goes again as any try the service did not answer. Nothing is sent
+    // after it, and the items still waiting are named in the trace log and on
+    // the standard error stream. True when nothing waits.
     bool deliverBeforeQuit(int timeoutMs);
     // The alert at a quit from the window that names the items whose results
     // have not arrived; it closes by itself after closeAfterMs.
@@ -56,6 +64,9 @@ public:
     // In the last chance a service back at any moment of it must still be
     // reached: no backing off there.
     static constexpr int LastChanceRetryMs = 200;
+    // The longest a try may take in the last chance: a try the service holds
+    // unanswered gives way to the next, which finds a service that is back.
+    static constexpr int LastChanceTryMs = 1500;
     // The last chance has begun (tests).
     bool inLastChance() const { return m_quitting && !m_closed; }
     // Back to an empty outbox (tests only).
@@ -76,6 +87,9 @@ private:
         std::function<void(const QVariantMap &)> refused;
     };
     void sendFirst();
+    // In the last chance: the try under way ends by LastChanceTryMs from its
+    // start, or by the last chance's end.
+    void boundTry();
     void replied(quint64 generation, const QVariantMap &reply, bool answered);
     void tellOperator();
     QString waitingItemNames() const;
@@ -85,6 +99,10 @@ private:
     bool m_away = false;
     int m_delayMs = FirstRetryMs;
     QTimer m_retry;
+    QPointer<QNetworkReply> m_try;   // the try under way, when it left at once
+    QElapsedTimer m_tryClock;   // since the try under way left
+    QTimer m_tryBound;
+    QDeadlineTimer m_lastChanceEnd;
     quint64 m_generation = 0;
     bool m_quitting = false;   // the last chance has begun: no waiting alert
     bool m_closed = false;   // and has ended: nothing more leaves

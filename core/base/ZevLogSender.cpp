@@ -127,7 +127,7 @@ void ZevLogSender::checkLogs()
 
 bool ZevLogSender::flush(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(timeoutMs, Qt::PreciseTimer);
     auto waitForReply = [&] {
         if (!m_isSending || deadline.hasExpired()) return;
         QEventLoop loop;
@@ -136,6 +136,15 @@ bool ZevLogSender::flush(int timeoutMs)
             if (!m_isSending || deadline.hasExpired()) loop.quit();
         });
         poll.start(10);
+        // The bound ends the wait on time, not at the next poll after it.
+        QTimer end;
+        end.setSingleShot(true);
+        end.setTimerType(Qt::PreciseTimer);
+        connect(&end, &QTimer::timeout, &loop, [&] {
+            if (deadline.hasExpired()) loop.quit();
+            else end.start(int((deadline.remainingTimeNSecs() + 999999) / 1000000));
+        });
+        end.start(int((deadline.remainingTimeNSecs() + 999999) / 1000000));
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     };
     auto nothingLeft = [this] {
