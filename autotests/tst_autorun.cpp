@@ -252,6 +252,11 @@ struct QuitRow {
     bool held;
 };
 
+void PrintTo(const QuitRow &row, std::ostream *os)
+{
+    *os << (row.held ? "try under way held, " : "") << "back after " << row.backAfterMs << " ms";
+}
+
 class AutoRunQuitTest : public AutoRunTest, public ::testing::WithParamInterface<QuitRow> {};
 
 constexpr int kTestLastChanceMs = 8000;
