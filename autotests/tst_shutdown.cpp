@@ -1,7 +1,8 @@
 // The application as a process: its command line, SIGTERM ending it the
 // ordinary way (termination trace line and the trace log's last batch), also
 // while the sound server does not answer, and a crash or SIGKILL during the
-// temperature item leaving no load process behind.
+// temperature item leaving no load process behind, and the window's close
+// button ending it while an item's sheet is up.
 #include <gtest/gtest.h>
 #include "autotests/support/ProcessProbe.h"
 #include "autotests/support/ProfileVariant.h"
@@ -19,6 +20,9 @@
 #include <QtTest/QTest>
 #include <functional>
 #include <optional>
+#include "autotests/support/UiExam.h"
+#include "core/base/TableRowToTabNum.h"
+#include "autotests/support/CloseRequest.h"   // last: Xlib's macros
 
 namespace {
 const QString kApp = QStringLiteral(CORVANE_APP_BINARY);
@@ -280,6 +284,17 @@ QList<qint64> processesNamed(const QByteArray &name, qint64 parent = 0)
     return out;
 }
 
+// The application's windows on the screen, through the X server.
+QStringList visibleWindowsOf(qint64 pid)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(pid), QStringLiteral("--name"), QStringLiteral(".*")});
+    search.waitForFinished(5000);
+    return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 // The application's main window ("Quarrow Recycle"), through the X server.
 QString mainWindowOf(qint64 pid)
 {
@@ -499,4 +514,73 @@ TEST(Shutdown, SigtermEndsWhileTheSoundServerDoesNotAnswer)
     ASSERT_TRUE(ended) << "the process ran on after SIGTERM while the sound server did not answer";
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The close button pressed while an item's sheet is up (the trackpad's hint,
+// shown as the item starts) ends the application as a close from the window
+// does, at once: the exam stands still from the close, so the item gets no
+// result.
+TEST(Shutdown, TheCloseButtonEndsTheApplicationWhileAnItemSheetIsUp)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY"))
+        << "this test drives the application's window: it needs an X display";
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("version")}), 0) << "xdotool is needed";
+    StandIn standIn;
+    ASSERT_TRUE(standIn.start());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString codeFile = writeEntranceCode(dir, standIn);
+    ASSERT_FALSE(codeFile.isEmpty());
+    const int trackpad = ItemCodes::reporterCodeTable().value(QStringLiteral("TouchPad"));
+    ASSERT_GT(trackpad, 0);
+    scriptExamOf(standIn, "close-token", {trackpad});
+
+    QProcess app;
+    const QString window = startOnX(app, environmentFor(standIn), standIn, codeFile);
+    ASSERT_FALSE(window.isEmpty());
+    const qint64 pid = app.processId();
+    // The hint sheet: a dialog window of the application's on the screen.
+    const auto sheetUp = [&] {
+        for (const QString &w : visibleWindowsOf(pid)) {
+            QProcess type;
+            type.start(QStringLiteral("xprop"), {QStringLiteral("-id"), w, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+            type.waitForFinished(5000);
+            if (w != window && type.readAllStandardOutput().contains("_NET_WM_WINDOW_TYPE_DIALOG")) return true;
+        }
+        return false;
+    };
+    // The operator's clicks: the overview's Start (bottom centre) leads to the
+    // item's page, AutoRun (top of the left column) starts the item, whose
+    // sheet comes up. A click goes again, after a wait that doubles, until it took.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loggedLines(standIn).contains("Overview did load"); }, 60000))
+        << "no overview";
+    const struct {
+        std::function<bool()> took;
+        std::function<QPoint(QSize)> at;
+    } clicks[] = {{[&] { return loggedLines(standIn).contains("TouchPad View Did Appear"); },
+                   [](QSize s) { return QPoint(s.width() / 2, s.height() - 45); }},
+                  {sheetUp, [](QSize) { return QPoint(120, 60); }}};
+    for (const auto &c : clicks) {
+        bool took = c.took();
+        for (int wait = 4000; wait <= 64000 && !took; wait *= 2) {
+            const QPoint at = c.at(sizeOf(window));
+            clickAt(window, at.x(), at.y());
+            took = QTest::qWaitFor(c.took, wait);
+        }
+        ASSERT_TRUE(took) << "a click did not take: " << qPrintable(loggedLines(standIn).join('\n').right(3000));
+    }
+    ASSERT_TRUE(requestWindowClose(window.toULong())) << "no X display";
+    const bool ended = app.waitForFinished(20000);
+    if (!ended) {
+        app.kill();
+        app.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the application ran on after its window was closed with a sheet up";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_TRUE(loggedLines(standIn).contains("applicationWillTerminate"));
+    for (const QJsonValue &r : standIn.requests("/api/app/exam/update")) {
+        const auto update = UiExam::examUpdateOf(r.toObject());
+        EXPECT_FALSE(update && update->itemId == trackpad) << "the item was judged after the close";
+    }
 }

@@ -17,30 +17,13 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <optional>
-// Last: Xlib's macros (Bool, None) would clash with the headers above.
-#include <X11/Xlib.h>
+#include "autotests/support/CloseRequest.h"   // last: Xlib's macros
 
 namespace {
-// What a window manager sends when the window's close button is pressed.
-void requestClose(Display *display, WId window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = Window(window);
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, Window(window), False, NoEventMask, &event);
-    XFlush(display);
-}
-
 TEST(WindowClose, TheCloseButtonQuitsWhileAnAlertOrASheetIsUp)
 {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"))
         << "this test needs the xcb platform and a display";
-    Display *display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X display";
     const struct {
         const char *name;
         bool sheet;
@@ -75,7 +58,7 @@ TEST(WindowClose, TheCloseButtonQuitsWhileAnAlertOrASheetIsUp)
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (sent || !box || !box->isVisible() || !box->windowHandle() || !box->windowHandle()->isExposed()) return;
             sent = true;
-            requestClose(display, window.winId());
+            EXPECT_TRUE(requestWindowClose(window.winId())) << "no X display";
         });
         closer.start();
         // Should the close go unheard, the alert ends here so that the test
@@ -110,6 +93,5 @@ TEST(WindowClose, TheCloseButtonQuitsWhileAnAlertOrASheetIsUp)
         Sim::desktop().quitHandler = nullptr;
     }
     AppLaunch::shared().resetForTesting();
-    XCloseDisplay(display);
 }
 }   // namespace
