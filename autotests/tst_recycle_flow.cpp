@@ -197,6 +197,10 @@ protected:
         QTest::qWait(ms);
         return container().selectedIndex() == tab;
     }
+    // The agreement page against a document host whose whole answer is raw,
+    // over an earlier copy: kept (whole stored byte for byte and opened) or
+    // refused (Retry offered, the earlier copy as it was).
+    void expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept);
 
     FakeCamera m_camera;
     std::unique_ptr<Backend> m_sim;
@@ -946,8 +950,6 @@ TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
     AppDelegate &d = AppDelegate::shared();
     d.orderID = PartnerId(5);
     d.userID = PartnerId("u-5");
-    const QString stored = m_docs.filePath("Documents/PDF/agreement.pdf");
-    const QByteArray earlierContent = "%PDF-1.4\n% earlier copy\n%%EOF\n";
     const QByteArray first = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
     const QByteArray update = "2 0 obj\n<< /Signed true >>\nendobj\ntrailer\n<< /Root 1 0 R /Prev 9 >>\n%%EOF\n";
     const QByteArray whole = first + update;
@@ -996,43 +998,108 @@ TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
         {"zlib as deflate, whole, no length", deflate + "\r\n" + zlib[0] + zlib[1], true},
         {"gzip as deflate, whole, no length", deflate + "\r\n" + gz[0] + gz[1], true},
     };
-    RecycleTabviewController &c = container();
-    RecycleResultViewController *finish = c.FinishTab();
-    const QString docsBase = Settings::instance().pelmoraDocsBase;
-    const auto restoreBase = qScopeGuard([&] { Settings::instance().pelmoraDocsBase = docsBase; });
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).path()));
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        {
-            QFile f(stored);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)
-                        && f.write(earlierContent) == earlierContent.size());
-        }
-        desktop().openedUrls.clear();
-        RawHost host(k.raw);
-        ASSERT_TRUE(host.listen());
-        Settings::instance().pelmoraDocsBase = host.base();
-        goTo(7);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return finish->RetryButton()->isVisible() || !desktop().openedUrls.isEmpty(); }, 15000));
-        // The hidden download goes with its reply.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return filesUnder(m_docs.path()) == QStringList{"Documents/PDF/agreement.pdf"}; }, 4000))
-            << filesUnder(m_docs.path()).join(", ").toStdString();
-        QFile f(stored);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        if (k.kept) {
-            EXPECT_EQ(desktop().openedUrls, QList<QUrl>{QUrl::fromLocalFile(stored)});
-            EXPECT_EQ(finish->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentOpened"));
-            EXPECT_EQ(f.readAll().toStdString(), whole.toStdString());
-        } else {
-            EXPECT_TRUE(desktop().openedUrls.isEmpty());
-            EXPECT_EQ(finish->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentFailed"));
-            EXPECT_TRUE(finish->RetryButton()->isVisible());
-            EXPECT_EQ(f.readAll().toStdString(), earlierContent.toStdString());
-        }
-        goTo(6);
+        expectAgreement(k.raw, whole, k.kept);
     }
+}
+
+// A field given on several header lines is read from all of them together,
+// as on one line: a transfer coding other than exactly chunked, two lengths
+// or two names for the file are refused; a field repeated as it was is one.
+// The trailer's fields frame nothing.
+TEST_F(RecycleFlow, AgreementsWhoseHeaderLinesDisagreeAreNotKept)
+{
+    AppDelegate &d = AppDelegate::shared();
+    d.orderID = PartnerId(5);
+    d.userID = PartnerId("u-5");
+    const QByteArray first = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const QByteArray update = "2 0 obj\n<< /Signed true >>\nendobj\ntrailer\n<< /Root 1 0 R /Prev 9 >>\n%%EOF\n";
+    const QByteArray whole = first + update;
+    const QList<QByteArray> gz = compressedPieces({whole}, 16 + 15);
+    ASSERT_EQ(gz.size(), 1);
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n";
+    const QByteArray named = "Content-Disposition: attachment; filename=\"agreement.pdf\"\r\n";
+    const QByteArray chunks = "\r\n" + chunk(first) + chunk(update) + "0\r\n\r\n";
+    const auto length = [](qsizetype n) { return "Content-Length: " + QByteArray::number(n) + "\r\n"; };
+    const QByteArray w = QByteArray::number(whole.size()), f = QByteArray::number(first.size());
+    struct Case {
+        const char *what;
+        QByteArray raw;   // the whole reply
+        bool kept;
+    } cases[] = {
+        {"gzip, then chunked, on two lines",
+         ok + named + "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n" + chunks, false},
+        {"gzip and chunked on one line", ok + named + "Transfer-Encoding: gzip, chunked\r\n" + chunks, false},
+        {"chunked on two lines", ok + named + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n" + chunks,
+         false},
+        {"chunked", ok + named + "Transfer-Encoding: chunked\r\n" + chunks, true},
+        {"chunked with a trailer that names a length and a file",
+         ok + named + "Transfer-Encoding: chunked\r\n\r\n" + chunk(first) + chunk(update)
+             + "0\r\nContent-Length: 3\r\nContent-Disposition: attachment; filename=\"other.pdf\"\r\n\r\n",
+         true},
+        {"the document's length, then its first revision's",
+         ok + named + length(whole.size()) + length(first.size()) + "\r\n" + whole, false},
+        {"the first revision's length, then the document's",
+         ok + named + length(first.size()) + length(whole.size()) + "\r\n" + whole, false},
+        {"two lengths on one line", ok + named + "Content-Length: " + w + ", " + f + "\r\n\r\n" + whole, false},
+        {"the same length on two lines", ok + named + length(whole.size()) + length(whole.size()) + "\r\n" + whole,
+         true},
+        {"gzip on two lines, the body compressed once",
+         ok + named + "Content-Encoding: gzip\r\nContent-Encoding: gzip\r\n" + length(gz[0].size()) + "\r\n" + gz[0],
+         false},
+        {"gzip", ok + named + "Content-Encoding: gzip\r\n" + length(gz[0].size()) + "\r\n" + gz[0], true},
+        {"two names for the file",
+         ok + named + "Content-Disposition: attachment; filename=\"other.pdf\"\r\n" + length(whole.size()) + "\r\n"
+             + whole,
+         false},
+        {"the same name on two lines", ok + named + named + length(whole.size()) + "\r\n" + whole, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        expectAgreement(k.raw, whole, k.kept);
+    }
+}
+
+void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept)
+{
+    const QString stored = m_docs.filePath("Documents/PDF/agreement.pdf");
+    const QByteArray earlierContent = "%PDF-1.4\n% earlier copy\n%%EOF\n";
+    // Only the earlier copy, whatever an earlier answer left.
+    ASSERT_TRUE(QDir(m_docs.filePath("Documents")).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(stored).path()));
+    {
+        QFile f(stored);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                    && f.write(earlierContent) == earlierContent.size());
+    }
+    RecycleResultViewController *finish = container().FinishTab();
+    const QString docsBase = Settings::instance().pelmoraDocsBase;
+    const auto restoreBase = qScopeGuard([&] { Settings::instance().pelmoraDocsBase = docsBase; });
+    desktop().openedUrls.clear();
+    RawHost host(raw);
+    ASSERT_TRUE(host.listen());
+    Settings::instance().pelmoraDocsBase = host.base();
+    goTo(7);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return finish->RetryButton()->isVisible() || !desktop().openedUrls.isEmpty(); }, 15000));
+    // The hidden download goes with its reply.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return filesUnder(m_docs.path()) == QStringList{"Documents/PDF/agreement.pdf"}; }, 4000))
+        << filesUnder(m_docs.path()).join(", ").toStdString();
+    QFile f(stored);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    if (kept) {
+        EXPECT_EQ(desktop().openedUrls, QList<QUrl>{QUrl::fromLocalFile(stored)});
+        EXPECT_EQ(finish->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentOpened"));
+        EXPECT_EQ(f.readAll().toStdString(), whole.toStdString());
+    } else {
+        EXPECT_TRUE(desktop().openedUrls.isEmpty());
+        EXPECT_EQ(finish->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentFailed"));
+        EXPECT_TRUE(finish->RetryButton()->isVisible());
+        EXPECT_EQ(f.readAll().toStdString(), earlierContent.toStdString());
+    }
+    goTo(6);
 }
 
 // The quit ends the agreement's download at once: an agreement whose rest

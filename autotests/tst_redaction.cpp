@@ -100,6 +100,69 @@ TEST(Redaction, NamesAsWholeValuesAndKeysBeforeKnownValues)
     Redaction::clearSecrets();
 }
 
+// A key that stands inside a registered secret is that secret's text: the
+// value masked by the key before it ends at its end, and the text after the
+// secret is kept. A key outside a secret still masks its own value.
+TEST(Redaction, AKeyInsideASecretMasksNothingPastIt)
+{
+    struct Case {
+        const char *secret;
+        const char *in;
+        const char *out;
+    };
+    const Case cases[] = {
+        {"Zq9w x_token=", "EXAM_TOKEN=Zq9w x_token= KEPT-TEXT", "EXAM_TOKEN=*** KEPT-TEXT"},
+        {"Zq9w x_token=", "EXAM_TOKEN=Zq9w x_token=&IMEI=C02X", "EXAM_TOKEN=***&IMEI=C02X"},
+        {"Zq9w x_token=", R"({"EXAM_TOKEN":"Zq9w x_token=","IMEI":"C02X"})", R"({"EXAM_TOKEN":"***","IMEI":"C02X"})"},
+        {"ab password: ", "note ab password: C02X", "note *** C02X"},
+        // The separator outside the secret: the key is the text's own.
+        {"x_token", "x_token=VALUE&IMEI=C02X", "***=***&IMEI=C02X"},
+        {"Zq9w x_tok", "Zq9w x_token= VALUE", "***en= ***"},
+    };
+    for (const Case &c : cases) {
+        Redaction::clearSecrets();
+        Redaction::registerSecret(QString::fromUtf8(c.secret));
+        EXPECT_EQ(Redaction::redact(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.secret << ": " << c.in;
+    }
+    Redaction::clearSecrets();
+}
+
+// A mask beside text that makes a registered secret with it (a secret that
+// begins or ends with the mask's character, or with the mask itself) takes
+// that text too, as far as it joins; the text beyond is kept.
+TEST(Redaction, AMaskJoiningItsNeighboursIntoASecretTakesThem)
+{
+    struct Case {
+        const char *secret;
+        const char *in;
+        const char *keptBefore;
+        const char *keptAfter;
+    };
+    const Case cases[] = {
+        {"Zq9*", "IMEI=C02X Zq9Zq9Zq9Zq9* end", "IMEI=C02X ", " end"},
+        {"*Zq9", "IMEI=C02X *Zq9Zq9Zq9Zq9 end", "IMEI=C02X ", " end"},
+        {"***Zq9", "IMEI=C02X ***Zq9Zq9Zq9 end", "IMEI=C02X ", " end"},
+        {"Zq9***", "IMEI=C02X Zq9Zq9Zq9Zq9*** end", "IMEI=C02X ", " end"},
+        {"****", "IMEI=C02X ********** end", "IMEI=C02X ", " end"},
+        {"x***y", "IMEI=C02X xabcdy end", "IMEI=C02X ", " end"},   // abcd the other secret
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.in);
+        Redaction::clearSecrets();
+        Redaction::registerSecret(QString::fromUtf8(c.secret));
+        Redaction::registerSecret(QStringLiteral("abcd"));
+        const QString out = Redaction::redact(QString::fromUtf8(c.in));
+        for (const QString &form : Redaction::formsOf(QString::fromUtf8(c.secret)))
+            EXPECT_FALSE(out.contains(form)) << out.toStdString();
+        EXPECT_TRUE(out.startsWith(QString::fromUtf8(c.keptBefore))) << out.toStdString();
+        EXPECT_TRUE(out.endsWith(QString::fromUtf8(c.keptAfter))) << out.toStdString();
+        const QString masked =
+            out.mid(qstrlen(c.keptBefore), out.size() - qstrlen(c.keptBefore) - qstrlen(c.keptAfter));
+        EXPECT_TRUE(!masked.isEmpty() && masked.count(QLatin1Char('*')) == masked.size()) << out.toStdString();
+    }
+    Redaction::clearSecrets();
+}
+
 // A secret holding a quote and a backslash, in each form a line can carry it.
 TEST(Redaction, SecretsWithQuotesAndBackslashesInEveryForm)
 {

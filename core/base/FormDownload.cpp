@@ -42,23 +42,39 @@ public:
     QString fileError() const { return m_out.errorString(); }
 
     // One header line; a status line begins another answer (a redirect's,
-    // an interim 100), whose headers replace the last one's.
-    void header(const QByteArray &line)
+    // an interim 100), whose headers replace the last one's. A field given on
+    // several lines is read from all of them together, as one comma-joined
+    // list in their order; the trailer's lines, after the headers' end, frame
+    // nothing. False ends the transfer: lines of one field that disagree (two
+    // lengths, two names for the file), or codings that were not asked for.
+    bool header(const QByteArray &line)
     {
         if (line.startsWith("HTTP/")) {
-            m_encoding.clear();
+            m_encodings.clear();
+            m_transferCodings.clear();
+            m_lengths.clear();
             m_disposition.clear();
-            m_transferCoding.clear();
-            return;
+            m_headersEnded = false;
+            return true;
+        }
+        if (m_headersEnded) return true;
+        if (line.trimmed().isEmpty()) {
+            m_headersEnded = true;
+            return headersAgree();
         }
         const qsizetype colon = line.indexOf(':');
-        if (colon < 0) return;
+        if (colon < 0) return true;
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
-        if (name == "content-encoding") m_encoding = value.toLower();
-        if (name == "content-disposition") m_disposition = value;
-        // Only chunked is asked for, and it is the last coding when it is there.
-        if (name == "transfer-encoding") m_transferCoding = value.toLower().replace(' ', "").replace('\t', "");
+        if (name == "content-encoding") m_encodings << value;
+        if (name == "transfer-encoding") m_transferCodings << value;
+        if (name == "content-length") m_lengths << value;
+        if (name == "content-disposition") {
+            if (!m_disposition.isNull() && m_disposition != value)
+                return fail(QStringLiteral("the reply names its file twice, differently"));
+            m_disposition = value;
+        }
+        return true;
     }
 
     // False ends the transfer, with the reason in problem().
@@ -67,14 +83,12 @@ public:
         if (size == 0) return true;
         m_raw += size;
         if (m_raw > m_max) return fail(tooLarge());
-        if (!m_transferCoding.isEmpty() && m_transferCoding != "chunked")
-            return fail(QStringLiteral("the body has a transfer coding that was not asked for: %1")
-                            .arg(QString::fromLatin1(m_transferCoding.left(64))));
+        if (!transferCodingAllowed()) return false;
         if (m_coding == Coding::Unknown) {
             // A deflate body is told apart by its first two bytes: a zlib
             // header, or else raw deflate.
             m_head.append(data, size);
-            if (m_encoding == "deflate" && m_head.size() < 2) return true;
+            if (encoding() == "deflate" && m_head.size() < 2) return true;
             if (!startDecoding()) return false;
             const QByteArray head = std::exchange(m_head, {});
             return decode(head.constData(), head.size());
@@ -94,7 +108,7 @@ public:
             return m_ended ? QString() : QStringLiteral("the compressed body stopped before its end");
         if (m_coding == Coding::Unknown && !m_head.isEmpty())
             return QStringLiteral("the compressed body stopped before its end");
-        if (lengthKnown || m_transferCoding == "chunked" || framedStream) return {};
+        if (lengthKnown || transferCoding() == "chunked" || framedStream) return {};
         return QStringLiteral("the reply has neither a length nor chunked framing: its end is not proven");
     }
     bool flush() { return m_out.flush(); }
@@ -107,6 +121,34 @@ public:
 
 private:
     enum class Coding { Unknown, Identity, Zlib };
+
+    // The content codings of all the lines, in order.
+    QByteArray encoding() const { return m_encodings.join(", ").toLower(); }
+    // Only chunked is asked for: any other coding, on the line of chunked or
+    // on a line of its own, and chunked twice are refused.
+    QByteArray transferCoding() const
+    {
+        return m_transferCodings.join(',').toLower().replace(' ', "").replace('\t', "");
+    }
+    bool transferCodingAllowed()
+    {
+        const QByteArray coding = transferCoding();
+        if (coding.isEmpty() || coding == "chunked") return true;
+        return fail(QStringLiteral("the body has a transfer coding that was not asked for: %1")
+                        .arg(QString::fromLatin1(coding.left(64))));
+    }
+    // At the headers' end: one length, however often it is given, and codings
+    // that were asked for.
+    bool headersAgree()
+    {
+        QByteArrayList lengths;
+        for (const QByteArray &line : std::as_const(m_lengths))
+            for (const QByteArray &length : line.split(',')) lengths << length.trimmed();
+        if (lengths.size() > 1 && lengths.count(lengths.first()) != lengths.size())
+            return fail(QStringLiteral("the reply announces different lengths: %1")
+                            .arg(QString::fromLatin1(lengths.join(", ").left(64))));
+        return transferCodingAllowed();
+    }
 
     bool decode(const char *data, qint64 size)
     {
@@ -130,20 +172,21 @@ private:
 
     bool startDecoding()
     {
-        if (m_encoding.isEmpty() || m_encoding == "identity") {
+        const QByteArray encoding = this->encoding();
+        if (encoding.isEmpty() || encoding == "identity") {
             m_coding = Coding::Identity;
             return true;
         }
-        if (m_encoding != "gzip" && m_encoding != "x-gzip" && m_encoding != "deflate")
+        if (encoding != "gzip" && encoding != "x-gzip" && encoding != "deflate")
             return fail(QStringLiteral("the body has an encoding that was not asked for: %1")
-                            .arg(QString::fromLatin1(m_encoding.left(64))));
+                            .arg(QString::fromLatin1(encoding.left(64))));
         // 32 + 15: a gzip or a zlib stream, told apart by its header; -15: raw
         // deflate (a deflate body without the zlib header, as some servers
         // send it), whose last block ends it all the same.
         const auto cmf = quint8(m_head.at(0)), flg = quint8(m_head.size() > 1 ? m_head.at(1) : 0);
         const bool zlibHeader = (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
         const bool gzipHeader = cmf == 0x1f && flg == 0x8b;
-        const int window = m_encoding == "deflate" && !zlibHeader && !gzipHeader ? -15 : 32 + 15;
+        const int window = encoding == "deflate" && !zlibHeader && !gzipHeader ? -15 : 32 + 15;
         if (inflateInit2(&m_z, window) != Z_OK) return fail(QStringLiteral("the body cannot be decompressed"));
         m_zlib = true;
         m_coding = Coding::Zlib;
@@ -167,9 +210,11 @@ private:
     QFile m_out;
     const qint64 m_max;
     const std::atomic<bool> &m_cancel;
-    QByteArray m_encoding;
+    QByteArrayList m_encodings;   // each line's value, in order
+    QByteArrayList m_transferCodings;
+    QByteArrayList m_lengths;
     QByteArray m_disposition;
-    QByteArray m_transferCoding;
+    bool m_headersEnded = false;
     QByteArray m_head;   // the first bytes, until the coding is known
     Coding m_coding = Coding::Unknown;
     z_stream m_z{};
@@ -182,8 +227,8 @@ private:
 
 size_t onHeader(char *data, size_t size, size_t count, void *body)
 {
-    static_cast<Body *>(body)->header(QByteArray(data, qsizetype(size * count)));
-    return size * count;
+    // Anything but count bytes ends the transfer as a write error.
+    return static_cast<Body *>(body)->header(QByteArray(data, qsizetype(size * count))) ? size * count : 0;
 }
 
 size_t onData(char *data, size_t size, size_t count, void *body)

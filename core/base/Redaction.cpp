@@ -8,12 +8,87 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 QMutex g_lock;
 QStringList g_secrets;
 QStringList g_names;   // masked only as whole values
+
+// Every form of every registered secret in one automaton (Aho-Corasick): one
+// pass over a text finds, at each place, the longest secret that ends there.
+class SecretMatcher {
+public:
+    SecretMatcher() : m_nodes(1) {}
+    explicit SecretMatcher(const QStringList &secrets) : m_nodes(1)
+    {
+        for (const QString &secret : secrets) {
+            int node = 0;
+            for (const QChar c : secret) {
+                int next = child(node, c.unicode());
+                if (next < 0) {
+                    next = int(m_nodes.size());
+                    auto &kids = m_nodes[node].next;
+                    kids.insert(std::lower_bound(kids.begin(), kids.end(), std::pair(c.unicode(), 0)),
+                                {c.unicode(), next});
+                    m_nodes.emplace_back();
+                }
+                node = next;
+            }
+            m_nodes[node].longest = int(secret.size());
+        }
+        // Breadth first, so that a node's fallback (the longest end of its
+        // text that is a node too) is complete before the node is.
+        std::vector<int> queue;
+        for (const auto &kid : m_nodes[0].next) queue.push_back(kid.second);
+        for (size_t i = 0; i < queue.size(); ++i) {
+            Node &n = m_nodes[queue[i]];
+            n.longest = std::max(n.longest, m_nodes[n.fallback].longest);
+            for (const auto &[c, kid] : n.next) {
+                m_nodes[kid].fallback = queue[i] == 0 ? 0 : step(n.fallback, c);
+                queue.push_back(kid);
+            }
+        }
+    }
+    bool isEmpty() const { return m_nodes.size() == 1; }
+    // The state after c; the first state is 0.
+    int step(int state, char16_t c) const
+    {
+        for (;;) {
+            if (const int next = child(state, c); next >= 0) return next;
+            if (state == 0) return 0;
+            state = m_nodes[state].fallback;
+        }
+    }
+    // The length of the longest secret that ends where state stands, 0 for none.
+    int longest(int state) const { return m_nodes[state].longest; }
+
+private:
+    struct Node {
+        std::vector<std::pair<char16_t, int>> next;   // by character
+        int fallback = 0;
+        int longest = 0;
+    };
+    int child(int node, char16_t c) const
+    {
+        const auto &kids = m_nodes[node].next;
+        const auto it = std::lower_bound(kids.begin(), kids.end(), std::pair(c, 0));
+        return it != kids.end() && it->first == c ? it->second : -1;
+    }
+    std::vector<Node> m_nodes;
+};
+std::shared_ptr<const SecretMatcher> g_matcher = std::make_shared<SecretMatcher>();
+
+std::shared_ptr<const SecretMatcher> secretMatcher()
+{
+    QMutexLocker locker(&g_lock);
+    return g_matcher;
+}
 
 // Secret key names, matched as whole keys. Any key ending in "token" or
 // "password" counts ("EXAM_TOKEN", "ExamToken", "QuarrowAccessToken");
@@ -132,14 +207,27 @@ struct Span {
     qsizetype end;
 };
 
+// Whether [from, to) lies inside one of the stretches secrets holds (sorted,
+// apart from each other).
+bool insideSecret(const QList<Span> &secrets, qsizetype from, qsizetype to)
+{
+    const auto after = std::upper_bound(secrets.cbegin(), secrets.cend(), from,
+                                        [](qsizetype at, const Span &s) { return at < s.start; });
+    return after != secrets.cbegin() && to <= std::prev(after)->end;
+}
+
 // The value of every match of re in text, as a span; a quoted value keeps
-// its quotes (JSON and dumps stay readable).
-void addKeyedSpans(const QRegularExpression &re, const QString &text, QList<Span> &spans)
+// its quotes (JSON and dumps stay readable). A key whose name and separator
+// stand inside a registered secret is that secret's text, not a key.
+void addKeyedSpans(const QRegularExpression &re, const QString &text, const QList<Span> &secrets, QList<Span> &spans)
 {
     static const QString value = QStringLiteral("value");
     auto it = re.globalMatch(matchable(text));
     while (it.hasNext()) {
         const auto m = it.next();
+        qsizetype separatorEnd = m.capturedEnd(2);
+        while (separatorEnd > m.capturedStart(2) && text.at(separatorEnd - 1).isSpace()) --separatorEnd;
+        if (insideSecret(secrets, m.capturedStart(1), separatorEnd)) continue;
         const QString v = m.captured(value);
         const qsizetype quote = v.startsWith(QLatin1String("\\\""))                                 ? 2
                                 : v.startsWith(QLatin1Char('"')) || v.startsWith(QLatin1Char('\'')) ? 1
@@ -149,25 +237,100 @@ void addKeyedSpans(const QRegularExpression &re, const QString &text, QList<Span
     }
 }
 
-// The text with every span replaced by the mask; spans that overlap are masked as one.
-QString applySpans(const QString &text, QList<Span> spans)
+// The output of masking, written one character or mask at a time and read
+// through the secrets' automaton as it is written. Where a secret ends in
+// it (masking joined kept text and a mask into one: "x" + "***" where "x***"
+// is a secret), that secret and the masks it touches become one mask. Each
+// such step takes at least one kept character for good, so the whole is
+// linear in the text's length.
+class MaskWriter {
+public:
+    MaskWriter(const SecretMatcher &matcher, qsizetype size) : m_matcher(matcher)
+    {
+        m_out.reserve(size);
+        m_maskOf.reserve(size_t(size));
+        m_state.reserve(size_t(size) + 1);
+        m_state.push_back(0);
+    }
+    void keep(QChar c)
+    {
+        put(c, -1);
+        if (!found()) return;
+        cutJoined();
+        mask();
+    }
+    // A mask right after a mask is the same mask.
+    void mask()
+    {
+        for (;;) {
+            if (!m_maskOf.empty() && m_maskOf.back() >= 0) return;
+            const qsizetype start = m_out.size();
+            bool joined = false;
+            for (const char c : std::string_view(Redaction::Mask)) {
+                put(QLatin1Char(c), start);
+                if ((joined = found())) break;
+            }
+            if (!joined) return;
+            cutJoined();
+        }
+    }
+    QString take() { return std::move(m_out); }
+
+private:
+    bool found() const { return m_matcher.longest(m_state.back()) > 0; }
+    void put(QChar c, qsizetype mask)
+    {
+        m_out += c;
+        m_maskOf.push_back(mask);
+        m_state.push_back(m_matcher.step(m_state.back(), c.unicode()));
+    }
+    // A secret ends at the output's end: the output is cut back to its start
+    // (or the start of the mask it begins in), where one mask takes its place.
+    void cutJoined()
+    {
+        qsizetype from = m_out.size() - m_matcher.longest(m_state.back());
+        if (m_maskOf[size_t(from)] >= 0) from = m_maskOf[size_t(from)];
+        m_out.truncate(from);
+        m_maskOf.resize(size_t(from));
+        m_state.resize(size_t(from) + 1);
+    }
+
+    const SecretMatcher &m_matcher;
+    QString m_out;
+    std::vector<qsizetype> m_maskOf;   // per output character: where its mask starts, or -1
+    std::vector<int> m_state;   // the automaton's state before each output character, and after the last
+};
+
+// The text with every span masked: spans that overlap or touch are one mask,
+// and an empty span (an empty quoted value) is a mask of its own. No secret
+// is left in the result, also where masking joined text into one again.
+QString applySpans(const QString &text, const QList<Span> &spans, const SecretMatcher &matcher)
 {
     if (spans.isEmpty()) return text;
-    // By start, the longest first: an empty quoted value inside a longer span is part of it.
-    std::sort(spans.begin(), spans.end(),
-              [](const Span &a, const Span &b) { return a.start != b.start ? a.start < b.start : a.end > b.end; });
-    QString out;
-    qsizetype last = 0;
-    for (qsizetype i = 0; i < spans.size();) {
-        Span merged = spans.at(i);
-        for (++i; i < spans.size() && spans.at(i).start < merged.end; ++i)
-            merged.end = qMax(merged.end, spans.at(i).end);
-        out += QStringView(text).mid(last, merged.start - last);
-        out += QLatin1String(Redaction::Mask);
-        last = merged.end;
+    // How many spans begin minus how many end at each place; an empty span's place.
+    std::vector<int> opened(size_t(text.size()) + 1, 0);
+    std::vector<bool> empty(size_t(text.size()) + 1, false);
+    for (const Span &s : spans) {
+        if (s.end > s.start) {
+            ++opened[size_t(s.start)];
+            --opened[size_t(s.end)];
+        } else {
+            empty[size_t(s.start)] = true;
+        }
     }
-    out += QStringView(text).mid(last);
-    return out;
+    MaskWriter out(matcher, text.size());
+    int covering = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        covering += opened[size_t(i)];
+        if (covering > 0) {
+            out.mask();
+            continue;
+        }
+        if (empty[size_t(i)]) out.mask();
+        out.keep(text.at(i));
+    }
+    if (empty[size_t(text.size())]) out.mask();
+    return out.take();
 }
 
 // Cheap test before the patterns run: most trace lines name no secret key.
@@ -231,15 +394,28 @@ bool isKey(const QString &text, qsizetype end)
         .hasMatch();
 }
 
-// Every place a registered value stands in text: a secret anywhere, a name
-// (when asked for) only as a whole value.
-void addKnownSpans(const QString &text, QList<Span> &spans, bool names = true)
+// Where the registered secrets stand in text: sorted stretches, apart from
+// each other (those that overlap or touch are one).
+QList<Span> secretSpans(const SecretMatcher &matcher, const QString &text)
+{
+    QList<Span> spans;
+    if (matcher.isEmpty()) return spans;
+    int state = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        state = matcher.step(state, text.at(i).unicode());
+        if (const int length = matcher.longest(state)) {
+            qsizetype start = i + 1 - length;
+            while (!spans.isEmpty() && spans.last().end >= start) start = std::min(start, spans.takeLast().start);
+            spans.append({start, i + 1});
+        }
+    }
+    return spans;
+}
+
+// Every place a registered name stands in text as a whole value.
+void addNameSpans(const QString &text, QList<Span> &spans)
 {
     QMutexLocker locker(&g_lock);
-    for (const QString &secret : std::as_const(g_secrets))
-        for (qsizetype at = text.indexOf(secret); at >= 0; at = text.indexOf(secret, at + 1))
-            spans.append({at, at + secret.size()});
-    if (!names) return;
     for (const QString &name : std::as_const(g_names))
         for (qsizetype at = text.indexOf(name); at >= 0; at = text.indexOf(name, at + 1))
             if (startsValue(text, at) && endsValue(text, at + name.size()) && !isKey(text, at + name.size()))
@@ -250,26 +426,20 @@ void addKnownSpans(const QString &text, QList<Span> &spans, bool names = true)
 QString Redaction::redact(const QString &text)
 {
     // Every rule reads the text as it was written and masking happens once,
-    // so a registered value never hides a key from its rule, and a value
-    // holding a separator is masked whole though its key's rule stops there.
-    QList<Span> spans;
-    addKnownSpans(text, spans);
+    // in one pass: a registered secret never hides a key outside it from its
+    // rule, and a value holding a separator is masked whole though its key's
+    // rule stops there.
+    const std::shared_ptr<const SecretMatcher> matcher = secretMatcher();
+    const QList<Span> secrets = secretSpans(*matcher, text);
+    QList<Span> spans = secrets;
+    addNameSpans(text, spans);
     if (mayHoldSecretKey(text)) {
-        addKeyedSpans(queryPattern(), text, spans);
-        addKeyedSpans(encodedPattern(), text, spans);
-        addKeyedSpans(keyValuePattern(), text, spans);
-        addKeyedSpans(debugDumpPattern(), text, spans);
+        addKeyedSpans(queryPattern(), text, secrets, spans);
+        addKeyedSpans(encodedPattern(), text, secrets, spans);
+        addKeyedSpans(keyValuePattern(), text, secrets, spans);
+        addKeyedSpans(debugDumpPattern(), text, secrets, spans);
     }
-    QString out = applySpans(text, spans);
-    // Masking can join text into a secret again ("*" + "***"): repeat until
-    // none is left; each pass shortens the text.
-    for (bool joined = !spans.isEmpty(); joined;) {
-        spans.clear();
-        addKnownSpans(out, spans, false);
-        joined = !spans.isEmpty();
-        out = applySpans(out, spans);
-    }
-    return out;
+    return applySpans(text, spans, *matcher);
 }
 
 namespace {
@@ -500,15 +670,18 @@ QStringList allForms(const QString &raw)
     return forms;
 }
 
-void addForms(QStringList &list, const QStringList &forms)
+// Whether any of forms was new to list.
+bool addForms(QStringList &list, const QStringList &forms)
 {
     QMutexLocker locker(&g_lock);
+    const qsizetype known = list.size();
     for (const QString &form : forms) {
         if (list.contains(form)) continue;
         list << form;
     }
     // Longest first, so a value that contains another is masked whole.
     std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    return list.size() > known;
 }
 }   // namespace
 
@@ -518,7 +691,14 @@ QStringList Redaction::formsOf(const QString &value)
     return raw.size() < 4 ? QStringList() : allForms(raw);
 }
 
-void Redaction::registerSecret(const QString &value) { addForms(g_secrets, formsOf(value)); }
+void Redaction::registerSecret(const QString &value)
+{
+    // The automaton is made again only for a new secret (the trace log
+    // registers the known ones again before every batch).
+    if (!addForms(g_secrets, formsOf(value))) return;
+    QMutexLocker locker(&g_lock);
+    g_matcher = std::make_shared<const SecretMatcher>(g_secrets);
+}
 
 void Redaction::registerName(const QString &value) { addForms(g_names, allForms(value.trimmed())); }
 
@@ -537,6 +717,7 @@ void Redaction::clearSecrets()
     QMutexLocker locker(&g_lock);
     g_secrets.clear();
     g_names.clear();
+    g_matcher = std::make_shared<const SecretMatcher>();
 }
 
 void Redaction::consoleLog(const QString &text)

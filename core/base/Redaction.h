@@ -3,7 +3,8 @@
 // lines, console output, crash reports. Secrets are found by their key (in
 // form bodies, JSON, "key = value;" dumps, URLs) and by their known value;
 // every rule reads the text as it was written, so a known value never hides a
-// key from its rule.
+// key outside it from its rule (a key inside a known value is that value's
+// text, not a key).
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,9 @@ inline constexpr qsizetype MaxAlertChars = 1024;
 // no further: white space, a control, format or separator character, a quote
 // or "&", also written as an escape (\n, \t, \u2028, ...); in a dump also
 // ";", ",", "}", "]" or ")"; in an address's query "#", never a comma.
+// Masked stretches that overlap or touch are one mask, and no registered
+// secret is left, also where a mask joins the text beside it into one. Time
+// linear in the text's length, whatever secrets are registered.
 QString redact(const QString &text);
 
 // text when it fits in max characters; otherwise its start and a marker
