@@ -876,13 +876,35 @@ TEST_F(WebPages, AClearedPageFallsSilentAndGoes)
     EXPECT_EQ(s_standIn->requests("/quarrow/ping").size(), after);
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
 
-    // Cleared while its load still waits for the warm-up's blank load: that load never goes out.
+    // Cleared while its load still waits for the warm-up's blank load: that
+    // load never starts. The page is kept here until the blank load has
+    // ended (the end that would start it), however long the engine takes.
+    const QUrl cleared(base() + "quarrow/cleared");
     CorvaneWebPage::warmUp();
     WebPane waiting;
-    waiting.load(QUrl(base() + "quarrow/cleared"));
+    waiting.load(cleared);
     QPointer<CorvaneWebPage> warm = waiting.page();
+    ASSERT_NE(warm, nullptr);
+    QList<QWebEngineLoadingInfo> told;
+    QObject::connect(warm, &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo &i) { told << i; });
     waiting.clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return warm.isNull(); }, 5000));
+    std::unique_ptr<CorvaneWebPage> kept(warm.data());
+    kept->setParent(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(told.begin(), told.end(), [](const QWebEngineLoadingInfo &i) {
+                return i.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+            });
+        },
+        60000))
+        << "the warm-up's blank load never ended";
+    const auto started = [&] {
+        return std::any_of(told.begin(), told.end(), [&](const QWebEngineLoadingInfo &i) { return i.url() == cleared; })
+               || !s_standIn->requests("/quarrow/cleared").isEmpty();
+    };
+    // A load that started would be told at once and reach the server soon after.
+    EXPECT_FALSE(QTest::qWaitFor(started, 3000));
+    kept.reset();
     EXPECT_TRUE(s_standIn->requests("/quarrow/cleared").isEmpty());
 }
 
