@@ -55,6 +55,12 @@ Step movedBack(const QUrl &u, const QUrl &by, bool marker = false)
 }
 // The application's own history move to the entry at u.
 Step appMove(const QUrl &u, int type) { return {Step::Move, u, {}, false, type}; }
+// A request while a frame moves in its own history: the record shows a move too.
+Step duringAFramesMove(Step s)
+{
+    s.historyMove = true;
+    return s;
+}
 
 V run(const std::vector<Step> &steps)
 {
@@ -217,6 +223,19 @@ TEST(MarkerRules, WhoStartedANavigationDecidesItsMarker)
          V::RefusedHistory},
         {"a type that names no asker", partnerPageShown({request(kBack, kPartnerOrigin, true, Other)}),
          V::RefusedInitiator},
+        // A new navigation on the engine's word is none, whatever the record
+        // shows of a frame moving in its own history meanwhile.
+        {"the partner's link while a frame moves in its history",
+         partnerPageShown({duringAFramesMove(request(kBack, kPartnerOrigin, true))}), V::Act},
+        {"the partner's form while a frame moves in its history",
+         partnerPageShown({duringAFramesMove(request(kBack, kPartnerOrigin, true, MarkerRules::FormSubmitted))}),
+         V::Act},
+        {"the partner's move through its own redirect while a frame moves in its history",
+         partnerPageShown({duringAFramesMove(request(kPartnerRedirect, kPartnerOrigin)), redirect(kEnd),
+                           duringAFramesMove(request(kEnd, kPartnerOrigin, true))}),
+         V::Act},
+        {"a frame of another origin while another frame moves in its history",
+         partnerPageShown({duringAFramesMove(request(kBack, kOther, true))}), V::RefusedInitiator},
         // The partner's next new navigation is its own again.
         {"the partner's own move after a refused history move",
          partnerPageShown({request(kBack, kPartnerOrigin, true, History), request(kBack, kPartnerOrigin, true)}),
@@ -258,4 +277,46 @@ TEST(MarkerRules, AMarkerActsOnceAndNeverAfterAStop)
     MarkerRules stopped(kPartner);
     stopped.stop();
     EXPECT_EQ(stopped.request({kBack, kPartnerOrigin}, true), V::Stopped);
+}
+
+// Whether the record shows the main frame moving in its history, for a
+// request the engine names a redirect. Entries: the partner's first page, its
+// next page (made by its script during a load), and the page shown (newest).
+TEST(MarkerRules, TheRecordTellsTheMainFramesHistoryMoveFromAFramesOwn)
+{
+    using Record = MarkerRules::HistoryRecord;
+    const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'800'000'000);
+    const QUrl kNext("https://partner.test/quarrow/next");
+    const QList<Record::Entry> entries{{kLogin, t0}, {kNext, t0.addSecs(2)}, {kPage, t0.addSecs(4)}};
+    const Record shown{2, entries};
+    const Record movingToNext{1, entries};
+    // A frame's own back: its target entry holds the main frame's page too.
+    const QList<Record::Entry> framed{{kLogin, t0}, {kPage, t0.addSecs(4)}, {kPage, t0.addSecs(6)}};
+    const Record frameBack{1, framed};
+    Record frameBackThenCommit = frameBack;
+    frameBackThenCommit.entries.append({kNext, t0.addSecs(8)});
+    frameBackThenCommit.index = 1;
+    const std::optional<Record> none;
+    const struct Case {
+        const char *name;
+        Record record;
+        std::optional<Record> frameMove;
+        QUrl url;
+        bool moving;
+    } cases[] = {
+        {"no history yet", Record{}, none, kBack, false},
+        {"no move under way", shown, none, kBack, false},
+        {"no move under way, a frame's move reported before", shown, frameBack, kBack, false},
+        {"the main frame going to an older entry", movingToNext, none, kNext, true},
+        {"a move no frame reported, to another address", movingToNext, none, kPartnerRedirect, true},
+        {"a frame's reported back, the partner's new address", frameBack, frameBack, kPartnerRedirect, false},
+        {"a frame's reported back, the address of another entry", frameBack, frameBack, kLogin, true},
+        {"a frame's reported back, the address of another entry with a fragment", frameBack, frameBack,
+         QUrl(kLogin.toString() + "#top"), true},
+        {"a frame's reported back, the address of the page shown", frameBack, frameBack, kPage, true},
+        {"a frame's back reported to another entry", Record{0, framed}, frameBack, kPartnerRedirect, true},
+        {"a frame's back reported before a commit", frameBackThenCommit, frameBack, kPartnerRedirect, true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MarkerRules::mainFrameMovesInHistory(c.record, c.frameMove, c.url), c.moving) << c.name;
 }

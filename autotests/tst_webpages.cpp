@@ -180,6 +180,10 @@ protected:
     // on; a document that is not the one showing that entry then moves back
     // onto it: every one refused.
     void historyMovesNeverAct(int markerIndex);
+    // A frame of another origin moves back in its own history, its server
+    // holding that move; meanwhile the partner's own navigation reaches the
+    // marker (0 start, 1 back).
+    void aFramesHistoryMoveLeavesThePartnersOwn(int markerIndex);
 
     // A marker and the page it belongs to (the login page's, else the recycle page's).
     struct Marker {
@@ -872,13 +876,35 @@ TEST_F(WebPages, AClearedPageFallsSilentAndGoes)
     EXPECT_EQ(s_standIn->requests("/quarrow/ping").size(), after);
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
 
-    // Cleared while its load still waits for the warm-up's blank load: that load never goes out.
+    // Cleared while its load still waits for the warm-up's blank load: that
+    // load never starts. The page is kept here until the blank load has
+    // ended (the end that would start it), however long the engine takes.
+    const QUrl cleared(base() + "quarrow/cleared");
     CorvaneWebPage::warmUp();
     WebPane waiting;
-    waiting.load(QUrl(base() + "quarrow/cleared"));
+    waiting.load(cleared);
     QPointer<CorvaneWebPage> warm = waiting.page();
+    ASSERT_NE(warm, nullptr);
+    QList<QWebEngineLoadingInfo> told;
+    QObject::connect(warm, &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo &i) { told << i; });
     waiting.clear();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return warm.isNull(); }, 5000));
+    std::unique_ptr<CorvaneWebPage> kept(warm.data());
+    kept->setParent(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(told.begin(), told.end(), [](const QWebEngineLoadingInfo &i) {
+                return i.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+            });
+        },
+        60000))
+        << "the warm-up's blank load never ended";
+    const auto started = [&] {
+        return std::any_of(told.begin(), told.end(), [&](const QWebEngineLoadingInfo &i) { return i.url() == cleared; })
+               || !s_standIn->requests("/quarrow/cleared").isEmpty();
+    };
+    // A load that started would be told at once and reach the server soon after.
+    EXPECT_FALSE(QTest::qWaitFor(started, 3000));
+    kept.reset();
     EXPECT_TRUE(s_standIn->requests("/quarrow/cleared").isEmpty());
 }
 
@@ -1665,3 +1691,122 @@ void WebPages::historyMovesNeverAct(int markerIndex)
 TEST_F(WebPages, NoHistoryMoveMakesTheStartMarkerAct) { historyMovesNeverAct(0); }
 TEST_F(WebPages, NoHistoryMoveMakesTheBackMarkerAct) { historyMovesNeverAct(1); }
 TEST_F(WebPages, NoHistoryMoveMakesTheEndMarkerAct) { historyMovesNeverAct(2); }
+
+// A frame of another origin in the partner's page moves in its own history
+// (it navigated itself, then moves back by history.back() or by the
+// navigation API, and its server holds that back): that move is the frame's
+// alone. The partner's own navigation meanwhile acts: its script through its
+// server's redirect (after its load, or during it, which the engine names a
+// redirect), or its link straight to the marker.
+void WebPages::aFramesHistoryMoveLeavesThePartnersOwn(int markerIndex)
+{
+    acceptOtherOrigin();
+    completeExam();
+    const Marker markers[] = {{"start", startMarker(), true}, {"back", backMarker(), false}};
+    const Marker &m = markers[markerIndex];
+    const struct Back {
+        const char *name;
+        QString script;
+    } backs[] = {{"history.back()", "history.back();"}, {"navigation.back()", "navigation.back();"}};
+    // The partner's own move: the engine names the script's move during a load a redirect.
+    const struct Move {
+        const char *name;
+        QString script;
+        bool throughServer;
+        bool duringLoad;
+    } moves[] = {
+        {"its script through its server's redirect", "location.href = '" + throughPartnersRedirect(m.address) + "';",
+         true, false},
+        {"its link straight to the marker", "document.getElementById('go').click();", false, false},
+        {"its script during its load, through its server's redirect",
+         "location.href = '" + throughPartnersRedirect(m.address) + "';", true, true},
+    };
+    for (const Back &back : backs) {
+        for (const Move &move : moves) {
+            SCOPED_TRACE(std::string(m.name) + ", the frame by " + back.name + ", the partner by " + move.name);
+            s_standIn->reset();
+            posted.clear();
+            quits.clear();
+            Sim::desktop().openedUrls.clear();
+            AppDelegate::shared().QuarrowAccessToken.clear();
+            const QJsonObject noStore{{"Cache-Control", "no-store"}};
+            const auto onLoad = [](const QString &script) {
+                return "<script>addEventListener('load', function () { setTimeout(function () { " + script
+                       + " }, 0); });</script>";
+            };
+            s_standIn->script({{"path", "/elsewhere/h/frame"},
+                               {"times", 1},
+                               {"headers", noStore},
+                               {"content_type", "text/html"},
+                               {"raw", "<p>Frame</p>" + onLoad("location.href = '/elsewhere/h/frame2';")}});
+            s_standIn->script({{"path", "/elsewhere/h/frame2"},
+                               {"headers", noStore},
+                               {"content_type", "text/html"},
+                               {"raw", "<p>Frame 2</p>" + onLoad(back.script)}});
+            // The frame's move back: held by its server far longer than the partner's move takes.
+            s_standIn->script({{"path", "/elsewhere/h/frame"},
+                               {"delay", 30},
+                               {"headers", noStore},
+                               {"content_type", "text/html"},
+                               {"raw", "<p>Frame again</p>"}});
+            const QString first = base() + "quarrow/h/page";
+            s_standIn->script(
+                {{"path", "/quarrow/h/page"},
+                 {"content_type", "text/html"},
+                 {"raw", "<title>Page</title><p><a id='go' href='" + m.address + "'>go</a></p><iframe src='"
+                             + otherOrigin() + "elsewhere/h/frame'></iframe>"
+                             + (move.duringLoad ? "<img src='/quarrow/slow.png'>" : "")}});
+            s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 60}, {"raw", ""}});
+            std::unique_ptr<QuarrowLoginViewController> login;
+            std::unique_ptr<QuarrowRecycleWebViewController> recycle;
+            std::unique_ptr<QSignalSpy> segue;
+            WebPane *pane = nullptr;
+            if (m.login) {
+                s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                                   {"status", 302},
+                                   {"times", 1},
+                                   {"headers", QJsonObject{{"Location", first}}},
+                                   {"raw", ""}});
+                login = std::make_unique<QuarrowLoginViewController>();
+                segue = std::make_unique<QSignalSpy>(login.get(), &QuarrowLoginViewController::segueToOverviewPage);
+                login->resize(800, 600);
+                login->show();
+                pane = login->webPane();
+            } else {
+                s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
+                                   {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", first}}}});
+                recycle = std::make_unique<QuarrowRecycleWebViewController>();
+                recycle->resize(800, 600);
+                recycle->show();
+                pane = recycle->webPane();
+            }
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 60000)) << paneState(pane, s_standIn);
+            ASSERT_TRUE(waitTitle(pane, "Page", 60000));
+            // The frame's move back has reached its server, which holds it.
+            ASSERT_TRUE(s_standIn->waitForRequests("/elsewhere/h/frame", 2, 60000)) << paneState(pane, s_standIn);
+            ASSERT_EQ(s_standIn->requests("/elsewhere/h/frame2").size(), 1);
+            // The frame's move is its own: the main frame's document stays.
+            ASSERT_EQ(href(pane), first);
+            ASSERT_EQ(evaluate(pane, "document.readyState === 'complete'"), move.duringLoad ? "false" : "true");
+            const int refused = linesWith("Partner marker");
+            pane->page()->runJavaScript(move.script);
+            const auto acted = [&] {
+                return (segue && !segue->isEmpty()) || postsOf(posted, "RecycleComplete") > 0 || !quits.isEmpty();
+            };
+            // On the wait's end a refusal or an act has come (the bound only guards against a hang).
+            EXPECT_TRUE(QTest::qWaitFor([&] { return acted() || linesWith("Partner marker") > refused; }, 60000))
+                << paneState(pane, s_standIn);
+            EXPECT_TRUE(acted()) << paneState(pane, s_standIn);
+            EXPECT_EQ(linesWith("Partner marker"), refused);
+            if (m.login) { EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, "F1"); }
+            // Only the partner's own server's redirect may have put the marker on the wire.
+            if (!move.throughServer) {
+                EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty());
+                EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty());
+            }
+        }
+    }
+}
+
+TEST_F(WebPages, AFramesOwnHistoryMoveLeavesThePartnersStartToIt) { aFramesHistoryMoveLeavesThePartnersOwn(0); }
+TEST_F(WebPages, AFramesOwnHistoryMoveLeavesThePartnersBackToIt) { aFramesHistoryMoveLeavesThePartnersOwn(1); }

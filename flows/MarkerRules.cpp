@@ -1,5 +1,6 @@
 #include "flows/MarkerRules.h"
 #include "flows/PartnerNavigation.h"
+#include <algorithm>
 
 bool MarkerRules::partners(const QUrl &url) const
 {
@@ -35,8 +36,12 @@ MarkerRules::Verdict MarkerRules::request(const Request &r, bool marker)
         m_over = false;
     }
     if (application) m_applicationLoad.clear();
-    // Its starter names whoever made the history entry, not who asked.
-    if (r.historyMove || r.type == BackForward || r.type == Reload) m_history = true;
+    // Its starter names whoever made the history entry, not who asked. The
+    // engine's type tells a move, but for one onto an entry a script or
+    // refresh made, which it names a redirect: only there does the record
+    // count. A link, form or typed load is a new navigation on its word, what
+    // a frame may be doing in the history meanwhile.
+    if (r.type == BackForward || r.type == Reload || (r.type == Redirect && r.historyMove)) m_history = true;
     m_hops << r.url;
     return decide(marker);
 }
@@ -75,4 +80,23 @@ MarkerRules::Verdict MarkerRules::decide(bool marker)
     const Verdict verdict = chainVerdict();
     if (verdict == Verdict::Act) m_stopped = true;
     return verdict;
+}
+
+bool MarkerRules::mainFrameMovesInHistory(const HistoryRecord &record, const std::optional<HistoryRecord> &frameMove,
+                                          const QUrl &url)
+{
+    if (record.index < 0 || record.index >= record.entries.size()) return false;
+    // While the engine goes to an entry, that entry is its current one, and
+    // the document shown holds a newer stamp. A frame's move shows the same,
+    // with the frame's target as the current entry.
+    const QDateTime current = record.entries.at(record.index).stamped;
+    const bool moving = std::any_of(record.entries.begin(), record.entries.end(),
+                                    [&](const HistoryRecord::Entry &e) { return e.stamped > current; });
+    if (!moving) return false;
+    if (!frameMove || !(*frameMove == record)) return true;
+    // A history move of the main frame loads its entry's address.
+    const QUrl target = url.adjusted(QUrl::RemoveFragment);
+    for (qsizetype i = 0; i < record.entries.size(); ++i)
+        if (i != record.index && record.entries.at(i).url.adjusted(QUrl::RemoveFragment) == target) return true;
+    return false;
 }

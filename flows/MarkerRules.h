@@ -16,8 +16,10 @@
 // kept in the history entry, the document that made it, whoever asked for
 // the move: reported as back/forward or reload, or as a redirect where a
 // script or refresh made that entry, and then only the engine's history
-// record shows the move (its current entry is not the document shown). Such
-// a chain never acts, whatever its starter says.
+// record shows the move of the main frame. Such a chain never acts, whatever
+// its starter says. A request reported as a link, form or typed load is a
+// new navigation on the engine's word, whatever a frame moves in the history
+// meanwhile.
 //
 // A chain is the run of main-frame requests that one start led to. A request
 // with another starter or navigation type begins one of its own; so does any
@@ -32,8 +34,10 @@
 // origin, and no document took the frame since); anything else waits for the
 // marker's own report. For a server redirect that report comes after its
 // request went out: the partner's server named that address itself.
+#include <QDateTime>
 #include <QList>
 #include <QUrl>
+#include <optional>
 
 namespace WebSchemes {
 // The application's own scheme, "quarrow".
@@ -61,10 +65,34 @@ public:
         QUrl initiator;   // the document that started it; empty when the engine names none
         int type = Link;   // the engine's navigation type, kept across the request's redirects
         bool typed = false;   // reported as typed: a load the application asked for, never a document's
-        // The engine's history record shows the main frame going to an entry
-        // it holds (its current entry is not the document shown).
+        // For a request reported as a redirect: the engine's history record
+        // shows the main frame going to an entry it holds (and no frame's own
+        // move accounts for that). Not read for the other types.
         bool historyMove = false;
     };
+
+    // The engine's history record: the index of its current entry (during a
+    // move, the entry the move goes to) and each entry's address and stamp
+    // (the engine stamps an entry at each commit: the document shown holds
+    // the newest).
+    struct HistoryRecord {
+        struct Entry {
+            QUrl url;
+            QDateTime stamped;
+            bool operator==(const Entry &) const = default;
+        };
+        int index = -1;
+        QList<Entry> entries;
+        bool operator==(const HistoryRecord &) const = default;
+    };
+    // For a main-frame request of url that the engine names a redirect (a
+    // move onto an entry a script or refresh made is reported so): whether
+    // record shows a move to an entry it holds. A move the record still shows
+    // as it stood when the engine reported a frame's own back or forward
+    // (frameMove) is that frame's, unless url is the address of another entry
+    // the history holds. The answer may only refuse.
+    static bool mainFrameMovesInHistory(const HistoryRecord &record, const std::optional<HistoryRecord> &frameMove,
+                                        const QUrl &url);
 
     explicit MarkerRules(const QUrl &partnerBase = {}) : m_partnerBase(partnerBase) {}
     void setPartnerBase(const QUrl &partnerBase) { m_partnerBase = partnerBase; }

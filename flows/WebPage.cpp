@@ -23,7 +23,6 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
-#include <algorithm>
 #include <utility>
 
 namespace {
@@ -65,7 +64,9 @@ public:
         }
         MarkerRules::Request request{info.requestUrl(), info.initiator(), int(info.navigationType()),
                                      info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeTyped};
-        request.historyMove = m_page->movingInHistory();
+        // Only a request the engine names a redirect may be a history move it does not name as one.
+        if (info.navigationType() == QWebEngineUrlRequestInfo::NavigationTypeRedirect)
+            request.historyMove = m_page->mainFrameMovingInHistory(info.requestUrl());
         if (m_page->markerRequest(request)) info.redirect(CorvaneWebPage::cancelledUrl());
     }
 
@@ -306,6 +307,9 @@ bool CorvaneWebPage::isMarkerAddress(const QUrl &url) const
 
 bool CorvaneWebPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
+    // The engine's word that a frame moves in its own history: the entry the
+    // record now shows as current is that frame's target, not the main frame's.
+    if (!isMainFrame && type == NavigationTypeBackForward) m_frameMove = historyRecord();
     if (url == cancelledUrl()) return false;   // a marker's navigation ends here, the page as it was
     const bool ownScheme = url.scheme() == QLatin1String(WebSchemes::Quarrow);
     bool load = !ownScheme;
@@ -337,16 +341,17 @@ bool CorvaneWebPage::acceptNavigationRequest(const QUrl &url, NavigationType typ
     return true;
 }
 
-bool CorvaneWebPage::movingInHistory() const
+MarkerRules::HistoryRecord CorvaneWebPage::historyRecord() const
 {
-    // While the engine goes to an entry of its history, that entry is its
-    // current one; the engine stamps an entry at each commit, so the document
-    // shown holds the newest stamp.
     QWebEngineHistory *h = history();
-    const QDateTime current = h->currentItem().lastVisited();
-    const QList<QWebEngineHistoryItem> items = h->items();
-    return std::any_of(items.begin(), items.end(),
-                       [&](const QWebEngineHistoryItem &item) { return item.lastVisited() > current; });
+    MarkerRules::HistoryRecord record{h->currentItemIndex(), {}};
+    for (const QWebEngineHistoryItem &item : h->items()) record.entries.append({item.url(), item.lastVisited()});
+    return record;
+}
+
+bool CorvaneWebPage::mainFrameMovingInHistory(const QUrl &url) const
+{
+    return MarkerRules::mainFrameMovesInHistory(historyRecord(), m_frameMove, url);
 }
 
 void CorvaneWebPage::moveFromApplication(WebAction action)

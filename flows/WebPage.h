@@ -110,9 +110,10 @@ public:
     void loadHtmlFromApplication(const QString &html, const QUrl &baseUrl);
     // The application's own move in the page's history (Back, Forward, Reload).
     void moveFromApplication(WebAction action);
-    // Whether the engine's history record shows the main frame going to an
-    // entry it holds (a back, forward or reload under way).
-    bool movingInHistory() const;
+    // For a main-frame request of url the engine names a redirect: whether its
+    // history record shows the main frame going to an entry it holds
+    // (MarkerRules::mainFrameMovesInHistory); the other types tell by themselves.
+    bool mainFrameMovingInHistory(const QUrl &url) const;
 
     // The engine's report of a main-frame request, before it goes out: true
     // when it is a marker (then it is never loaded), acting when the rules let it.
@@ -185,6 +186,9 @@ private:
         bool operator==(const CommitStamp &) const = default;
     };
     CommitStamp m_commit;
+    MarkerRules::HistoryRecord historyRecord() const;
+    // The record when the engine last reported a frame's own back or forward.
+    std::optional<MarkerRules::HistoryRecord> m_frameMove;
     // The blank load of warmUp() has not ended; the application's load waits for its end.
     bool m_warmUpLoad = false;
     std::function<void()> m_afterWarmUp;
