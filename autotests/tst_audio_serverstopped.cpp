@@ -479,11 +479,13 @@ TEST_F(SoundServerStoppedTest, AQuitAfterARestartUnloadsEverySinkOfItsOwn)
     // The server killed and a new one started between two uses.
     s_sound.end();
     ASSERT_TRUE(s_sound.launch()) << "no new server on the same socket";
-    other.write(tone.toUtf8());
-    ASSERT_TRUE(hear(2));
-    EXPECT_EQ(said.value(1), QStringLiteral("played"));
-    // A second load of the process's sink, as two of its streams make when
-    // both find the new server without it.
+    // Two streams at once find the new server without the sink: it is loaded once.
+    other.write((tone + tone).toUtf8());
+    ASSERT_TRUE(hear(3));
+    EXPECT_EQ(said.mid(1), QStringList({QStringLiteral("played"), QStringLiteral("played")}));
+    EXPECT_EQ(modulesOf(sink).size(), 1);
+    // A second load of the process's sink all the same (a server stopped
+    // while it was asked to load may load it when it goes on).
     ASSERT_TRUE(s_sound.pactl(
         {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + sink}));
     const std::optional<QString> sinks =

@@ -79,7 +79,7 @@ void ToneItemSteps::traceNotProven(const QString &rows)
 
 QString ToneItemSteps::notProvenWhy()
 {
-    return QStringLiteral("not every tone was played in full and captured before the time-out");
+    return QStringLiteral("not every tone was played in full and captured while it played");
 }
 
 void ToneItemSteps::notAvailable(const QString &why)
