@@ -152,8 +152,10 @@ TEST_F(AudioPageTest, ADeadRightSpeakerFailsItsRowAndTheLogShowsIt)
     EXPECT_EQ(u.value(1004), QList<int>{1});
 }
 
-// A time-out in the middle of a run fails each row once, uploads once and
-// ends the run: no later evaluation reports the rows again.
+// A time-out in the middle of a run, before each channel's tones have all
+// played, makes each row not available once (nothing proves a failure) and
+// ends the run: no later evaluation reports the rows again, and no exam log
+// goes out for a run that was not judged.
 TEST_F(AudioPageTest, ATimeOutDuringTheTonesReportsEachRowOnce)
 {
     AutoRunControl::AutoRun().setRunning(false);
@@ -163,14 +165,14 @@ TEST_F(AudioPageTest, ATimeOutDuringTheTonesReportsEachRowOnce)
     ASSERT_TRUE(p->runner().running());
     for (int i = 0; i < 16; ++i) p->timerFired();
     EXPECT_FALSE(p->runner().running());
-    EXPECT_EQ(row("Microphone"), 0);
-    EXPECT_EQ(row("LeftSpeaker"), 0);
-    EXPECT_EQ(row("RightSpeaker"), 0);
+    EXPECT_EQ(row("Microphone"), -2);
+    EXPECT_EQ(row("LeftSpeaker"), -2);
+    EXPECT_EQ(row("RightSpeaker"), -2);
     ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/update", 3));
     QTest::qWait(2000);
     const auto u = updates();
-    for (const int code : {1004, 1005, 1006}) EXPECT_EQ(u.value(code), QList<int>{0}) << code;
-    EXPECT_EQ(s_standIn->requests("/api/app/exam/log/upload").size(), 1);
+    for (const int code : {1004, 1005, 1006}) EXPECT_EQ(u.value(code), QList<int>{-2}) << code;
+    EXPECT_EQ(s_standIn->requests("/api/app/exam/log/upload").size(), 0);
 }
 
 TEST_F(AudioPageTest, HeadphonesPassAndADeadChannelFails)

@@ -1,6 +1,7 @@
 // The tone-run rules of the microphone, speaker and headphone items, and the
 // microphone-and-speakers item's row decisions and exam log, without sound.
 #include "tests/audio_camera/MicrophoneSpeakerCheck.h"
+#include "tests/audio_camera/ToneItemSteps.h"
 #include "tests/audio_camera/ToneRun.h"
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -108,19 +109,60 @@ TEST(MicrophoneSpeakerCheck, RowsFollowTheirChannelsInTheReportOrder)
     const QMap<QString, int> all{{Microphone, -1}, {LeftSpeaker, -1}, {RightSpeaker, -1}};
     const auto text = [](const QList<ItemSession::RowResult> &rows) {
         QStringList out;
-        for (const auto &r : rows) out << (r.verdict == ItemVerdict::Pass ? "Done " : "Fail ") + r.key;
+        for (const auto &r : rows)
+            out << (r.verdict == ItemVerdict::Pass   ? "Done "
+                    : r.verdict == ItemVerdict::Fail ? "Fail "
+                                                     : "N/A ")
+                       + r.key;
         return out;
     };
-    EXPECT_EQ(text(rowResults(true, false, all)),
-              (QStringList{"Done LeftSpeaker", "Done Microphone", "Fail RightSpeaker"}));
-    EXPECT_EQ(text(rowResults(false, false, all)),
-              (QStringList{"Fail LeftSpeaker", "Fail RightSpeaker", "Fail Microphone"}));
-    EXPECT_EQ(text(rowResults(false, true, {{Microphone, -1}})), QStringList{"Done Microphone"});
-    EXPECT_EQ(text(rowResults(true, true, {{LeftSpeaker, 1}, {RightSpeaker, -1}})), QStringList{"Done RightSpeaker"});
-    // The time-out fails each item once.
+    constexpr ItemVerdict P = ItemVerdict::Pass, F = ItemVerdict::Fail, N = ItemVerdict::NotAvailable;
+    const struct {
+        ItemVerdict left, right;
+        QMap<QString, int> rows;
+        QStringList expected;
+    } cases[] = {
+        {P, F, all, {"Done LeftSpeaker", "Done Microphone", "Fail RightSpeaker"}},
+        {F, F, all, {"Fail LeftSpeaker", "Fail RightSpeaker", "Fail Microphone"}},
+        {F, P, {{Microphone, -1}}, {"Done Microphone"}},
+        {P, P, {{LeftSpeaker, 1}, {RightSpeaker, -1}}, {"Done RightSpeaker"}},
+        // A channel not proven either way leaves its row, and the microphone
+        // unless the other channel was heard, not available.
+        {F, N, all, {"Fail LeftSpeaker", "N/A RightSpeaker", "N/A Microphone"}},
+        {N, P, all, {"Done RightSpeaker", "Done Microphone", "N/A LeftSpeaker"}},
+        {N, N, all, {"N/A LeftSpeaker", "N/A RightSpeaker", "N/A Microphone"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(text(rowResults(c.left, c.right, c.rows)), c.expected) << c.expected.join(", ").toStdString();
+    // The time-out with no run under way fails each item once.
     EXPECT_EQ(text(timeOutRows()), (QStringList{"Fail Microphone", "Fail LeftSpeaker", "Fail RightSpeaker"}));
     EXPECT_EQ(timeOutRows().first().logName, "Microphone");
-    EXPECT_EQ(rowResults(true, false, all).first().logName, "Left Speaker");
+    EXPECT_EQ(rowResults(P, F, all).first().logName, "Left Speaker");
+}
+
+// A channel fails only when every one of its tones was played in full and
+// captured over; heard, it passes whatever else; the headphone row needs both.
+TEST(ToneItemSteps, AChannelFailsOnlyOnEveryToneItPlayedAndCaptured)
+{
+    constexpr ItemVerdict P = ItemVerdict::Pass, F = ItemVerdict::Fail, N = ItemVerdict::NotAvailable;
+    const struct {
+        const char *name;
+        ToneItemSteps::Channel channel;
+        ItemVerdict verdict;
+    } channels[] = {
+        {"heard", {true, 6, 6}, P},
+        {"heard before its last tones played", {true, 6, 4}, P},
+        {"not heard, every tone played and captured", {false, 6, 6}, F},
+        {"not heard, one tone not played or not captured", {false, 6, 5}, N},
+        {"not heard, nothing played", {false, 6, 0}, N},
+        {"no tones at all", {false, 0, 0}, N},
+    };
+    for (const auto &c : channels) EXPECT_EQ(ToneItemSteps::channelVerdict(c.channel), c.verdict) << c.name;
+    const struct {
+        ItemVerdict left, right, row;
+    } headphone[] = {{P, P, P}, {P, F, F}, {F, P, F}, {F, N, F}, {N, F, F}, {P, N, N}, {N, P, N}, {N, N, N}};
+    for (const auto &h : headphone)
+        EXPECT_EQ(ToneItemSteps::bothChannels(h.left, h.right), h.row) << int(h.left) << " " << int(h.right);
 }
 
 TEST(MicrophoneSpeakerCheck, ExamLogHoldsEveryTonesPeakLevel)

@@ -5,11 +5,13 @@
 // quit unloads its own sink and leaves no process behind. The program runs a
 // sound server of its own and stops, ends or starts only that one, by its id.
 #include "autotests/support/OwnSoundServerFixture.h"
+#include "autotests/support/ProfileVariant.h"
 #include "core/base/Settings.h"
 #include "platform/Platform.h"
 #include "platform/sim/SimAudio.h"
 #include "tests/audio_camera/HeadphoneViewController.h"
 #include "tests/audio_camera/MicrophoneAndSpeakerViewController.h"
+#include "tests/audio_camera/SCListener.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -338,4 +340,161 @@ TEST_F(SoundServerStoppedTest, AQuitUnloadsItsOwnSinkAndLeavesNoProcess)
         ASSERT_TRUE(s_sound.pactl({QStringLiteral("info")}));
         EXPECT_EQ(modulesOf(sink), QStringList()) << "the quit left its sink " << qPrintable(sink);
     }
+}
+
+// Each row is judged on the sound captured while its own tones played,
+// whatever the server's pace: stalls stretch the run past its countdown, or
+// not, and still a healthy row is never failed and a broken one always is,
+// however late its tones played. The stalls are this test's own server
+// stopped and let go on by its id.
+TEST_F(SoundServerStoppedTest, EachRowIsJudgedOnTheSoundCapturedWhileItsTonesPlayed)
+{
+    enum class Stall { EverySecond, InAGap, InATone, ThreeSecondsIn };
+    const struct {
+        const char *name;
+        Stall stall;
+    } stalls[] = {
+        {"stopped 0.2 s of every second", Stall::EverySecond},
+        {"stopped 2 s from the gap after the third tone", Stall::InAGap},
+        {"stopped 2 s from 0.4 s into the third tone", Stall::InATone},
+        {"stopped 1.5 s from 3 s into the item", Stall::ThreeSecondsIn},
+    };
+    enum class Machine { Healthy, DeadLeftSpeaker, DeadHeadphoneChannel };
+    const struct {
+        const char *name;
+        Machine machine;
+        QMap<QString, int> rows;
+    } machines[] = {
+        {"a healthy machine", Machine::Healthy, {{"Microphone", 1}, {"LeftSpeaker", 1}, {"RightSpeaker", 1}}},
+        {"a dead left speaker", Machine::DeadLeftSpeaker, {{"Microphone", 1}, {"LeftSpeaker", 0}, {"RightSpeaker", 1}}},
+        {"a dead left headphone channel", Machine::DeadHeadphoneChannel, {{"Headphone", 0}}},
+    };
+    for (const auto &m : machines) {
+        for (const auto &st : stalls) {
+            SCOPED_TRACE(std::string(m.name) + ", " + st.name);
+            ProfileVariant machine(
+                QStringLiteral("macbookpro-intel-touchbar"), QStringLiteral("audio"), [&m](QJsonObject &a) {
+                    if (m.machine == Machine::DeadLeftSpeaker)
+                        a.insert("speakers", QJsonObject{{"leftDead", true}, {"rightDead", false}});
+                    if (m.machine == Machine::DeadHeadphoneChannel) {
+                        a.insert("headphones", QJsonArray{QJsonObject{{"at", 0}, {"plugged", true}}});
+                        a.insert("headphoneChannels", QJsonObject{{"leftDead", true}, {"rightDead", false}});
+                    }
+                });
+            ASSERT_TRUE(machine.ok());
+            ItemPage *p = nullptr;
+            const ToneRunner *runner = nullptr;
+            if (m.machine == Machine::DeadHeadphoneChannel) {
+                auto *h = open<HeadphoneViewController>(machine.path());
+                runner = &h->runner();
+                p = h;
+            } else {
+                auto *g = open<MicrophoneAndSpeakerViewController>(machine.path());
+                runner = &g->runner();
+                p = g;
+            }
+            // The stalls, driven from this thread: the server is stopped and
+            // let go on at the moments the case names.
+            QObject driver;
+            bool stopped = false;
+            const auto stopFor = [&](int ms) {
+                EXPECT_TRUE(s_sound.stop());
+                stopped = true;
+                QTimer::singleShot(ms, &driver, [&] {
+                    EXPECT_TRUE(s_sound.resume());
+                    stopped = false;
+                });
+            };
+            QTimer every;
+            QObject::connect(&every, &QTimer::timeout, &driver, [&] {
+                if (!stopped) stopFor(200);
+            });
+            QObject::connect(runner, &ToneRunner::toneStarted, &driver, [&](int label) {
+                if (st.stall == Stall::InATone && label == 2) QTimer::singleShot(400, &driver, [&] { stopFor(2000); });
+            });
+            QObject::connect(runner, &ToneRunner::toneFinished, &driver, [&](int label) {
+                // The next tone starts after this: the stop lands between the two.
+                if (st.stall == Stall::InAGap && label == 2) stopFor(2000);
+            });
+            p->StartButtonPressed();
+            if (st.stall == Stall::EverySecond) every.start(1000);
+            if (st.stall == Stall::ThreeSecondsIn) QTimer::singleShot(3000, &driver, [&] { stopFor(1500); });
+            ASSERT_TRUE(waitFor([&] { return !p->testing(); }));
+            every.stop();
+            ASSERT_TRUE(waitFor([&] { return !stopped; }));
+            for (auto it = m.rows.cbegin(); it != m.rows.cend(); ++it)
+                EXPECT_EQ(row(it.key().toUtf8().constData()), it.value()) << qPrintable(it.key());
+            page.reset();
+            ASSERT_TRUE(s_sound.resume());
+        }
+    }
+}
+
+// A capture that the server ends again and again before it delivers any
+// sound is lost: the run ends at once as sound that cannot be played, not
+// available, and no more tones play.
+TEST_F(SoundServerStoppedTest, ACaptureLostDuringTheTonesEndsTheRunAsNotAvailable)
+{
+    auto *p = open<MicrophoneAndSpeakerViewController>();
+    int tonesPlayed = 0;
+    QObject::connect(&p->runner(), &ToneRunner::toneFinished, p, [&tonesPlayed] { ++tonesPlayed; });
+    p->StartButtonPressed();
+    ASSERT_TRUE(waitFor([&] { return tonesPlayed > 0; }));
+    // Every capture stream ends as soon as the server holds one, faster than
+    // one delivers its first sound; the tones play on meanwhile.
+    const auto lostBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!SCListener::sharedListener().captureLost() && std::chrono::steady_clock::now() < lostBy)
+        ASSERT_TRUE(s_sound.endCaptures());
+    ASSERT_TRUE(SCListener::sharedListener().captureLost()) << "the capture came back every time";
+    const int playedWhenLost = tonesPlayed;
+    ASSERT_TRUE(waitFor([&] { return !p->testing(); }));
+    for (const char *k : kGroup) EXPECT_EQ(row(k), -2) << k;
+    EXPECT_EQ(
+        traceLines(QStringLiteral("Microphone And Speaker not available: the sound server cannot be reached any more"))
+            .size(),
+        1);
+    EXPECT_LE(tonesPlayed, playedWhenLost + 1) << "the tones played on after the capture was lost";
+}
+
+// The sink loaded twice on a new server (the second load named
+// "<name>.2" by the server) leaves neither behind at a normal quit.
+TEST_F(SoundServerStoppedTest, AQuitAfterARestartUnloadsEverySinkOfItsOwn)
+{
+    const QString tone = Settings::instance().resourceDir + QStringLiteral("/tones/1000.wav 0\n");
+    QProcess other;
+    other.setProcessEnvironment(s_sound.environment(QProcessEnvironment::systemEnvironment()));
+    other.start(QCoreApplication::applicationDirPath() + QStringLiteral("/corvane_soundchild"),
+                {Settings::instance().resourceDir});
+    ASSERT_TRUE(other.waitForStarted(30000));
+    const QString sink = QStringLiteral("corvane_sim_%1").arg(other.processId());
+    QStringList said;
+    const auto hear = [&](int lines) {
+        return waitFor([&] {
+            while (other.canReadLine()) said << QString::fromUtf8(other.readLine()).trimmed();
+            return said.size() >= lines;
+        });
+    };
+    ASSERT_TRUE(hear(1));
+    ASSERT_EQ(said.value(0), QStringLiteral("ready"));
+    // The server killed and a new one started between two uses.
+    s_sound.end();
+    ASSERT_TRUE(s_sound.launch()) << "no new server on the same socket";
+    // Two streams at once find the new server without the sink: it is loaded once.
+    other.write((tone + tone).toUtf8());
+    ASSERT_TRUE(hear(3));
+    EXPECT_EQ(said.mid(1), QStringList({QStringLiteral("played"), QStringLiteral("played")}));
+    EXPECT_EQ(modulesOf(sink).size(), 1);
+    // A second load of the process's sink all the same (a server stopped
+    // while it was asked to load may load it when it goes on).
+    ASSERT_TRUE(s_sound.pactl(
+        {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=") + sink}));
+    const std::optional<QString> sinks =
+        s_sound.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sinks")});
+    ASSERT_TRUE(sinks);
+    EXPECT_TRUE(sinks->contains(sink + QStringLiteral(".2"))) << qPrintable(*sinks);
+    ASSERT_EQ(modulesOf(sink).size(), 2);
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30000));
+    ASSERT_TRUE(s_sound.pactl({QStringLiteral("info")}));
+    EXPECT_EQ(modulesOf(sink), QStringList()) << "the quit left a sink of " << qPrintable(sink);
 }

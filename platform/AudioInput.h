@@ -3,6 +3,7 @@
 // buffers of a fixed size, each handed to a callback on the capture thread,
 // with a level meter. The simulated Mac captures from its own sound sink's
 // monitor, so the tones it plays come back through the sound server.
+#include "platform/AudioSpan.h"
 #include <QtGlobal>
 #include <cstddef>
 #include <functional>
@@ -24,9 +25,20 @@ public:
     // returns, no callback is running and none follows until start().
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // Sound is being taken in now, not only asked for: what sounds from here
+    // on is captured. Any thread.
+    virtual bool recording() const { return isRunning(); }
     // The capture ended by itself: it lost its stream or its device and could
     // not have them again, or delivered no sound. Holds until the next start().
     virtual bool lost() const { return false; }
+    // Whether one unbroken capture of this run took in all the sound of the
+    // span: it was capturing before the span began, and what it captured
+    // until after the span ended has been handed to the callback. Any thread.
+    virtual bool covers(const AudioSpan &span) const
+    {
+        Q_UNUSED(span);
+        return false;
+    }
     // The meter of the latest captured audio; zeros while stopped. Any thread.
     virtual AudioLevel level() const = 0;
 };

@@ -3,6 +3,7 @@
 // internal speakers, headphones), mute and volumes, and a player of sound
 // files panned between left and right. Status codes: 0 is success, anything
 // else the system's error code.
+#include "platform/AudioSpan.h"
 #include <QByteArray>
 #include <QObject>
 #include <QtGlobal>
@@ -23,9 +24,10 @@ public:
     virtual ~AudioPlayback() = default;
     virtual void stop() = 0;
     virtual bool isPlaying() const = 0;
-    // The sound system held the sound up on its way: it took the sound
-    // slower than it plays (a stalled server). Any thread.
-    virtual bool heldUp() const { return false; }
+    // Once the sound system has said that the whole sound played out (before
+    // finished is called): the span it played in; nullopt until then, and
+    // for a sound that did not play out. Any thread.
+    virtual std::optional<AudioSpan> playedSpan() const { return std::nullopt; }
 };
 
 class AudioOutput {

@@ -23,6 +23,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,12 +34,6 @@ using Clock = std::chrono::steady_clock;
 // a stream towards a null sink moves every 100 ms or so, and a connection
 // answers in milliseconds, so 3 s is not mere load.
 constexpr auto kStallBound = std::chrono::seconds(3);
-// A tone's stream holds 100 ms and the server asks for more every few tens
-// of milliseconds while it plays: one that asks for nothing for this long, or
-// drains that long past the stream's 100 ms, holds the sound up (it stopped
-// for a while) and the tone plays late.
-constexpr auto kHeldUp = std::chrono::milliseconds(250);
-constexpr auto kDrainHeldUp = std::chrono::milliseconds(100) + kHeldUp;
 // The application's end waits this long for the sound threads and the
 // unloading of its sink, and no longer: a server that does not answer keeps
 // nothing waiting.
@@ -56,8 +51,7 @@ QJsonObject audioSection() { return MachineProfile::current().section(QStringLit
 // A connection to the sound server driven by the thread that made it, on a
 // main loop of its own. Every wait polls at most 20 ms at a time: it ends
 // when told to stop, and gives up when the server makes no progress for
-// kStallBound; a server that held a playing sound up is noted
-// (reportHeldUp). Nothing here ever blocks on the server, so a thread using
+// kStallBound. Nothing here ever blocks on the server, so a thread using
 // it always comes back. The server's modules and our sink's volumes are set
 // through it too: the sound code starts no process.
 class PulseLink {
@@ -69,6 +63,10 @@ public:
     ~PulseLink()
     {
         // None of these waits for the server.
+        if (m_recordedAsk) {
+            pa_operation_cancel(m_recordedAsk);
+            pa_operation_unref(m_recordedAsk);
+        }
         if (m_stream) {
             pa_stream_disconnect(m_stream);
             pa_stream_unref(m_stream);
@@ -140,6 +138,29 @@ public:
         return answer.index;
     }
 
+    // The indexes of the server's modules of that name loaded with exactly
+    // those arguments; nullopt when the server does not answer.
+    std::optional<QList<quint32>> modules(const QByteArray &name, const QByteArray &arguments)
+    {
+        struct Answer {
+            QByteArray name, arguments;
+            QList<quint32> found;
+            bool done = false;
+        } answer{name, arguments, {}, false};
+        pa_operation *op = pa_context_get_module_info_list(
+            m_context,
+            [](pa_context *, const pa_module_info *info, int eol, void *data) {
+                auto *a = static_cast<Answer *>(data);
+                if (info && info->name && a->name == info->name && info->argument
+                    && a->arguments == QByteArray(info->argument).trimmed())
+                    a->found << info->index;
+                if (eol != 0) a->done = true;
+            },
+            &answer);
+        if (!finish(op, [&answer] { return answer.done; })) return std::nullopt;
+        return answer.found;
+    }
+
     bool unloadModule(quint32 index)
     {
         int ok = -1;
@@ -190,14 +211,12 @@ public:
     }
 
     enum class Outcome { Done, Stopped, Lost };
-    // Set by write() and drain() when the server holds the sound up.
-    void reportHeldUp(std::atomic<bool> *flag) { m_heldUp = flag; }
 
-    // Writes all of data as the server asks for it.
-    Outcome write(const char *data, std::size_t size)
+    // Writes all of data as the server asks for it; *firstWrite: the moment
+    // before the server had any of it.
+    Outcome write(const char *data, std::size_t size, Clock::time_point *firstWrite)
     {
         std::size_t at = 0;
-        int writes = 0;
         Clock::time_point progress = Clock::now();
         while (at < size) {
             if (!going()) return Outcome::Stopped;
@@ -206,41 +225,81 @@ public:
             if (room == std::size_t(-1)) return Outcome::Lost;
             if (room > 0) {
                 const std::size_t n = std::min(room, size - at);
+                if (at == 0) *firstWrite = Clock::now();
                 if (pa_stream_write(m_stream, data + at, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return Outcome::Lost;
                 at += n;
-                ++writes;
                 progress = Clock::now();
                 continue;
             }
-            // Before the server first took some of it, the sound waits for our
-            // idle sink to wake (its next block, at most 2 s): a late start, not a stall.
-            if (writes > 1 && Clock::now() - progress > kHeldUp) noteHeldUp();
             if (Clock::now() - progress > kStallBound || !iterate()) return Outcome::Lost;
         }
         return Outcome::Done;
     }
 
-    // Waits until what was written has played out.
-    Outcome drain()
+    // Waits until what was written has played out: the server says so, and
+    // *drainedAt is the moment its word came, after the last sample sounded.
+    Outcome drain(Clock::time_point *drainedAt)
     {
-        int ok = -1;
+        struct Answer {
+            int ok = -1;
+            Clock::time_point at;
+        } answer;
         pa_operation *op = pa_stream_drain(
-            m_stream, [](pa_stream *, int success, void *data) { *static_cast<int *>(data) = success; }, &ok);
+            m_stream,
+            [](pa_stream *, int success, void *data) {
+                auto *a = static_cast<Answer *>(data);
+                a->at = Clock::now();
+                a->ok = success;
+            },
+            &answer);
         if (!op) return Outcome::Lost;
-        const Clock::time_point start = Clock::now();
-        const bool drained = waitFor([this, &ok, start] {
-            if (Clock::now() - start > kDrainHeldUp) noteHeldUp();
+        const int &ok = answer.ok;
+        const bool drained = waitFor([this, &ok] {
             if (ok >= 0) return Step::Done;
             return streamStep(PA_STREAM_READY) == Step::Broken ? Step::Broken : Step::Pending;
         });
         if (!drained) pa_operation_cancel(op);
         pa_operation_unref(op);
+        if (drained && ok > 0) *drainedAt = answer.at;
         if (drained) return ok > 0 ? Outcome::Done : Outcome::Lost;
         return going() ? Outcome::Lost : Outcome::Stopped;
     }
 
-    // Appends what the server recorded to out, waiting for at least some.
-    Outcome read(QByteArray &out)
+    // A record stream's count of what the server has recorded into it: asked
+    // for again as soon as the last answer is in. The answer to a question
+    // asked at t counts everything the sink sounded before t.
+    void askRecorded()
+    {
+        if (m_recordedAsk) {
+            if (pa_operation_get_state(m_recordedAsk) == PA_OPERATION_RUNNING) return;
+            pa_operation_unref(m_recordedAsk);
+        }
+        m_askedAt = Clock::now();
+        m_recordedAsk = pa_stream_update_timing_info(
+            m_stream,
+            [](pa_stream *s, int success, void *data) {
+                auto *self = static_cast<PulseLink *>(data);
+                const pa_timing_info *info = success ? pa_stream_get_timing_info(s) : nullptr;
+                if (info && !info->write_index_corrupt && info->write_index >= 0)
+                    self->m_recorded.push_back({self->m_askedAt, quint64(info->write_index)});
+            },
+            this);
+    }
+    // The latest moment before which everything the server recorded lies
+    // within the stream's first `read` bytes; nullopt when no answer says so yet.
+    std::optional<Clock::time_point> recordedBefore(quint64 read)
+    {
+        std::optional<Clock::time_point> by;
+        while (!m_recorded.empty() && m_recorded.front().bytes <= read) {
+            by = m_recorded.front().askedAt;
+            m_recorded.pop_front();
+        }
+        return by;
+    }
+
+    // Appends what the server recorded to out, waiting for at least some;
+    // *hole is set when the server left a hole in the recording (filled with silence).
+    Outcome read(QByteArray &out, bool *hole)
     {
         Clock::time_point progress = Clock::now();
         for (;;) {
@@ -251,8 +310,12 @@ public:
             if (pa_stream_peek(m_stream, &data, &n) < 0) return Outcome::Lost;
             if (n > 0) {
                 // No data with a size is a hole in the recording: silence.
-                if (data) out.append(static_cast<const char *>(data), qsizetype(n));
-                else out.append(qsizetype(n), '\0');
+                if (data) {
+                    out.append(static_cast<const char *>(data), qsizetype(n));
+                } else {
+                    out.append(qsizetype(n), '\0');
+                    *hole = true;
+                }
                 pa_stream_drop(m_stream);
                 return Outcome::Done;
             }
@@ -262,10 +325,6 @@ public:
 
 private:
     static void success(pa_context *, int ok, void *data) { *static_cast<int *>(data) = ok; }
-    void noteHeldUp()
-    {
-        if (m_heldUp) m_heldUp->store(true);
-    }
     // Runs the loop until the operation's answer is there; false when there
     // is none. Not answered, it is cancelled: its callback never runs with
     // the answer gone.
@@ -318,7 +377,13 @@ private:
     pa_mainloop *m_loop = nullptr;
     pa_context *m_context = nullptr;
     pa_stream *m_stream = nullptr;
-    std::atomic<bool> *m_heldUp = nullptr;
+    struct Recorded {
+        Clock::time_point askedAt;
+        quint64 bytes;
+    };
+    pa_operation *m_recordedAsk = nullptr;
+    Clock::time_point m_askedAt;
+    std::deque<Recorded> m_recorded;
 };
 
 // A thread of the sound code, and word of its end once everything it held is gone.
@@ -387,16 +452,24 @@ SinkModule &sinkModule()
     return *m;
 }
 
+QByteArray sinkArguments() { return "sink_name=" + SimSound::sinkName().toUtf8(); }
+
 // Our sink on the server of a connected link, loaded there when it is
 // missing. A server that does not answer is not asked to load anything, and
-// one that has just answered is asked at once, on the same connection.
+// one that has just answered is asked at once, on the same connection. One
+// thread at a time asks: two streams that found a new server without our
+// sink would each load one, and the server names the second "<name>.2".
 bool ensureSink(PulseLink &link)
 {
+    static std::timed_mutex asking;
+    std::unique_lock lock(asking, std::defer_lock);
+    while (!lock.try_lock_for(std::chrono::milliseconds(20)))
+        if (!link.going()) return false;
     const QByteArray name = SimSound::sinkName().toUtf8();
     const std::optional<PulseLink::Sink> sink = link.sink(name);
     if (!sink) return false;
     if (sink->found) return true;
-    if (!g_running.load() || !link.going() || !link.loadModule("module-null-sink", "sink_name=" + name)) return false;
+    if (!g_running.load() || !link.going() || !link.loadModule("module-null-sink", sinkArguments())) return false;
     const std::optional<PulseLink::Sink> loaded = link.sink(name);
     return loaded && loaded->found;
 }
@@ -609,17 +682,18 @@ private:
     Clock::time_point m_until;   // under m_lock, once finished
 };
 
-// The module that holds this process's sink goes, found by the sink's name:
-// whatever was loaded for it goes with it, also a sink loaded by a server
-// that answered late. Nothing is done when the server does not answer by
-// the deadline.
+// Every module loaded for this process's sink goes, found by the arguments
+// it was loaded with, however many there are (a second load of the name is
+// "<name>.2", and a server that answered late may have loaded one more).
+// Nothing is done once the deadline has passed.
 void unloadOwnSink(Clock::time_point deadline)
 {
     static const std::atomic<bool> always{true};
     PulseLink link(always, deadline);
     if (!link.connect()) return;
-    const std::optional<PulseLink::Sink> sink = link.sink(SimSound::sinkName().toUtf8());
-    if (sink && sink->found && sink->ownerModule != PA_INVALID_INDEX) link.unloadModule(sink->ownerModule);
+    const std::optional<QList<quint32>> modules = link.modules("module-null-sink", sinkArguments());
+    for (const quint32 index : modules.value_or(QList<quint32>()))
+        if (!link.unloadModule(index) && Clock::now() >= deadline) return;
 }
 
 // The end of the application, while Qt still runs: every wait on the server
@@ -692,6 +766,8 @@ public:
                     const bool open =
                         link.connect() && ensureSink(link) && link.open(PA_STREAM_RECORD, monitor(), rate, 1, 4096);
                     if (!link.going()) break;
+                    // From now on every sample the sink sounds is recorded into the stream.
+                    if (open) run->beginStretch();
                     const quint64 before = sample;
                     if (!open || capture(*run, link, faults, rate, bytes, filled, sample) != PulseLink::Outcome::Lost
                         || sample == before)
@@ -723,6 +799,8 @@ public:
     }
     bool isRunning() const override { return m_run && m_run->running.load(); }
     bool lost() const override { return m_run && m_run->lost.load(); }
+    bool covers(const AudioSpan &span) const override { return m_run && m_run->covers(span); }
+    bool recording() const override { return isRunning() && m_run->recording(); }
     AudioLevel level() const override
     {
         if (!isRunning()) return {};
@@ -738,6 +816,37 @@ private:
         std::atomic<float> average{0.0f};
         std::mutex deliver;   // held while a buffer is handed over
         bool open = true;   // under deliver: buffers may still be handed over
+
+        // The stretches of unbroken capture: each from the moment its stream
+        // recorded to the latest moment before which all it recorded was handed over.
+        struct Stretch {
+            Clock::time_point from;
+            std::optional<Clock::time_point> handedBefore;
+        };
+        mutable std::mutex stretchLock;
+        std::vector<Stretch> stretches;   // under stretchLock
+        void beginStretch()
+        {
+            std::lock_guard lock(stretchLock);
+            stretches.push_back({Clock::now(), std::nullopt});
+        }
+        void handedBefore(Clock::time_point t)
+        {
+            std::lock_guard lock(stretchLock);
+            if (!stretches.empty()) stretches.back().handedBefore = t;
+        }
+        bool recording() const
+        {
+            std::lock_guard lock(stretchLock);
+            return !stretches.empty();
+        }
+        bool covers(const AudioSpan &span) const
+        {
+            std::lock_guard lock(stretchLock);
+            return std::any_of(stretches.cbegin(), stretches.cend(), [&span](const Stretch &s) {
+                return s.from <= span.from && s.handedBefore && *s.handedBefore >= span.to;
+            });
+        }
     };
     static QByteArray monitor() { return SimSound::sinkName().toUtf8() + ".monitor"; }
     // Until the stream ends; sample counts what it delivered, on from earlier streams.
@@ -747,9 +856,14 @@ private:
         constexpr qsizetype chunkBytes = 4096;
         QByteArray raw;
         QByteArray pending;
+        quint64 handed = 0;   // bytes of this stream handed over
         for (;;) {
-            const PulseLink::Outcome got = link.read(raw);
+            link.askRecorded();
+            bool hole = false;
+            const PulseLink::Outcome got = link.read(raw, &hole);
             if (got != PulseLink::Outcome::Done) return got;
+            // Sound went missing: the capture is whole again only from here on.
+            if (hole) run.beginStretch();
             while (raw.size() >= chunkBytes) {
                 auto *chunk = reinterpret_cast<qint16 *>(raw.data());
                 const int count = int(chunkBytes / 2);
@@ -778,6 +892,8 @@ private:
                         filled(reinterpret_cast<const qint16 *>(pending.constData()), std::size_t(bufferBytes));
                     }
                     pending.remove(0, bufferBytes);
+                    handed += quint64(bufferBytes);
+                    if (const std::optional<Clock::time_point> t = link.recordedBefore(handed)) run.handedBefore(*t);
                 }
             }
         }
@@ -811,9 +927,13 @@ public:
                     // The sink is asked for again on the connection that plays into it.
                     if (link.connect() && ensureSink(link)
                         && link.open(PA_STREAM_PLAYBACK, SimSound::sinkName().toUtf8(), pcm.sampleRate, 2, chunk * 2)) {
-                        link.reportHeldUp(&state->heldUp);
-                        end = link.write(pcm.samples.constData(), std::size_t(pcm.samples.size()));
-                        if (end == PulseLink::Outcome::Done) end = link.drain();
+                        Clock::time_point from = Clock::now(), to;
+                        end = link.write(pcm.samples.constData(), std::size_t(pcm.samples.size()), &from);
+                        if (end == PulseLink::Outcome::Done) end = link.drain(&to);
+                        if (end == PulseLink::Outcome::Done) {
+                            std::lock_guard lock(state->spanLock);
+                            state->span = AudioSpan{from, to};
+                        }
                     }
                 }
                 state->playing.store(false);
@@ -838,13 +958,18 @@ public:
     // The end is not reported once this returns: it is read on the main thread.
     void stop() override { m_state->going.store(false); }
     bool isPlaying() const override { return m_state->playing.load(); }
-    bool heldUp() const override { return m_state->heldUp.load(); }
+    std::optional<AudioSpan> playedSpan() const override
+    {
+        std::lock_guard lock(m_state->spanLock);
+        return m_state->span;
+    }
 
 private:
     struct State {
         std::atomic<bool> going{true};   // not stopped
         std::atomic<bool> playing{true};
-        std::atomic<bool> heldUp{false};
+        mutable std::mutex spanLock;
+        std::optional<AudioSpan> span;   // under spanLock, once played out
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
     SoundThread m_thread;

@@ -39,12 +39,7 @@ HeadphoneViewController::HeadphoneViewController(QWidget *parent)
             [this](int label) { m_panel->showTesting(label, QStringLiteral("testing")); });
     connect(&m_runner, &ToneRunner::toneFinished, this,
             [this](int label, int, float, float peak) { m_panel->showPeak(label, peak); });
-    connect(&m_runner, &ToneRunner::finished, this, [this](const ToneRun::Evaluation &e) {
-        m_panel->setLevel(0.0f);
-        for (const QString &line : e.traceLines) audioTrace(line, LogLevelWarning);
-        if (e.leftPassed && e.rightPassed) DoneButtonPressed();
-        else FailButtonPressed();
-    });
+    connect(&m_runner, &ToneRunner::finished, this, [this](const ToneRunner::Outcome &o) { runFinished(o); });
     connect(&m_runner, &ToneRunner::soundFailed, this, [this] { m_steps.soundLost(); });
 
     session().setHooks({.start =
@@ -60,16 +55,14 @@ HeadphoneViewController::HeadphoneViewController(QWidget *parent)
                                 Alerts::endSheets(this);
                                 m_route.restore();
                             },
-                        // Tones held up by the sound server: only what was
-                        // heard counts, never a failure.
+                        // A run under way is judged on what was proven by then;
+                        // without one the time-out fails the item.
                         .verdictAtTimeOut =
                             [this] {
-                                if (!m_runner.heldUp()) return ItemVerdict::Fail;
-                                const ToneRun::Evaluation e = m_runner.judgeSoFar();
-                                for (const QString &line : e.traceLines) audioTrace(line, LogLevelWarning);
-                                if (e.leftPassed && e.rightPassed) return ItemVerdict::Pass;
-                                m_steps.traceNotHeardInTime(logName());
-                                return ItemVerdict::NotAvailable;
+                                if (!m_runner.running()) return ItemVerdict::Fail;
+                                const ItemVerdict v = judged(m_runner.judgeSoFar());
+                                if (v == ItemVerdict::NotAvailable) m_steps.traceNotProven(logName());
+                                return v;
                             },
                         // Auto-run turned off: tones and capture stop; the
                         // countdown runs on, so a test under way ends by its time-out.
@@ -79,6 +72,22 @@ HeadphoneViewController::HeadphoneViewController(QWidget *parent)
                                 m_panel->setLevel(0.0f);
                             }});
     m_meter->start([this] { setVoiceImage(); });
+}
+
+ItemVerdict HeadphoneViewController::judged(const ToneRunner::Outcome &o)
+{
+    m_panel->setLevel(0.0f);
+    for (const QString &line : o.evaluation.traceLines) audioTrace(line, LogLevelWarning);
+    return ToneItemSteps::bothChannels(o.left, o.right);
+}
+
+void HeadphoneViewController::runFinished(const ToneRunner::Outcome &o)
+{
+    switch (judged(o)) {
+    case ItemVerdict::Pass: DoneButtonPressed(); break;
+    case ItemVerdict::Fail: FailButtonPressed(); break;
+    default: m_steps.notProven(); break;
+    }
 }
 
 void HeadphoneViewController::detectHeadphone()

@@ -29,6 +29,8 @@ public:
     bool redetecting() const { return m_redetect->active(); }
 
 private:
+    ItemVerdict judged(const ToneRunner::Outcome &o);
+    void runFinished(const ToneRunner::Outcome &o);
     void startTones();
     void stopMeasurement();
 

@@ -45,7 +45,7 @@ MicrophoneAndSpeakerViewController::MicrophoneAndSpeakerViewController(QWidget *
             channel == ToneRun::Left ? QStringLiteral("Left Frequency %1") : QStringLiteral("Right Frequency %1");
         m_logDictionary.insert(key.arg(tone), double(peak));
     });
-    connect(&m_runner, &ToneRunner::finished, this, [this](const ToneRun::Evaluation &e) { runFinished(e); });
+    connect(&m_runner, &ToneRunner::finished, this, [this](const ToneRunner::Outcome &o) { runFinished(o); });
     connect(&m_runner, &ToneRunner::soundFailed, this, [this] { m_steps.soundLost(); });
     connect(&session(), &ItemSession::concluded, this, [this](ItemVerdict v) {
         if (v == ItemVerdict::Pass || v == ItemVerdict::Fail) sendTestData();
@@ -156,33 +156,21 @@ QMap<QString, int> MicrophoneAndSpeakerViewController::rowStatuses()
     return rows;
 }
 
-void MicrophoneAndSpeakerViewController::runFinished(const ToneRun::Evaluation &e)
+void MicrophoneAndSpeakerViewController::runFinished(const ToneRunner::Outcome &o)
 {
     m_panel->setLevel(0.0f);
-    for (const QString &line : e.traceLines) audioTrace(line, LogLevelWarning);
-    session().concludeRows(MicrophoneSpeakerCheck::rowResults(e.leftPassed, e.rightPassed, rowStatuses()));
+    for (const QString &line : o.evaluation.traceLines) audioTrace(line, LogLevelWarning);
+    m_steps.concludeRows(MicrophoneSpeakerCheck::rowResults(o.left, o.right, rowStatuses()));
 }
 
-// The time-out ends a run under way and fails the three items once each;
-// but when the sound server held the run's tones up, only what was heard
-// counts: a channel heard to pass passes, the rest is not available.
+// The time-out ends a run under way and judges it on what was proven by
+// then; with no run under way it fails the three items once each.
 void MicrophoneAndSpeakerViewController::timeOut()
 {
-    if (m_runner.heldUp()) {
-        const ToneRun::Evaluation e = m_runner.judgeSoFar();
+    if (m_runner.running()) {
+        const ToneRunner::Outcome o = m_runner.judgeSoFar();
         stopMeasurement();
-        for (const QString &line : e.traceLines) audioTrace(line, LogLevelWarning);
-        const QList<ItemSession::RowResult> rows =
-            MicrophoneSpeakerCheck::rowsHeardSoFar(e.leftPassed, e.rightPassed, rowStatuses());
-        QStringList unheard;
-        for (const ItemSession::RowResult &r : rows)
-            if (r.verdict == ItemVerdict::NotAvailable) unheard << r.logName;
-        if (unheard.size() == rows.size()) {
-            m_steps.notHeardInTime();
-            return;
-        }
-        if (!unheard.isEmpty()) m_steps.traceNotHeardInTime(unheard.join(QStringLiteral(", ")));
-        session().concludeRows(rows);
+        runFinished(o);
         return;
     }
     stopMeasurement();

@@ -35,7 +35,7 @@ private:
     bool handOverWhenAllTested();
     void startTones();
     void stopMeasurement();
-    void runFinished(const ToneRun::Evaluation &e);
+    void runFinished(const ToneRunner::Outcome &o);
     static QMap<QString, int> rowStatuses();
     void timeOut();
 

@@ -15,23 +15,19 @@ QString logNameOf(const QString &key)
 }
 }   // namespace
 
-QList<ItemSession::RowResult> rowResults(bool leftPassed, bool rightPassed, const QMap<QString, int> &rows)
+QList<ItemSession::RowResult> rowResults(ItemVerdict left, ItemVerdict right, const QMap<QString, int> &rows)
 {
-    const QList<std::pair<QString, bool>> order{
-        {LeftSpeaker, leftPassed}, {RightSpeaker, rightPassed}, {Microphone, leftPassed || rightPassed}};
+    ItemVerdict microphone = ItemVerdict::NotAvailable;
+    if (left == ItemVerdict::Pass || right == ItemVerdict::Pass) microphone = ItemVerdict::Pass;
+    else if (left == ItemVerdict::Fail && right == ItemVerdict::Fail) microphone = ItemVerdict::Fail;
+    const QList<std::pair<QString, ItemVerdict>> order{
+        {LeftSpeaker, left}, {RightSpeaker, right}, {Microphone, microphone}};
     QList<ItemSession::RowResult> out;
-    for (const auto &[key, passed] : order)
-        if (passed && rows.contains(key) && rows.value(key) != 1) out.append({key, ItemVerdict::Pass, logNameOf(key)});
-    for (const auto &[key, passed] : order)
-        if (!passed && rows.contains(key)) out.append({key, ItemVerdict::Fail, logNameOf(key)});
-    return out;
-}
-
-QList<ItemSession::RowResult> rowsHeardSoFar(bool leftPassed, bool rightPassed, const QMap<QString, int> &rows)
-{
-    QList<ItemSession::RowResult> out = rowResults(leftPassed, rightPassed, rows);
-    for (ItemSession::RowResult &r : out)
-        if (r.verdict == ItemVerdict::Fail) r.verdict = ItemVerdict::NotAvailable;
+    for (const auto &[key, verdict] : order)
+        if (verdict == ItemVerdict::Pass && rows.contains(key) && rows.value(key) != 1)
+            out.append({key, ItemVerdict::Pass, logNameOf(key)});
+    for (const auto &[key, verdict] : order)
+        if (verdict != ItemVerdict::Pass && rows.contains(key)) out.append({key, verdict, logNameOf(key)});
     return out;
 }
 

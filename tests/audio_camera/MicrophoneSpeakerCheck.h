@@ -1,7 +1,8 @@
 #pragma once
-// The microphone-and-speakers item's decisions, without widgets: which rows
-// pass and fail after a run, the rows a time-out fails, and the exam log.
+// The microphone-and-speakers item's decisions, without widgets: the rows of
+// a run from its channels' verdicts, the rows a time-out fails, and the exam log.
 #include "tests/common/ItemSession.h"
+#include "tests/common/ItemVerdict.h"
 #include <QMap>
 #include <QVariantMap>
 
@@ -11,13 +12,12 @@ inline const QString LeftSpeaker = QStringLiteral("LeftSpeaker");
 inline const QString RightSpeaker = QStringLiteral("RightSpeaker");
 
 // rows: the status of each key present in the exam (absent keys left out).
-// Left and right speakers follow their channel, the microphone either
-// channel; passing rows first (LeftSpeaker, RightSpeaker, Microphone, a row
-// already passed left alone), then the failing ones in the same order.
-QList<ItemSession::RowResult> rowResults(bool leftPassed, bool rightPassed, const QMap<QString, int> &rows);
-// At a time-out with tones still to be heard: a row that passes on what was
-// heard passes (as rowResults), a row that does not is not available.
-QList<ItemSession::RowResult> rowsHeardSoFar(bool leftPassed, bool rightPassed, const QMap<QString, int> &rows);
+// left, right: the channels' verdicts (ToneItemSteps::channelVerdict). Left
+// and right speakers follow their channel; the microphone passes when either
+// channel passes, fails when both fail, and is not available otherwise.
+// Passing rows first (LeftSpeaker, RightSpeaker, Microphone, a row already
+// passed left alone), then the others in the same order.
+QList<ItemSession::RowResult> rowResults(ItemVerdict left, ItemVerdict right, const QMap<QString, int> &rows);
 // The untested-row scan: from row `from` on, while below the list's length
 // minus 2, the first row that reads -1 and whose key is none of `passOver`;
 // -1 when there is none.
@@ -33,7 +33,7 @@ int rowAfterSkip(const QStringList &allKeys, const QList<int> &checkKeys);
 int rowWhenAllTested(const QStringList &allKeys, const QList<int> &checkKeys);
 // Some row of the group is present and every present one is tested.
 bool allPresentRowsTested(const QStringList &allKeys, const QList<int> &checkKeys);
-// A time-out fails the three items once each: Microphone, LeftSpeaker, RightSpeaker.
+// A time-out before any tone run fails the three items once each: Microphone, LeftSpeaker, RightSpeaker.
 QList<ItemSession::RowResult> timeOutRows();
 
 // The exam log: one record "Microphone_Log" holding the peak input level of

@@ -41,6 +41,8 @@ void SCListener::stop()
 
 bool SCListener::isListening() const { return m_queue && m_queue->isRunning(); }
 bool SCListener::captureLost() const { return m_queue && m_queue->lost(); }
+bool SCListener::covers(const AudioSpan &span) const { return m_queue && m_queue->covers(span); }
+bool SCListener::recording() const { return isListening() && m_queue->recording(); }
 
 float SCListener::averagePower() const { return isListening() ? m_queue->level().average : 0.0f; }
 float SCListener::peakPower() const { return isListening() ? m_queue->level().peak : 0.0f; }

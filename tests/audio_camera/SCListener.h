@@ -29,6 +29,11 @@ public:
     bool isListening() const;
     // The capture ended by itself without sound to be had (AudioCaptureQueue::lost).
     bool captureLost() const;
+    // The capture took in all the sound of the span and handed it over
+    // (AudioCaptureQueue::covers); false without a capture.
+    bool covers(const AudioSpan &span) const;
+    // The capture takes sound in now (AudioCaptureQueue::recording).
+    bool recording() const;
 
     float averagePower() const;
     float peakPower() const;

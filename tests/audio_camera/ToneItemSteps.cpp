@@ -4,6 +4,20 @@
 #include "tests/audio_camera/AudioRoute.h"
 #include "tests/common/ItemPage.h"
 
+ItemVerdict ToneItemSteps::channelVerdict(const Channel &c)
+{
+    if (c.heard) return ItemVerdict::Pass;
+    if (c.tones > 0 && c.playedAndCaptured >= c.tones) return ItemVerdict::Fail;
+    return ItemVerdict::NotAvailable;
+}
+
+ItemVerdict ToneItemSteps::bothChannels(ItemVerdict left, ItemVerdict right)
+{
+    if (left == ItemVerdict::Fail || right == ItemVerdict::Fail) return ItemVerdict::Fail;
+    if (left == ItemVerdict::Pass && right == ItemVerdict::Pass) return ItemVerdict::Pass;
+    return ItemVerdict::NotAvailable;
+}
+
 ToneItemSteps::ToneItemSteps(ItemPage *page) : m_page(page) {}
 
 void ToneItemSteps::startWhenSoundUsable(std::function<void()> usable)
@@ -39,17 +53,34 @@ void ToneItemSteps::soundLost()
     if (m_page->testing()) notAvailable(QStringLiteral("the sound server cannot be reached any more"));
 }
 
-void ToneItemSteps::notHeardInTime()
+void ToneItemSteps::concludeRows(const QList<ItemSession::RowResult> &rows)
 {
-    if (m_page->testing()) notAvailable(notHeardWhy());
+    if (!m_page->testing()) return;
+    QStringList unproven;
+    for (const ItemSession::RowResult &r : rows)
+        if (r.verdict == ItemVerdict::NotAvailable) unproven << r.logName;
+    if (!rows.isEmpty() && unproven.size() == rows.size()) {
+        notProven();
+        return;
+    }
+    if (!unproven.isEmpty()) traceNotProven(unproven.join(QStringLiteral(", ")));
+    m_page->session().concludeRows(rows);
 }
 
-void ToneItemSteps::traceNotHeardInTime(const QString &rows)
+void ToneItemSteps::notProven()
 {
-    audioTrace(QStringLiteral("%1 not available: %2").arg(rows, notHeardWhy()), LogLevelError);
+    if (m_page->testing()) notAvailable(notProvenWhy());
 }
 
-QString ToneItemSteps::notHeardWhy() { return QStringLiteral("the sound server held the tones up past the time-out"); }
+void ToneItemSteps::traceNotProven(const QString &rows)
+{
+    audioTrace(QStringLiteral("%1 not available: %2").arg(rows, notProvenWhy()), LogLevelError);
+}
+
+QString ToneItemSteps::notProvenWhy()
+{
+    return QStringLiteral("not every tone was played in full and captured while it played");
+}
 
 void ToneItemSteps::notAvailable(const QString &why)
 {

@@ -3,7 +3,10 @@
 // their tone run: the start once the machine's sound is known usable, the
 // sheet when the output's volume cannot be set, and the not-available path
 // when sound cannot be played (none at the start, or gone since). Without
-// sound an item is not available with a trace line, never failed.
+// sound an item is not available with a trace line, never failed. And the
+// verdict of a channel's tones: a channel fails only on sound that was
+// captured while each of its tones played.
+#include "tests/common/ItemSession.h"
 #include <QtGlobal>
 #include <functional>
 
@@ -11,6 +14,22 @@ class ItemPage;
 
 class ToneItemSteps {
 public:
+    // What the run proved of one channel: heard (it passed on its readings),
+    // and how many of its tones the sound server played in full while one
+    // unbroken capture took them in.
+    struct Channel {
+        bool heard = false;
+        int tones = 0;
+        int playedAndCaptured = 0;
+    };
+    // Heard passes; not heard fails only when every tone was played in full
+    // and captured over; otherwise (a tone not played, or not captured, by
+    // the time it is asked) not available.
+    static ItemVerdict channelVerdict(const Channel &c);
+    // The headphone row: both channels pass; it fails when either fails;
+    // otherwise it is not available.
+    static ItemVerdict bothChannels(ItemVerdict left, ItemVerdict right);
+
     explicit ToneItemSteps(ItemPage *page);
 
     // usable() once sound is known usable, if the page still tests the start
@@ -23,14 +42,17 @@ public:
     void startTones(bool volumeSet, std::function<void()> startTones);
     // A tone could not be played: the item is not available.
     void soundLost();
-    // The countdown ended on a run whose tones the sound server held up: what
-    // was not heard to pass is not available, never failed.
-    void notHeardInTime();
-    void traceNotHeardInTime(const QString &rows);
+    // The rows of a finished or timed-out run: all not available makes the
+    // item not available (with a trace line); else each row as given, the
+    // rows not available named in a trace line.
+    void concludeRows(const QList<ItemSession::RowResult> &rows);
+    // No row of the run was proven either way: the item is not available.
+    void notProven();
+    void traceNotProven(const QString &rows);
 
 private:
     void notAvailable(const QString &why);
-    static QString notHeardWhy();
+    static QString notProvenWhy();
 
     ItemPage *m_page;
     quint64 m_starts = 0;
