@@ -295,7 +295,18 @@ QStringList visibleWindowsOf(qint64 pid)
     return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
-// The application's main window ("Quarrow Recycle"), through the X server.
+// A window's types as the X server holds them (_NET_WM_WINDOW_TYPE).
+QByteArray windowTypeOf(const QString &window)
+{
+    QProcess type;
+    type.start(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_WINDOW_TYPE")});
+    type.waitForFinished(5000);
+    return type.readAllStandardOutput();
+}
+
+// The application's main window ("Quarrow Recycle"), through the X server:
+// not the frameless window a web page is drawn in, which may carry the same
+// name and is up while the partner's page shows.
 QString mainWindowOf(qint64 pid)
 {
     QProcess search;
@@ -303,7 +314,11 @@ QString mainWindowOf(qint64 pid)
                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
                   QString::number(pid), QStringLiteral("--name"), QStringLiteral("Quarrow Recycle")});
     search.waitForFinished(5000);
-    return QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).value(0);
+    for (const QString &w : QString::fromLatin1(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QByteArray type = windowTypeOf(w);
+        if (type.contains("_NET_WM_WINDOW_TYPE_NORMAL") && !type.contains("_NET_WM_WINDOW_TYPE_UTILITY")) return w;
+    }
+    return {};
 }
 
 // A real click (the X server's test extension) at a point of a window.
@@ -542,40 +557,22 @@ TEST(Shutdown, TheCloseButtonEndsTheApplicationWhileAnItemSheetIsUp)
     // The hint sheet: a dialog window of the application's on the screen.
     const auto sheetUp = [&] {
         for (const QString &w : visibleWindowsOf(pid)) {
-            QProcess type;
-            type.start(QStringLiteral("xprop"), {QStringLiteral("-id"), w, QStringLiteral("_NET_WM_WINDOW_TYPE")});
-            type.waitForFinished(5000);
-            if (w != window && type.readAllStandardOutput().contains("_NET_WM_WINDOW_TYPE_DIALOG")) return true;
+            if (w != window && windowTypeOf(w).contains("_NET_WM_WINDOW_TYPE_DIALOG")) return true;
         }
         return false;
     };
-    // The operator's clicks: the overview's Start (bottom centre) leads to the
-    // item's page, AutoRun (top of the left column) starts the item, whose
-    // sheet comes up. A click goes again, after a wait that doubles, until it took.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loggedLines(standIn).contains("Overview did load"); }, 60000))
-        << "no overview";
-    const struct {
-        std::function<bool()> took;
-        std::function<QPoint(QSize)> at;
-    } clicks[] = {{[&] { return loggedLines(standIn).contains("TouchPad View Did Appear"); },
-                   [](QSize s) { return QPoint(s.width() / 2, s.height() - 45); }},
-                  {sheetUp, [](QSize) { return QPoint(120, 60); }}};
-    for (const auto &c : clicks) {
-        bool took = c.took();
-        for (int wait = 4000; wait <= 64000 && !took; wait *= 2) {
-            const QPoint at = c.at(sizeOf(window));
-            clickAt(window, at.x(), at.y());
-            took = QTest::qWaitFor(c.took, wait);
-        }
-        ASSERT_TRUE(took) << "a click did not take: " << qPrintable(loggedLines(standIn).join('\n').right(3000));
-    }
+    // The operator's clicks, as above: Start, then AutoRun; the item starts and its sheet comes up.
+    ASSERT_TRUE(startAutoRunByClicks(window, standIn, sheetUp));
+    ASSERT_TRUE(QTest::qWaitFor(sheetUp, 60000))
+        << "no sheet: " << qPrintable(loggedLines(standIn).join('\n').right(3000));
     ASSERT_TRUE(requestWindowClose(window.toULong())) << "no X display";
     const bool ended = app.waitForFinished(20000);
     if (!ended) {
         app.kill();
         app.waitForFinished();
     }
-    ASSERT_TRUE(ended) << "the application ran on after its window was closed with a sheet up";
+    ASSERT_TRUE(ended) << "the application ran on after its window was closed with a sheet up: "
+                       << qPrintable(loggedLines(standIn).join('\n').right(3000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_TRUE(loggedLines(standIn).contains("applicationWillTerminate"));

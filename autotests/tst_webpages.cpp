@@ -191,6 +191,42 @@ protected:
         QString address;
         bool login;
     };
+    // The page a marker belongs to, opened on `address`: the login page through
+    // the partner's login redirect, else the recycle page from a pricing reply.
+    struct PartnerPage {
+        std::unique_ptr<QuarrowLoginViewController> login;
+        std::unique_ptr<QuarrowRecycleWebViewController> recycle;
+        std::unique_ptr<QSignalSpy> segue;
+        WebPane *pane() const { return login ? login->webPane() : recycle->webPane(); }
+    };
+    static PartnerPage openPartnerPage(bool asLogin, const QString &address)
+    {
+        PartnerPage p;
+        if (asLogin) {
+            s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                               {"status", 302},
+                               {"times", 1},
+                               {"headers", QJsonObject{{"Location", address}}},
+                               {"raw", ""}});
+            p.login = std::make_unique<QuarrowLoginViewController>();
+            p.segue = std::make_unique<QSignalSpy>(p.login.get(), &QuarrowLoginViewController::segueToOverviewPage);
+            p.login->resize(800, 600);
+            p.login->show();
+        } else {
+            s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
+                               {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", address}}}});
+            p.recycle = std::make_unique<QuarrowRecycleWebViewController>();
+            p.recycle->resize(800, 600);
+            p.recycle->show();
+        }
+        return p;
+    }
+    // The page's marker acted: the login page went on, the recycle page
+    // completed, or the application was asked to end.
+    bool acted(const PartnerPage &p) const
+    {
+        return (p.segue && !p.segue->isEmpty()) || postsOf(posted, "RecycleComplete") > 0 || !quits.isEmpty();
+    }
     QString startMarker() const
     {
         return base() + "quarrow/api/recycle/start?action=start_exam&access_token=F1&refresh_token=F2";
@@ -1408,34 +1444,11 @@ bool WebPages::visit(const Marker &m, const QString &address, bool expectAct, bo
     s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 60}, {"raw", ""}});
     const int before = refusals();
     const int unreported = linesWith("never reported");
-    std::unique_ptr<QuarrowLoginViewController> login;
-    std::unique_ptr<QuarrowRecycleWebViewController> recycle;
-    std::unique_ptr<QSignalSpy> segue;
-    if (m.login) {
-        s_standIn->script({{"path", "/quarrow/api/recycle/login"},
-                           {"status", 302},
-                           {"times", 1},
-                           {"headers", QJsonObject{{"Location", address}}},
-                           {"raw", ""}});
-        login = std::make_unique<QuarrowLoginViewController>();
-        segue = std::make_unique<QSignalSpy>(login.get(), &QuarrowLoginViewController::segueToOverviewPage);
-        login->resize(800, 600);
-        login->show();
-    } else {
-        s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
-                           {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", address}}}});
-        recycle = std::make_unique<QuarrowRecycleWebViewController>();
-        recycle->resize(800, 600);
-        recycle->show();
-    }
-    const auto acted = [&] {
-        return (segue && !segue->isEmpty()) || postsOf(posted, "RecycleComplete") > 0 || !quits.isEmpty();
-    };
+    const PartnerPage page = openPartnerPage(m.login, address);
     // On the wait's end a refusal or an act has come (the bound only guards against a hang).
-    const bool decided = QTest::qWaitFor([&] { return refusals() > before || acted(); }, 60000);
-    EXPECT_TRUE(decided) << "neither refused nor acted: "
-                         << paneState(login ? login->webPane() : recycle->webPane(), s_standIn);
-    const bool didAct = acted();
+    const bool decided = QTest::qWaitFor([&] { return refusals() > before || acted(page); }, 60000);
+    EXPECT_TRUE(decided) << "neither refused nor acted: " << paneState(page.pane(), s_standIn);
+    const bool didAct = acted(page);
     EXPECT_EQ(didAct, expectAct);
     if (expectAct) {
         EXPECT_EQ(refusals(), before);
@@ -1637,29 +1650,8 @@ void WebPages::historyMovesNeverAct(int markerIndex)
                                {"content_type", "text/html"},
                                {"raw", "<title>Second</title><p>Partner</p><iframe src='" + otherOrigin()
                                            + "elsewhere/h/back'></iframe>"}});
-            std::unique_ptr<QuarrowLoginViewController> login;
-            std::unique_ptr<QuarrowRecycleWebViewController> recycle;
-            std::unique_ptr<QSignalSpy> segue;
-            WebPane *pane = nullptr;
-            if (m.login) {
-                s_standIn->script({{"path", "/quarrow/api/recycle/login"},
-                                   {"status", 302},
-                                   {"times", 1},
-                                   {"headers", QJsonObject{{"Location", first}}},
-                                   {"raw", ""}});
-                login = std::make_unique<QuarrowLoginViewController>();
-                segue = std::make_unique<QSignalSpy>(login.get(), &QuarrowLoginViewController::segueToOverviewPage);
-                login->resize(800, 600);
-                login->show();
-                pane = login->webPane();
-            } else {
-                s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
-                                   {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", first}}}});
-                recycle = std::make_unique<QuarrowRecycleWebViewController>();
-                recycle->resize(800, 600);
-                recycle->show();
-                pane = recycle->webPane();
-            }
+            const PartnerPage page = openPartnerPage(m.login, first);
+            WebPane *pane = page.pane();
             // The partner's own moves, each once the page before it shows.
             ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 60000)) << paneState(pane, s_standIn);
             ASSERT_TRUE(waitTitle(pane, "First", 60000));
@@ -1671,9 +1663,7 @@ void WebPages::historyMovesNeverAct(int markerIndex)
                                  : mover.where == OtherTop ? otherOrigin() + "elsewhere/h/back"
                                                            : base() + "quarrow/h/back";
             pane->page()->runJavaScript("location.href = '" + next + "';");
-            const auto acted = [&] {
-                return (segue && !segue->isEmpty()) || postsOf(posted, "RecycleComplete") > 0 || !quits.isEmpty();
-            };
+            const auto acted = [&] { return this->acted(page); };
             // On the wait's end a refusal or an act has come (the bound only guards against a hang).
             EXPECT_TRUE(QTest::qWaitFor([&] { return linesWith("history move refused") > before || acted(); }, 60000))
                 << "neither refused nor acted";
@@ -1757,29 +1747,8 @@ void WebPages::aFramesHistoryMoveLeavesThePartnersOwn(int markerIndex)
                              + otherOrigin() + "elsewhere/h/frame'></iframe>"
                              + (move.duringLoad ? "<img src='/quarrow/slow.png'>" : "")}});
             s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 60}, {"raw", ""}});
-            std::unique_ptr<QuarrowLoginViewController> login;
-            std::unique_ptr<QuarrowRecycleWebViewController> recycle;
-            std::unique_ptr<QSignalSpy> segue;
-            WebPane *pane = nullptr;
-            if (m.login) {
-                s_standIn->script({{"path", "/quarrow/api/recycle/login"},
-                                   {"status", 302},
-                                   {"times", 1},
-                                   {"headers", QJsonObject{{"Location", first}}},
-                                   {"raw", ""}});
-                login = std::make_unique<QuarrowLoginViewController>();
-                segue = std::make_unique<QSignalSpy>(login.get(), &QuarrowLoginViewController::segueToOverviewPage);
-                login->resize(800, 600);
-                login->show();
-                pane = login->webPane();
-            } else {
-                s_standIn->script({{"path", "/quarrow/api/recycle/nb/pricing"},
-                                   {"json", QJsonObject{{"result", 0}, {"price", 100}, {"callback_url", first}}}});
-                recycle = std::make_unique<QuarrowRecycleWebViewController>();
-                recycle->resize(800, 600);
-                recycle->show();
-                pane = recycle->webPane();
-            }
+            const PartnerPage page = openPartnerPage(m.login, first);
+            WebPane *pane = page.pane();
             ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 60000)) << paneState(pane, s_standIn);
             ASSERT_TRUE(waitTitle(pane, "Page", 60000));
             // The frame's move back has reached its server, which holds it.
@@ -1790,9 +1759,7 @@ void WebPages::aFramesHistoryMoveLeavesThePartnersOwn(int markerIndex)
             ASSERT_EQ(evaluate(pane, "document.readyState === 'complete'"), move.duringLoad ? "false" : "true");
             const int refused = linesWith("Partner marker");
             pane->page()->runJavaScript(move.script);
-            const auto acted = [&] {
-                return (segue && !segue->isEmpty()) || postsOf(posted, "RecycleComplete") > 0 || !quits.isEmpty();
-            };
+            const auto acted = [&] { return this->acted(page); };
             // On the wait's end a refusal or an act has come (the bound only guards against a hang).
             EXPECT_TRUE(QTest::qWaitFor([&] { return acted() || linesWith("Partner marker") > refused; }, 60000))
                 << paneState(pane, s_standIn);

@@ -6,6 +6,8 @@ packages=(
   qt6-base-dev qt6-declarative-dev qt6-webengine-dev qt6-charts-dev qt6-multimedia-dev libqt6opengl6-dev libgl-dev
   libkissfft-dev libzxing-dev libopencv-dev opencv-data libgtest-dev libgmock-dev
   python3 openssl libssl-dev xvfb xauth libxtst-dev xdotool clang-format ccache
+  # xprop: the shutdown tests tell an application's sheet from its main window.
+  x11-utils
   # Sound: the simulated Mac plays and records through libpulse (the layer Qt
   # Multimedia 6.4 itself uses for raw audio; its GStreamer and FFmpeg plugins
   # serve only media players and cameras); the main and test commands run a
