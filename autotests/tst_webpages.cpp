@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
 #include <QPointer>
 #include <QWebEngineView>
 #include "autotests/support/StandInSuite.h"
@@ -137,6 +138,13 @@ protected:
         return QTest::qWaitFor([&] { return pane->page() && pane->page()->title() == title; }, ms);
     }
     QString base() const { return s_standIn->baseUrl(); }
+    // The warm-up's blank page, which no pane holds yet (nullptr when there is none).
+    static CorvaneWebPage *blankPage()
+    {
+        const QList<CorvaneWebPage *> pages =
+            CorvaneWebPage::sharedProfile()->findChildren<CorvaneWebPage *>(Qt::FindDirectChildrenOnly);
+        return pages.size() == 1 ? pages.first() : nullptr;
+    }
     // The web engine keeps a certificate decision per host for the session;
     // frames of another origin load only once that origin was accepted in a
     // main frame (a real foreign site would carry a public certificate).
@@ -815,18 +823,30 @@ TEST_F(WebPages, ScriptDialogsAnswerWithoutAWindow)
     EXPECT_EQ(pane.page()->dialogs(), (QStringList{"alert: a", "confirm: b", "prompt: c"}));
 }
 
-// The blank page that started the engine becomes the first pane's page; it
-// keeps no trace of the blank document, and later panes make their own pages.
+// The blank page that started the engine becomes the first pane's page once
+// the engine told of its blank load's end; it keeps no trace of the blank
+// document, and later panes make their own pages. Before that word it is
+// let go rather than handed over.
 TEST_F(WebPages, TheFirstPaneTakesOverTheWarmUpPage)
 {
     CorvaneWebPage::warmUp();
+    QPointer<CorvaneWebPage> untold = blankPage();
+    ASSERT_NE(untold, nullptr);
+    untold->blockSignals(true);   // its end is not told
+    EXPECT_FALSE(CorvaneWebPage::warmPageReady());
+    EXPECT_EQ(CorvaneWebPage::takeWarmPage(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return untold.isNull(); }, 5000)) << "the untold blank page was let go";
+
+    CorvaneWebPage::warmUp();
     CorvaneWebPage::warmUp();   // one blank page, however often asked
+    ASSERT_TRUE(QTest::qWaitFor([] { return CorvaneWebPage::warmPageReady(); }, kWaitMs));
     CorvaneWebPage *warm = CorvaneWebPage::takeWarmPage();
     ASSERT_NE(warm, nullptr);
     EXPECT_EQ(CorvaneWebPage::takeWarmPage(), nullptr);
     delete warm;
 
     CorvaneWebPage::warmUp();
+    ASSERT_TRUE(QTest::qWaitFor([] { return CorvaneWebPage::warmPageReady(); }, kWaitMs));
     WebPane first;
     first.resize(600, 400);
     first.show();
@@ -843,9 +863,41 @@ TEST_F(WebPages, TheFirstPaneTakesOverTheWarmUpPage)
     EXPECT_NE(later.page(), first.page());
 }
 
+// The engine's word that the warm-up's blank load ended may never come (on
+// two busy cores it did not within a minute): the partner's page is asked
+// for at once all the same, in a page of its own, and shows.
+TEST_F(WebPages, TheFirstPageLoadsThoughTheWarmUpsEndIsNeverTold)
+{
+    s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                       {"content_type", "text/html"},
+                       {"raw", "<title>Partner login</title><p>Partner</p>"}});
+    for (const int afterMs : {0, 300}) {
+        SCOPED_TRACE("the first page asked for " + std::to_string(afterMs) + " ms after the warm-up");
+        s_standIn->reset();
+        CorvaneWebPage::warmUp();
+        QPointer<CorvaneWebPage> blank = blankPage();
+        ASSERT_NE(blank, nullptr);
+        blank->blockSignals(true);   // the engine's word on the blank load never reaches us
+        QTest::qWait(afterMs);
+        QuarrowLoginViewController login;
+        login.resize(800, 600);
+        login.show();
+        WebPane *pane = login.webPane();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown() || pane->isShowingFailure(); }, kWaitMs))
+            << paneState(pane, s_standIn);
+        EXPECT_TRUE(pane->isWebShown()) << paneState(pane, s_standIn);
+        EXPECT_EQ(s_standIn->requests("/quarrow/api/recycle/login").size(), 1);
+        ASSERT_NE(pane->page(), nullptr);
+        EXPECT_NE(pane->page(), blank.data()) << "the page was loaded in the untold blank page";
+        EXPECT_EQ(pane->page()->url().path(), "/quarrow/api/recycle/login") << pane->page()->title().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return blank.isNull(); }, 5000)) << "the untold blank page was kept";
+    }
+}
+
 // The engine tells of loads that overlap as one, under whichever address it
-// saw last: a load given to the warm-up page while its blank document may
-// still load (at any moment of it) gets the engine's start and end of its own.
+// saw last: a pane's first load, given while the warm-up's blank document
+// may still load (at any moment of it), gets the engine's start and end of
+// its own, in the blank page or in one of its own.
 TEST_F(WebPages, ALoadGivenDuringTheWarmUpGetsTheEnginesWordOnItself)
 {
     s_standIn->script({{"path", "/quarrow/warm/page"}, {"content_type", "text/html"}, {"raw", "<p>Partner</p>"}});
@@ -856,13 +908,13 @@ TEST_F(WebPages, ALoadGivenDuringTheWarmUpGetsTheEnginesWordOnItself)
             SCOPED_TRACE(std::string(fails ? "500, round " : "200, round ") + std::to_string(round));
             CorvaneWebPage::warmUp();
             QTest::qWait(round * 15);
-            std::unique_ptr<CorvaneWebPage> page(CorvaneWebPage::takeWarmPage());
-            ASSERT_NE(page, nullptr);
-            QList<QWebEngineLoadingInfo> seen;
-            QObject::connect(page.get(), &CorvaneWebPage::loadChanged,
-                             [&](const QWebEngineLoadingInfo &info) { seen << info; });
             const QUrl url(base() + (fails ? "quarrow/warm/failing" : "quarrow/warm/page"));
-            page->loadFromApplication(url);
+            WebPane pane;
+            pane.load(url);
+            ASSERT_NE(pane.page(), nullptr);
+            QList<QWebEngineLoadingInfo> seen;
+            QObject::connect(pane.page(), &CorvaneWebPage::loadChanged,
+                             [&](const QWebEngineLoadingInfo &info) { seen << info; });
             const auto ended = [&] {
                 return std::any_of(seen.begin(), seen.end(), [](const QWebEngineLoadingInfo &i) {
                     return i.status() != QWebEngineLoadingInfo::LoadStartedStatus;
@@ -911,37 +963,6 @@ TEST_F(WebPages, AClearedPageFallsSilentAndGoes)
     QTest::qWait(1200);   // longer than a hidden page's slowed timers
     EXPECT_EQ(s_standIn->requests("/quarrow/ping").size(), after);
     EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
-
-    // Cleared while its load still waits for the warm-up's blank load: that
-    // load never starts. The page is kept here until the blank load has
-    // ended (the end that would start it), however long the engine takes.
-    const QUrl cleared(base() + "quarrow/cleared");
-    CorvaneWebPage::warmUp();
-    WebPane waiting;
-    waiting.load(cleared);
-    QPointer<CorvaneWebPage> warm = waiting.page();
-    ASSERT_NE(warm, nullptr);
-    QList<QWebEngineLoadingInfo> told;
-    QObject::connect(warm, &QWebEnginePage::loadingChanged, [&](const QWebEngineLoadingInfo &i) { told << i; });
-    waiting.clear();
-    std::unique_ptr<CorvaneWebPage> kept(warm.data());
-    kept->setParent(nullptr);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return std::any_of(told.begin(), told.end(), [](const QWebEngineLoadingInfo &i) {
-                return i.status() != QWebEngineLoadingInfo::LoadStartedStatus;
-            });
-        },
-        60000))
-        << "the warm-up's blank load never ended";
-    const auto started = [&] {
-        return std::any_of(told.begin(), told.end(), [&](const QWebEngineLoadingInfo &i) { return i.url() == cleared; })
-               || !s_standIn->requests("/quarrow/cleared").isEmpty();
-    };
-    // A load that started would be told at once and reach the server soon after.
-    EXPECT_FALSE(QTest::qWaitFor(started, 3000));
-    kept.reset();
-    EXPECT_TRUE(s_standIn->requests("/quarrow/cleared").isEmpty());
 }
 
 TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)

@@ -218,24 +218,23 @@ void CorvaneWebPage::warmUp()
 
 void CorvaneWebPage::loadFromApplication(const QUrl &url)
 {
-    afterWarmUp([this, url] {
-        m_rules.applicationLoad(url);
-        load(url);
-    });
+    m_rules.applicationLoad(url);
+    load(url);
 }
 
-void CorvaneWebPage::loadHtmlFromApplication(const QString &html, const QUrl &baseUrl)
+void CorvaneWebPage::loadHtmlFromApplication(const QString &html, const QUrl &baseUrl) { setHtml(html, baseUrl); }
+
+bool CorvaneWebPage::warmPageReady() { return s_warmPage && !s_warmPage->m_warmUpLoad; }
+
+CorvaneWebPage *CorvaneWebPage::takeWarmPage()
 {
-    afterWarmUp([this, html, baseUrl] { setHtml(html, baseUrl); });
+    CorvaneWebPage *page = std::exchange(s_warmPage, nullptr).data();
+    if (!page || !page->m_warmUpLoad) return page;
+    // Its end untold, on a busy machine say: the engine is up all the same,
+    // and the caller's page starts its load now instead.
+    page->deleteLater();
+    return nullptr;
 }
-
-void CorvaneWebPage::afterWarmUp(std::function<void()> load)
-{
-    if (m_warmUpLoad) m_afterWarmUp = std::move(load);   // the latest load only
-    else load();
-}
-
-CorvaneWebPage *CorvaneWebPage::takeWarmPage() { return std::exchange(s_warmPage, nullptr).data(); }
 
 CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile(), parent)
 {
@@ -259,13 +258,11 @@ CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile()
     // the request's report), which would end its chain too early.
     connect(this, &QWebEnginePage::urlChanged, this, [this](const QUrl &) { noteCommits(); });
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo &info) {
-        // Nothing else loads until the blank load has ended: every report
-        // meanwhile is its own. The engine has closed its record of that load
-        // by the time its end is told here, so the next one gets its own.
+        // Nothing else loads in the blank page until its end is told here:
+        // every report meanwhile is its own. The engine has closed its record
+        // of that load by then, so the next load gets its own.
         if (m_warmUpLoad) {
-            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-            m_warmUpLoad = false;
-            if (const std::function<void()> next = std::exchange(m_afterWarmUp, nullptr)) next();
+            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) m_warmUpLoad = false;
             return;
         }
         emit loadChanged(info);

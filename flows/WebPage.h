@@ -69,22 +69,26 @@ public:
     static QWebEngineProfile *sharedProfile();
     // Starts the engine ahead of the first web page: the shared profile and a
     // blank page (its processes come up meanwhile). Nothing goes on the wire.
-    // The first web pane then shows its page in that blank page, which is up
-    // by then, and takes over its renderer.
+    // The first web pane shows its page in that blank page, and takes over
+    // its renderer, once the engine has told of the blank load's end.
     static void warmUp();
-    // The blank page of warmUp(), once (nullptr when there is none or it was taken).
+    // The blank page of warmUp(), once, when the engine has told that its
+    // blank load ended. Before that word nothing may load in it (the engine
+    // would tell of the two loads as one), and the word may never come: the
+    // blank page is then let go and nullptr returned, so that the caller
+    // loads in a page of its own at once rather than wait.
     static CorvaneWebPage *takeWarmPage();
+    // Whether there is a blank page whose blank load the engine told has ended.
+    static bool warmPageReady();
 
     ~CorvaneWebPage() override;
 
     void setDecider(Decider decider) { m_decider = std::move(decider); }
     // Stops every further decision (after a page has acted on a marker, or
-    // its pane let it go); marker addresses stay refused, and a load still
-    // waiting for the warm-up's end never starts.
+    // its pane let it go); marker addresses stay refused.
     void clearDecider()
     {
         m_decider = nullptr;
-        m_afterWarmUp = nullptr;
         m_rules.stop();
     }
 
@@ -101,10 +105,7 @@ public:
         m_markers = std::move(markers);
         m_rules.setPartnerBase(m_markers.partnerBase);
     }
-    // Loads url as the application's own load (no document starts it). On
-    // the warm-up's page whose blank load has not ended, it loads once that
-    // ended: the engine tells of loads that overlap as one, under whichever
-    // address it saw last, and the later one may get no word of its own.
+    // Loads url as the application's own load (no document starts it), at once.
     void loadFromApplication(const QUrl &url);
     // The same for an HTML text whose links resolve against baseUrl.
     void loadHtmlFromApplication(const QString &html, const QUrl &baseUrl);
@@ -167,9 +168,6 @@ private:
     // Tells the rules of a document that took the main frame since the last look.
     void noteCommits();
     void act(const QUrl &url);
-    // Runs load now, or once the warm-up's blank load has ended.
-    void afterWarmUp(std::function<void()> load);
-
     Decider m_decider;
     Markers m_markers;
     QStringList m_dialogs;
@@ -189,9 +187,8 @@ private:
     MarkerRules::HistoryRecord historyRecord() const;
     // The record when the engine last reported a frame's own back or forward.
     std::optional<MarkerRules::HistoryRecord> m_frameMove;
-    // The blank load of warmUp() has not ended; the application's load waits for its end.
+    // The blank load of warmUp() has not been told to have ended.
     bool m_warmUpLoad = false;
-    std::function<void()> m_afterWarmUp;
     int m_scriptLines = 0;
     int m_pageLines = 0;
     int m_droppedLines = 0;
