@@ -199,8 +199,9 @@ protected:
     }
     // The agreement page against a document host whose whole answer is raw,
     // over an earlier copy: kept (whole stored byte for byte and opened) or
-    // refused (Retry offered, the earlier copy as it was).
-    void expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept);
+    // refused (Retry offered, the earlier copy as it was, the reason logged:
+    // the one given, else any).
+    void expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept, const QString &reason = {});
 
     FakeCamera m_camera;
     std::unique_ptr<Backend> m_sim;
@@ -1061,7 +1062,57 @@ TEST_F(RecycleFlow, AgreementsWhoseHeaderLinesDisagreeAreNotKept)
     }
 }
 
-void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept)
+// The end of a body is proven only by the framing libcurl used, and it reads
+// a field only from its name and colon at a line's very start and unfolds no
+// line: a line it reads otherwise frames nothing here either. Cut where the
+// connection closed, such a reply is refused; one whole by what libcurl read
+// is kept, whatever the line it passed over says.
+TEST_F(RecycleFlow, AgreementsAreFramedOnlyByHeaderLinesAsTheTransportReadsThem)
+{
+    AppDelegate &d = AppDelegate::shared();
+    d.orderID = PartnerId(5);
+    d.userID = PartnerId("u-5");
+    const QByteArray first = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+    const QByteArray update = "2 0 obj\n<< /Signed true >>\nendobj\ntrailer\n<< /Root 1 0 R /Prev 9 >>\n%%EOF\n";
+    const QByteArray whole = first + update;
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n"
+                          "Content-Disposition: attachment; filename=\"agreement.pdf\"\r\n";
+    const QByteArray w = QByteArray::number(whole.size()), f = QByteArray::number(first.size());
+    const QString unproven =
+        QStringLiteral("the reply has neither a length nor chunked framing: its end is not proven");
+    struct Case {
+        const char *what;
+        QByteArray raw;   // the whole reply
+        bool kept;
+    } cases[] = {
+        // Ended by the connection's close after the first revision.
+        {"no framing, the first revision", ok + "\r\n" + first, false},
+        {"chunked with a space before the colon, the first revision",
+         ok + "Transfer-Encoding : chunked\r\n\r\n" + first, false},
+        {"chunked with a tab before the colon, the first revision", ok + "Transfer-Encoding\t: chunked\r\n\r\n" + first,
+         false},
+        {"chunked on a line folded with a space, the first revision",
+         ok + " Transfer-Encoding: chunked\r\n\r\n" + first, false},
+        {"chunked on a line folded with a tab, the first revision", ok + "\tTransfer-Encoding: chunked\r\n\r\n" + first,
+         false},
+        // A line that begins with CR ends the headers, whatever follows.
+        {"chunked after a CR at the line's start, the first revision", ok + "\rTransfer-Encoding: chunked\r\n" + first,
+         false},
+        // Framed by what libcurl read, whole.
+        {"a length, then gzip on a folded line, the body plain",
+         ok + "Content-Length: " + w + "\r\n Content-Encoding: gzip\r\n\r\n" + whole, true},
+        {"a length, then another with a space before the colon",
+         ok + "Content-Length: " + w + "\r\nContent-Length : " + f + "\r\n\r\n" + whole, true},
+        {"a blank folded line, then chunked",
+         ok + " \r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(first) + chunk(update) + "0\r\n\r\n", true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        expectAgreement(k.raw, whole, k.kept, k.kept ? QString() : unproven);
+    }
+}
+
+void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept, const QString &reason)
 {
     const QString stored = m_docs.filePath("Documents/PDF/agreement.pdf");
     const QByteArray earlierContent = "%PDF-1.4\n% earlier copy\n%%EOF\n";
@@ -1080,6 +1131,8 @@ void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole
     RawHost host(raw);
     ASSERT_TRUE(host.listen());
     Settings::instance().pelmoraDocsBase = host.base();
+    // Lines stay queued for the check below.
+    ZevLogSender::sharedInstance().resetForTesting();
     goTo(7);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return finish->RetryButton()->isVisible() || !desktop().openedUrls.isEmpty(); }, 15000));
@@ -1098,6 +1151,9 @@ void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole
         EXPECT_EQ(finish->DocumentStatusLabel()->text(), Localized::text("RecycleDocumentFailed"));
         EXPECT_TRUE(finish->RetryButton()->isVisible());
         EXPECT_EQ(f.readAll().toStdString(), earlierContent.toStdString());
+        const QStringList logged = ZevLogSender::sharedInstance().queuedLines().filter("agreement not stored: ");
+        if (reason.isEmpty()) EXPECT_FALSE(logged.isEmpty());
+        else EXPECT_TRUE(logged.contains("agreement not stored: " + reason)) << logged.join('\n').toStdString();
     }
     goTo(6);
 }

@@ -25,6 +25,27 @@ struct State {
     Outcome outcome;
 };
 
+// A header line as libcurl reads it, which alone decides the framing it
+// uses: one that begins with CR or LF ends the headers, whatever follows; any
+// other is a field only by its name and colon at the line's very start. A
+// blank before the colon, or a folded line (libcurl unfolds none), names no
+// field, so such a line proves nothing here either.
+struct HeaderLine {
+    bool end = false;
+    QByteArray name;   // lower case; empty when the line is no field
+    QByteArray value;
+};
+HeaderLine readHeaderLine(const QByteArray &line)
+{
+    if (line.isEmpty() || line.front() == '\r' || line.front() == '\n') return {true, {}, {}};
+    const qsizetype colon = line.indexOf(':');
+    if (colon <= 0) return {};
+    const QByteArray name = line.left(colon);
+    for (const char c : name)
+        if (quint8(c) <= ' ') return {};
+    return {false, name.toLower(), line.mid(colon + 1).trimmed()};
+}
+
 // The body on its way into the file, as libcurl hands it over.
 class Body {
 public:
@@ -41,12 +62,13 @@ public:
     bool open() { return m_out.open(QIODevice::WriteOnly | QIODevice::Truncate); }
     QString fileError() const { return m_out.errorString(); }
 
-    // One header line; a status line begins another answer (a redirect's,
-    // an interim 100), whose headers replace the last one's. A field given on
-    // several lines is read from all of them together, as one comma-joined
-    // list in their order; the trailer's lines, after the headers' end, frame
-    // nothing. False ends the transfer: lines of one field that disagree (two
-    // lengths, two names for the file), or codings that were not asked for.
+    // One header line, read as libcurl reads it (readHeaderLine); a status
+    // line begins another answer (a redirect's, an interim 100), whose
+    // headers replace the last one's. A field given on several lines is read
+    // from all of them together, as one comma-joined list in their order; the
+    // trailer's lines, after the headers' end, frame nothing. False ends the
+    // transfer: lines of one field that disagree (two lengths, two names for
+    // the file), or codings that were not asked for.
     bool header(const QByteArray &line)
     {
         if (line.startsWith("HTTP/")) {
@@ -58,14 +80,12 @@ public:
             return true;
         }
         if (m_headersEnded) return true;
-        if (line.trimmed().isEmpty()) {
+        const HeaderLine field = readHeaderLine(line);
+        if (field.end) {
             m_headersEnded = true;
             return headersAgree();
         }
-        const qsizetype colon = line.indexOf(':');
-        if (colon < 0) return true;
-        const QByteArray name = line.left(colon).trimmed().toLower();
-        const QByteArray value = line.mid(colon + 1).trimmed();
+        const QByteArray &name = field.name, &value = field.value;
         if (name == "content-encoding") m_encodings << value;
         if (name == "transfer-encoding") m_transferCodings << value;
         if (name == "content-length") m_lengths << value;

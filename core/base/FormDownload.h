@@ -8,9 +8,11 @@
 // zlib or raw deflate). A plain body counts only when its framing ended: the
 // announced length reached, the last chunk read, an HTTP/2 stream's end; one
 // that ends where the connection closes is refused, as a cut looks the same.
-// A header field is read from all its lines together: a transfer coding other
-// than exactly chunked, two different lengths or two different file names
-// end the transfer.
+// A header line is read as libcurl reads it, so that the framing proven is the
+// one used: a field only by its name and colon at the line's start, a folded
+// line part of no field. A field is read from all its lines together: a
+// transfer coding other than exactly chunked, two different lengths or two
+// different file names end the transfer.
 //
 // The transfer runs on a thread of its own, never the main thread. TLS is
 // verified like every connection (Tls): peer and host name, against the
