@@ -934,6 +934,12 @@ QList<QByteArray> compressedPieces(const QList<QByteArray> &pieces, int windowBi
     return out;
 }
 
+// A signed agreement's two revisions: the unsigned document, which already
+// ends with the end-of-file marker, and the signature's incremental update.
+const QByteArray kFirstRevision =
+    "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
+const QByteArray kSignedUpdate = "2 0 obj\n<< /Signed true >>\nendobj\ntrailer\n<< /Root 1 0 R /Prev 9 >>\n%%EOF\n";
+
 QByteArray chunk(const QByteArray &data, const QByteArray &extension = {})
 {
     return QByteArray::number(data.size(), 16) + extension + "\r\n" + data + "\r\n";
@@ -951,8 +957,7 @@ TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
     AppDelegate &d = AppDelegate::shared();
     d.orderID = PartnerId(5);
     d.userID = PartnerId("u-5");
-    const QByteArray first = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
-    const QByteArray update = "2 0 obj\n<< /Signed true >>\nendobj\ntrailer\n<< /Root 1 0 R /Prev 9 >>\n%%EOF\n";
+    const QByteArray &first = kFirstRevision, &update = kSignedUpdate;
     const QByteArray whole = first + update;
     const QList<QByteArray> gz = compressedPieces({first, update}, 16 + 15);
     ASSERT_EQ(gz.size(), 2);
@@ -1014,8 +1019,7 @@ TEST_F(RecycleFlow, AgreementsWhoseHeaderLinesDisagreeAreNotKept)
     AppDelegate &d = AppDelegate::shared();
     d.orderID = PartnerId(5);
     d.userID = PartnerId("u-5");
-    const QByteArray first = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
-    const QByteArray update = "2 0 obj\n<< /Signed true >>\nendobj\ntrailer\n<< /Root 1 0 R /Prev 9 >>\n%%EOF\n";
+    const QByteArray &first = kFirstRevision, &update = kSignedUpdate;
     const QByteArray whole = first + update;
     const QList<QByteArray> gz = compressedPieces({whole}, 16 + 15);
     ASSERT_EQ(gz.size(), 1);
@@ -1072,8 +1076,7 @@ TEST_F(RecycleFlow, AgreementsAreFramedOnlyByHeaderLinesAsTheTransportReadsThem)
     AppDelegate &d = AppDelegate::shared();
     d.orderID = PartnerId(5);
     d.userID = PartnerId("u-5");
-    const QByteArray first = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
-    const QByteArray update = "2 0 obj\n<< /Signed true >>\nendobj\ntrailer\n<< /Root 1 0 R /Prev 9 >>\n%%EOF\n";
+    const QByteArray &first = kFirstRevision, &update = kSignedUpdate;
     const QByteArray whole = first + update;
     const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n"
                           "Content-Disposition: attachment; filename=\"agreement.pdf\"\r\n";

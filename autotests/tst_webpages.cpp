@@ -85,7 +85,8 @@ QString evaluate(WebPane *pane, const QString &script)
         value = v.toString();
         answered = true;
     });
-    QTest::qWaitFor([&] { return answered; }, 5000);
+    // Only a guard against a hang: an answer on a busy machine may take long.
+    (void)QTest::qWaitFor([&] { return answered; }, 60000);
     return value;
 }
 QString href(WebPane *pane) { return evaluate(pane, QStringLiteral("location.href")); }
@@ -133,7 +134,7 @@ protected:
         WebPane::setFirstLoadTimeoutForTesting(0);
         UiExam::reset();
     }
-    static bool waitTitle(WebPane *pane, const QString &title, int ms = 15000)
+    static bool waitTitle(WebPane *pane, const QString &title, int ms = kWaitMs)
     {
         return QTest::qWaitFor([&] { return pane->page() && pane->page()->title() == title; }, ms);
     }
@@ -152,7 +153,7 @@ protected:
     {
         WebPane pane;
         pane.load(QUrl(otherOrigin() + "elsewhere/page"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, kWaitMs));
     }
     QString otherOrigin() const { return base().replace("127.0.0.1", "localhost"); }
     // Frames of another document that send the top window to an address at
@@ -291,7 +292,7 @@ TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
     QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done", 30000))
+    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done", kWaitMs))
         << qPrintable(page.webPane()->page()->title())
         << " frames asked: " << s_standIn->requests("/elsewhere/frame").size();
     EXPECT_GE(linesWith("marker in a frame refused"), 1);
@@ -310,7 +311,7 @@ TEST_F(WebPages, LoginTakesNoTokensFromFramesOrBrokenAddresses)
                        {"raw", "<a id='start' href='" + base()
                                    + "quarrow/api/recycle/start?action=start_exam&access_token=ONLYACCESS'>go</a>"}});
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs));
     page.webPane()->page()->runJavaScript("document.getElementById('start').click()");
     QTest::qWait(800);
     EXPECT_EQ(segue.size(), 0);
@@ -341,7 +342,8 @@ TEST_F(WebPages, LoginTakesNoTokensFromAnotherDocument)
         const QString attackPage = href(page.webPane());
         const int before = refusals();
         clickView(page.webPane(), QPoint(100, 100));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 1; }, 60000)) << step;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() > before; }, 60000)) << step;
+        EXPECT_EQ(refusals(), before + 1);
         QTest::qWait(300);
         // The refused navigation is cancelled: the partner's page stays, no error page in its place.
         EXPECT_EQ(href(page.webPane()), attackPage) << step;
@@ -388,12 +390,13 @@ TEST_F(WebPages, ARefusedMarkerFromADataFrameLeavesThePageAsItWas)
     QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs));
     QTest::qWait(800);
     const QString signIn = href(page.webPane());
     const int before = refusals();
     clickView(page.webPane(), QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() > before; }, kWaitMs));
+    EXPECT_EQ(refusals(), before + 1);
     QTest::qWait(300);
     EXPECT_EQ(href(page.webPane()), signIn);
     EXPECT_EQ(page.webPane()->page()->title(), "Sign in");
@@ -412,11 +415,12 @@ TEST_F(WebPages, AMarkerReachedThroughAnotherOriginsRedirectNeverActs)
     QSignalSpy segue(&login, &QuarrowLoginViewController::segueToOverviewPage);
     login.resize(800, 600);
     login.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return login.webPane()->isWebShown(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login.webPane()->isWebShown(); }, kWaitMs));
     const QString signIn = href(login.webPane());
     int before = redirectRefusals();
     navigate(login.webPane(), otherOrigin() + "elsewhere/redirect?to=" + enc(start));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return redirectRefusals() == before + 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return redirectRefusals() > before; }, kWaitMs));
+    EXPECT_EQ(redirectRefusals(), before + 1);
     QTest::qWait(300);
     EXPECT_EQ(segue.size(), 0);
     EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
@@ -425,7 +429,7 @@ TEST_F(WebPages, AMarkerReachedThroughAnotherOriginsRedirectNeverActs)
     // The partner's own redirect acts, on the engine's report of the marker's
     // request, which comes after that request went out to the partner's server.
     navigate(login.webPane(), base() + "quarrow/recycle/redirect?to=" + enc(start));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, kWaitMs));
     EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, "R1");
     EXPECT_EQ(AppDelegate::shared().QuarrowRefreshToken, "R2");
     login.hide();
@@ -441,12 +445,13 @@ TEST_F(WebPages, AMarkerReachedThroughAnotherOriginsRedirectNeverActs)
     QuarrowRecycleWebViewController page;
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs));
     const QString order = href(page.webPane());
     for (const QString &marker : {end, back}) {
         before = redirectRefusals();
         navigate(page.webPane(), otherOrigin() + "elsewhere/redirect?to=" + enc(marker));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return redirectRefusals() == before + 1; }, 10000)) << qPrintable(marker);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return redirectRefusals() > before; }, kWaitMs)) << qPrintable(marker);
+        EXPECT_EQ(redirectRefusals(), before + 1);
         QTest::qWait(300);
         EXPECT_EQ(href(page.webPane()), order);
     }
@@ -456,12 +461,12 @@ TEST_F(WebPages, AMarkerReachedThroughAnotherOriginsRedirectNeverActs)
     EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "refused before it went out";
     // From the partner's own origin both act.
     navigate(page.webPane(), base() + "quarrow/recycle/redirect?to=" + enc(back));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, kWaitMs));
     page.hide();
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs));
     navigate(page.webPane(), base() + "quarrow/recycle/redirect?to=" + enc(end));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return quits.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quits.size() == 1; }, kWaitMs));
     ASSERT_EQ(Sim::desktop().openedUrls.size(), 1);
     EXPECT_EQ(Sim::desktop().openedUrls.at(0), QUrl(base() + "site/thanks"));
     // Only the partner's own server's redirect may have put its marker on the
@@ -625,10 +630,10 @@ TEST_F(WebPages, RecycleMarkersFromAnotherDocumentNeverAct)
     page.show();
     ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/recycle/slow.png", 1, 30000));
     // Half its image's 60 s: shown while the image still loads.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs));
     EXPECT_FALSE(page.webPane()->isShowingFailure());
     page.webPane()->page()->runJavaScript("document.getElementById('back').click()");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, kWaitMs));
     QTest::qWait(300);
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 1);
     EXPECT_TRUE(quits.isEmpty());
@@ -645,7 +650,7 @@ TEST_F(WebPages, ScriptOutputIsBoundedAndAFailedPageStops)
     pane.loadHtml("<p>Partner</p><script>setTimeout(function () { for (;;) { alert('again'); } },"
                   " 300);</script>",
                   QUrl(base() + "quarrow/"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, kWaitMs));
     {
         // The application's own event loop: the page's dialogs come as fast as they would in use.
         QEventLoop loop;
@@ -655,7 +660,7 @@ TEST_F(WebPages, ScriptOutputIsBoundedAndAFailedPageStops)
     EXPECT_EQ(linesWith("answered without a dialog") - dialogLines, CorvaneWebPage::MaxScriptLines);
     EXPECT_EQ(pane.page()->dialogs().size(), CorvaneWebPage::MaxScriptLines);
     pane.clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("more lines dropped") == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("more lines dropped") == 1; }, kWaitMs));
     const QString dropped = ZevLogSender::sharedInstance().queuedLines().filter("more lines dropped").first();
     EXPECT_GT(dropped.section(QLatin1Char(' '), -4, -4).toInt(), 0) << qPrintable(dropped);
 
@@ -663,7 +668,7 @@ TEST_F(WebPages, ScriptOutputIsBoundedAndAFailedPageStops)
     WebPane::setFirstLoadTimeoutForTesting(0);
     pane.setFirstLoadTimeout(2000);
     pane.loadHtml("<script>for (;;) { alert('again'); }</script>", QUrl(base() + "quarrow/"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isShowingFailure(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isShowingFailure(); }, kWaitMs));
     EXPECT_EQ(pane.page(), nullptr);
     QTest::qWait(300);
     const quint64 atFailure = logger.counters().added;
@@ -835,7 +840,7 @@ TEST_F(WebPages, TheFirstPaneTakesOverTheWarmUpPage)
     untold->blockSignals(true);   // its end is not told
     EXPECT_FALSE(CorvaneWebPage::warmPageReady());
     EXPECT_EQ(CorvaneWebPage::takeWarmPage(), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return untold.isNull(); }, 5000)) << "the untold blank page was let go";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return untold.isNull(); }, kWaitMs)) << "the untold blank page was let go";
 
     CorvaneWebPage::warmUp();
     CorvaneWebPage::warmUp();   // one blank page, however often asked
@@ -853,7 +858,7 @@ TEST_F(WebPages, TheFirstPaneTakesOverTheWarmUpPage)
     first.loadHtml("<title>first</title><p>Partner</p>", QUrl(base() + "quarrow/"));
     EXPECT_EQ(CorvaneWebPage::takeWarmPage(), nullptr) << "the pane took the blank page";
     ASSERT_TRUE(waitTitle(&first, "first"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isWebShown(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isWebShown(); }, kWaitMs));
     EXPECT_EQ(first.page()->parent(), first.view());
     EXPECT_FALSE(first.page()->history()->canGoBack());
 
@@ -890,7 +895,7 @@ TEST_F(WebPages, TheFirstPageLoadsThoughTheWarmUpsEndIsNeverTold)
         ASSERT_NE(pane->page(), nullptr);
         EXPECT_NE(pane->page(), blank.data()) << "the page was loaded in the untold blank page";
         EXPECT_EQ(pane->page()->url().path(), "/quarrow/api/recycle/login") << pane->page()->title().toStdString();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return blank.isNull(); }, 5000)) << "the untold blank page was kept";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return blank.isNull(); }, kWaitMs)) << "the untold blank page was kept";
     }
 }
 
@@ -962,7 +967,7 @@ TEST_F(WebPages, AClearedPageFallsSilentAndGoes)
     const qsizetype after = s_standIn->requests("/quarrow/ping").size();
     QTest::qWait(1200);   // longer than a hidden page's slowed timers
     EXPECT_EQ(s_standIn->requests("/quarrow/ping").size(), after);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return page.isNull(); }, kWaitMs));
 }
 
 TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)
@@ -979,7 +984,7 @@ TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)
     page.show();
     EXPECT_EQ(postsOf(posted, "enableTable"), 1);
     EXPECT_EQ(postsOf(posted, "EnableButtons"), 1);
-    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done", 30000));
+    ASSERT_TRUE(waitTitle(page.webPane(), "frames-done", kWaitMs));
     EXPECT_GE(linesWith("marker in a frame refused"), 1);
     EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty()) << "a marker is never on the wire";
     QTest::qWait(200);
@@ -991,7 +996,7 @@ TEST_F(WebPages, RecycleMarkersActOnlyFromThePartner)
     const QString end = "quarrow://?action=end&url=" + QString::fromLatin1(QUrl::toPercentEncoding(base() + "site/x"));
     page.webPane()->page()->runJavaScript(
         QStringLiteral("location.href = '%1quarrow/x?action=backto_corvane';").arg(otherOrigin()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->page()->url().host() == "localhost"; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->page()->url().host() == "localhost"; }, kWaitMs));
     page.webPane()->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(end));
     QTest::qWait(800);
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
@@ -1024,7 +1029,7 @@ TEST_F(WebPages, WebPageEndsTheRecycleWhenNoPriceCanBeRead)
         posted.clear();
         Alerts::clearHistory();
         page.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 15000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, kWaitMs))
             << qPrintable(QJsonDocument(rule).toJson(QJsonDocument::Compact));
         ASSERT_EQ(Alerts::history().size(), 1);
         EXPECT_EQ(Alerts::history().at(0).message, Localized::text("Recycle_Error"));
@@ -1051,7 +1056,7 @@ TEST_F(WebPages, PricePageShowsThePriceAndLeadsOnOnce)
     page.show();
     page.hide();
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() >= 1; }, kWaitMs));
     QTest::qWait(800);
     EXPECT_EQ(s_standIn->requests("/quarrow/api/recycle/nb/pricing").size(), 2);
     EXPECT_EQ(segue.size(), 1);
@@ -1073,12 +1078,12 @@ TEST_F(WebPages, PricingWaitsForResultsOnTheirWayOrNamesThoseThatDidNotArrive)
     ASSERT_FALSE(s_standIn->control("POST", "/_standin/outage", R"({"seconds": 60, "how": "refuse"})").isEmpty());
     TableViewController::checkbox("USB");
     TableViewController::failbox("TouchPad");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ResultOutbox::shared().isAway(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ResultOutbox::shared().isAway(); }, kWaitMs));
     QuarrowRecycleViewController page;
     page.show();
     EXPECT_EQ(page.StatusLabel()->text(), Localized::text("Results_Waiting_Status"));
     // A try at once fails: the items are named and the partner is not asked.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.RetryButton()->isVisible(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.RetryButton()->isVisible(); }, kWaitMs));
     const AlertSpec named = Alerts::history().last();
     EXPECT_EQ(named.message, Localized::text("ALERT_Results_Not_Delivered_Title"));
     EXPECT_TRUE(named.informativeText.contains(Localized::text("USB"))
@@ -1165,7 +1170,7 @@ TEST_F(WebPages, PricePageFailuresOfferAWayOn)
         s_standIn->script(c.rule);
         page.StatusLabel()->clear();
         page.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page.DoneButton()->isVisible(); }, 15000)) << c.status;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.DoneButton()->isVisible(); }, kWaitMs)) << c.status;
         EXPECT_EQ(page.StatusLabel()->text(), Localized::text(c.status));
         EXPECT_EQ(page.RetryButton()->isVisible(), c.retry) << c.status;
         EXPECT_FALSE(page.NextButton()->isEnabled());
@@ -1175,7 +1180,7 @@ TEST_F(WebPages, PricePageFailuresOfferAWayOn)
     }
     posted.clear();
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.DoneButton()->isVisible(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.DoneButton()->isVisible(); }, kWaitMs));
     page.DoneButton()->click();
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 1);
 }
@@ -1220,7 +1225,7 @@ TEST_F(WebPages, ResultPageRetriesABoundedNumberOfTimes)
     ResultViewController page;
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, kWaitMs));
     EXPECT_EQ(s_standIn->requests("/api/app/exam/update").size(), ResultViewController::MaxAttempts);
     EXPECT_TRUE(s_standIn->requests("/api/app/exam/end").isEmpty());
     ASSERT_EQ(Alerts::history().size(), ResultViewController::MaxAttempts);
@@ -1231,7 +1236,7 @@ TEST_F(WebPages, ResultPageRetriesABoundedNumberOfTimes)
     // Retry after the service recovers: update, end, then the portal page.
     s_standIn->reset();
     page.webPane()->retryButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs));
     EXPECT_EQ(s_standIn->requests("/api/app/exam/end").size(), 1);
     page.openButtonPressed();
     ASSERT_EQ(Sim::desktop().openedUrls.size(), 1);
@@ -1265,7 +1270,7 @@ TEST_F(WebPages, ExteriorShowsOnlyUtf8AndEvaluatePostsOnLeaving)
     ExteriorAndAccessoryViewController exterior;
     exterior.resize(600, 400);
     exterior.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return exterior.webPane()->isWebShown(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exterior.webPane()->isWebShown(); }, kWaitMs));
     exterior.hide();
     s_standIn->script({{"path", "/pelmora/app/notebook/visual/exam"}, {"status", 500}});
     exterior.show();
@@ -1338,7 +1343,8 @@ TEST_F(WebPages, AFrameMovingTheTopWindowDuringTheLoadNeverActs)
             QSignalSpy segue(&login, &QuarrowLoginViewController::segueToOverviewPage);
             login.resize(800, 600);
             login.show();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 1; }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() > before; }, 60000));
+            EXPECT_EQ(refusals(), before + 1);
             EXPECT_EQ(segue.size(), 0);
             EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
             EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/start").isEmpty());
@@ -1361,7 +1367,8 @@ TEST_F(WebPages, AFrameMovingTheTopWindowDuringTheLoadNeverActs)
             QuarrowRecycleWebViewController page;
             page.resize(800, 600);
             page.show();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 1; }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() > before; }, 60000));
+            EXPECT_EQ(refusals(), before + 1);
             EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
             EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
             EXPECT_TRUE(quits.isEmpty());

@@ -535,6 +535,7 @@ WebPane::WebPane(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_viewHolder, 1);
     m_timeout = new QTimer(this);
     m_timeout->setSingleShot(true);
+    m_timeout->setTimerType(Qt::PreciseTimer);   // a coarse one may end the wait early
     connect(m_timeout, &QTimer::timeout, this, [this] {
         if (!m_waitingFirstLoad) return;
         log(QStringLiteral("Web page load timed out after %1 ms").arg(m_timeout->interval()), LogLevelError);
