@@ -197,6 +197,12 @@ protected:
         QTest::qWait(ms);
         return container().selectedIndex() == tab;
     }
+    // The order and user the agreement is fetched for.
+    static void orderForTheAgreement()
+    {
+        AppDelegate::shared().orderID = PartnerId(5);
+        AppDelegate::shared().userID = PartnerId("u-5");
+    }
     // The agreement page against a document host whose whole answer is raw,
     // over an earlier copy: kept (whole stored byte for byte and opened) or
     // refused (Retry offered, the earlier copy as it was, the reason logged:
@@ -695,9 +701,7 @@ TEST_F(RecycleFlow, PrintCodeWithoutResultFetchesNothing)
 
 TEST_F(RecycleFlow, HostileDownloadsLeaveNothingOutsideAndOpenNothing)
 {
-    AppDelegate &d = AppDelegate::shared();
-    d.orderID = PartnerId(5);
-    d.userID = PartnerId("u-5");
+    orderForTheAgreement();
     struct Case {
         const char *disposition;
         const char *body;
@@ -740,9 +744,7 @@ TEST_F(RecycleFlow, HostileDownloadsLeaveNothingOutsideAndOpenNothing)
 
 TEST_F(RecycleFlow, AgreementsCutShortTooLargeOrTooSlowStoreNothing)
 {
-    AppDelegate &d = AppDelegate::shared();
-    d.orderID = PartnerId(5);
-    d.userID = PartnerId("u-5");
+    orderForTheAgreement();
     PartnerRequest::setTimeoutForTesting(1500);
     const QJsonObject pdfHeaders{{"Content-Disposition", "attachment; filename=\"agreement.pdf\""}};
     const int overBound = int(RecycleDocument::MaxBytes) + 1;
@@ -838,9 +840,7 @@ private:
 // opened, Retry offered, an earlier copy as it was.
 TEST_F(RecycleFlow, AgreementsEndedEarlyWithoutAnErrorAreNotKept)
 {
-    AppDelegate &d = AppDelegate::shared();
-    d.orderID = PartnerId(5);
-    d.userID = PartnerId("u-5");
+    orderForTheAgreement();
     const QString earlier = m_docs.filePath("Documents/PDF/agreement.pdf");
     const QByteArray earlierContent = "%PDF-1.4\n% earlier copy\n%%EOF\n";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(earlier).path()));
@@ -954,9 +954,7 @@ QByteArray chunk(const QByteArray &data, const QByteArray &extension = {})
 // that reached its end keeps the document byte for byte.
 TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
 {
-    AppDelegate &d = AppDelegate::shared();
-    d.orderID = PartnerId(5);
-    d.userID = PartnerId("u-5");
+    orderForTheAgreement();
     const QByteArray &first = kFirstRevision, &update = kSignedUpdate;
     const QByteArray whole = first + update;
     const QList<QByteArray> gz = compressedPieces({first, update}, 16 + 15);
@@ -1016,9 +1014,7 @@ TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
 // The trailer's fields frame nothing.
 TEST_F(RecycleFlow, AgreementsWhoseHeaderLinesDisagreeAreNotKept)
 {
-    AppDelegate &d = AppDelegate::shared();
-    d.orderID = PartnerId(5);
-    d.userID = PartnerId("u-5");
+    orderForTheAgreement();
     const QByteArray &first = kFirstRevision, &update = kSignedUpdate;
     const QByteArray whole = first + update;
     const QList<QByteArray> gz = compressedPieces({whole}, 16 + 15);
@@ -1073,9 +1069,7 @@ TEST_F(RecycleFlow, AgreementsWhoseHeaderLinesDisagreeAreNotKept)
 // is kept, whatever the line it passed over says.
 TEST_F(RecycleFlow, AgreementsAreFramedOnlyByHeaderLinesAsTheTransportReadsThem)
 {
-    AppDelegate &d = AppDelegate::shared();
-    d.orderID = PartnerId(5);
-    d.userID = PartnerId("u-5");
+    orderForTheAgreement();
     const QByteArray &first = kFirstRevision, &update = kSignedUpdate;
     const QByteArray whole = first + update;
     const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n"
@@ -1165,9 +1159,7 @@ void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole
 // arrives after the quit began is neither stored nor opened.
 TEST_F(RecycleFlow, QuitEndsTheAgreementDownloadAtOnce)
 {
-    AppDelegate &d = AppDelegate::shared();
-    d.orderID = PartnerId(5);
-    d.userID = PartnerId("u-5");
+    orderForTheAgreement();
     const QString stored = m_docs.filePath("Documents/PDF/agreement.pdf");
     const QByteArray earlierContent = "%PDF-1.4\n% earlier copy\n%%EOF\n";
     const QByteArray first = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n";
