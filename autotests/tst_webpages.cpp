@@ -132,6 +132,7 @@ protected:
         Sim::desktop().quitHandler = nullptr;
         PartnerRequest::setTimeoutForTesting(0);
         WebPane::setFirstLoadTimeoutForTesting(0);
+        WebPane::setWarmPageWaitForTesting(0);
         UiExam::reset();
     }
     static bool waitTitle(WebPane *pane, const QString &title, int ms = kWaitMs)
@@ -337,12 +338,12 @@ TEST_F(WebPages, LoginTakesNoTokensFromAnotherDocument)
         page.resize(800, 600);
         page.show();
         // The click only once the frame's script is ready for it (the bounds only guard against a hang).
-        ASSERT_TRUE(waitTitle(page.webPane(), "Quarrow attack ready", 60000)) << step;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 60000)) << step;
+        ASSERT_TRUE(waitTitle(page.webPane(), "Quarrow attack ready", kWaitMs)) << step;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs)) << step;
         const QString attackPage = href(page.webPane());
         const int before = refusals();
         clickView(page.webPane(), QPoint(100, 100));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() > before; }, 60000)) << step;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() > before; }, kWaitMs)) << step;
         EXPECT_EQ(refusals(), before + 1);
         QTest::qWait(300);
         // The refused navigation is cancelled: the partner's page stays, no error page in its place.
@@ -364,9 +365,9 @@ TEST_F(WebPages, LoginTakesNoTokensFromAnotherDocument)
     QSignalSpy segue(&page, &QuarrowLoginViewController::segueToOverviewPage);
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs));
     page.webPane()->page()->runJavaScript("document.getElementById('start').click()");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, kWaitMs));
     EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken.size(), 24);
     EXPECT_EQ(AppDelegate::shared().QuarrowRefreshToken.size(), 24);
     QTest::qWait(300);
@@ -488,7 +489,7 @@ TEST_F(WebPages, AMarkerAddressNeverReachesTheServer)
     QuarrowRecycleWebViewController page;
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs));
     // As an image, a fetch and a frame: each refused before it goes out.
     const int frameRefusals = linesWith("marker in a frame refused");
     page.webPane()->page()->runJavaScript(
@@ -497,11 +498,11 @@ TEST_F(WebPages, AMarkerAddressNeverReachesTheServer)
         "var image = new Image(); image.onerror = refused; image.src = back;"
         "fetch(back).catch(refused);"
         "var f = document.createElement('iframe'); f.src = back; document.body.appendChild(f);");
-    ASSERT_TRUE(waitTitle(page.webPane(), "refused", 60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("marker in a frame refused") > frameRefusals; }, 60000));
+    ASSERT_TRUE(waitTitle(page.webPane(), "refused", kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("marker in a frame refused") > frameRefusals; }, kWaitMs));
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
     page.webPane()->page()->runJavaScript("document.getElementById('back').click()");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, kWaitMs));
     // After acting, a thousand more tries, then a page of the partner's: by
     // the time it is asked for, every try before it was decided.
     page.webPane()->page()->runJavaScript(
@@ -509,7 +510,7 @@ TEST_F(WebPages, AMarkerAddressNeverReachesTheServer)
         " if (++n < 1000) setTimeout(again, 1); else document.title = 'set'; })();");
     ASSERT_TRUE(waitTitle(page.webPane(), "set", 300000));
     navigate(page.webPane(), base() + "quarrow/after");
-    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/after", 1, 60000));
+    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/after", 1, kWaitMs));
     EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty());
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 1);
 }
@@ -540,7 +541,7 @@ TEST_F(WebPages, ALoginPageThatMovesOnAtOnceLoads)
                            || (page.webPane()->isWebShown()
                                && page.webPane()->page()->url().path() == "/quarrow/login2");
                 },
-                60000));
+                kWaitMs));
             EXPECT_TRUE(failed.isEmpty());
             EXPECT_FALSE(page.webPane()->isShowingFailure());
             EXPECT_EQ(s_standIn->requests("/quarrow/login2").size(), 1);
@@ -576,7 +577,7 @@ TEST_F(WebPages, TheApplicationsOwnLoadRedirectedToTheStartMarkerAlwaysActs)
                 return !segue.isEmpty() || refusals() + linesWith("never reported") > before
                        || login.webPane()->isShowingFailure();
             },
-            60000));
+            kWaitMs));
         EXPECT_EQ(segue.size(), 1);
         EXPECT_EQ(refusals() + linesWith("never reported"), before);
         EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, access);
@@ -601,12 +602,12 @@ TEST_F(WebPages, RecycleMarkersFromAnotherDocumentNeverAct)
     QuarrowRecycleWebViewController page;
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(waitTitle(page.webPane(), "Quarrow attack ready", 60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, 60000));
+    ASSERT_TRUE(waitTitle(page.webPane(), "Quarrow attack ready", kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs));
     const QString attackPage = href(page.webPane());
     const int before = refusals();
     clickView(page.webPane(), QPoint(100, 100));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 3; }, 60000)) << refusals() - before;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() == before + 3; }, kWaitMs)) << refusals() - before;
     QTest::qWait(300);
     EXPECT_EQ(href(page.webPane()), attackPage) << "the partner's page stays as it was";
     EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
@@ -628,7 +629,7 @@ TEST_F(WebPages, RecycleMarkersFromAnotherDocumentNeverAct)
                               {"callback_url", base() + "quarrow/recycle/order?order_id=o-2&image=slow.png"}}}});
     posted.clear();
     page.show();
-    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/recycle/slow.png", 1, 30000));
+    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/recycle/slow.png", 1, kWaitMs));
     // Half its image's 60 s: shown while the image still loads.
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isWebShown(); }, kWaitMs));
     EXPECT_FALSE(page.webPane()->isShowingFailure());
@@ -688,7 +689,7 @@ TEST_F(WebPages, FailedLoadOffersRetryAndStaysHidden)
         QuarrowLoginViewController page;
         page.resize(800, 600);
         page.show();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 60000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, kWaitMs))
             << qPrintable(QJsonDocument(rule).toJson(QJsonDocument::Compact));
         EXPECT_FALSE(page.webPane()->isWebShown());
         EXPECT_FALSE(page.webPane()->isSpinning());
@@ -730,12 +731,12 @@ TEST_F(WebPages, PageOutputHasOneAllowancePerDocumentAndABoundForItsLife)
         pane.resize(600, 400);
         pane.show();
         pane.loadHtml("<title>flood</title><p>Partner</p>", QUrl(base() + "quarrow/"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.isWebShown(); }, kWaitMs));
         // The allowance spent at once (windows refused count too).
         pane.page()->runJavaScript(
             "for (var i = 0; i < 25; ++i) alert('x');"
             " for (var w = 0; w < 3; ++w) window.open('about:blank'); document.title = 'spent';");
-        ASSERT_TRUE(waitTitle(&pane, "spent", 60000));
+        ASSERT_TRUE(waitTitle(&pane, "spent", kWaitMs));
         // Rounds of an alert and a 204, each navigation ended before the next.
         for (int round = 0; round < 30; ++round) {
             pane.page()->runJavaScript(
@@ -744,7 +745,7 @@ TEST_F(WebPages, PageOutputHasOneAllowancePerDocumentAndABoundForItsLife)
                 [&] {
                     return s_standIn->requests("/quarrow/nocontent").size() == round + 1 && !pane.page()->isLoading();
                 },
-                60000))
+                kWaitMs))
                 << round;
         }
         EXPECT_EQ(pane.page()->title(), "spent") << "the document stayed";
@@ -770,7 +771,7 @@ TEST_F(WebPages, PageOutputHasOneAllowancePerDocumentAndABoundForItsLife)
     EXPECT_GT(pageLines() - before, CorvaneWebPage::MaxScriptLines) << "each document its allowance";
     EXPECT_LE(pageLines() - before, CorvaneWebPage::MaxPageLines);
     delete pane;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("more lines dropped") > droppedBefore; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linesWith("more lines dropped") > droppedBefore; }, kWaitMs));
     QTest::qWait(300);
     EXPECT_LE(pageLines() - before, CorvaneWebPage::MaxPageLines + 1);
 }
@@ -868,9 +869,39 @@ TEST_F(WebPages, TheFirstPaneTakesOverTheWarmUpPage)
     EXPECT_NE(later.page(), first.page());
 }
 
+// The first pane comes before the engine has told of the warm-up's blank
+// load's end, as at launch: it waits for that word and loads in the warm
+// page, whose renderer is up, asking for the partner's page once.
+TEST_F(WebPages, TheFirstPaneAskedForBeforeTheWarmUpsEndLoadsInTheWarmPage)
+{
+    s_standIn->script({{"path", "/quarrow/api/recycle/login"},
+                       {"content_type", "text/html"},
+                       {"raw", "<title>Partner login</title><p>Partner</p>"}});
+    // The word may be late on a loaded machine: this wait is not what is tested.
+    WebPane::setWarmPageWaitForTesting(kWaitMs);
+    CorvaneWebPage::warmUp();
+    const QPointer<CorvaneWebPage> blank = blankPage();
+    ASSERT_NE(blank, nullptr);
+    // No event has run since the warm-up began: its end cannot have been told.
+    ASSERT_EQ(CorvaneWebPage::warmPageLoading(), blank.data());
+    QuarrowLoginViewController login;
+    login.resize(800, 600);
+    login.show();
+    WebPane *pane = login.webPane();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown() || pane->isShowingFailure(); }, kWaitMs))
+        << paneState(pane, s_standIn);
+    EXPECT_TRUE(pane->isWebShown()) << paneState(pane, s_standIn);
+    ASSERT_FALSE(blank.isNull()) << "the warm page was let go";
+    EXPECT_EQ(pane->page(), blank.data()) << "the page was loaded in a page of its own";
+    EXPECT_EQ(pane->page()->title(), "Partner login");
+    EXPECT_EQ(s_standIn->requests("/quarrow/api/recycle/login").size(), 1);
+    EXPECT_FALSE(pane->page()->history()->canGoBack());
+}
+
 // The engine's word that the warm-up's blank load ended may never come (on
-// two busy cores it did not within a minute): the partner's page is asked
-// for at once all the same, in a page of its own, and shows.
+// two busy cores it did not within a minute): once the wait for it has
+// passed its bound, the partner's page is asked for all the same, in a page
+// of its own, and shows.
 TEST_F(WebPages, TheFirstPageLoadsThoughTheWarmUpsEndIsNeverTold)
 {
     s_standIn->script({{"path", "/quarrow/api/recycle/login"},
@@ -915,17 +946,18 @@ TEST_F(WebPages, ALoadGivenDuringTheWarmUpGetsTheEnginesWordOnItself)
             QTest::qWait(round * 15);
             const QUrl url(base() + (fails ? "quarrow/warm/failing" : "quarrow/warm/page"));
             WebPane pane;
-            pane.load(url);
-            ASSERT_NE(pane.page(), nullptr);
             QList<QWebEngineLoadingInfo> seen;
-            QObject::connect(pane.page(), &CorvaneWebPage::loadChanged,
-                             [&](const QWebEngineLoadingInfo &info) { seen << info; });
+            QObject::connect(&pane, &WebPane::pageMade, [&](CorvaneWebPage *page) {
+                QObject::connect(page, &CorvaneWebPage::loadChanged,
+                                 [&](const QWebEngineLoadingInfo &info) { seen << info; });
+            });
+            pane.load(url);
             const auto ended = [&] {
                 return std::any_of(seen.begin(), seen.end(), [](const QWebEngineLoadingInfo &i) {
                     return i.status() != QWebEngineLoadingInfo::LoadStartedStatus;
                 });
             };
-            ASSERT_TRUE(QTest::qWaitFor(ended, 60000));
+            ASSERT_TRUE(QTest::qWaitFor(ended, kWaitMs));
             const auto told = [&] {
                 QStringList lines;
                 for (const QWebEngineLoadingInfo &i : seen)
@@ -959,7 +991,7 @@ TEST_F(WebPages, AClearedPageFallsSilentAndGoes)
                       + base() + "quarrow/ping?n=' + (++n); }, 40);</script>",
                   QUrl(base() + "quarrow/"));
     ASSERT_TRUE(waitTitle(&pane, "pinging"));
-    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/ping", 3, 10000));
+    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/ping", 3, kWaitMs));
     QPointer<CorvaneWebPage> page = pane.page();
     pane.clear();
     EXPECT_EQ(pane.page(), nullptr);
@@ -1097,7 +1129,7 @@ TEST_F(WebPages, PricingWaitsForResultsOnTheirWayOrNamesThoseThatDidNotArrive)
     // The service is back: Retry delivers the results first, then prices.
     ASSERT_FALSE(s_standIn->control("POST", "/_standin/outage", R"({"seconds": 0})").isEmpty());
     page.RetryButton()->click();
-    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/api/recycle/nb/pricing", 1, 15000));
+    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/api/recycle/nb/pricing", 1, kWaitMs));
     QStringList paths;
     for (const QJsonValue &r : s_standIn->requests())
         if (r["path"].toString().startsWith("/api/app/exam/")
@@ -1129,7 +1161,7 @@ TEST_F(WebPages, PricePageKeepsAReturnAcrossAFailedGate)
     QTest::qWait(300);
     EXPECT_TRUE(s_standIn->requests("/quarrow/api/recycle/nb/pricing").isEmpty());
     page.show();
-    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/api/recycle/nb/pricing", 1, 10000));
+    ASSERT_TRUE(s_standIn->waitForRequests("/quarrow/api/recycle/nb/pricing", 1, kWaitMs));
 }
 
 TEST_F(WebPages, PricePageFailuresOfferAWayOn)
@@ -1254,7 +1286,7 @@ TEST_F(WebPages, ResultPageLeftEarlyStillEndsTheExam)
     page.resize(800, 600);
     page.show();
     page.hide();   // left while the update is on its way
-    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/end", 1, 10000));
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/app/exam/end", 1, kWaitMs));
     QTest::qWait(500);
     EXPECT_FALSE(page.webPane()->isWebShown());
     EXPECT_TRUE(s_standIn->requests("/portal/exams/print").isEmpty()) << "the page is not loaded while hidden";
@@ -1290,9 +1322,9 @@ TEST_F(WebPages, RankingSendsEachClick)
     QPushButton *box = page.boxes().at(11);
     // One click, one request; waiting between them keeps their order for the check.
     box->click();
-    ASSERT_TRUE(s_standIn->waitForRequests("/api/tindrel/exam/rank/custom", 1, 10000));
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/tindrel/exam/rank/custom", 1, kWaitMs));
     box->click();
-    ASSERT_TRUE(s_standIn->waitForRequests("/api/tindrel/exam/rank/custom", 2, 10000));
+    ASSERT_TRUE(s_standIn->waitForRequests("/api/tindrel/exam/rank/custom", 2, kWaitMs));
     const QJsonArray requests = s_standIn->requests("/api/tindrel/exam/rank/custom");
     const QStringList ranks{Localized::text("tindrel_Cosmetics_Result_Fail"),
                             Localized::text("tindrel_Cosmetics_Result_Pass")};
@@ -1343,7 +1375,7 @@ TEST_F(WebPages, AFrameMovingTheTopWindowDuringTheLoadNeverActs)
             QSignalSpy segue(&login, &QuarrowLoginViewController::segueToOverviewPage);
             login.resize(800, 600);
             login.show();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() > before; }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() > before; }, kWaitMs));
             EXPECT_EQ(refusals(), before + 1);
             EXPECT_EQ(segue.size(), 0);
             EXPECT_TRUE(AppDelegate::shared().QuarrowAccessToken.isEmpty());
@@ -1367,7 +1399,7 @@ TEST_F(WebPages, AFrameMovingTheTopWindowDuringTheLoadNeverActs)
             QuarrowRecycleWebViewController page;
             page.resize(800, 600);
             page.show();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() > before; }, 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return refusals() > before; }, kWaitMs));
             EXPECT_EQ(refusals(), before + 1);
             EXPECT_EQ(postsOf(posted, "RecycleComplete"), 0);
             EXPECT_TRUE(Sim::desktop().openedUrls.isEmpty());
@@ -1402,7 +1434,7 @@ TEST_F(WebPages, ThePartnersPageReachedThroughAnotherOriginActsOnItsOwnMove)
     QSignalSpy segue(&login, &QuarrowLoginViewController::segueToOverviewPage);
     login.resize(800, 600);
     login.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return segue.size() == 1; }, kWaitMs));
     EXPECT_EQ(AppDelegate::shared().QuarrowAccessToken, "M1");
     EXPECT_EQ(AppDelegate::shared().QuarrowRefreshToken, "M2");
     EXPECT_EQ(s_standIn->requests("/elsewhere/redirect").size(), 1);
@@ -1419,7 +1451,7 @@ TEST_F(WebPages, ThePartnersPageReachedThroughAnotherOriginActsOnItsOwnMove)
     QuarrowRecycleWebViewController page;
     page.resize(800, 600);
     page.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(posted, "RecycleComplete") == 1; }, kWaitMs));
     EXPECT_EQ(s_standIn->requests("/elsewhere/redirect").size(), 1);
     EXPECT_TRUE(s_standIn->requests("/quarrow/recycle/back").isEmpty());
 }
@@ -1474,7 +1506,7 @@ bool WebPages::visit(const Marker &m, const QString &address, bool expectAct, bo
     const int unreported = linesWith("never reported");
     const PartnerPage page = openPartnerPage(m.login, address);
     // On the wait's end a refusal or an act has come (the bound only guards against a hang).
-    const bool decided = QTest::qWaitFor([&] { return refusals() > before || acted(page); }, 60000);
+    const bool decided = QTest::qWaitFor([&] { return refusals() > before || acted(page); }, kWaitMs);
     EXPECT_TRUE(decided) << "neither refused nor acted: " << paneState(page.pane(), s_standIn);
     const bool didAct = acted(page);
     EXPECT_EQ(didAct, expectAct);
@@ -1591,12 +1623,12 @@ TEST_F(WebPages, TheWarmUpsLoadNeverCountsForTheFirstPage)
                                || (page.webPane()->isWebShown()
                                    && page.webPane()->page()->url().path() == "/quarrow/login2");
                     },
-                    60000));
+                    kWaitMs));
                 EXPECT_TRUE(failed.isEmpty());
                 EXPECT_FALSE(page.webPane()->isShowingFailure());
             } else {
                 // Its body may show before the engine's word on the load; that word fails it.
-                ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, 60000));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, kWaitMs));
                 EXPECT_TRUE(page.webPane()->retryButton()->isVisible());
                 EXPECT_FALSE(page.webPane()->isWebShown());
                 EXPECT_EQ(failed.size(), 1);
@@ -1681,10 +1713,10 @@ void WebPages::historyMovesNeverAct(int markerIndex)
             const PartnerPage page = openPartnerPage(m.login, first);
             WebPane *pane = page.pane();
             // The partner's own moves, each once the page before it shows.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 60000)) << paneState(pane, s_standIn);
-            ASSERT_TRUE(waitTitle(pane, "First", 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, kWaitMs)) << paneState(pane, s_standIn);
+            ASSERT_TRUE(waitTitle(pane, "First", kWaitMs));
             pane->page()->runJavaScript(entry.made);
-            if (QString(entry.name).startsWith("an entry")) ASSERT_TRUE(waitTitle(pane, "Step", 60000));
+            if (QString(entry.name).startsWith("an entry")) ASSERT_TRUE(waitTitle(pane, "Step", kWaitMs));
             const int before = linesWith("history move refused");
             s_standIn->script({{"path", "/quarrow/h/back"}, {"content_type", "text/html"}, {"raw", goesBack}});
             const QString next = mover.where == Frame      ? "/quarrow/h/second"
@@ -1693,7 +1725,7 @@ void WebPages::historyMovesNeverAct(int markerIndex)
             pane->page()->runJavaScript("location.href = '" + next + "';");
             const auto acted = [&] { return this->acted(page); };
             // On the wait's end a refusal or an act has come (the bound only guards against a hang).
-            EXPECT_TRUE(QTest::qWaitFor([&] { return linesWith("history move refused") > before || acted(); }, 60000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return linesWith("history move refused") > before || acted(); }, kWaitMs))
                 << "neither refused nor acted";
             EXPECT_FALSE(acted());
             EXPECT_EQ(linesWith("history move refused"), before + 1);
@@ -1777,10 +1809,10 @@ void WebPages::aFramesHistoryMoveLeavesThePartnersOwn(int markerIndex)
             s_standIn->script({{"path", "/quarrow/slow.png"}, {"delay", 60}, {"raw", ""}});
             const PartnerPage page = openPartnerPage(m.login, first);
             WebPane *pane = page.pane();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, 60000)) << paneState(pane, s_standIn);
-            ASSERT_TRUE(waitTitle(pane, "Page", 60000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown(); }, kWaitMs)) << paneState(pane, s_standIn);
+            ASSERT_TRUE(waitTitle(pane, "Page", kWaitMs));
             // The frame's move back has reached its server, which holds it.
-            ASSERT_TRUE(s_standIn->waitForRequests("/elsewhere/h/frame", 2, 60000)) << paneState(pane, s_standIn);
+            ASSERT_TRUE(s_standIn->waitForRequests("/elsewhere/h/frame", 2, kWaitMs)) << paneState(pane, s_standIn);
             ASSERT_EQ(s_standIn->requests("/elsewhere/h/frame2").size(), 1);
             // The frame's move is its own: the main frame's document stays.
             ASSERT_EQ(href(pane), first);
@@ -1789,7 +1821,7 @@ void WebPages::aFramesHistoryMoveLeavesThePartnersOwn(int markerIndex)
             pane->page()->runJavaScript(move.script);
             const auto acted = [&] { return this->acted(page); };
             // On the wait's end a refusal or an act has come (the bound only guards against a hang).
-            EXPECT_TRUE(QTest::qWaitFor([&] { return acted() || linesWith("Partner marker") > refused; }, 60000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return acted() || linesWith("Partner marker") > refused; }, kWaitMs))
                 << paneState(pane, s_standIn);
             EXPECT_TRUE(acted()) << paneState(pane, s_standIn);
             EXPECT_EQ(linesWith("Partner marker"), refused);

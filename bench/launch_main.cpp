@@ -8,6 +8,7 @@
 // at once.
 //   PARTNER_LOADED <ns>   the partner page's first load has finished
 //   PARTNER_PAINTED <ns>  the screen shows it (bench/WebPainted.h)
+//   PARTNER_WARM_PAGE 1|0 the partner page loads in the warm-up's page, or in one of its own
 //   START_CLICK <ns>      its start link was followed
 //   PAINTED <ns>          the test list was first painted
 //   GAP_LAUNCH, GAP_PARTNER, GAP_OPERATOR (while the operator is on the
@@ -124,6 +125,16 @@ int main(int argc, char **argv)
         if (login && login != partner) {
             partner = login;
             Bench::emitLine("GAP_LAUNCH", gaps.take());
+            // Whether the partner page loads in the warm-up's page (1) or in one of its own (0).
+            const bool warmReady = CorvaneWebPage::warmPageReady();
+            const QPointer<CorvaneWebPage> warmLoading = CorvaneWebPage::warmPageLoading();
+            // And how long after its pane came the page was made (the wait for the warm-up's end).
+            const qint64 seenNs = Bench::wallNs();
+            QObject::connect(
+                login->webPane(), &WebPane::pageMade, login, [warmReady, warmLoading, seenNs](CorvaneWebPage *page) {
+                    Bench::emitLine("PARTNER_WARM_PAGE", warmReady || (warmLoading && page == warmLoading) ? 1 : 0);
+                    Bench::emitLine("PARTNER_PAGE_MADE_MS", double(Bench::wallNs() - seenNs) / 1e6);
+                });
             QObject::connect(login->webPane(), &WebPane::firstLoadFinished, login, [&, login] {
                 Bench::emitLine("PARTNER_LOADED", double(Bench::wallNs()));
                 partnerPainted = std::make_unique<Bench::WebViewPainted>(login->webPane()->view(), [&, login] {

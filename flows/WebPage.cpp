@@ -95,6 +95,7 @@ QList<QPointer<QWidget>> &idleViewWindows()
 
 bool s_quitting = false;
 int s_timeoutForTesting = 0;
+int s_warmWaitForTesting = 0;
 
 // A view taken off the screen goes a moment later: tearing the engine's page
 // down holds the window's thread for milliseconds, just when the page that
@@ -226,6 +227,11 @@ void CorvaneWebPage::loadHtmlFromApplication(const QString &html, const QUrl &ba
 
 bool CorvaneWebPage::warmPageReady() { return s_warmPage && !s_warmPage->m_warmUpLoad; }
 
+CorvaneWebPage *CorvaneWebPage::warmPageLoading()
+{
+    return s_warmPage && s_warmPage->m_warmUpLoad ? s_warmPage.data() : nullptr;
+}
+
 CorvaneWebPage *CorvaneWebPage::takeWarmPage()
 {
     CorvaneWebPage *page = std::exchange(s_warmPage, nullptr).data();
@@ -262,7 +268,9 @@ CorvaneWebPage::CorvaneWebPage(QObject *parent) : QWebEnginePage(sharedProfile()
         // every report meanwhile is its own. The engine has closed its record
         // of that load by then, so the next load gets its own.
         if (m_warmUpLoad) {
-            if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) m_warmUpLoad = false;
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+            m_warmUpLoad = false;
+            emit warmUpEnded();
             return;
         }
         emit loadChanged(info);
@@ -541,6 +549,12 @@ WebPane::WebPane(QWidget *parent) : QWidget(parent)
         log(QStringLiteral("Web page load timed out after %1 ms").arg(m_timeout->interval()), LogLevelError);
         firstLoadEnded(false);
     });
+    m_warmWait = new QTimer(this);
+    m_warmWait->setSingleShot(true);
+    m_warmWait->setTimerType(Qt::PreciseTimer);
+    connect(m_warmWait, &QTimer::timeout, this, [this] {
+        if (m_start) makeView();
+    });
     m_probe = new QTimer(this);
     m_probe->setInterval(150);
     connect(m_probe, &QTimer::timeout, this, [this] { probeDocument(); });
@@ -673,6 +687,8 @@ void WebPane::placeBeneath()
 
 void WebPane::setFirstLoadTimeoutForTesting(int ms) { s_timeoutForTesting = ms; }
 
+void WebPane::setWarmPageWaitForTesting(int ms) { s_warmWaitForTesting = ms; }
+
 void WebPane::setDecider(CorvaneWebPage::Decider decider)
 {
     m_decider = std::move(decider);
@@ -685,22 +701,66 @@ void WebPane::setMarkers(CorvaneWebPage::Markers markers)
     if (m_page) m_page->setMarkers(m_markers);
 }
 
-void WebPane::makeView()
+void WebPane::startFirstLoad(std::function<void(CorvaneWebPage *)> start)
 {
     clear();
     if (!m_window) {
         m_window = takeViewWindow();
         m_window->installEventFilter(this);
     }
+    m_start = std::move(start);
+    m_warmWaited.start();
+    m_waitingFirstLoad = true;
+    m_firstLoadOpen = false;
+    startSpinning();
+    // The time-out covers the main document only: once it has arrived the
+    // page shows, however long its images take. The wait for the warm page
+    // counts against it.
+    m_timeout->start(s_timeoutForTesting > 0 ? s_timeoutForTesting : m_timeoutMs);
+    // The warm-up's renderer is up or nearly so: loading in its page saves
+    // starting another. Its blank load's end may be told late or never, so
+    // the wait for that word has a bound, past which a page of our own loads.
+    if (CorvaneWebPage *warm = CorvaneWebPage::warmPageLoading()) {
+        m_warmEnded = connect(
+            warm, &CorvaneWebPage::warmUpEnded, this,
+            [this] {
+                if (m_start) makeView();
+            },
+            Qt::QueuedConnection);
+        m_warmWait->start(s_warmWaitForTesting > 0 ? s_warmWaitForTesting : WarmPageWaitMs);
+        return;
+    }
+    makeView();
+}
+
+void WebPane::stopWaitingForWarmPage()
+{
+    m_warmWait->stop();
+    disconnect(std::exchange(m_warmEnded, {}));
+}
+
+void WebPane::makeView()
+{
+    stopWaitingForWarmPage();
+    const std::function<void(CorvaneWebPage *)> start = std::exchange(m_start, nullptr);
     m_view = new QWebEngineView(m_window);
+    const bool warmLoading = CorvaneWebPage::warmPageLoading() != nullptr;
     m_page = CorvaneWebPage::takeWarmPage();
-    if (m_page) m_page->setParent(m_view);
-    else m_page = new CorvaneWebPage(m_view);
+    if (m_page) {
+        m_page->setParent(m_view);
+        log(QStringLiteral("Web page: loads in the warm-up's page, after %1 ms").arg(m_warmWaited.elapsed()),
+            LogLevelInfo);
+    } else {
+        if (warmLoading)
+            log(QStringLiteral("Web page: the warm-up's blank load was not told to have ended within %1 ms; "
+                               "the page loads in a page of its own")
+                    .arg(m_warmWaited.elapsed()),
+                LogLevelInfo);
+        m_page = new CorvaneWebPage(m_view);
+    }
     m_page->setDecider(m_decider);
     m_page->setMarkers(m_markers);
     m_view->setPage(m_page);
-    m_waitingFirstLoad = true;
-    m_firstLoadOpen = false;
     connect(m_page, &CorvaneWebPage::loadChanged, this, [this, page = m_page](const QWebEngineLoadingInfo &info) {
         if (page == m_page) loadingChanged(info);
     });
@@ -711,7 +771,6 @@ void WebPane::makeView()
                 Redaction::consoleLog(QStringLiteral("WebContent process crashed; reloading"));
                 page->moveFromApplication(QWebEnginePage::Reload);
             });
-    startSpinning();
     // The view draws the page while it loads, beneath the pane's window:
     // the engine then has the page's first frame ready when it shows.
     m_drawingBeneath = true;
@@ -719,10 +778,9 @@ void WebPane::makeView()
     m_view->resize(shownViewArea().size());
     m_view->show();
     placeViewWindow();
-    // The time-out covers the main document only: once it has arrived the
-    // page shows, however long its images take.
-    m_timeout->start(s_timeoutForTesting > 0 ? s_timeoutForTesting : m_timeoutMs);
     m_probe->start();
+    emit pageMade(m_page);
+    if (start) start(m_page);
 }
 
 void WebPane::loadingChanged(const QWebEngineLoadingInfo &info)
@@ -789,16 +847,14 @@ void WebPane::load(const QUrl &url)
 {
     m_retryAction = nullptr;
     m_lastLoad = [this, url] { load(url); };
-    makeView();
-    m_page->loadFromApplication(url);
+    startFirstLoad([url](CorvaneWebPage *page) { page->loadFromApplication(url); });
 }
 
 void WebPane::loadHtml(const QString &html, const QUrl &baseUrl)
 {
     m_retryAction = nullptr;
     m_lastLoad = [this, html, baseUrl] { loadHtml(html, baseUrl); };
-    makeView();
-    m_page->loadHtmlFromApplication(html, baseUrl);
+    startFirstLoad([html, baseUrl](CorvaneWebPage *page) { page->loadHtmlFromApplication(html, baseUrl); });
 }
 
 void WebPane::firstLoadEnded(bool ok, const QString &failureKey)
@@ -809,6 +865,8 @@ void WebPane::firstLoadEnded(bool ok, const QString &failureKey)
     m_drawingBeneath = false;
     m_timeout->stop();
     m_probe->stop();
+    stopWaitingForWarmPage();
+    m_start = nullptr;
     if (!ok) {
         // A page declared failed is stopped for good, scripts and all: the
         // view and its page go; the operator gets a way on.
@@ -842,6 +900,8 @@ void WebPane::clear()
     m_drawingBeneath = false;
     m_timeout->stop();
     m_probe->stop();
+    stopWaitingForWarmPage();
+    m_start = nullptr;
     if (m_view) {
         if (m_page) m_page->clearDecider();
         m_view->hide();

@@ -27,6 +27,7 @@
 // and every later full repaint of the main window (the item pages) would pay
 // a whole-window upload; kept apart, only the web page's own window pays.
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QUrl>
 #include <QWebEnginePage>
@@ -80,6 +81,9 @@ public:
     static CorvaneWebPage *takeWarmPage();
     // Whether there is a blank page whose blank load the engine told has ended.
     static bool warmPageReady();
+    // The blank page whose blank load's end is still untold (nullptr when
+    // there is none): it emits warmUpEnded once that word comes.
+    static CorvaneWebPage *warmPageLoading();
 
     ~CorvaneWebPage() override;
 
@@ -140,6 +144,8 @@ public:
 signals:
     // loadingChanged of the loads the page was given (the warm-up's blank load is none).
     void loadChanged(const QWebEngineLoadingInfo &info);
+    // The engine told of the warm-up's blank load's end: the page may be taken.
+    void warmUpEnded();
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -219,6 +225,11 @@ public:
     void setMarkers(CorvaneWebPage::Markers markers);
     // How long the first load may take before it counts as failed.
     void setFirstLoadTimeout(int ms) { m_timeoutMs = ms; }
+    // How long the first pane waits for the engine's word that the warm-up's
+    // blank load ended before it lets that page go and loads in one of its own.
+    static constexpr int WarmPageWaitMs = 1500;
+    // For tests that must see the warm page taken on a loaded machine (0: WarmPageWaitMs).
+    static void setWarmPageWaitForTesting(int ms);
     // For tests whose pages may take longer on a loaded machine than the
     // panes allow: every pane's time-out (0: each pane's own).
     static void setFirstLoadTimeoutForTesting(int ms);
@@ -239,6 +250,8 @@ public:
     QPushButton *retryButton() const { return m_retry; }
 
 signals:
+    // The page of a first load, made or taken from the warm-up, just before its load starts.
+    void pageMade(CorvaneWebPage *page);
     void firstLoadFinished();
     void firstLoadFailed();
 
@@ -246,7 +259,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Starts a first load: a new view and page, in the warm-up's page once
+    // its blank end is told (within WarmPageWaitMs), then start runs on it.
+    void startFirstLoad(std::function<void(CorvaneWebPage *)> start);
     void makeView();
+    void stopWaitingForWarmPage();
     void firstLoadEnded(bool ok, const QString &failureKey = QString());
     void loadingChanged(const QWebEngineLoadingInfo &info);
     // Lays the view's window over the view area, or hides it when the view
@@ -272,6 +289,10 @@ private:
     CorvaneWebPage *m_page = nullptr;
     QTimer *m_timeout = nullptr;
     QTimer *m_probe = nullptr;
+    QTimer *m_warmWait = nullptr;   // the bound on the wait for the warm page
+    QMetaObject::Connection m_warmEnded;
+    QElapsedTimer m_warmWaited;   // since the first load was asked for
+    std::function<void(CorvaneWebPage *)> m_start;   // the first load, until its page is made
     CorvaneWebPage::Decider m_decider;
     CorvaneWebPage::Markers m_markers;
     std::function<void()> m_retryAction;
