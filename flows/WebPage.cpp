@@ -721,12 +721,11 @@ void WebPane::startFirstLoad(std::function<void(CorvaneWebPage *)> start)
     // starting another. Its blank load's end may be told late or never, so
     // the wait for that word has a bound, past which a page of our own loads.
     if (CorvaneWebPage *warm = CorvaneWebPage::warmPageLoading()) {
-        m_warmEnded = connect(
-            warm, &CorvaneWebPage::warmUpEnded, this,
-            [this] {
-                if (m_start) makeView();
-            },
-            Qt::QueuedConnection);
+        // The engine tells of a load's end from a timer of its own, outside
+        // its callbacks: the load may start right there, without another turn.
+        m_warmEnded = connect(warm, &CorvaneWebPage::warmUpEnded, this, [this] {
+            if (m_start) makeView();
+        });
         m_warmWait->start(s_warmWaitForTesting > 0 ? s_warmWaitForTesting : WarmPageWaitMs);
         return;
     }

@@ -227,7 +227,7 @@ public:
     void setFirstLoadTimeout(int ms) { m_timeoutMs = ms; }
     // How long the first pane waits for the engine's word that the warm-up's
     // blank load ended before it lets that page go and loads in one of its own.
-    static constexpr int WarmPageWaitMs = 1500;
+    static constexpr int WarmPageWaitMs = 2000;
     // For tests that must see the warm page taken on a loaded machine (0: WarmPageWaitMs).
     static void setWarmPageWaitForTesting(int ms);
     // For tests whose pages may take longer on a loaded machine than the
