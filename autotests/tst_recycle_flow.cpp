@@ -210,6 +210,8 @@ protected:
     // A later answer serves the requests after the first (a followed redirect).
     void expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept, const QString &reason = {},
                          const QByteArray &later = {});
+    // The same against the document host at base.
+    void expectAgreementFrom(const QString &base, const QByteArray &whole, bool kept, const QString &reason);
 
     FakeCamera m_camera;
     std::unique_ptr<Backend> m_sim;
@@ -1247,8 +1249,51 @@ TEST_F(RecycleFlow, AgreementsAreFramedOnlyByWellFormedAnswers)
     }
 }
 
+// libcurl takes a status line's version without a minor for HTTP/2 on any
+// connection; over TLS that did not choose HTTP/2 the body still ends by
+// HTTP/1's rules, and the connection's close proves nothing.
+TEST_F(RecycleFlow, AgreementsOverTlsAreFramedByTheProtocolNegotiated)
+{
+    orderForTheAgreement();
+    const QByteArray whole = kFirstRevision + kSignedUpdate;
+    const QString docsBase = Settings::instance().pelmoraDocsBase;
+    ASSERT_TRUE(docsBase.startsWith("https:"));
+    struct Case {
+        const char *what;
+        QJsonObject rule;
+        bool kept;
+        QString reason;
+    } cases[] = {
+        {"HTTP/2 in the status line, no length, the first revision",
+         {{"raw", QString::fromLatin1(kFirstRevision)}, {"length", -1}, {"version", "HTTP/2"}},
+         false,
+         kUnproven},
+        {"HTTP/2 in the status line, a length, whole",
+         {{"raw", QString::fromLatin1(whole)}, {"version", "HTTP/2"}},
+         true,
+         {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        s_standIn->reset();
+        QJsonObject rule = k.rule;
+        rule.insert("path", kExportPath);
+        rule.insert("content_type", "application/pdf");
+        rule.insert("headers", QJsonObject{{"Content-Disposition", "attachment; filename=\"agreement.pdf\""}});
+        s_standIn->script(rule);
+        expectAgreementFrom(docsBase, whole, k.kept, k.reason);
+    }
+}
+
 void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept, const QString &reason,
                                   const QByteArray &later)
+{
+    RawHost host(raw, false, later);
+    ASSERT_TRUE(host.listen());
+    expectAgreementFrom(host.base(), whole, kept, reason);
+}
+
+void RecycleFlow::expectAgreementFrom(const QString &base, const QByteArray &whole, bool kept, const QString &reason)
 {
     const QString stored = m_docs.filePath("Documents/PDF/agreement.pdf");
     const QByteArray earlierContent = "%PDF-1.4\n% earlier copy\n%%EOF\n";
@@ -1264,9 +1309,7 @@ void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole
     const QString docsBase = Settings::instance().pelmoraDocsBase;
     const auto restoreBase = qScopeGuard([&] { Settings::instance().pelmoraDocsBase = docsBase; });
     desktop().openedUrls.clear();
-    RawHost host(raw, false, later);
-    ASSERT_TRUE(host.listen());
-    Settings::instance().pelmoraDocsBase = host.base();
+    Settings::instance().pelmoraDocsBase = base;
     // Lines stay queued for the check below.
     ZevLogSender::sharedInstance().resetForTesting();
     goTo(7);

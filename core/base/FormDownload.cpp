@@ -12,6 +12,7 @@
 #include <list>
 #include <memory>
 #include <utility>
+#include <openssl/ssl.h>
 #include <zlib.h>
 
 namespace FormDownload {
@@ -34,7 +35,7 @@ const QString kNotWellFormed = QStringLiteral("the reply has a header line that 
 struct HeaderLine {
     enum Kind { Bad, Blank, Status, Field } kind = Bad;
     int status = 0;
-    bool streamVersion = false;   // a version without a minor, as libcurl writes HTTP/2 and 3
+    bool stream = false;   // a version without a minor, as libcurl writes HTTP/2
     QByteArray name;   // lower case
     QByteArray value;   // without the blanks around it
 };
@@ -53,6 +54,21 @@ QByteArrayView withoutBlanks(QByteArrayView s)
     while (!s.isEmpty() && (s.front() == ' ' || s.front() == '\t')) s = s.sliced(1);
     while (!s.isEmpty() && (s.back() == ' ' || s.back() == '\t')) s.chop(1);
     return s;
+}
+
+// Whether TLS chose HTTP/2 for the transfer's connection: libcurl takes a
+// status line's version without a minor for HTTP/2 on any connection, and
+// frames the body by HTTP/1's rules where HTTP/2 was not negotiated.
+bool negotiatedHttp2(CURL *easy)
+{
+    curl_tlssessioninfo *tls = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &tls) != CURLE_OK || !tls
+        || tls->backend != CURLSSLBACKEND_OPENSSL || !tls->internals)
+        return false;
+    const unsigned char *protocol = nullptr;
+    unsigned int size = 0;
+    SSL_get0_alpn_selected(static_cast<const SSL *>(tls->internals), &protocol, &size);
+    return QByteArrayView(reinterpret_cast<const char *>(protocol), size) == "h2";
 }
 
 // "HTTP/" DIGIT ["." DIGIT] SP 3DIGIT [SP reason], or a field: a token, its
@@ -92,6 +108,7 @@ public:
         if (m_zlib) inflateEnd(&m_z);
     }
     bool open() { return m_out.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    void setTransfer(CURL *easy) { m_easy = easy; }
     QString fileError() const { return m_out.errorString(); }
 
     // One header line. An answer begins with its status line: first, after
@@ -149,8 +166,8 @@ public:
     // After a transfer without a transport error: whether the body provably
     // reached its end ("" when it did). A compressed body ends with its own
     // stream; a plain one with its framing: the announced length reached
-    // (libcurl fails a shorter body), the last chunk read, or an HTTP/2 or
-    // HTTP/3 stream's end. A plain body that ends where the connection
+    // (libcurl fails a shorter body), the last chunk read, or the end of an
+    // HTTP/2 stream TLS chose. A plain body that ends where the connection
     // closed may have been cut anywhere.
     QString unfinished(bool lengthKnown, bool framedStream) const
     {
@@ -163,8 +180,8 @@ public:
     }
     bool flush() { return m_out.flush(); }
 
-    // Whether the final answer's version is one libcurl writes for HTTP/2 or 3.
-    bool streamVersion() const { return m_streamVersion; }
+    // Whether the final answer came on an HTTP/2 stream.
+    bool onStream() const { return m_stream; }
     QString problem() const { return m_problem; }
     QByteArray disposition() const { return m_disposition; }
     qint64 written() const { return m_written; }
@@ -183,7 +200,7 @@ private:
     {
         m_stage = Stage::Fields;
         m_status = status.status;
-        m_streamVersion = status.streamVersion;
+        m_stream = status.stream && negotiatedHttp2(m_easy);
         m_encodings.clear();
         m_transferCodings.clear();
         m_lengths.clear();
@@ -297,9 +314,10 @@ private:
     QFile m_out;
     const qint64 m_max;
     const std::atomic<bool> &m_cancel;
+    CURL *m_easy = nullptr;
     Stage m_stage = Stage::Start;
     int m_status = 0;
-    bool m_streamVersion = false;
+    bool m_stream = false;
     bool m_location = false;
     QByteArrayList m_encodings;   // each line's value, in order
     QByteArrayList m_transferCodings;   // each coding of all the lines, lower case
@@ -358,6 +376,7 @@ void transfer(const Request &request, const QString &extraCa, State &state)
         return;
     }
     CURL *c = easy.handle;
+    body.setTransfer(c);
     char errors[CURL_ERROR_SIZE] = {};
     const QByteArray url = request.url.toEncoded();
     const QByteArray extra = QFile::encodeName(extraCa);
@@ -408,10 +427,7 @@ void transfer(const Request &request, const QString &extraCa, State &state)
     curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     long version = 0;
     curl_easy_getinfo(c, CURLINFO_HTTP_VERSION, &version);
-    // libcurl takes a version without a minor for HTTP/2 wherever it reads
-    // one; only over TLS can the stream be one (HTTP/2 is negotiated there).
-    const bool framedStream = (version == CURL_HTTP_VERSION_2_0 || version == CURL_HTTP_VERSION_3)
-                              && body.streamVersion() && o.url.scheme() == QLatin1String("https");
+    const bool framedStream = version == CURL_HTTP_VERSION_2_0 && body.onStream();
     if (result == CURLE_OK) o.error = body.unfinished(length >= 0, framedStream);
     else if (!body.problem().isEmpty()) o.error = body.problem();
     else if (result == CURLE_OPERATION_TIMEDOUT)

@@ -7,8 +7,9 @@
 // with zlib, which tells a stream that ended from one that stopped (gzip,
 // zlib or raw deflate). A plain body counts only when its framing ended: the
 // length libcurl read reached, the last chunk read, an HTTP/2 stream's end
-// (over TLS, where HTTP/2 is negotiated); one that ends where the connection
-// closes is refused, as a cut looks the same.
+// (where TLS chose HTTP/2: libcurl takes a status line's "HTTP/2" on trust
+// over any connection); one that ends where the connection closes is
+// refused, as a cut looks the same.
 // Whether the body was chunked is read from the header lines libcurl hands
 // over, and only from well-formed ones: a reply with any other line is
 // refused, so that no proof rests on a guess of how libcurl read a line. A
