@@ -207,7 +207,11 @@ protected:
     // over an earlier copy: kept (whole stored byte for byte and opened) or
     // refused (Retry offered, the earlier copy as it was, the reason logged:
     // the one given, else any).
-    void expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept, const QString &reason = {});
+    // A later answer serves the requests after the first (a followed redirect).
+    void expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept, const QString &reason = {},
+                         const QByteArray &later = {});
+    // The same against the document host at base.
+    void expectAgreementFrom(const QString &base, const QByteArray &whole, bool kept, const QString &reason);
 
     FakeCamera m_camera;
     std::unique_ptr<Backend> m_sim;
@@ -790,11 +794,16 @@ TEST_F(RecycleFlow, AgreementsCutShortTooLargeOrTooSlowStoreNothing)
 
 namespace {
 // A document host that answers each request with the bytes given and then
-// closes: for framing the stand-in does not speak. A host that holds sends
-// the rest and closes only when told.
+// closes: for framing the stand-in does not speak. Given a later answer too,
+// it answers the first request with the first and keeps the connection, then
+// every later request with the later one. A host that holds sends the rest
+// and closes only when told.
 class RawHost {
 public:
-    explicit RawHost(QByteArray reply, bool hold = false) : m_reply(std::move(reply)), m_hold(hold)
+    explicit RawHost(QByteArray reply, bool hold = false, QByteArray later = {})
+        : m_reply(std::move(reply)),
+          m_later(std::move(later)),
+          m_hold(hold)
     {
         QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
             while (QTcpSocket *socket = m_server.nextPendingConnection()) {
@@ -808,7 +817,9 @@ public:
                                             .match(QString::fromLatin1(in->left(end)));
                     if (in->size() < end + 4 + (length.hasMatch() ? length.captured(1).toLongLong() : 0)) return;
                     in->clear();
-                    socket->write(m_reply);
+                    const bool first = m_answered++ == 0;
+                    socket->write(first || m_later.isNull() ? m_reply : m_later);
+                    if (first && !m_later.isNull()) return;
                     if (m_hold) m_held = socket;
                     else socket->disconnectFromHost();
                 });
@@ -829,7 +840,9 @@ public:
 private:
     QTcpServer m_server;
     const QByteArray m_reply;
+    const QByteArray m_later;
     const bool m_hold;
+    int m_answered = 0;
     QPointer<QTcpSocket> m_held;
 };
 }   // namespace
@@ -939,6 +952,9 @@ QList<QByteArray> compressedPieces(const QList<QByteArray> &pieces, int windowBi
 const QByteArray kFirstRevision =
     "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n";
 const QByteArray kSignedUpdate = "2 0 obj\n<< /Signed true >>\nendobj\ntrailer\n<< /Root 1 0 R /Prev 9 >>\n%%EOF\n";
+// The fields every agreement answer gives before those a case is about.
+const QByteArray kAgreementFields = "Content-Type: application/pdf\r\n"
+                                    "Content-Disposition: attachment; filename=\"agreement.pdf\"\r\n";
 
 QByteArray chunk(const QByteArray &data, const QByteArray &extension = {})
 {
@@ -963,8 +979,7 @@ TEST_F(RecycleFlow, AgreementsCutAtAnEarlierRevisionAreNotKept)
     ASSERT_EQ(raw.size(), 2);
     const QList<QByteArray> zlib = compressedPieces({first, update}, 15);
     ASSERT_EQ(zlib.size(), 2);
-    const QByteArray head = "Content-Type: application/pdf\r\n"
-                            "Content-Disposition: attachment; filename=\"agreement.pdf\"\r\n";
+    const QByteArray &head = kAgreementFields;
     const QByteArray ok = "HTTP/1.1 200 OK\r\n" + head;
     const QByteArray chunked = ok + "Transfer-Encoding: chunked\r\n\r\n";
     const QByteArray gzip = ok + "Content-Encoding: gzip\r\n";
@@ -1062,54 +1077,223 @@ TEST_F(RecycleFlow, AgreementsWhoseHeaderLinesDisagreeAreNotKept)
     }
 }
 
-// The end of a body is proven only by the framing libcurl used, and it reads
-// a field only from its name and colon at a line's very start and unfolds no
-// line: a line it reads otherwise frames nothing here either. Cut where the
-// connection closed, such a reply is refused; one whole by what libcurl read
-// is kept, whatever the line it passed over says.
-TEST_F(RecycleFlow, AgreementsAreFramedOnlyByHeaderLinesAsTheTransportReadsThem)
+namespace {
+const QString kNotWellFormed = QStringLiteral("the reply has a header line that is not well-formed HTTP");
+const QString kUnproven = QStringLiteral("the reply has neither a length nor chunked framing: its end is not proven");
+}   // namespace
+
+// A field is a name directly followed by its colon on a line of its own: a
+// blank before the colon, a folded line or one that begins with CR is no
+// HTTP, and the reply is refused however its body ends.
+TEST_F(RecycleFlow, AgreementsWithFieldLinesOutsideTheGrammarAreRefused)
 {
     orderForTheAgreement();
     const QByteArray &first = kFirstRevision, &update = kSignedUpdate;
     const QByteArray whole = first + update;
-    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: application/pdf\r\n"
-                          "Content-Disposition: attachment; filename=\"agreement.pdf\"\r\n";
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n" + kAgreementFields;
     const QByteArray w = QByteArray::number(whole.size()), f = QByteArray::number(first.size());
-    const QString unproven =
-        QStringLiteral("the reply has neither a length nor chunked framing: its end is not proven");
     struct Case {
         const char *what;
         QByteArray raw;   // the whole reply
-        bool kept;
+        QString reason;
     } cases[] = {
         // Ended by the connection's close after the first revision.
-        {"no framing, the first revision", ok + "\r\n" + first, false},
+        {"no framing, the first revision", ok + "\r\n" + first, kUnproven},
         {"chunked with a space before the colon, the first revision",
-         ok + "Transfer-Encoding : chunked\r\n\r\n" + first, false},
+         ok + "Transfer-Encoding : chunked\r\n\r\n" + first, kNotWellFormed},
         {"chunked with a tab before the colon, the first revision", ok + "Transfer-Encoding\t: chunked\r\n\r\n" + first,
-         false},
+         kNotWellFormed},
         {"chunked on a line folded with a space, the first revision",
-         ok + " Transfer-Encoding: chunked\r\n\r\n" + first, false},
+         ok + " Transfer-Encoding: chunked\r\n\r\n" + first, kNotWellFormed},
         {"chunked on a line folded with a tab, the first revision", ok + "\tTransfer-Encoding: chunked\r\n\r\n" + first,
-         false},
-        // A line that begins with CR ends the headers, whatever follows.
+         kNotWellFormed},
         {"chunked after a CR at the line's start, the first revision", ok + "\rTransfer-Encoding: chunked\r\n" + first,
-         false},
-        // Framed by what libcurl read, whole.
+         kNotWellFormed},
+        // Whole, and framed by a length or chunks all the same.
         {"a length, then gzip on a folded line, the body plain",
-         ok + "Content-Length: " + w + "\r\n Content-Encoding: gzip\r\n\r\n" + whole, true},
+         ok + "Content-Length: " + w + "\r\n Content-Encoding: gzip\r\n\r\n" + whole, kNotWellFormed},
         {"a length, then another with a space before the colon",
-         ok + "Content-Length: " + w + "\r\nContent-Length : " + f + "\r\n\r\n" + whole, true},
+         ok + "Content-Length: " + w + "\r\nContent-Length : " + f + "\r\n\r\n" + whole, kNotWellFormed},
         {"a blank folded line, then chunked",
-         ok + " \r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(first) + chunk(update) + "0\r\n\r\n", true},
+         ok + " \r\nTransfer-Encoding: chunked\r\n\r\n" + chunk(first) + chunk(update) + "0\r\n\r\n", kNotWellFormed},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        expectAgreement(k.raw, whole, k.kept, k.kept ? QString() : unproven);
+        expectAgreement(k.raw, whole, false, k.reason);
     }
 }
 
-void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept, const QString &reason)
+// Which framing proves a body's end is read from well-formed answers only:
+// a coding that is no token list, a status line among the fields or in the
+// trailer, one in lower case, a line that begins with CR: each is refused,
+// cut or whole. A new answer begins only first, after an interim one or
+// after a redirect the transport follows; each answer is framed by its own
+// lines alone.
+TEST_F(RecycleFlow, AgreementsAreFramedOnlyByWellFormedAnswers)
+{
+    orderForTheAgreement();
+    const QByteArray &first = kFirstRevision, &update = kSignedUpdate;
+    const QByteArray whole = first + update;
+    const QByteArray &head = kAgreementFields;
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n" + head;
+    const QByteArray chunks = chunk(first) + chunk(update) + "0\r\n";
+    const QByteArray cut = "\r\n" + first;   // then the connection closes
+    const auto length = [](qsizetype n) { return "Content-Length: " + QByteArray::number(n) + "\r\n"; };
+    const QByteArray other = "Content-Disposition: attachment; filename=\"other.pdf\"\r\n";
+    const QByteArray moved = "HTTP/1.1 302 Found\r\nLocation: /pelmora-docs/moved\r\n";
+    struct Case {
+        const char *what;
+        QByteArray raw;   // the whole reply, or its first answer
+        QByteArray later;   // the answer to the followed redirect
+        bool kept;
+        QString reason;
+    } cases[] = {
+        // A coding that is not a list of tokens.
+        {"ch unked, cut", ok + "Transfer-Encoding: ch unked\r\n" + cut, {}, false, kNotWellFormed},
+        {"chunk, tab, ed, cut", ok + "Transfer-Encoding: chunk\ted\r\n" + cut, {}, false, kNotWellFormed},
+        {"c h u n k e d, cut", ok + "Transfer-Encoding: c h u n k e d\r\n" + cut, {}, false, kNotWellFormed},
+        {"a vertical tab, then chunked, cut", ok + "Transfer-Encoding: \vchunked\r\n" + cut, {}, false, kNotWellFormed},
+        {"a form feed, then chunked, cut", ok + "Transfer-Encoding: \fchunked\r\n" + cut, {}, false, kNotWellFormed},
+        {"a CR, then chunked, cut", ok + "Transfer-Encoding: \rchunked\r\n" + cut, {}, false, kNotWellFormed},
+        {"CHUNKED, whole", ok + "Transfer-Encoding: CHUNKED\r\n\r\n" + chunks + "\r\n", {}, true, {}},
+        {"Chunked, then a blank and a tab, whole",
+         ok + "Transfer-Encoding: Chunked \t\r\n\r\n" + chunks + "\r\n",
+         {},
+         true,
+         {}},
+        // A status line among the fields or in the trailer.
+        {"a status line with a colon between two lengths",
+         ok + length(whole.size()) + "HTTP/1.1 200 OK: x\r\n" + length(first.size()) + "\r\n" + whole,
+         {},
+         false,
+         kNotWellFormed},
+        {"gzip, then a status line with a colon, the body plain",
+         ok + "Content-Encoding: gzip\r\nHTTP/1.1 200 OK: x\r\n" + length(whole.size()) + "\r\n" + whole,
+         {},
+         false,
+         kNotWellFormed},
+        {"a trailer with a status line with a colon, then chunked and another name",
+         ok + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "HTTP/1.1 200 OK: x\r\nTransfer-Encoding: chunked\r\n"
+             + other + "\r\n",
+         {},
+         false,
+         kNotWellFormed},
+        // A status line in lower case after an answer that was chunked.
+        {"100 chunked, then a status line in lower case, cut",
+         "HTTP/1.1 100 Continue\r\nTransfer-Encoding: chunked\r\n\r\nhttp/1.1 200 OK\r\n" + head + cut,
+         {},
+         false,
+         kNotWellFormed},
+        {"103 chunked, then a status line in mixed case, cut",
+         "HTTP/1.1 103 Early Hints\r\nTransfer-Encoding: chunked\r\n\r\nHttp/1.1 200 OK\r\n" + head + cut,
+         {},
+         false,
+         kNotWellFormed},
+        {"302 chunked, then a status line in lower case, cut", moved + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         "http/1.1 200 OK\r\n" + head + cut, false, kNotWellFormed},
+        // Each answer framed by its own lines.
+        {"100 chunked, then 200, cut",
+         "HTTP/1.1 100 Continue\r\nTransfer-Encoding: chunked\r\n\r\n" + ok + cut,
+         {},
+         false,
+         kUnproven},
+        {"302 chunked, then 200, cut", moved + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", ok + cut, false,
+         kUnproven},
+        {"100, 103, then 200 with a length, whole",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n" + ok + length(whole.size())
+             + "\r\n" + whole,
+         {},
+         true,
+         {}},
+        {"302 chunked with a trailer, then 200 chunked, whole",
+         moved + "Transfer-Encoding: chunked\r\n\r\n0\r\nX-Checksum: 1\r\n\r\n",
+         ok + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "\r\n",
+         true,
+         {}},
+        {"302 with a length, then 200 without, cut", moved + length(0) + "\r\n", ok + cut, false, kUnproven},
+        {"HTTP/1.0 chunked, whole",
+         "HTTP/1.0 200 OK\r\n" + head + "Transfer-Encoding: chunked\r\n\r\n" + chunks + "\r\n",
+         {},
+         true,
+         {}},
+        {"a bare status line, a length, whole",
+         "HTTP/1.1 200\r\n" + head + length(whole.size()) + "\r\n" + whole,
+         {},
+         true,
+         {}},
+        // A version without a minor, as the transport writes HTTP/2, over a
+        // connection that is not: its end is the connection's.
+        {"HTTP/2 in plain text, cut", "HTTP/2 200 \r\n" + head + cut, {}, false, kUnproven},
+        // A line that begins with CR.
+        {"a CR line between two lengths",
+         ok + length(whole.size()) + "\rX: y\r\n" + length(first.size()) + "\r\n" + whole,
+         {},
+         false,
+         kNotWellFormed},
+        {"a length, then a CR line, the first revision",
+         ok + length(first.size()) + "\rX: y\r\n" + first,
+         {},
+         false,
+         kNotWellFormed},
+        // A length that is not only digits.
+        {"one length twice on one line",
+         ok + "Content-Length: " + QByteArray::number(whole.size()) + ", " + QByteArray::number(whole.size())
+             + "\r\n\r\n" + whole,
+         {},
+         false,
+         kNotWellFormed},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        expectAgreement(k.raw, whole, k.kept, k.reason, k.later);
+    }
+}
+
+// libcurl takes a status line's version without a minor for HTTP/2 on any
+// connection; over TLS that did not choose HTTP/2 the body still ends by
+// HTTP/1's rules, and the connection's close proves nothing.
+TEST_F(RecycleFlow, AgreementsOverTlsAreFramedByTheProtocolNegotiated)
+{
+    orderForTheAgreement();
+    const QByteArray whole = kFirstRevision + kSignedUpdate;
+    const QString docsBase = Settings::instance().pelmoraDocsBase;
+    ASSERT_TRUE(docsBase.startsWith("https:"));
+    struct Case {
+        const char *what;
+        QJsonObject rule;
+        bool kept;
+        QString reason;
+    } cases[] = {
+        {"HTTP/2 in the status line, no length, the first revision",
+         {{"raw", QString::fromLatin1(kFirstRevision)}, {"length", -1}, {"version", "HTTP/2"}},
+         false,
+         kUnproven},
+        {"HTTP/2 in the status line, a length, whole",
+         {{"raw", QString::fromLatin1(whole)}, {"version", "HTTP/2"}},
+         true,
+         {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        s_standIn->reset();
+        QJsonObject rule = k.rule;
+        rule.insert("path", kExportPath);
+        rule.insert("content_type", "application/pdf");
+        rule.insert("headers", QJsonObject{{"Content-Disposition", "attachment; filename=\"agreement.pdf\""}});
+        s_standIn->script(rule);
+        expectAgreementFrom(docsBase, whole, k.kept, k.reason);
+    }
+}
+
+void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept, const QString &reason,
+                                  const QByteArray &later)
+{
+    RawHost host(raw, false, later);
+    ASSERT_TRUE(host.listen());
+    expectAgreementFrom(host.base(), whole, kept, reason);
+}
+
+void RecycleFlow::expectAgreementFrom(const QString &base, const QByteArray &whole, bool kept, const QString &reason)
 {
     const QString stored = m_docs.filePath("Documents/PDF/agreement.pdf");
     const QByteArray earlierContent = "%PDF-1.4\n% earlier copy\n%%EOF\n";
@@ -1125,9 +1309,7 @@ void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole
     const QString docsBase = Settings::instance().pelmoraDocsBase;
     const auto restoreBase = qScopeGuard([&] { Settings::instance().pelmoraDocsBase = docsBase; });
     desktop().openedUrls.clear();
-    RawHost host(raw);
-    ASSERT_TRUE(host.listen());
-    Settings::instance().pelmoraDocsBase = host.base();
+    Settings::instance().pelmoraDocsBase = base;
     // Lines stay queued for the check below.
     ZevLogSender::sharedInstance().resetForTesting();
     goTo(7);

@@ -311,6 +311,8 @@ def validate_rule(rule):
         return "\"headers\" must be an object"
     if "method" in rule and not isinstance(rule["method"], str):
         return "\"method\" must be text"
+    if "version" in rule and not (isinstance(rule["version"], str) and re.fullmatch(r"HTTP/[0-9.]+", rule["version"])):
+        return "\"version\" must be HTTP/ and a version"
     return None
 
 
@@ -969,6 +971,8 @@ class Handler(BaseHTTPRequestHandler):
             return
         status = rule.get("status", 200)
         headers = rule.get("headers") or {}
+        if "version" in rule:
+            self.protocol_version = rule["version"]
         if rule.get("empty"):
             content_type, body = rule.get("content_type", "application/json"), b""
         elif "raw" in rule:
@@ -1115,6 +1119,8 @@ class Handler(BaseHTTPRequestHandler):
         self._handle()
 
     def handle_one_request(self):
+        # A scripted "version" held for its own reply only.
+        self.__dict__.pop("protocol_version", None)
         try:
             super().handle_one_request()
         except (ssl.SSLError, ConnectionError, TimeoutError):

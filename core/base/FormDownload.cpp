@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <curl/curl.h>
 #include <list>
 #include <memory>
 #include <utility>
+#include <openssl/ssl.h>
 #include <zlib.h>
 
 namespace FormDownload {
@@ -25,25 +27,71 @@ struct State {
     Outcome outcome;
 };
 
-// A header line as libcurl reads it, which alone decides the framing it
-// uses: one that begins with CR or LF ends the headers, whatever follows; any
-// other is a field only by its name and colon at the line's very start. A
-// blank before the colon, or a folded line (libcurl unfolds none), names no
-// field, so such a line proves nothing here either.
+const QString kNotWellFormed = QStringLiteral("the reply has a header line that is not well-formed HTTP");
+
+// One line libcurl hands the header callback, read by HTTP's grammar alone.
+// Only a well-formed line is read at all, so that no framing rests on a
+// guess of how libcurl read a line it might take otherwise.
 struct HeaderLine {
-    bool end = false;
-    QByteArray name;   // lower case; empty when the line is no field
-    QByteArray value;
+    enum Kind { Bad, Blank, Status, Field } kind = Bad;
+    int status = 0;
+    bool stream = false;   // a version without a minor, as libcurl writes HTTP/2
+    QByteArray name;   // lower case
+    QByteArray value;   // without the blanks around it
 };
-HeaderLine readHeaderLine(const QByteArray &line)
+
+bool isControl(char c) { return (quint8(c) < 0x20 && c != '\t') || c == 0x7f; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isTokenChar(char c)
 {
-    if (line.isEmpty() || line.front() == '\r' || line.front() == '\n') return {true, {}, {}};
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c)
+           || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+bool isToken(QByteArrayView s) { return !s.isEmpty() && std::all_of(s.begin(), s.end(), isTokenChar); }
+bool isText(QByteArrayView s) { return std::none_of(s.begin(), s.end(), isControl); }
+QByteArrayView withoutBlanks(QByteArrayView s)
+{
+    while (!s.isEmpty() && (s.front() == ' ' || s.front() == '\t')) s = s.sliced(1);
+    while (!s.isEmpty() && (s.back() == ' ' || s.back() == '\t')) s.chop(1);
+    return s;
+}
+
+// Whether TLS chose HTTP/2 for the transfer's connection: libcurl takes a
+// status line's version without a minor for HTTP/2 on any connection, and
+// frames the body by HTTP/1's rules where HTTP/2 was not negotiated.
+bool negotiatedHttp2(CURL *easy)
+{
+    curl_tlssessioninfo *tls = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &tls) != CURLE_OK || !tls
+        || tls->backend != CURLSSLBACKEND_OPENSSL || !tls->internals)
+        return false;
+    const unsigned char *protocol = nullptr;
+    unsigned int size = 0;
+    SSL_get0_alpn_selected(static_cast<const SSL *>(tls->internals), &protocol, &size);
+    return QByteArrayView(reinterpret_cast<const char *>(protocol), size) == "h2";
+}
+
+// "HTTP/" DIGIT ["." DIGIT] SP 3DIGIT [SP reason], or a field: a token, its
+// colon, a value of text; or the blank line. Nothing else: no folding, no
+// blank before the colon, no line that begins with a blank or a CR.
+HeaderLine readHeaderLine(QByteArrayView line)
+{
+    if (!line.endsWith('\n')) return {};
+    line.chop(line.endsWith("\r\n") ? 2 : 1);
+    if (line.isEmpty()) return {HeaderLine::Blank, 0, false, {}, {}};
+    if (line.startsWith("HTTP/")) {
+        QByteArrayView rest = line.sliced(5);
+        const bool minor = rest.size() > 2 && rest[1] == '.' && isDigit(rest[2]);
+        if (rest.isEmpty() || !isDigit(rest[0])) return {};
+        rest = rest.sliced(minor ? 3 : 1);
+        if (rest.size() < 4 || rest[0] != ' ' || !std::all_of(rest.begin() + 1, rest.begin() + 4, isDigit)) return {};
+        if (rest.size() > 4 && (rest[4] != ' ' || !isText(rest.sliced(5)))) return {};
+        return {HeaderLine::Status, rest.sliced(1, 3).toInt(), !minor, {}, {}};
+    }
     const qsizetype colon = line.indexOf(':');
-    if (colon <= 0) return {};
-    const QByteArray name = line.left(colon);
-    for (const char c : name)
-        if (quint8(c) <= ' ') return {};
-    return {false, name.toLower(), line.mid(colon + 1).trimmed()};
+    const QByteArrayView value = line.sliced(colon + 1);
+    if (colon < 0 || !isToken(line.first(colon)) || !isText(value)) return {};
+    return {HeaderLine::Field, 0, false, line.first(colon).toByteArray().toLower(), withoutBlanks(value).toByteArray()};
 }
 
 // The body on its way into the file, as libcurl hands it over.
@@ -60,50 +108,49 @@ public:
         if (m_zlib) inflateEnd(&m_z);
     }
     bool open() { return m_out.open(QIODevice::WriteOnly | QIODevice::Truncate); }
+    void setTransfer(CURL *easy) { m_easy = easy; }
     QString fileError() const { return m_out.errorString(); }
 
-    // One header line, read as libcurl reads it (readHeaderLine); a status
-    // line begins another answer (a redirect's, an interim 100), whose
-    // headers replace the last one's. A field given on several lines is read
-    // from all of them together, as one comma-joined list in their order; the
-    // trailer's lines, after the headers' end, frame nothing. False ends the
-    // transfer: lines of one field that disagree (two lengths, two names for
+    // One header line. An answer begins with its status line: first, after
+    // an interim (1xx) answer, or after a redirect libcurl follows (a 3xx
+    // with a Location), whose chunked trailer may come first; each answer is
+    // read from its own lines alone. A field given on several lines is read
+    // from all of them together; the final answer's trailer frames nothing.
+    // False ends the transfer: a line that is not well-formed, or out of its
+    // place, lines of one field that disagree (two lengths, two names for
     // the file), or codings that were not asked for.
-    bool header(const QByteArray &line)
+    bool header(const QByteArray &text)
     {
-        if (line.startsWith("HTTP/")) {
-            m_encodings.clear();
-            m_transferCodings.clear();
-            m_lengths.clear();
-            m_disposition.clear();
-            m_headersEnded = false;
-            return true;
+        const HeaderLine line = readHeaderLine(text);
+        switch (m_stage) {
+        case Stage::Start:
+        case Stage::Interim:
+            if (line.kind == HeaderLine::Status) return begin(line);
+            break;
+        case Stage::Redirected:
+            if (line.kind == HeaderLine::Status) return begin(line);
+            if (line.kind == HeaderLine::Field) return true;
+            break;
+        case Stage::Fields:
+            if (line.kind == HeaderLine::Field) return field(line);
+            if (line.kind == HeaderLine::Blank) return endOfFields();
+            break;
+        case Stage::Trailer:
+            if (line.kind == HeaderLine::Field) return true;
+            break;
         }
-        if (m_headersEnded) return true;
-        const HeaderLine field = readHeaderLine(line);
-        if (field.end) {
-            m_headersEnded = true;
-            return headersAgree();
-        }
-        const QByteArray &name = field.name, &value = field.value;
-        if (name == "content-encoding") m_encodings << value;
-        if (name == "transfer-encoding") m_transferCodings << value;
-        if (name == "content-length") m_lengths << value;
-        if (name == "content-disposition") {
-            if (!m_disposition.isNull() && m_disposition != value)
-                return fail(QStringLiteral("the reply names its file twice, differently"));
-            m_disposition = value;
-        }
-        return true;
+        return fail(kNotWellFormed);
     }
 
     // False ends the transfer, with the reason in problem().
     bool take(const char *data, qint64 size)
     {
         if (size == 0) return true;
+        // A body before the final answer's fields ended is one libcurl read
+        // otherwise (a 101 it takes for the final answer).
+        if (m_stage != Stage::Trailer) return fail(kNotWellFormed);
         m_raw += size;
         if (m_raw > m_max) return fail(tooLarge());
-        if (!transferCodingAllowed()) return false;
         if (m_coding == Coding::Unknown) {
             // A deflate body is told apart by its first two bytes: a zlib
             // header, or else raw deflate.
@@ -119,8 +166,8 @@ public:
     // After a transfer without a transport error: whether the body provably
     // reached its end ("" when it did). A compressed body ends with its own
     // stream; a plain one with its framing: the announced length reached
-    // (libcurl fails a shorter body), the last chunk read, or an HTTP/2 or
-    // HTTP/3 stream's end. A plain body that ends where the connection
+    // (libcurl fails a shorter body), the last chunk read, or the end of an
+    // HTTP/2 stream TLS chose. A plain body that ends where the connection
     // closed may have been cut anywhere.
     QString unfinished(bool lengthKnown, bool framedStream) const
     {
@@ -128,11 +175,13 @@ public:
             return m_ended ? QString() : QStringLiteral("the compressed body stopped before its end");
         if (m_coding == Coding::Unknown && !m_head.isEmpty())
             return QStringLiteral("the compressed body stopped before its end");
-        if (lengthKnown || transferCoding() == "chunked" || framedStream) return {};
+        if (lengthKnown || m_transferCodings == QByteArrayList{"chunked"} || framedStream) return {};
         return QStringLiteral("the reply has neither a length nor chunked framing: its end is not proven");
     }
     bool flush() { return m_out.flush(); }
 
+    // Whether the final answer came on an HTTP/2 stream.
+    bool onStream() const { return m_stream; }
     QString problem() const { return m_problem; }
     QByteArray disposition() const { return m_disposition; }
     qint64 written() const { return m_written; }
@@ -141,34 +190,69 @@ public:
 
 private:
     enum class Coding { Unknown, Identity, Zlib };
+    // Where the next line stands: the first status line; an answer's fields;
+    // after an interim answer (its status line next); after a followed
+    // redirect (its trailer, or the next status line); the final answer's
+    // trailer.
+    enum class Stage { Start, Fields, Interim, Redirected, Trailer };
+
+    bool begin(const HeaderLine &status)
+    {
+        m_stage = Stage::Fields;
+        m_status = status.status;
+        m_stream = status.stream && negotiatedHttp2(m_easy);
+        m_encodings.clear();
+        m_transferCodings.clear();
+        m_lengths.clear();
+        m_disposition.clear();
+        m_location = false;
+        return true;
+    }
+    bool field(const HeaderLine &line)
+    {
+        const QByteArray &name = line.name, &value = line.value;
+        if (name == "content-encoding") m_encodings << value;
+        if (name == "location" && !value.isEmpty()) m_location = true;
+        if (name == "transfer-encoding") {
+            // An empty value names no coding, yet counts as a line of its own.
+            if (value.isEmpty()) m_transferCodings << QByteArray();
+            else
+                for (const QByteArray &coding : value.split(',')) {
+                    const QByteArrayView token = withoutBlanks(coding);
+                    if (!isToken(token)) return fail(kNotWellFormed);
+                    m_transferCodings << token.toByteArray().toLower();
+                }
+        }
+        if (name == "content-length") {
+            if (value.isEmpty() || !std::all_of(value.begin(), value.end(), isDigit)) return fail(kNotWellFormed);
+            m_lengths << value;
+        }
+        if (name == "content-disposition") {
+            if (!m_disposition.isNull() && m_disposition != value)
+                return fail(QStringLiteral("the reply names its file twice, differently"));
+            m_disposition = value;
+        }
+        return true;
+    }
+    // At an answer's blank line: one length, however often it is given, and
+    // only chunked, once, as a transfer coding (or none).
+    bool endOfFields()
+    {
+        if (m_status / 100 == 1) m_stage = Stage::Interim;
+        else if (m_status / 100 == 3 && m_location) m_stage = Stage::Redirected;
+        else m_stage = Stage::Trailer;
+        if (m_lengths.count(m_lengths.value(0)) != m_lengths.size())
+            return fail(QStringLiteral("the reply announces different lengths: %1")
+                            .arg(QString::fromLatin1(m_lengths.join(", ").left(64))));
+        if (m_transferCodings.isEmpty() || m_transferCodings == QByteArrayList{""}
+            || m_transferCodings == QByteArrayList{"chunked"})
+            return true;
+        return fail(QStringLiteral("the body has a transfer coding that was not asked for: %1")
+                        .arg(QString::fromLatin1(m_transferCodings.join(',').left(64))));
+    }
 
     // The content codings of all the lines, in order.
     QByteArray encoding() const { return m_encodings.join(", ").toLower(); }
-    // Only chunked is asked for: any other coding, on the line of chunked or
-    // on a line of its own, and chunked twice are refused.
-    QByteArray transferCoding() const
-    {
-        return m_transferCodings.join(',').toLower().replace(' ', "").replace('\t', "");
-    }
-    bool transferCodingAllowed()
-    {
-        const QByteArray coding = transferCoding();
-        if (coding.isEmpty() || coding == "chunked") return true;
-        return fail(QStringLiteral("the body has a transfer coding that was not asked for: %1")
-                        .arg(QString::fromLatin1(coding.left(64))));
-    }
-    // At the headers' end: one length, however often it is given, and codings
-    // that were asked for.
-    bool headersAgree()
-    {
-        QByteArrayList lengths;
-        for (const QByteArray &line : std::as_const(m_lengths))
-            for (const QByteArray &length : line.split(',')) lengths << length.trimmed();
-        if (lengths.size() > 1 && lengths.count(lengths.first()) != lengths.size())
-            return fail(QStringLiteral("the reply announces different lengths: %1")
-                            .arg(QString::fromLatin1(lengths.join(", ").left(64))));
-        return transferCodingAllowed();
-    }
 
     bool decode(const char *data, qint64 size)
     {
@@ -230,11 +314,15 @@ private:
     QFile m_out;
     const qint64 m_max;
     const std::atomic<bool> &m_cancel;
+    CURL *m_easy = nullptr;
+    Stage m_stage = Stage::Start;
+    int m_status = 0;
+    bool m_stream = false;
+    bool m_location = false;
     QByteArrayList m_encodings;   // each line's value, in order
-    QByteArrayList m_transferCodings;
+    QByteArrayList m_transferCodings;   // each coding of all the lines, lower case
     QByteArrayList m_lengths;
     QByteArray m_disposition;
-    bool m_headersEnded = false;
     QByteArray m_head;   // the first bytes, until the coding is known
     Coding m_coding = Coding::Unknown;
     z_stream m_z{};
@@ -288,6 +376,7 @@ void transfer(const Request &request, const QString &extraCa, State &state)
         return;
     }
     CURL *c = easy.handle;
+    body.setTransfer(c);
     char errors[CURL_ERROR_SIZE] = {};
     const QByteArray url = request.url.toEncoded();
     const QByteArray extra = QFile::encodeName(extraCa);
@@ -338,7 +427,7 @@ void transfer(const Request &request, const QString &extraCa, State &state)
     curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     long version = 0;
     curl_easy_getinfo(c, CURLINFO_HTTP_VERSION, &version);
-    const bool framedStream = version == CURL_HTTP_VERSION_2_0 || version == CURL_HTTP_VERSION_3;
+    const bool framedStream = version == CURL_HTTP_VERSION_2_0 && body.onStream();
     if (result == CURLE_OK) o.error = body.unfinished(length >= 0, framedStream);
     else if (!body.problem().isEmpty()) o.error = body.problem();
     else if (result == CURLE_OPERATION_TIMEDOUT)

@@ -6,13 +6,22 @@
 // fails a broken chunked framing, and the content encoding is undone here
 // with zlib, which tells a stream that ended from one that stopped (gzip,
 // zlib or raw deflate). A plain body counts only when its framing ended: the
-// announced length reached, the last chunk read, an HTTP/2 stream's end; one
-// that ends where the connection closes is refused, as a cut looks the same.
-// A header line is read as libcurl reads it, so that the framing proven is the
-// one used: a field only by its name and colon at the line's start, a folded
-// line part of no field. A field is read from all its lines together: a
-// transfer coding other than exactly chunked, two different lengths or two
-// different file names end the transfer.
+// length libcurl read reached, the last chunk read, an HTTP/2 stream's end
+// (where TLS chose HTTP/2: libcurl takes a status line's "HTTP/2" on trust
+// over any connection); one that ends where the connection closes is
+// refused, as a cut looks the same.
+// Whether the body was chunked is read from the header lines libcurl hands
+// over, and only from well-formed ones: a reply with any other line is
+// refused, so that no proof rests on a guess of how libcurl read a line. A
+// status line ("HTTP/" version SP three digits [SP reason]) stands first,
+// after an interim answer, or after a redirect libcurl follows (a 3xx with a
+// Location) and its trailer; every other line is a field (a token, its colon
+// at once, a value without control bytes but tab) or the blank line that
+// ends the answer. Each answer is read from its own lines, as libcurl reads
+// it (it heeds no coding nor length of a 1xx, and starts afresh for each
+// request): a transfer coding other than exactly chunked, a length of
+// anything but digits, two different lengths or two different file names
+// end the transfer; the trailer's fields frame nothing.
 //
 // The transfer runs on a thread of its own, never the main thread. TLS is
 // verified like every connection (Tls): peer and host name, against the
