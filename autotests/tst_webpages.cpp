@@ -140,6 +140,16 @@ protected:
         return QTest::qWaitFor([&] { return pane->page() && pane->page()->title() == title; }, ms);
     }
     QString base() const { return s_standIn->baseUrl(); }
+    // Shows the partner's login page until its pane shows the page (or fails).
+    static void showLogin(QuarrowLoginViewController &login)
+    {
+        login.resize(800, 600);
+        login.show();
+        WebPane *pane = login.webPane();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown() || pane->isShowingFailure(); }, kWaitMs))
+            << paneState(pane, s_standIn);
+        EXPECT_TRUE(pane->isWebShown()) << paneState(pane, s_standIn);
+    }
     // The warm-up's blank page, which no pane holds yet (nullptr when there is none).
     static CorvaneWebPage *blankPage()
     {
@@ -885,12 +895,8 @@ TEST_F(WebPages, TheFirstPaneAskedForBeforeTheWarmUpsEndLoadsInTheWarmPage)
     // No event has run since the warm-up began: its end cannot have been told.
     ASSERT_EQ(CorvaneWebPage::warmPageLoading(), blank.data());
     QuarrowLoginViewController login;
-    login.resize(800, 600);
-    login.show();
+    ASSERT_NO_FATAL_FAILURE(showLogin(login));
     WebPane *pane = login.webPane();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown() || pane->isShowingFailure(); }, kWaitMs))
-        << paneState(pane, s_standIn);
-    EXPECT_TRUE(pane->isWebShown()) << paneState(pane, s_standIn);
     ASSERT_FALSE(blank.isNull()) << "the warm page was let go";
     EXPECT_EQ(pane->page(), blank.data()) << "the page was loaded in a page of its own";
     EXPECT_EQ(pane->page()->title(), "Partner login");
@@ -916,12 +922,8 @@ TEST_F(WebPages, TheFirstPageLoadsThoughTheWarmUpsEndIsNeverTold)
         blank->blockSignals(true);   // the engine's word on the blank load never reaches us
         QTest::qWait(afterMs);
         QuarrowLoginViewController login;
-        login.resize(800, 600);
-        login.show();
+        ASSERT_NO_FATAL_FAILURE(showLogin(login));
         WebPane *pane = login.webPane();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isWebShown() || pane->isShowingFailure(); }, kWaitMs))
-            << paneState(pane, s_standIn);
-        EXPECT_TRUE(pane->isWebShown()) << paneState(pane, s_standIn);
         EXPECT_EQ(s_standIn->requests("/quarrow/api/recycle/login").size(), 1);
         ASSERT_NE(pane->page(), nullptr);
         EXPECT_NE(pane->page(), blank.data()) << "the page was loaded in the untold blank page";
