@@ -227,6 +227,12 @@ void CorvaneWebPage::loadHtmlFromApplication(const QString &html, const QUrl &ba
 
 bool CorvaneWebPage::warmPageReady() { return s_warmPage && !s_warmPage->m_warmUpLoad; }
 
+CorvaneWebPage *CorvaneWebPage::takeWarmPageLoading()
+{
+    if (!s_warmPage || !s_warmPage->m_warmUpLoad) return nullptr;
+    return std::exchange(s_warmPage, nullptr).data();
+}
+
 CorvaneWebPage *CorvaneWebPage::warmPageLoading()
 {
     return s_warmPage && s_warmPage->m_warmUpLoad ? s_warmPage.data() : nullptr;
@@ -552,9 +558,7 @@ WebPane::WebPane(QWidget *parent) : QWidget(parent)
     m_warmWait = new QTimer(this);
     m_warmWait->setSingleShot(true);
     m_warmWait->setTimerType(Qt::PreciseTimer);
-    connect(m_warmWait, &QTimer::timeout, this, [this] {
-        if (m_start) makeView();
-    });
+    connect(m_warmWait, &QTimer::timeout, this, &WebPane::warmPageUntold);
     m_probe = new QTimer(this);
     m_probe->setInterval(150);
     connect(m_probe, &QTimer::timeout, this, [this] { probeDocument(); });
@@ -718,18 +722,42 @@ void WebPane::startFirstLoad(std::function<void(CorvaneWebPage *)> start)
     // counts against it.
     m_timeout->start(s_timeoutForTesting > 0 ? s_timeoutForTesting : m_timeoutMs);
     // The warm-up's renderer is up or nearly so: loading in its page saves
-    // starting another. Its blank load's end may be told late or never, so
-    // the wait for that word has a bound, past which a page of our own loads.
-    if (CorvaneWebPage *warm = CorvaneWebPage::warmPageLoading()) {
+    // starting another. Until the engine has told of its blank load's end
+    // the page is only bound to the view; the word may be late or never
+    // come, so the wait for it has a bound, past which a page of our own loads.
+    if (CorvaneWebPage *warm = CorvaneWebPage::takeWarmPageLoading()) {
+        makeView(warm);
         // The engine tells of a load's end from a timer of its own, outside
         // its callbacks: the load may start right there, without another turn.
-        m_warmEnded = connect(warm, &CorvaneWebPage::warmUpEnded, this, [this] {
-            if (m_start) makeView();
+        m_warmEnded = connect(warm, &CorvaneWebPage::warmUpEnded, this, [this, warm] {
+            if (warm != m_page) return;
+            log(QStringLiteral("Web page: loads in the warm-up's page, after %1 ms").arg(m_warmWaited.elapsed()),
+                LogLevelInfo);
+            startLoad();
         });
         m_warmWait->start(s_warmWaitForTesting > 0 ? s_warmWaitForTesting : WarmPageWaitMs);
         return;
     }
-    makeView();
+    CorvaneWebPage *ready = CorvaneWebPage::takeWarmPage();
+    if (ready) log(QStringLiteral("Web page: loads in the warm-up's page, at once"), LogLevelInfo);
+    makeView(ready);
+    startLoad();
+}
+
+void WebPane::warmPageUntold()
+{
+    if (!m_start || !m_view) return;
+    log(QStringLiteral("Web page: the warm-up's blank load was not told to have ended within %1 ms; "
+                       "the page loads in a page of its own")
+            .arg(m_warmWaited.elapsed()),
+        LogLevelInfo);
+    stopWaitingForWarmPage();
+    // The blank page goes with its view; nothing of ours ever loaded in it.
+    m_page->clearDecider();
+    m_view->hide();
+    m_view->deleteLater();
+    makeView(nullptr);
+    startLoad();
 }
 
 void WebPane::stopWaitingForWarmPage()
@@ -738,25 +766,12 @@ void WebPane::stopWaitingForWarmPage()
     disconnect(std::exchange(m_warmEnded, {}));
 }
 
-void WebPane::makeView()
+void WebPane::makeView(CorvaneWebPage *page)
 {
-    stopWaitingForWarmPage();
-    const std::function<void(CorvaneWebPage *)> start = std::exchange(m_start, nullptr);
     m_view = new QWebEngineView(m_window);
-    const bool warmLoading = CorvaneWebPage::warmPageLoading() != nullptr;
-    m_page = CorvaneWebPage::takeWarmPage();
-    if (m_page) {
-        m_page->setParent(m_view);
-        log(QStringLiteral("Web page: loads in the warm-up's page, after %1 ms").arg(m_warmWaited.elapsed()),
-            LogLevelInfo);
-    } else {
-        if (warmLoading)
-            log(QStringLiteral("Web page: the warm-up's blank load was not told to have ended within %1 ms; "
-                               "the page loads in a page of its own")
-                    .arg(m_warmWaited.elapsed()),
-                LogLevelInfo);
-        m_page = new CorvaneWebPage(m_view);
-    }
+    m_page = page;
+    if (m_page) m_page->setParent(m_view);
+    else m_page = new CorvaneWebPage(m_view);
     m_page->setDecider(m_decider);
     m_page->setMarkers(m_markers);
     m_view->setPage(m_page);
@@ -777,9 +792,16 @@ void WebPane::makeView()
     m_view->resize(shownViewArea().size());
     m_view->show();
     placeViewWindow();
+}
+
+void WebPane::startLoad()
+{
+    stopWaitingForWarmPage();
+    const std::function<void(CorvaneWebPage *)> start = std::exchange(m_start, nullptr);
+    if (!start || !m_page) return;
     m_probe->start();
     emit pageMade(m_page);
-    if (start) start(m_page);
+    start(m_page);
 }
 
 void WebPane::loadingChanged(const QWebEngineLoadingInfo &info)

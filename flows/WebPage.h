@@ -71,7 +71,8 @@ public:
     // Starts the engine ahead of the first web page: the shared profile and a
     // blank page (its processes come up meanwhile). Nothing goes on the wire.
     // The first web pane shows its page in that blank page, and takes over
-    // its renderer, once the engine has told of the blank load's end.
+    // its renderer, once the engine has told of the blank load's end (it
+    // waits for that word within WebPane::WarmPageWaitMs).
     static void warmUp();
     // The blank page of warmUp(), once, when the engine has told that its
     // blank load ended. Before that word nothing may load in it (the engine
@@ -84,6 +85,8 @@ public:
     // The blank page whose blank load's end is still untold (nullptr when
     // there is none): it emits warmUpEnded once that word comes.
     static CorvaneWebPage *warmPageLoading();
+    // The same page, once, for a caller that loads nothing in it before warmUpEnded.
+    static CorvaneWebPage *takeWarmPageLoading();
 
     ~CorvaneWebPage() override;
 
@@ -259,10 +262,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Starts a first load: a new view and page, in the warm-up's page once
-    // its blank end is told (within WarmPageWaitMs), then start runs on it.
+    // Starts a first load: a new view and page (the warm-up's, its load
+    // waiting for its blank end within WarmPageWaitMs), then start runs on it.
     void startFirstLoad(std::function<void(CorvaneWebPage *)> start);
-    void makeView();
+    // A new view showing page, or a page of its own.
+    void makeView(CorvaneWebPage *page);
+    void startLoad();
+    // The bound passed without the word: the load goes to a page of its own.
+    void warmPageUntold();
     void stopWaitingForWarmPage();
     void firstLoadEnded(bool ok, const QString &failureKey = QString());
     void loadingChanged(const QWebEngineLoadingInfo &info);
@@ -292,7 +299,7 @@ private:
     QTimer *m_warmWait = nullptr;   // the bound on the wait for the warm page
     QMetaObject::Connection m_warmEnded;
     QElapsedTimer m_warmWaited;   // since the first load was asked for
-    std::function<void(CorvaneWebPage *)> m_start;   // the first load, until its page is made
+    std::function<void(CorvaneWebPage *)> m_start;   // the first load, until it starts
     CorvaneWebPage::Decider m_decider;
     CorvaneWebPage::Markers m_markers;
     std::function<void()> m_retryAction;
