@@ -147,7 +147,7 @@ public:
 signals:
     // loadingChanged of the loads the page was given (the warm-up's blank load is none).
     void loadChanged(const QWebEngineLoadingInfo &info);
-    // The engine told of the warm-up's blank load's end: the page may be taken.
+    // The engine told of the warm-up's blank load's end: a load may start in the page.
     void warmUpEnded();
 
 protected:
