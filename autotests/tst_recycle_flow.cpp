@@ -42,7 +42,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <arpa/inet.h>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <csignal>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -1242,6 +1253,18 @@ TEST_F(RecycleFlow, AgreementsAreFramedOnlyByWellFormedAnswers)
          {},
          false,
          kNotWellFormed},
+        // Read up to its blank or after its sign, each would frame the first revision alone.
+        {"the first revision's length, a blank, the document's, whole",
+         ok + "Content-Length: " + QByteArray::number(first.size()) + " " + QByteArray::number(whole.size())
+             + "\r\n\r\n" + whole,
+         {},
+         false,
+         kNotWellFormed},
+        {"the first revision's length with a plus sign, whole",
+         ok + "Content-Length: +" + QByteArray::number(first.size()) + "\r\n\r\n" + whole,
+         {},
+         false,
+         kNotWellFormed},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
@@ -1250,7 +1273,7 @@ TEST_F(RecycleFlow, AgreementsAreFramedOnlyByWellFormedAnswers)
 }
 
 // libcurl takes a status line's version without a minor for HTTP/2 on any
-// connection; over TLS that did not choose HTTP/2 the body still ends by
+// connection; the transfer speaks HTTP/1.1 only, so the body still ends by
 // HTTP/1's rules, and the connection's close proves nothing.
 TEST_F(RecycleFlow, AgreementsOverTlsAreFramedByTheProtocolNegotiated)
 {
@@ -1283,6 +1306,213 @@ TEST_F(RecycleFlow, AgreementsOverTlsAreFramedByTheProtocolNegotiated)
         s_standIn->script(rule);
         expectAgreementFrom(docsBase, whole, k.kept, k.reason);
     }
+}
+
+namespace {
+// An HTTP/2 header block's literal field without indexing, its name at an
+// index of HPACK's static table past 15 and its value shorter than 127 bytes.
+QByteArray hpackField(int index, const QByteArray &value)
+{
+    return QByteArray(1, char(0x0f)) + char(index - 15) + char(value.size()) + value;
+}
+// content-type and content-disposition of an agreement.
+const QByteArray kAgreementHpackFields =
+    hpackField(31, "application/pdf") + hpackField(25, "attachment; filename=\"agreement.pdf\"");
+
+// A document host over TLS that speaks HTTP/2 alone: it chooses "h2" when
+// the client offers it and ends the handshake otherwise, as such a host
+// does. On HTTP/2 it answers the whole request with a body on a stream that it
+// then resets with NO_ERROR, without ever ending it (no END_STREAM). It
+// notes each protocol list a client offered.
+class Http2ResetHost {
+public:
+    Http2ResetHost(const QString &certificate, const QString &key, QByteArray fields, QByteArray body)
+        : m_fields(std::move(fields)),
+          m_body(std::move(body))
+    {
+        m_context = SSL_CTX_new(TLS_server_method());
+        if (!m_context || SSL_CTX_use_certificate_chain_file(m_context, QFile::encodeName(certificate)) != 1
+            || SSL_CTX_use_PrivateKey_file(m_context, QFile::encodeName(key), SSL_FILETYPE_PEM) != 1)
+            return;
+        SSL_CTX_set_alpn_select_cb(m_context, &Http2ResetHost::choose, this);
+        m_ready = true;
+    }
+    ~Http2ResetHost()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_listener >= 0) ::close(m_listener);
+        SSL_CTX_free(m_context);
+    }
+    bool listen()
+    {
+        if (!m_ready) return false;
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(m_listener, 4) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+    QString base() const { return QStringLiteral("https://127.0.0.1:%1/pelmora-docs").arg(m_port); }
+    // Every list of protocols offered, one entry per handshake.
+    QList<QByteArrayList> offered() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_offered;
+    }
+    // Whether a request reached the host over HTTP/2 and got its reset answer.
+    bool answered() const { return m_answered; }
+
+private:
+    static int choose(SSL *, const unsigned char **out, unsigned char *outSize, const unsigned char *in,
+                      unsigned int inSize, void *self)
+    {
+        QByteArrayList offers;
+        bool h2 = false;
+        for (unsigned int i = 0; i < inSize && i + 1 + in[i] <= inSize; i += 1 + in[i]) {
+            const QByteArray protocol(reinterpret_cast<const char *>(in + i + 1), in[i]);
+            offers << protocol;
+            if (protocol == "h2" && !h2) {
+                *out = in + i + 1;
+                *outSize = in[i];
+                h2 = true;
+            }
+        }
+        auto *host = static_cast<Http2ResetHost *>(self);
+        std::lock_guard lock(host->m_mutex);
+        host->m_offered << offers;
+        return h2 ? SSL_TLSEXT_ERR_OK : SSL_TLSEXT_ERR_ALERT_FATAL;
+    }
+    static QByteArray frame(quint8 type, quint8 flags, const QByteArray &payload, quint8 stream = 1)
+    {
+        const auto n = quint32(payload.size());
+        QByteArray f;
+        f.append(char(n >> 16)).append(char(n >> 8)).append(char(n)).append(char(type)).append(char(flags));
+        return f.append(3, '\0').append(char(stream)) + payload;
+    }
+    void run()
+    {
+        // A peer gone mid-write is an error here, not a signal that ends the tests.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        while (!m_stop) {
+            pollfd p{m_listener, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            // Reads come back now and then, so that the host can stop.
+            const timeval tick{0, 100 * 1000};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+            SSL *ssl = SSL_new(m_context);
+            SSL_set_fd(ssl, fd);
+            serve(ssl);
+            SSL_free(ssl);
+            ::close(fd);
+        }
+    }
+    // Whether the call may be tried again: the read timed out and the host goes on.
+    bool retry(SSL *ssl, int result) const
+    {
+        const int error = SSL_get_error(ssl, result);
+        return !m_stop && (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE);
+    }
+    bool read(SSL *ssl, char *into, int size)
+    {
+        for (int got = 0; got < size;) {
+            const int r = SSL_read(ssl, into + got, size - got);
+            if (r > 0) got += r;
+            else if (!retry(ssl, r)) return false;
+        }
+        return true;
+    }
+    void serve(SSL *ssl)
+    {
+        for (int r = SSL_accept(ssl); r != 1; r = SSL_accept(ssl))
+            if (!retry(ssl, r)) return;
+        const unsigned char *chosen = nullptr;
+        unsigned int size = 0;
+        SSL_get0_alpn_selected(ssl, &chosen, &size);
+        if (QByteArrayView(reinterpret_cast<const char *>(chosen), size) != "h2") return;
+        QByteArray out = QByteArray::fromHex("000000040000000000");   // SETTINGS
+        SSL_write(ssl, out.constData(), int(out.size()));
+        char preface[24];
+        if (!read(ssl, preface, sizeof preface)) return;
+        for (;;) {
+            char head[9];
+            if (!read(ssl, head, sizeof head)) return;
+            const int length = (quint8(head[0]) << 16) | (quint8(head[1]) << 8) | quint8(head[2]);
+            const auto type = quint8(head[3]), flags = quint8(head[4]);
+            QByteArray payload(length, Qt::Uninitialized);
+            if (length > 0 && !read(ssl, payload.data(), length)) return;
+            if (type == 4 && !(flags & 1)) {
+                out = QByteArray::fromHex("000000040100000000");   // SETTINGS ACK
+                SSL_write(ssl, out.constData(), int(out.size()));
+            }
+            // The request ends with its HEADERS or its last DATA.
+            if ((type == 0 || type == 1) && (flags & 1)) break;
+        }
+        // :status 200, then the fields; the body without END_STREAM; a PING,
+        // whose answer shows the client has read both; then RST_STREAM NO_ERROR.
+        out = frame(1, 0x04, QByteArray(1, char(0x88)) + m_fields) + frame(0, 0, m_body)
+              + frame(6, 0, QByteArray(8, 'p'), 0);
+        SSL_write(ssl, out.constData(), int(out.size()));
+        for (;;) {
+            char head[9];
+            if (!read(ssl, head, sizeof head)) return;
+            QByteArray payload((quint8(head[0]) << 16) | (quint8(head[1]) << 8) | quint8(head[2]), Qt::Uninitialized);
+            if (!payload.isEmpty() && !read(ssl, payload.data(), int(payload.size()))) return;
+            if (head[3] == 6 && (head[4] & 1)) break;
+        }
+        out = frame(3, 0, QByteArray::fromHex("00000000"));
+        SSL_write(ssl, out.constData(), int(out.size()));
+        m_answered = true;
+        // Until the client lets the connection go.
+        char rest[4096];
+        for (int r = SSL_read(ssl, rest, sizeof rest); r > 0 || retry(ssl, r); r = SSL_read(ssl, rest, sizeof rest)) {}
+    }
+
+    SSL_CTX *m_context = nullptr;
+    bool m_ready = false;
+    const QByteArray m_fields;
+    const QByteArray m_body;
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_answered{false};
+    mutable std::mutex m_mutex;
+    QList<QByteArrayList> m_offered;
+};
+}   // namespace
+
+// An HTTP/2 stream ends with END_STREAM; a reset with NO_ERROR before it
+// leaves the body cut wherever it was, and libcurl still reports success.
+// The transfer never offers HTTP/2, so no such stream can carry an
+// agreement: a host that speaks nothing else is refused at the handshake,
+// and the earlier copy stays as it was.
+TEST_F(RecycleFlow, AgreementsAreNeverKeptFromAnHttp2StreamResetBeforeItsEnd)
+{
+    orderForTheAgreement();
+    const QString folder = QFileInfo(s_standIn->caPath()).absolutePath();
+    Http2ResetHost host(folder + "/server.pem", folder + "/server.key", kAgreementHpackFields, kFirstRevision);
+    ASSERT_TRUE(host.listen());
+    expectAgreementFrom(host.base(), kFirstRevision + kSignedUpdate, false, {});
+    const QList<QByteArrayList> offered = host.offered();
+    ASSERT_FALSE(offered.isEmpty()) << "no handshake reached the host";
+    for (const QByteArrayList &offer : offered) {
+        EXPECT_FALSE(offer.contains("h2")) << offer.join(", ").toStdString();
+        EXPECT_TRUE(offer.contains("http/1.1")) << offer.join(", ").toStdString();
+    }
+    EXPECT_FALSE(host.answered());
 }
 
 void RecycleFlow::expectAgreement(const QByteArray &raw, const QByteArray &whole, bool kept, const QString &reason,

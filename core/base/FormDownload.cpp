@@ -12,7 +12,6 @@
 #include <list>
 #include <memory>
 #include <utility>
-#include <openssl/ssl.h>
 #include <zlib.h>
 
 namespace FormDownload {
@@ -35,7 +34,6 @@ const QString kNotWellFormed = QStringLiteral("the reply has a header line that 
 struct HeaderLine {
     enum Kind { Bad, Blank, Status, Field } kind = Bad;
     int status = 0;
-    bool stream = false;   // a version without a minor, as libcurl writes HTTP/2
     QByteArray name;   // lower case
     QByteArray value;   // without the blanks around it
 };
@@ -56,21 +54,6 @@ QByteArrayView withoutBlanks(QByteArrayView s)
     return s;
 }
 
-// Whether TLS chose HTTP/2 for the transfer's connection: libcurl takes a
-// status line's version without a minor for HTTP/2 on any connection, and
-// frames the body by HTTP/1's rules where HTTP/2 was not negotiated.
-bool negotiatedHttp2(CURL *easy)
-{
-    curl_tlssessioninfo *tls = nullptr;
-    if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &tls) != CURLE_OK || !tls
-        || tls->backend != CURLSSLBACKEND_OPENSSL || !tls->internals)
-        return false;
-    const unsigned char *protocol = nullptr;
-    unsigned int size = 0;
-    SSL_get0_alpn_selected(static_cast<const SSL *>(tls->internals), &protocol, &size);
-    return QByteArrayView(reinterpret_cast<const char *>(protocol), size) == "h2";
-}
-
 // "HTTP/" DIGIT ["." DIGIT] SP 3DIGIT [SP reason], or a field: a token, its
 // colon, a value of text; or the blank line. Nothing else: no folding, no
 // blank before the colon, no line that begins with a blank or a CR.
@@ -78,7 +61,7 @@ HeaderLine readHeaderLine(QByteArrayView line)
 {
     if (!line.endsWith('\n')) return {};
     line.chop(line.endsWith("\r\n") ? 2 : 1);
-    if (line.isEmpty()) return {HeaderLine::Blank, 0, false, {}, {}};
+    if (line.isEmpty()) return {HeaderLine::Blank, 0, {}, {}};
     if (line.startsWith("HTTP/")) {
         QByteArrayView rest = line.sliced(5);
         const bool minor = rest.size() > 2 && rest[1] == '.' && isDigit(rest[2]);
@@ -86,12 +69,12 @@ HeaderLine readHeaderLine(QByteArrayView line)
         rest = rest.sliced(minor ? 3 : 1);
         if (rest.size() < 4 || rest[0] != ' ' || !std::all_of(rest.begin() + 1, rest.begin() + 4, isDigit)) return {};
         if (rest.size() > 4 && (rest[4] != ' ' || !isText(rest.sliced(5)))) return {};
-        return {HeaderLine::Status, rest.sliced(1, 3).toInt(), !minor, {}, {}};
+        return {HeaderLine::Status, rest.sliced(1, 3).toInt(), {}, {}};
     }
     const qsizetype colon = line.indexOf(':');
     const QByteArrayView value = line.sliced(colon + 1);
     if (colon < 0 || !isToken(line.first(colon)) || !isText(value)) return {};
-    return {HeaderLine::Field, 0, false, line.first(colon).toByteArray().toLower(), withoutBlanks(value).toByteArray()};
+    return {HeaderLine::Field, 0, line.first(colon).toByteArray().toLower(), withoutBlanks(value).toByteArray()};
 }
 
 // The body on its way into the file, as libcurl hands it over.
@@ -108,7 +91,6 @@ public:
         if (m_zlib) inflateEnd(&m_z);
     }
     bool open() { return m_out.open(QIODevice::WriteOnly | QIODevice::Truncate); }
-    void setTransfer(CURL *easy) { m_easy = easy; }
     QString fileError() const { return m_out.errorString(); }
 
     // One header line. An answer begins with its status line: first, after
@@ -166,22 +148,19 @@ public:
     // After a transfer without a transport error: whether the body provably
     // reached its end ("" when it did). A compressed body ends with its own
     // stream; a plain one with its framing: the announced length reached
-    // (libcurl fails a shorter body), the last chunk read, or the end of an
-    // HTTP/2 stream TLS chose. A plain body that ends where the connection
-    // closed may have been cut anywhere.
-    QString unfinished(bool lengthKnown, bool framedStream) const
+    // (libcurl fails a shorter body) or the last chunk read. A plain body
+    // that ends where the connection closed may have been cut anywhere.
+    QString unfinished(bool lengthKnown) const
     {
         if (m_coding == Coding::Zlib)
             return m_ended ? QString() : QStringLiteral("the compressed body stopped before its end");
         if (m_coding == Coding::Unknown && !m_head.isEmpty())
             return QStringLiteral("the compressed body stopped before its end");
-        if (lengthKnown || m_transferCodings == QByteArrayList{"chunked"} || framedStream) return {};
+        if (lengthKnown || m_transferCodings == QByteArrayList{"chunked"}) return {};
         return QStringLiteral("the reply has neither a length nor chunked framing: its end is not proven");
     }
     bool flush() { return m_out.flush(); }
 
-    // Whether the final answer came on an HTTP/2 stream.
-    bool onStream() const { return m_stream; }
     QString problem() const { return m_problem; }
     QByteArray disposition() const { return m_disposition; }
     qint64 written() const { return m_written; }
@@ -200,7 +179,6 @@ private:
     {
         m_stage = Stage::Fields;
         m_status = status.status;
-        m_stream = status.stream && negotiatedHttp2(m_easy);
         m_encodings.clear();
         m_transferCodings.clear();
         m_lengths.clear();
@@ -314,10 +292,8 @@ private:
     QFile m_out;
     const qint64 m_max;
     const std::atomic<bool> &m_cancel;
-    CURL *m_easy = nullptr;
     Stage m_stage = Stage::Start;
     int m_status = 0;
-    bool m_stream = false;
     bool m_location = false;
     QByteArrayList m_encodings;   // each line's value, in order
     QByteArrayList m_transferCodings;   // each coding of all the lines, lower case
@@ -376,7 +352,6 @@ void transfer(const Request &request, const QString &extraCa, State &state)
         return;
     }
     CURL *c = easy.handle;
-    body.setTransfer(c);
     char errors[CURL_ERROR_SIZE] = {};
     const QByteArray url = request.url.toEncoded();
     const QByteArray extra = QFile::encodeName(extraCa);
@@ -388,6 +363,9 @@ void transfer(const Request &request, const QString &extraCa, State &state)
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    // HTTP/1.1 alone, h2 never offered: libcurl reports success for an
+    // HTTP/2 stream reset before its end, so that framing would prove nothing.
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 50L);
@@ -425,10 +403,7 @@ void transfer(const Request &request, const QString &extraCa, State &state)
     o.bytes = body.written();
     curl_off_t length = -1;
     curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    long version = 0;
-    curl_easy_getinfo(c, CURLINFO_HTTP_VERSION, &version);
-    const bool framedStream = version == CURL_HTTP_VERSION_2_0 && body.onStream();
-    if (result == CURLE_OK) o.error = body.unfinished(length >= 0, framedStream);
+    if (result == CURLE_OK) o.error = body.unfinished(length >= 0);
     else if (!body.problem().isEmpty()) o.error = body.problem();
     else if (result == CURLE_OPERATION_TIMEDOUT)
         o.error = QStringLiteral("no whole reply within %1 ms").arg(request.timeoutMs);

@@ -6,10 +6,10 @@
 // fails a broken chunked framing, and the content encoding is undone here
 // with zlib, which tells a stream that ended from one that stopped (gzip,
 // zlib or raw deflate). A plain body counts only when its framing ended: the
-// length libcurl read reached, the last chunk read, an HTTP/2 stream's end
-// (where TLS chose HTTP/2: libcurl takes a status line's "HTTP/2" on trust
-// over any connection); one that ends where the connection closes is
-// refused, as a cut looks the same.
+// length libcurl read reached, or the last chunk read; one that ends where
+// the connection closes is refused, as a cut looks the same. The transfer
+// speaks HTTP/1.1 alone: libcurl reports success for an HTTP/2 stream reset
+// before its end, so a stream's end would prove nothing.
 // Whether the body was chunked is read from the header lines libcurl hands
 // over, and only from well-formed ones: a reply with any other line is
 // refused, so that no proof rests on a guess of how libcurl read a line. A
