@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTimer>
@@ -851,6 +852,8 @@ TEST_F(WebPages, TheFirstPaneTakesOverTheWarmUpPage)
     untold->blockSignals(true);   // its end is not told
     EXPECT_FALSE(CorvaneWebPage::warmPageReady());
     EXPECT_EQ(CorvaneWebPage::takeWarmPage(), nullptr);
+    EXPECT_TRUE(untold->lifecycleState() == QWebEnginePage::LifecycleState::Frozen)
+        << "the untold blank page was not let go as every page is";
     EXPECT_TRUE(QTest::qWaitFor([&] { return untold.isNull(); }, kWaitMs)) << "the untold blank page was let go";
 
     CorvaneWebPage::warmUp();
@@ -906,10 +909,13 @@ TEST_F(WebPages, TheFirstPaneAskedForBeforeTheWarmUpsEndLoadsInTheWarmPage)
 
 // The engine's word that the warm-up's blank load ended may never come (on
 // two busy cores it did not within a minute): once the wait for it has
-// passed its bound, the partner's page is asked for all the same, in a page
-// of its own, and shows.
+// passed its bound of 2 s, the partner's page is asked for all the same, in
+// a page of its own, and shows. Not sooner: the word comes within that
+// bound on an idle machine, and the warm page saves starting another. The
+// blank page is let go as every page is: frozen, and gone a moment later.
 TEST_F(WebPages, TheFirstPageLoadsThoughTheWarmUpsEndIsNeverTold)
 {
+    constexpr qint64 kBoundMs = 2000;
     s_standIn->script({{"path", "/quarrow/api/recycle/login"},
                        {"content_type", "text/html"},
                        {"raw", "<title>Partner login</title><p>Partner</p>"}});
@@ -922,8 +928,19 @@ TEST_F(WebPages, TheFirstPageLoadsThoughTheWarmUpsEndIsNeverTold)
         blank->blockSignals(true);   // the engine's word on the blank load never reaches us
         QTest::qWait(afterMs);
         QuarrowLoginViewController login;
-        ASSERT_NO_FATAL_FAILURE(showLogin(login));
         WebPane *pane = login.webPane();
+        // Started before the pane's own wait: it can only read longer.
+        QElapsedTimer sinceShown;
+        qint64 madeAfterMs = -1;
+        bool blankFrozenWhenMade = false;
+        QObject::connect(pane, &WebPane::pageMade, [&](CorvaneWebPage *) {
+            madeAfterMs = sinceShown.elapsed();
+            blankFrozenWhenMade = blank && blank->lifecycleState() == QWebEnginePage::LifecycleState::Frozen;
+        });
+        sinceShown.start();
+        ASSERT_NO_FATAL_FAILURE(showLogin(login));
+        EXPECT_GE(madeAfterMs, kBoundMs) << "the page of its own was asked for before the bound";
+        EXPECT_TRUE(blankFrozenWhenMade) << "the blank page was not let go as every page is";
         EXPECT_EQ(s_standIn->requests("/quarrow/api/recycle/login").size(), 1);
         ASSERT_NE(pane->page(), nullptr);
         EXPECT_NE(pane->page(), blank.data()) << "the page was loaded in the untold blank page";
@@ -1625,12 +1642,14 @@ TEST_F(WebPages, TheWarmUpsLoadNeverCountsForTheFirstPage)
                                || (page.webPane()->isWebShown()
                                    && page.webPane()->page()->url().path() == "/quarrow/login2");
                     },
-                    kWaitMs));
+                    kWaitMs))
+                    << paneState(page.webPane(), s_standIn);
                 EXPECT_TRUE(failed.isEmpty());
                 EXPECT_FALSE(page.webPane()->isShowingFailure());
             } else {
                 // Its body may show before the engine's word on the load; that word fails it.
-                ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, kWaitMs));
+                ASSERT_TRUE(QTest::qWaitFor([&] { return page.webPane()->isShowingFailure(); }, kWaitMs))
+                    << paneState(page.webPane(), s_standIn);
                 EXPECT_TRUE(page.webPane()->retryButton()->isVisible());
                 EXPECT_FALSE(page.webPane()->isWebShown());
                 EXPECT_EQ(failed.size(), 1);

@@ -97,17 +97,18 @@ bool s_quitting = false;
 int s_timeoutForTesting = 0;
 int s_warmWaitForTesting = 0;
 
-// A view taken off the screen goes a moment later: tearing the engine's page
-// down holds the window's thread for milliseconds, just when the page that
-// follows is shown. Meanwhile its page is frozen: no script or timer of it runs.
+// A page let go (its view taken off the screen, or a blank page never shown)
+// goes a moment later, with what holds it: tearing the engine's page down
+// holds the window's thread for milliseconds, just when the page that
+// follows is shown. Meanwhile it is frozen: no script or timer of it runs.
 constexpr int RetiredViewLifeMs = 1500;
-void retireView(QWebEngineView *view)
+void retire(QWebEnginePage *page, QObject *holder)
 {
-    QWebEnginePage *page = view->page();
     if (page && page->lifecycleState() == QWebEnginePage::LifecycleState::Active)
         page->setLifecycleState(QWebEnginePage::LifecycleState::Frozen);
-    QTimer::singleShot(RetiredViewLifeMs, view, &QObject::deleteLater);
+    QTimer::singleShot(RetiredViewLifeMs, holder, &QObject::deleteLater);
 }
+void retireView(QWebEngineView *view) { retire(view->page(), view); }
 
 QWidget *takeViewWindow()
 {
@@ -244,7 +245,7 @@ CorvaneWebPage *CorvaneWebPage::takeWarmPage()
     if (!page || !page->m_warmUpLoad) return page;
     // Its end untold, on a busy machine say: the engine is up all the same,
     // and the caller's page starts its load now instead.
-    page->deleteLater();
+    retire(page, page);
     return nullptr;
 }
 
@@ -755,7 +756,7 @@ void WebPane::warmPageUntold()
     // The blank page goes with its view; nothing of ours ever loaded in it.
     m_page->clearDecider();
     m_view->hide();
-    m_view->deleteLater();
+    retireView(m_view);
     makeView(nullptr);
     startLoad();
 }
