@@ -1434,6 +1434,17 @@ private:
         }
         return true;
     }
+    // One frame, its payload read past; false when the connection ended.
+    bool readFrame(SSL *ssl, quint8 &type, quint8 &flags)
+    {
+        char head[9];
+        if (!read(ssl, head, sizeof head)) return false;
+        QByteArray payload((quint8(head[0]) << 16) | (quint8(head[1]) << 8) | quint8(head[2]), Qt::Uninitialized);
+        if (!payload.isEmpty() && !read(ssl, payload.data(), int(payload.size()))) return false;
+        type = quint8(head[3]);
+        flags = quint8(head[4]);
+        return true;
+    }
     void serve(SSL *ssl)
     {
         for (int r = SSL_accept(ssl); r != 1; r = SSL_accept(ssl))
@@ -1447,12 +1458,8 @@ private:
         char preface[24];
         if (!read(ssl, preface, sizeof preface)) return;
         for (;;) {
-            char head[9];
-            if (!read(ssl, head, sizeof head)) return;
-            const int length = (quint8(head[0]) << 16) | (quint8(head[1]) << 8) | quint8(head[2]);
-            const auto type = quint8(head[3]), flags = quint8(head[4]);
-            QByteArray payload(length, Qt::Uninitialized);
-            if (length > 0 && !read(ssl, payload.data(), length)) return;
+            quint8 type = 0, flags = 0;
+            if (!readFrame(ssl, type, flags)) return;
             if (type == 4 && !(flags & 1)) {
                 out = QByteArray::fromHex("000000040100000000");   // SETTINGS ACK
                 SSL_write(ssl, out.constData(), int(out.size()));
@@ -1466,11 +1473,9 @@ private:
               + frame(6, 0, QByteArray(8, 'p'), 0);
         SSL_write(ssl, out.constData(), int(out.size()));
         for (;;) {
-            char head[9];
-            if (!read(ssl, head, sizeof head)) return;
-            QByteArray payload((quint8(head[0]) << 16) | (quint8(head[1]) << 8) | quint8(head[2]), Qt::Uninitialized);
-            if (!payload.isEmpty() && !read(ssl, payload.data(), int(payload.size()))) return;
-            if (head[3] == 6 && (head[4] & 1)) break;
+            quint8 type = 0, flags = 0;
+            if (!readFrame(ssl, type, flags)) return;
+            if (type == 6 && (flags & 1)) break;
         }
         out = frame(3, 0, QByteArray::fromHex("00000000"));
         SSL_write(ssl, out.constData(), int(out.size()));
